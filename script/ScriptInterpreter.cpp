@@ -3,8 +3,10 @@
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptContext.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -17,19 +19,62 @@ ZRScriptPersistent* persistentContext(ScriptGlobalState& g, int32_t id) {
     return g.persistents.front().get();
 }
 
+ZRScriptPersistent* findPersistent(ScriptGlobalState& g, int32_t id) {
+    for (const auto& p : g.persistents)
+        if (p->id == id) return p.get();
+    return nullptr;
+}
+
+void makeBuiltins(ScriptGlobalState& g) {
+    if (g.builtinsMade) return;
+    g.builtin = scriptMakeBuiltinTypes(g.types);
+    g.builtinsMade = true;
+    scriptDeclareBuiltins();
+}
+
+// The object a lookup outside a run works in: a context bound to the record's persistent
+// context, made only when no run is in progress.
+class LookupContext {
+public:
+    explicit LookupContext(ZRScriptHost* host) {
+        if (host && host->runningContext) {
+            ctx_ = host->runningContext;
+            return;
+        }
+        ScriptGlobalState& g = scriptGlobal();
+        own_ = std::make_unique<ZRScriptContext>(host);
+        if (host && host->persistentId != 0)
+            if (ZRScriptPersistent* p = findPersistent(g, host->persistentId)) {
+                own_->persistent = p;
+                own_->localTypes = &p->types;
+            }
+        ctx_ = own_.get();
+    }
+    ZRScriptContext& operator*() const { return *ctx_; }
+    ZRScriptContext* operator->() const { return ctx_; }
+
+private:
+    std::unique_ptr<ZRScriptContext> own_;
+    ZRScriptContext* ctx_ = nullptr;
+};
+
+ScriptType* structureNamed(ZRScriptContext& ctx, const char* typeName) {
+    const std::string_view name(typeName);
+    ScriptType* type = ctx.findType(name, scriptNameHash(name));
+    return type && type->isStruct() ? type : nullptr;
+}
+
 } // namespace
 
 int scriptExecute(ZRScriptHost* host, std::string_view text) {
     ScriptGlobalState& g = scriptGlobal();
     std::lock_guard lock(g.lock);
     ++g.nesting;
-    if (!g.builtinsMade) {
-        g.builtin = scriptMakeBuiltinTypes(g.types);
-        g.builtinsMade = true;
-        scriptDeclareBuiltins();
-    }
+    makeBuiltins(g);
     ZRScriptHost local;
     if (!host) host = &local;
+    const bool outermost = g.nesting == 1;
+    if (outermost) scriptCallStartHook(g, host);
     ZRScriptContext* previous = host->runningContext;
     int ok = 0;
     std::string errors;
@@ -38,16 +83,21 @@ int scriptExecute(ZRScriptHost* host, std::string_view text) {
         if (host->persistentId != 0) {
             ctx.persistent = persistentContext(g, host->persistentId);
             ctx.localTypes = &ctx.persistent->types;
+            ++ctx.persistent->users;
         }
         host->runningContext = &ctx;
         ok = ctx.runText(std::make_shared<const ScriptSource>(text, std::string()), true) ? 1 : 0;
         ctx.finish();
+        if (ctx.persistent) --ctx.persistent->users;
         errors = std::move(ctx.errorText);
     }
+    if (outermost) scriptCallFinishHook(g, host, !ok, errors);
     host->runningContext = previous;
     host->errorText = std::move(errors);
     if (!ok) host->failed = 1;
     --g.nesting;
+    // A run that went on after reporting something must not lose its messages.
+    if (ok && host->debug && !host->errorText.empty()) host->debug(host, host->errorText.c_str());
     return ok;
 }
 
@@ -68,20 +118,87 @@ void* scriptStructMember(ZRScriptHost* host, void* value, const char* typeName,
                          const char* memberName) {
     if (!value || !typeName || !memberName) return nullptr;
     ScriptGlobalState& g = scriptGlobal();
-    const std::string_view name(typeName);
-    const uint64_t hash = scriptNameHash(name);
-    ScriptType* type = nullptr;
-    if (host && host->runningContext) type = host->runningContext->findType(name, hash);
-    if (!type && host && host->persistentId)
-        for (const auto& p : g.persistents)
-            if (p->id == host->persistentId) type = p->types.find(name, hash);
-    if (!type) type = g.types.find(name, hash);
-    if (!type || !type->isStruct()) return nullptr;
-    const ScriptMember* m = type->member(memberName);
+    std::lock_guard lock(g.lock);
+    makeBuiltins(g);
+    LookupContext ctx(host);
+    ScriptType* type = structureNamed(*ctx, typeName);
+    const ScriptMember* m = type ? type->member(memberName) : nullptr;
     if (!m) return nullptr;
     unsigned char* data = static_cast<unsigned char*>(value);
     if (type->isLarge()) std::memcpy(&data, value, sizeof data);
     return data ? data + m->offset : nullptr;
+}
+
+void* scriptPointerMember(ZRScriptHost* host, uint64_t pointer, const char* typeName,
+                          const char* memberName) {
+    if (!typeName || !memberName) return nullptr;
+    ScriptGlobalState& g = scriptGlobal();
+    std::lock_guard lock(g.lock);
+    makeBuiltins(g);
+    LookupContext ctx(host);
+    ScriptType* type = structureNamed(*ctx, typeName);
+    const ScriptMember* m = type ? type->member(memberName) : nullptr;
+    ScriptStorage* storage = nullptr;
+    uint32_t offset = 0;
+    if (!m || scriptLocate(pointer, type, type->size, storage, offset) != ScriptPointerFault::None)
+        return nullptr;
+    return storage->base + offset + m->offset;
+}
+
+void* scriptVariableMember(ZRScriptHost* host, const char* variableName, const char* memberName) {
+    if (!variableName || !memberName) return nullptr;
+    ScriptGlobalState& g = scriptGlobal();
+    std::lock_guard lock(g.lock);
+    makeBuiltins(g);
+    LookupContext ctx(host);
+    const std::string_view name(variableName);
+    ScriptVariable* v = ctx->findVariable(name, scriptNameHash(name));
+    if (!v || !v->type->isStruct()) return nullptr;
+    const ScriptMember* m = v->type->member(memberName);
+    unsigned char* data = m ? v->data() : nullptr;
+    return data ? data + m->offset : nullptr;
+}
+
+int scriptDestroyPersistent(int32_t id) {
+    ScriptGlobalState& g = scriptGlobal();
+    std::lock_guard lock(g.lock);
+    const auto it = std::find_if(g.persistents.begin(), g.persistents.end(),
+                                 [id](const auto& p) { return p->id == id; });
+    if (it == g.persistents.end() || (*it)->users > 0) return 0;
+    std::unique_ptr<ZRScriptPersistent> gone = std::move(*it);
+    g.persistents.erase(it);
+    {
+        // Values are destroyed as a run destroys them (DeleteValue hooks included).
+        ZRScriptContext ctx(nullptr);
+        ctx.destroyVariables(gone->variables);
+    }
+    return 1; // the types and the name go with the context
+}
+
+void scriptShutdown() {
+    ScriptGlobalState& g = scriptGlobal();
+    std::lock_guard lock(g.lock);
+    if (g.nesting != 0) return; // a run is in progress: nothing may go now
+    // Hooks are not called for what goes now; memory from the Malloc hook still goes back to
+    // Free before the hooks are forgotten.
+    g.deleteHooks = g.conversionHooks = nullptr;
+    if (g.builtinsMade) {
+        ZRScriptContext ctx(nullptr);
+        for (auto& p : g.persistents)
+            ctx.destroyVariables(p->variables);
+        ctx.destroyVariables(g.variables);
+    }
+    g.persistents.clear();
+    g.retiredHooks.clear();
+    scriptClearHooks(g);
+    g.variables = ScriptVarList{};
+    g.types.clear();
+    g.builtin = ScriptBuiltinTypes{};
+    g.builtinsMade = false;
+    scriptClearNatives();
+    scriptResetPointerTable();
+    scriptBumpNameEpoch();
+    scriptBumpVariableEpoch();
 }
 
 void scriptSetRunLimits(uint64_t steps, uint32_t milliseconds) {
