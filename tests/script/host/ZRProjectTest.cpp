@@ -1,0 +1,292 @@
+#include "HostFixture.h"
+
+#include "objects/ZRGuardedEffectList.h"
+#include "objects/ZRModuleEffect.h"
+#include "objects/ZRObject.h"
+#include "timeline/ZRTrackList.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class Project : public ::testing::Test {
+protected:
+    void SetUp() override { hostRecord() = HostRecord{}; }
+    void TearDown() override { ZRPos::setDefaultFrameRate(30.0); }
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The file without its "Created on" line.
+std::string withoutTime(const std::string& text) {
+    const size_t at = text.find("// Created on ");
+    if (at == std::string::npos) return text;
+    return text.substr(0, at) + text.substr(text.find('\n', at) + 1);
+}
+
+// Everything a project carries, as text.
+std::string dump(ZRTimeline& t) {
+    std::ostringstream out;
+    double rate = 0;
+    t.getDoubleSetting("Framerate", &rate);
+    int sr = 0, bits = 0, ch = 0;
+    t.getIntTripleSetting("Audio Settings", &sr, &bits, &ch);
+    out << "rate " << rate << " size " << t.videoWidth() << "x" << t.videoHeight() << " audio "
+        << sr << "/" << bits << "/" << ch << "\n";
+    for (int n = 1; n <= ZRTimeline::kTrackCount; ++n) {
+        for (bool video : {true, false}) {
+            auto* track = static_cast<ZRTrackList*>(t.track(n, video));
+            if (!track) continue;
+            out << (video ? "V" : "A") << n;
+            if (!video) out << " mute " << track->mute << " level " << track->level;
+            out << "\n";
+            for (void* p = track->first(); p; p = track->next()) {
+                auto* o = static_cast<ZRObject*>(static_cast<IZRObject*>(p));
+                out << "  [" << o->kind() << "|" << o->subclass() << "|" << o->module() << "|"
+                    << o->options().toStdString() << "|" << o->name() << "] "
+                    << o->startPos()->toText() << " " << o->markIn()->toText() << " "
+                    << o->markOut()->toText() << " " << o->duration()->toText();
+                const ZRObject::Overlay& ov = o->overlay();
+                out << " ov " << ov.mode << "," << ov.red << "," << ov.green << "," << ov.blue
+                    << "," << ov.match << "," << ov.opacity << "," << ov.fadeIn << "," << ov.fadeOut
+                    << "," << ov.fadeTime << "," << ov.smooth;
+                if (o->fontData()) {
+                    int v = 0;
+                    for (const char* key :
+                         {"Text Alignment", "Text Separator Width", "Text StartX Pos",
+                          "Text Movement", "Text Opaque Background"}) {
+                        o->getIntSetting(key, &v);
+                        out << " " << v;
+                    }
+                    double safe = 0;
+                    o->getDoubleSetting("Text Safe Frame Size", &safe);
+                    int r = 0, g = 0, b = 0;
+                    o->getIntTripleSetting("Text Background Color", &r, &g, &b);
+                    out << " safe " << safe << " bg " << r << "," << g << "," << b;
+                }
+                if (ZRGuardedEffectList* effects = o->effects()) {
+                    out << " effects";
+                    for (ZREffect* e = effects->first(); e; e = effects->next()) {
+                        auto* me = static_cast<ZRModuleEffect*>(e);
+                        out << " {" << me->kind() << "|" << me->subclass() << "|" << me->module()
+                            << " " << me->markIn()->toText() << " " << me->duration()->toText()
+                            << "}";
+                    }
+                }
+                out << "\n";
+            }
+        }
+    }
+    return out.str();
+}
+
+const char* const kBuild = R"zrs(
+zrSetSetting( "Video Dimensions", 720, 480 );
+zrSetSetting( "Framerate", 29.97 );
+zrSetSetting( "Track Audio Level", 2, 0.5f );
+zrSetSetting( "Mute Track", 2, 1 );
+zrSetSetting( "Track Audio Level", 7, 1.0e-05 );
+integer a = zrObjectFactory( "Solid Color", "RGB(10,20,30)", "mod\\ule\"q", "opt\ttab xNx \\end\\" );
+zrSetObjectName(a, "say xHxhixHx\\ tab\tend\\");
+zrSetObjectMarkIn(a, "00:00:02.10");
+zrSetObjectMarkOut(a, "00:01:00.00");
+zrSetObjectSetting(a, "Overlay Mode", 2);
+zrSetObjectSetting(a, "Overlay Color", 1, 2, 3);
+zrSetObjectSetting(a, "Overlay Match", 99);
+zrSetObjectSetting(a, "Overlay Fade Time", 500);
+integer e1 = zrEffectFactory("Mask", "sub", "");
+zrAddEffect(a, e1);
+zrSetEffectMarkIn(e1, "00:00:01.00");
+integer e2 = zrEffectFactory("Blur", "", "");
+zrAddEffect(a, e2);
+zrInsertObject(a, 1, "00:00:05.00");
+integer t = zrObjectFactory("2D-Text", "", "", "Line onexNxline two");
+zrSetObjectSetting(t, "Text Alignment", 2);
+zrSetObjectSetting(t, "Text Opaque Background", 1);
+zrSetObjectSetting(t, "Text Background Color", 9, 8, 7);
+zrSetObjectSetting(t, "Text Safe Frame Size", 0.25);
+zrSetObjectSetting(t, "Text Movement", 3);
+zrInsertObject(t, 2, "00:00:00.00");
+integer s = zrObjectFactory("Solid Color", "RGB(0,0,255)", "", "");
+zrInsertObject(s, 2, "00:00:01.00");
+integer u = zrObjectFactory("Solid Color", "RGB(1,1,1)", "", "");
+zrAddEffect(u, zrEffectFactory("Mask", "", ""));
+zrInsertObject(u, 100, "01:00:00.00");
+)zrs";
+
+} // namespace
+
+// A saved timeline loads back into the same timeline, and saving that gives the same file.
+TEST_F(Project, RoundTrip) {
+    auto first = makeTimeline();
+    ASSERT_TRUE(run(*first, kBuild)) << ::testing::PrintToString(hostRecord().output);
+    const std::string original = dump(*first);
+    const std::string path = tempPath("round.zrs");
+    ASSERT_TRUE(first->saveProject(path.c_str()));
+    const std::string saved = readFile(path);
+
+    auto second = makeTimeline();
+    ASSERT_TRUE(second->runScriptFile(path.c_str(), true))
+        << ::testing::PrintToString(hostRecord().output) << saved;
+    EXPECT_EQ(dump(*second), original) << saved;
+    const std::string again = tempPath("again.zrs");
+    ASSERT_TRUE(second->saveProject(again.c_str()));
+    EXPECT_EQ(withoutTime(readFile(again)), withoutTime(saved));
+    EXPECT_TRUE(hostRecord().events.empty());
+    EXPECT_TRUE(hostRecord().debug.empty()) << hostRecord().debug.front();
+}
+
+// The format is fixed byte for byte: a change here must be deliberate.
+TEST_F(Project, GoldenFile) {
+    auto timeline = makeTimeline(true);
+    hostRecord().editorData = "<clip id=\"7\"/>";
+    ASSERT_TRUE(run(*timeline, R"zrs(
+zrSetSetting( "Video Dimensions", 720, 576 );
+zrSetSetting( "Framerate", 25 );
+zrSetSetting( "Track Audio Level", 1, 1 );
+integer o = zrObjectFactory( "Solid Color", "RGB(1,1,1)", "", "C:\\clips\\a.avi" );
+zrSetObjectName( o, "axHxb" );
+zrSetObjectMarkOut( o, "00:00:10.00" );
+integer e = zrEffectFactory( "Mask", "", "" );
+zrAddEffect( o, e );
+zrInsertObject( o, 1, "00:00:02.00" );
+)zrs"));
+    const std::string path = tempPath("golden");
+    ASSERT_TRUE(timeline->saveProject(path.c_str()));
+    const std::string expected =
+        "// Timeline Configuration File, written by Veltrane VideoEditing Engine v4.04\r\n"
+        "\r\n\r\n"
+        "// --- Clear the Timeline\r\n"
+        "\r\n"
+        "zrClearTimeline();\r\n"
+        "\r\n"
+        "// --- Timeline Settings\r\n"
+        "\r\n"
+        "zrSetSetting( \"Video Dimensions\", 720, 576 );\r\n"
+        "zrSetSetting( \"Framerate\", 25 );\r\n"
+        "zrSetSetting( \"Audio Settings\", 44100, 16, 2 );\r\n"
+        "\r\n"
+        "zrSetSetting( \"Mute Track\", 1, 0 );\r\n"
+        "zrSetSetting( \"Track Audio Level\", 1, 1 );\r\n"
+        "\r\n"
+        "// --- Setup Object 1 on Track 1 at Position 00:00:02.00\r\n"
+        "\r\n"
+        "integer object1=zrObjectFactory( \"Solid Color\", \"RGB(1,1,1)\", \"\", "
+        "\"C:\\\\clips\\\\a.avi\" );\r\n"
+        "zrSetObjectName( object1, \"axHxb\" );\r\n"
+        "zrSetObjectMarkOut( object1, \"00:00:10.00\" );\r\n"
+        "\r\n"
+        "// - Setup 1 Effect(s) for Object\r\n"
+        "\r\n"
+        "integer effect1=zrEffectFactory( \"Mask\", \"\", \"\" );\r\n"
+        "zrAddEffect( object1, effect1 );\r\n"
+        "zrSetEffectMarkIn( effect1, \"00:00:00.00\" ); \r\n"
+        "zrSetEffectMarkOut( effect1, \"00:00:10.00\" );\r\n"
+        "\r\n"
+        "zrObjectAppConfigString( object1, \"<clip id=\\\"7\\\"/>\" );\r\n"
+        "zrInsertObject( object1, 1, \"00:00:02.00\" );\r\n"
+        "\r\n"
+        "// Projectfile contains 1 timeline objects and 1 effects\r\n";
+    const std::string saved = readFile(path + ".zrs");
+    EXPECT_EQ(withoutTime(saved), expected);
+    EXPECT_EQ(saved.find("// Created on "), expected.find("\r\n") + 2);
+
+    auto loaded = makeTimeline();
+    ASSERT_TRUE(loaded->runScriptFile((path + ".zrs").c_str(), false));
+    EXPECT_EQ(dump(*loaded), dump(*timeline));
+    EXPECT_EQ(hostRecord().appConfig, std::vector<std::string>{"<clip id=\"7\"/>"});
+}
+
+TEST_F(Project, FileNamesAndFailures) {
+    auto timeline = makeTimeline();
+    const std::string upper = tempPath("UPPER.ZRS");
+    ASSERT_TRUE(timeline->saveProject(upper.c_str()));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(upper + ".zrs")));
+    const std::string empty = tempPath("empty.zrs");
+    ASSERT_TRUE(timeline->saveProject(empty.c_str()));
+    const std::string text = readFile(empty);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 15);
+    EXPECT_TRUE(text.ends_with("// Projectfile contains 0 timeline objects and 0 effects\r\n"));
+    // A folder that does not exist: nothing written, the answer says so.
+    EXPECT_FALSE(timeline->saveProject(tempPath("no/such/folder/p.zrs").c_str()));
+    // An existing project survives a save that cannot complete.
+    EXPECT_FALSE(timeline->saveProject("/proc/version"));
+}
+
+// A clip whose media cannot be opened loads as a black solid colour named after its file, and
+// the rest of the project still loads.
+TEST_F(Project, MissingClip) {
+    auto timeline = makeTimeline();
+    ASSERT_TRUE(run(*timeline, R"zrs(
+integer a = zrObjectFactory( "Import", "DirectShow", "", "C:\\clips\\missing.avi" );
+zrSetObjectMarkOut( a, "00:00:03.00" );
+zrInsertObject( a, 1, "00:00:00.00" );
+integer x = zrObjectFactory( "import", "external video object", "", "" );
+zrSetObjectSetting( x, "Overlay Mode", 1 );
+zrInsertObject( x, 2, "00:00:00.00" );
+integer b = zrObjectFactory( "Solid Color", "RGB(9,9,9)", "", "" );
+zrInsertObject( b, 1, "00:00:03.00" );
+)zrs"));
+    ASSERT_EQ(hostRecord().events.size(), 1u);
+    EXPECT_EQ(hostRecord().events[0],
+              (std::pair<int, std::string>{5001, "C:\\clips\\missing.avi"}));
+    EXPECT_EQ(dump(*timeline), "rate 30 size 0x0 audio 44100/16/2\nV1\n"
+                               "  [Solid Color|RGB(0,0,0)|||C:\\clips\\missing.avi] 00:00:00.00 "
+                               "00:00:00.00 00:00:03.00 00:00:03.00 ov 0,0,0,0,100,0,0,0,1000,0\n"
+                               "  [Solid Color|RGB(9,9,9)|||RGB(9,9,9)] 00:00:03.00 00:00:00.00 "
+                               "00:05:01.00 00:05:01.00 ov 0,0,0,0,100,0,0,0,1000,0\n");
+    EXPECT_TRUE(hostRecord().debug.empty());
+}
+
+// Whatever a project file holds, loading it fails cleanly or builds a consistent timeline that
+// saves and loads again.
+TEST_F(Project, HostileAndTruncatedFiles) {
+    auto source = makeTimeline();
+    ASSERT_TRUE(run(*source, kBuild));
+    const std::string path = tempPath("whole.zrs");
+    ASSERT_TRUE(source->saveProject(path.c_str()));
+    const std::string whole = readFile(path);
+
+    auto timeline = makeTimeline();
+    const std::string cut = tempPath("cut.zrs");
+    for (size_t at = whole.find('\n'); at != std::string::npos; at = whole.find('\n', at + 1)) {
+        writeFile(cut, whole.substr(0, at - 5));
+        timeline->runScriptFile(cut.c_str(), false);
+        ASSERT_TRUE(timeline->saveProject(tempPath("resaved.zrs").c_str()));
+        ASSERT_TRUE(timeline->runScriptFile(tempPath("resaved.zrs").c_str(), false))
+            << ::testing::PrintToString(hostRecord().output);
+    }
+    const char* const hostile[] = {
+        "\x7f\x45LF\x01\x02 binary garbage",
+        "zrInsertObject( 77777, 1, \"00:00:00.00\" ); zrAddEffect( -1, 5 );",
+        "zrSetObjectMarkIn( 1, \"\" ); zrSetObjectMarkOut( 2147483647, \"99:99:99.99\" );",
+        "integer o = zrObjectFactory( \"Solid Color\", \"\", \"\", \"\" );"
+        "zrSetObjectMarkOut( o, \"zz:zz:zz.zz\" ); zrInsertObject( o, 0, \"00:00:00.00\" );"
+        "zrInsertObject( o, 101, \"00:00:00.00\" ); zrInsertObject( o, 1, \"99:99:99.99\" );",
+        "integer big[100000000]; zrClearTimeline();",
+        "integer e = zrEffectFactory( \"Mask\", \"\", \"\" ); zrAddEffect( e, e );"
+        "zrSetObjectName( e, \"x\" ); zrSetEffectMarkOut( e, \"00:00:01.00\" );",
+        "zrSetSetting( \"Framerate\", -1 ); zrSetSetting( \"Framerate\", 0.0 );"
+        "zrSetSetting( \"Track Audio Level\", 500, 1 ); zrSetSetting( \"Audio Settings\", 0, 0, 0 "
+        ");",
+    };
+    for (const char* text : hostile) {
+        timeline->runScript(std::string(text).data(), false);
+        ASSERT_TRUE(timeline->saveProject(tempPath("resaved.zrs").c_str()));
+        ASSERT_TRUE(timeline->runScriptFile(tempPath("resaved.zrs").c_str(), false)) << text;
+    }
+}
