@@ -1,0 +1,328 @@
+#include "TimelineFixture.h"
+
+#include "ZRUserData.h"
+#include "widgets/ZRPushButton.h"
+#include "widgets/ZRScrollBar.h"
+
+#include <IZRTimeline.h>
+
+#include <QFile>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace viewstest;
+
+TEST_F(TimelineTest, TrackContainer) {
+    ZRTimelineView v;
+    EXPECT_FALSE(v.insertTrack(nullptr, 0));
+    auto* a = new RecordingTrack(1, true, "A", 15, 7);
+    EXPECT_FALSE(v.insertTrack(a, 1)); // above the count
+    ASSERT_TRUE(v.insertTrack(a, -1));
+    auto* b = new RecordingTrack(2, true, "B", 15, 8);
+    ASSERT_TRUE(v.insertTrack(b, 0));
+    EXPECT_EQ(v.trackAt(0), b);
+    EXPECT_EQ(v.indexOfTrackId(7), 1);
+    EXPECT_EQ(v.indexOfTrackId(99), -1);
+    EXPECT_EQ(b->view(), &v);
+    ZRTimelineTrack* taken = v.takeTrack(-1);
+    EXPECT_EQ(taken, b);
+    EXPECT_EQ(b->view(), nullptr);
+    EXPECT_EQ(v.takeTrack(5), nullptr);
+    delete taken;
+    EXPECT_TRUE(v.removeTrackAt(0));
+    EXPECT_FALSE(v.removeTrackAt(0));
+}
+
+TEST_F(TimelineTest, LayoutColumnsAndVisibleTracks) {
+    makeView();
+    EXPECT_EQ(view->headerColumnWidth(), 103);
+    RecordingTrack* first = track(0);
+    EXPECT_EQ(first->trackRect().top(), view->trackRegionRect().top());
+    EXPECT_EQ(first->contentRect().left(), view->timeAreaRect().left());
+    EXPECT_EQ(track(1)->trackRect().top(), first->trackRect().bottom() + 1);
+    EXPECT_EQ(view->firstVisibleTrack(), 0);
+    EXPECT_EQ(view->lastVisibleTrack(), 5);
+    EXPECT_EQ(view->maximumHeight(), 36 + (15 + 40 + 15 + 27 + 15 + 15) + 43);
+
+    // Too short for a second track: the one visible track is first and last.
+    view->setMinimumHeight(0);
+    view->resize(900, 22 + 24 + 12 + 23 + 10);
+    EXPECT_EQ(view->firstVisibleTrack(), 0);
+    EXPECT_EQ(view->lastVisibleTrack(), 0);
+}
+
+TEST_F(TimelineTest, EmptyProjectHasNoScrollRange) {
+    makeView();
+    EXPECT_EQ(view->horizontalBar()->minimum(), 0);
+    EXPECT_EQ(view->horizontalBar()->maximum(), 0);
+    EXPECT_TRUE(view->isProjectEmpty());
+    addClips(3); // 6 s: 150 frames, 90 px at level 4
+    EXPECT_EQ(view->horizontalBar()->maximum(), 1);
+}
+
+TEST_F(TimelineTest, ZoomKeepsTheLeftEdgeAtAWholeUnit) {
+    makeView();
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(editor.insertClip(clip("long.avi"), editor.objectCount()));
+    view->updateHorizontalRange();
+    view->horizontalBar()->setValue(3); // 375 frames at the left edge
+    view->slotZoomIn();                 // level 3: 50 frames a unit
+    EXPECT_EQ(view->zoomLevel(), 3);
+    EXPECT_EQ(view->horizontalBar()->value(), 7); // 7.5 units, rounded down to 7
+    view->slotZoomOut();
+    view->slotZoomOut();                          // level 5: 250 frames a unit
+    EXPECT_EQ(view->horizontalBar()->value(), 1); // 350 frames lie in unit 1
+    EXPECT_LE(view->visibleStart()->toFrames(), 350.0);
+
+    while (view->zoomLevel() > 0)
+        view->slotZoomIn();
+    const int value = view->horizontalBar()->value();
+    view->slotZoomIn();
+    EXPECT_EQ(view->zoomLevel(), 0);
+    EXPECT_EQ(view->horizontalBar()->value(), value);
+    while (view->zoomLevel() < 13)
+        view->slotZoomOut();
+    view->slotZoomOut();
+    EXPECT_EQ(view->zoomLevel(), 13);
+}
+
+TEST_F(TimelineTest, RulerLabels) {
+    makeView();
+    addClips(1);
+    // Level 8 (60 s): whole ten minutes give the full timecode, others minutes and seconds.
+    while (view->zoomLevel() < 8)
+        view->slotZoomOut();
+    EXPECT_EQ(view->rulerLabel(0), QStringLiteral("00:00:00.00"));
+    EXPECT_EQ(view->rulerLabel(1), QStringLiteral("01:00"));
+    EXPECT_EQ(view->rulerLabel(10), QStringLiteral("00:10:00.00"));
+    while (view->zoomLevel() > 1)
+        view->slotZoomIn();
+    EXPECT_EQ(view->rulerLabel(1), QStringLiteral("05f"));
+}
+
+TEST_F(TimelineTest, UnusableProgramRateNeverBreaksPainting) {
+    makeView();
+    addClips(2);
+    {
+        std::lock_guard lock(appState().lock);
+        appState().frameRate = 0.0;
+    }
+    (void)view->grab();
+    EXPECT_EQ(view->timeScale().pixelsPerUnit(), 75);
+    view->slotZoomIn();
+    view->slotGotoPosition(pos(40), nullptr);
+    (void)view->grab();
+    {
+        std::lock_guard lock(appState().lock);
+        appState().frameRate = 30.0;
+    }
+    (void)view->grab();
+    EXPECT_EQ(view->timeScale().pixelsPerUnit(), 90);
+}
+
+TEST_F(TimelineTest, RulerPressInEmptyProjectReachesTheTracks) {
+    makeView();
+    const QPoint inRuler = view->rulerRect().center();
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, inRuler);
+    EXPECT_EQ(view->mouseState(), 0);
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, inRuler);
+    int releases = 0;
+    for (int i = 0; i < view->trackCount(); ++i)
+        releases += track(i)->releases;
+    EXPECT_EQ(releases, view->trackCount());
+
+    // A press over a track goes to that track only.
+    const QPoint overVideo = track(1)->contentRect().center();
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, overVideo);
+    EXPECT_EQ(track(1)->presses, 1);
+    EXPECT_EQ(track(0)->presses, 0);
+}
+
+TEST_F(TimelineTest, RulerDragMovesTheCursor) {
+    makeView();
+    addClips(3);
+    QSignalSpy moved(view.get(), &ZRTimelineView::positionChanged);
+    const QRect ruler = view->rulerRect();
+    QTest::mousePress(view.get(), Qt::LeftButton, {},
+                      QPoint(ruler.left() + 60, ruler.center().y()));
+    EXPECT_EQ(view->mouseState(), 1);
+    EXPECT_EQ(view->cursorPosition()->toFrames(), 100.0); // 60 px x 125 / 75
+    EXPECT_GE(moved.count(), 1);
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {},
+                        QPoint(ruler.left() + 60, ruler.center().y()));
+    EXPECT_EQ(view->mouseState(), 0);
+}
+
+TEST_F(TimelineTest, ToolsSetTheirCursors) {
+    makeView();
+    struct Row {
+        int id;
+        int tool;
+        int cursor;
+    };
+    const Row rows[] = {{1, ZRTimelineView::ZoomTool, 4},
+                        {2, ZRTimelineView::SplitTool, 2},
+                        {4, ZRTimelineView::MarkerTool, 12},
+                        {0, ZRTimelineView::SelectTool, 0}};
+    for (const Row& r : rows) {
+        view->toolSelected(r.id);
+        EXPECT_EQ(view->tool(), r.tool);
+        EXPECT_EQ(view->toolCursor(), r.cursor);
+    }
+    view->toolSelected(3);
+    EXPECT_EQ(view->tool(), ZRTimelineView::SelectTool);
+}
+
+TEST_F(TimelineTest, ZoomToolBandAndClicks) {
+    makeView();
+    addClips(2);
+    view->toolSelected(1);
+    const QPoint a = view->timeAreaRect().center();
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, a);
+    QMouseEvent move(QEvent::MouseMove, QPointF(a + QPoint(30, 10)), QPointF(a + QPoint(30, 10)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view.get(), &move);
+    EXPECT_EQ(view->bandRect(), QRect(a, a + QPoint(30, 10)));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, a + QPoint(30, 10));
+    EXPECT_TRUE(view->bandRect().isNull());
+    EXPECT_EQ(view->zoomLevel(), 3);
+    QTest::mouseClick(view.get(), Qt::RightButton, {}, a); // without moving
+    EXPECT_EQ(view->zoomLevel(), 4);
+}
+
+TEST_F(TimelineTest, KeysZoomAndSelect) {
+    makeView();
+    QTest::keyClick(view.get(), Qt::Key_A); // empty project: nothing
+    addClips(2);
+    QTest::keyClick(view.get(), Qt::Key_Plus);
+    EXPECT_EQ(view->zoomLevel(), 3);
+    QTest::keyClick(view.get(), Qt::Key_Minus);
+    EXPECT_EQ(view->zoomLevel(), 4);
+    QTest::keyClick(view.get(), Qt::Key_A);
+    EXPECT_EQ(editor.selectedCount(), 2);
+}
+
+TEST_F(TimelineTest, DeletingTheLastClipResetsToolAndCursor) {
+    makeView();
+    addClips(1);
+    view->slotGotoPosition(pos(10), nullptr);
+    view->toolSelected(2);
+    editor.selectEverything();
+    QSignalSpy gone(view.get(), &ZRTimelineView::allItemsDeleted);
+    QSignalSpy deleted(view.get(), &ZRTimelineView::objectDeleted);
+    QTest::keyClick(view.get(), Qt::Key_Delete);
+    EXPECT_EQ(editor.objectCount(), 0);
+    EXPECT_EQ(gone.count(), 1);
+    EXPECT_EQ(deleted.count(), 1);
+    EXPECT_EQ(view->tool(), ZRTimelineView::SelectTool);
+    EXPECT_EQ(view->toolCursor(), 0);
+    EXPECT_EQ(view->cursorPosition()->toFrames(), 0.0);
+    EXPECT_TRUE(view->isProjectEmpty());
+}
+
+TEST_F(TimelineTest, DeleteButtonDeletesTheSelectionAndKeepsTheFocusAway) {
+    makeView();
+    addClips(3);
+    view->slotGotoPosition(pos(60), nullptr); // inside clip 1
+    editor.select(1);
+    EXPECT_EQ(view->deleteButton()->focusPolicy(), Qt::NoFocus);
+    QTest::mouseClick(view->deleteButton(), Qt::LeftButton);
+    EXPECT_EQ(editor.objectCount(), 2);
+    // The cursor lands on the clip that followed, now the second one.
+    EXPECT_EQ(view->cursorPosition()->toFrames(), editor.objectAt(1)->startPos()->toFrames());
+}
+
+TEST_F(TimelineTest, DragNearTheMarginsScrollsOneUnitATick) {
+    makeView(QSize(700, 260));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(editor.insertClip(clip("long.avi"), editor.objectCount()));
+    view->updateHorizontalRange();
+    view->horizontalBar()->setValue(10);
+    QMimeData data;
+    const QRect area = view->timeAreaRect();
+    const QPoint middle(area.center().x(), track(1)->contentRect().center().y());
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, {});
+    view->dragEnterEvent(&enter);
+    EXPECT_EQ(view->dragTrack(), track(1));
+    EXPECT_EQ(track(1)->dragEnters, 1);
+
+    auto moveTo = [&](QPoint at) {
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        view->dragMoveEvent(&move);
+    };
+    moveTo(QPoint(area.right() - 10, middle.y()));
+    EXPECT_TRUE(view->isAutoScrolling());
+    EXPECT_EVENTUALLY_EQ(view->horizontalBar()->value(), 12);
+    moveTo(QPoint(area.left() + 5, middle.y()));
+    EXPECT_EVENTUALLY_EQ(view->horizontalBar()->value(), 10);
+    moveTo(middle);
+    EXPECT_FALSE(view->isAutoScrolling());
+    EXPECT_EVENTUALLY(!view->autoScrollTimer()->isActive());
+    const int stopped = view->horizontalBar()->value();
+    QTest::qWait(250);
+    EXPECT_EQ(view->horizontalBar()->value(), stopped);
+
+    QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, {});
+    view->dropEvent(&drop);
+    EXPECT_EQ(track(1)->drops, 1);
+    EXPECT_EQ(view->dragTrack(), nullptr);
+}
+
+TEST_F(TimelineTest, FocusLossClearsSelections) {
+    makeView();
+    addClips(2);
+    editor.selectAll();
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(view.get(), &out);
+    EXPECT_EQ(editor.selectedCount(), 0);
+}
+
+TEST_F(TimelineTest, InsertObjectsKeepsOnlyClipsWithPictures) {
+    makeView();
+    QTemporaryDir dir;
+    auto file = [&dir](const char* name) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return f.fileName();
+    };
+    QSignalSpy changed(view.get(), &ZRTimelineView::contentsChanged);
+    view->insertObjects({file("a.avi"), dir.filePath(QStringLiteral("missing.avi")), file("b.avi")},
+                        -1);
+    EXPECT_EQ(editor.objectCount(), 2);
+    EXPECT_FALSE(view->isProjectEmpty());
+    EXPECT_EQ(changed.count(), 0); // the project was empty: the cursor moves instead
+    view->insertObjects({file("c.avi")}, 99);
+    EXPECT_EQ(editor.objectCount(), 3);
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(TimelineTest, SplitToolDrawsALineAcrossTheHoveredTrack) {
+    makeView();
+    addClips(2);
+    view->slotGotoPosition(pos(30), nullptr);
+    const QImage plain = view->grab().toImage();
+    view->toolSelected(2);
+    const QPoint over(view->cursorLineX(), track(1)->contentRect().center().y());
+    QMouseEvent move(QEvent::MouseMove, QPointF(over), QPointF(view->mapToGlobal(over)),
+                     Qt::NoButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(view.get(), &move);
+    EXPECT_EQ(view->hoveredTrack(), track(1));
+    const QImage split = view->grab().toImage();
+    const int x = view->cursorLineX();
+    const QRgb line = split.pixel(x, track(1)->contentRect().center().y());
+    EXPECT_GT(qRed(line), qGreen(line) + 60);
+    EXPECT_NE(plain.pixel(x, track(1)->contentRect().center().y()), line);
+}
+
+TEST_F(TimelineTest, SplitToolCutsTheClipUnderThePress) {
+    makeView();
+    addClips(1);
+    view->toolSelected(2);
+    const QPoint at(view->timeAreaRect().left() + 15, track(1)->contentRect().center().y());
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(editor.objectCount(), 2);
+    EXPECT_EQ(editor.objectAt(1)->startPos()->toFrames(), 25.0); // 15 px x 125 / 75
+}
