@@ -1,0 +1,264 @@
+#include "ZRDSFilePreview.h"
+
+#include "ZRFileSource.h"
+#include "ZRPlaybackPipeline.h"
+#include "ZRPreviewOutput.h"
+#include "ZRSoundStatus.h"
+#include "ZRVideoSurface.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+
+namespace {
+
+/// The pipeline's notification (the first application message plus one).
+constexpr int kGraphEvent = 0x8001;
+
+} // namespace
+
+ZRDSFilePreview::ZRDSFilePreview(QWidget* parent, const char* name, Qt::WindowFlags flags)
+    : QSBWidget(parent, name, flags) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::black);
+    setPalette(p);
+    setAutoFillBackground(true);
+    connect(&m_timer, &QTimer::timeout, this, &ZRDSFilePreview::slotTimeout);
+}
+
+ZRDSFilePreview::~ZRDSFilePreview() {
+    closeGraph();
+}
+
+bool ZRDSFilePreview::openFile(const QString& path) {
+    if (!QFileInfo::exists(path)) return false;
+    if (m_pipeline) {
+        m_pipeline->stop();
+        closeGraph();
+    }
+    auto source = std::make_unique<ZRFileSource>();
+    if (!source->open(path)) return false;
+    auto pipeline = std::make_unique<ZRPlaybackPipeline>(zrCreatePreviewOutput());
+    QString silent;
+    if (!pipeline->setSource(source.get(), &silent)) return false;
+    if (!silent.isEmpty()) zrReportSilentPreview(silent);
+    m_source = std::move(source);
+    m_pipeline = std::move(pipeline);
+    m_pipeline->setNotifyTarget(this, kGraphEvent);
+    ZRVideoSurface* surface = m_pipeline->surface();
+    surface->setOwner(this);
+    surface->setGeometry(0, 0, width(), height());
+    surface->setMessageDrain(this);
+    m_duration = m_pipeline->duration();
+    m_rangeStart = m_pipeline->currentPosition();
+    m_rangeStop = m_pipeline->stopPosition();
+    m_state = 3;
+    return true;
+}
+
+ZRMediaTime ZRDSFilePreview::duration() const {
+    return m_pipeline ? m_pipeline->duration() : 0;
+}
+
+ZRMediaTime ZRDSFilePreview::currentPosition() const {
+    return m_pipeline ? m_pipeline->currentPosition() : 0;
+}
+
+void ZRDSFilePreview::play() {
+    if (!m_pipeline) {
+        m_state = 3;
+        return;
+    }
+    if (m_state == 3) {
+        m_pipeline->run();
+        m_state = 0;
+        m_timer.start(100);
+    } else if (m_state == 4) {
+        m_pipeline->setPositions(&m_rangeStart, nullptr);
+        m_pipeline->run();
+        m_state = 0;
+    }
+}
+
+void ZRDSFilePreview::stop() {
+    if (!m_pipeline || m_state == 2) return;
+    m_pipeline->stop();
+    m_state = 2;
+    Q_EMIT previewStopped();
+}
+
+void ZRDSFilePreview::stop_and_close() {
+    if (!m_pipeline || m_state == 2) return;
+    m_pipeline->stop();
+    m_state = 2;
+    Q_EMIT previewStopped();
+    // Closing deletes the window: nothing may touch it afterwards.
+    close();
+}
+
+void ZRDSFilePreview::pause() {
+    if (!m_pipeline) return;
+    if (m_state == 0) {
+        m_pipeline->pause();
+        m_state = 1;
+    } else if (m_state == 1) {
+        m_pipeline->run();
+        m_state = 0;
+    }
+}
+
+void ZRDSFilePreview::seek(qint64 time) {
+    const ZRMediaTime t = time;
+    if (m_pipeline) m_pipeline->setPositions(&t, nullptr);
+}
+
+void ZRDSFilePreview::setStartPosition(double time, QWidget*) {
+    if (m_state != 0 && m_state != 1) return;
+    m_rangeStart = ZRMediaTime(time);
+    if (m_loop && currentPosition() < m_rangeStart)
+        m_pipeline->setPositions(&m_rangeStart, nullptr);
+}
+
+void ZRDSFilePreview::setStopPosition(double time, QWidget*) {
+    if (m_state != 0 && m_state != 1) return;
+    m_rangeStop = ZRMediaTime(time);
+    if (!m_loop) return;
+    if (currentPosition() >= m_rangeStop)
+        m_pipeline->setPositions(&m_rangeStart, &m_rangeStop);
+    else
+        m_pipeline->setPositions(nullptr, &m_rangeStop);
+}
+
+void ZRDSFilePreview::setLoop(bool on) {
+    if (on == m_loop || !m_pipeline) {
+        m_loop = on;
+        return;
+    }
+    m_loop = on;
+    const ZRMediaTime current = currentPosition();
+    if (!on) {
+        m_rangeStop = m_duration;
+        m_rangeStart = 0;
+        if (current <= m_rangeStop)
+            m_pipeline->setPositions(nullptr, &m_rangeStop);
+        else
+            m_pipeline->setPositions(&m_rangeStart, &m_rangeStop);
+    } else if (current < m_rangeStart || current > m_rangeStop) {
+        m_pipeline->setPositions(&m_rangeStart, &m_rangeStop);
+    } else {
+        m_pipeline->setPositions(nullptr, &m_rangeStop);
+    }
+}
+
+void ZRDSFilePreview::show() {
+    QSBWidget::show();
+    if (m_state == 3) play();
+}
+
+void ZRDSFilePreview::hide() {
+    if (m_pipeline) m_pipeline->surface()->hide();
+    QSBWidget::hide();
+}
+
+void ZRDSFilePreview::slotTimeout() {
+    if (m_state == 2 || !m_pipeline) return;
+    Q_EMIT positionChanged(currentPosition(), m_duration);
+}
+
+bool ZRDSFilePreview::event(QEvent* e) {
+    if (e->type() == kGraphEvent) {
+        handleGraphEvents();
+        return true;
+    }
+    return QSBWidget::event(e);
+}
+
+void ZRDSFilePreview::handleGraphEvents() {
+    int code = 0;
+    while (m_pipeline && m_pipeline->getEvent(&code)) {
+        if (code != ZRPlaybackPipeline::kEventComplete &&
+            code != ZRPlaybackPipeline::kEventUserAbort)
+            continue;
+        if (m_loop) {
+            m_pipeline->setPositions(&m_rangeStart, &m_rangeStop);
+            m_pipeline->run();
+            return;
+        }
+        Q_EMIT previewStopped();
+        m_state = 4;
+        setFullScreen(false);
+        close();
+        return;
+    }
+}
+
+void ZRDSFilePreview::closeGraph() {
+    if (!m_pipeline) return;
+    m_timer.stop();
+    m_pipeline->setNotifyTarget(nullptr, 0);
+    setFullScreen(false);
+    if (ZRVideoSurface* surface = m_pipeline->surface()) surface->hide();
+    if (m_state != 2) m_pipeline->stop();
+    m_pipeline.reset();
+    m_source.reset();
+}
+
+void ZRDSFilePreview::setFullScreen(bool on) {
+    if (!m_pipeline || on == m_fullScreen) return;
+    ZRVideoSurface* surface = m_pipeline->surface();
+    if (!surface->setFullScreenMode(on)) return;
+    m_fullScreen = on;
+}
+
+void ZRDSFilePreview::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Space:
+        if (m_state != 2 && m_state != 4)
+            pause();
+        else
+            play();
+        return;
+    case Qt::Key_Escape:
+        if (m_fullScreen) {
+            setFullScreen(false);
+        } else {
+            if (m_state != 2) stop();
+            close();
+        }
+        return;
+    case Qt::Key_Home:
+        if (m_pipeline) {
+            const ZRMediaTime zero = 0;
+            m_pipeline->setPositions(&zero, nullptr);
+            Q_EMIT positionChanged(0, m_duration);
+            if (m_state == 4) play();
+        }
+        return;
+    case Qt::Key_End:
+        if (m_state != 2 && m_pipeline) {
+            m_pipeline->pause();
+            m_state = 4;
+            const ZRMediaTime end = m_pipeline->stopPosition();
+            m_pipeline->setPositions(&end, nullptr);
+            Q_EMIT positionChanged(end, m_duration);
+        }
+        return;
+    case Qt::Key_F12:
+        setFullScreen(!m_fullScreen);
+        return;
+    default:
+        QSBWidget::keyPressEvent(e);
+    }
+}
+
+void ZRDSFilePreview::resizeEvent(QResizeEvent* e) {
+    QSBWidget::resizeEvent(e);
+    if (m_pipeline && !m_fullScreen) m_pipeline->surface()->setGeometry(0, 0, width(), height());
+}
+
+void ZRDSFilePreview::showEvent(QShowEvent* e) {
+    QSBWidget::showEvent(e);
+    setFocus();
+}
