@@ -3,6 +3,7 @@
 #include "platform/playback/ZRPlaybackTypes.h"
 #include "views/ZRFilePlayer.h"
 
+#include <QEventLoop>
 #include <QTimer>
 
 #include <memory>
@@ -13,8 +14,10 @@ class ZRPlaybackPipeline;
 /// Plays one media file in a black window of its own, once over a range or in a loop, reporting
 /// its position ten times a second: the file player the window installs in the preview player. It
 /// deletes itself when closed (callers watch `destroyed()`), and closes itself when playback ends
-/// without loop. Times are media times in 100-ns units. States: 0 playing, 1 paused, 2 stopped
-/// (initial), 3 opened and ready, 4 ended. GUI thread only.
+/// without loop or when the user presses the left button outside it. While it exists it takes
+/// every key press of the application. A still picture plays its first second; segment lists
+/// (".mvl", ".ovl") play as one file. Times are media times in 100-ns units. States: 0 playing,
+/// 1 paused, 2 stopped (initial), 3 opened and ready, 4 ended. GUI thread only.
 class ZRDSFilePreview : public ZRFilePlayer {
     Q_OBJECT
 public:
@@ -27,6 +30,13 @@ public:
     /// The file's length, 0 without one open.
     ZRMediaTime duration() const override;
     int state() const { return m_state; }
+    /// Shows the window and runs a nested event loop until `done` or a close; returns the
+    /// result given to `done` (0 when closed). A call while one runs warns and returns -1.
+    /// With the destructive-close flag, the window is deleted before this returns.
+    int exec();
+    /// Hides the window, stores `result` and leaves the loop of `exec`; outside `exec`, a
+    /// window with the destructive-close flag is deleted (later).
+    virtual void done(int result);
 
 public Q_SLOTS:
     void play() override;
@@ -48,6 +58,9 @@ public Q_SLOTS:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -56,6 +69,10 @@ private:
     void handleGraphEvents();
     void closeGraph();
     void setFullScreen(bool on);
+    /// A left press anywhere in the application at global `pos`.
+    void mousePressedAt(const QPoint& pos);
+    /// A hidden cursor comes back and full screen ends (on a resize, focus or show).
+    void leaveFullScreen();
     ZRMediaTime currentPosition() const;
 
     int m_state = 2;
@@ -67,4 +84,7 @@ private:
     std::unique_ptr<ZRFileSource> m_source;
     std::unique_ptr<ZRPlaybackPipeline> m_pipeline;
     QTimer m_timer;
+    int m_result = 0;
+    QEventLoop* m_eventLoop = nullptr;
+    quint64 m_lastPress = 0;
 };
