@@ -7,9 +7,10 @@ class QImage;
 /// The top strip of the timeline: the transitions of engine video track 2, each a bar with two
 /// caps, an icon and tiled fills. A transition belongs to the clip it follows; its length
 /// changes by dragging either end, never beyond what that clip and the next one leave it, and
-/// only a copy of a transition may be dropped here. While the video track previews a ripple
-/// drop, the transitions after it are drawn pushed by the track's `dropShift`.
-/// GUI thread only, as the base.
+/// only a copy of a transition may be dropped here. A transition dragged from the browser is
+/// placed as on the video track below, by the transition zone under the drop's x. While the video
+/// track previews a ripple drop, the transitions after it are drawn pushed by the track's
+/// `dropShift`. GUI thread only, as the base.
 class ZRTransitionTrack : public ZRTimelineTrack {
 public:
     /// Track 2 of the video table, 15 pixels high; follows the track with `linkedTrackId`.
@@ -22,8 +23,12 @@ public:
     /// Gives the transition the trimmed length through the editor (always, even unchanged) and
     /// tells the view which clip changed. A transition no clip owns is not trimmed.
     void finishTrim(IZRObject* object, IZRPos* start, IZRPos* end) override;
+    /// Admits the browser's transitions and this program's drags of timeline objects.
+    bool admitsDrag(const QMimeData* data) const override;
     void DragEnterEvent(QDragEnterEvent* e) override;
     void DragMoveEvent(QDragMoveEvent* e) override;
+    void DragLeaveEvent(QDragLeaveEvent* e) override;
+    void DragDropEvent(QDropEvent* e) override;
     void MousePressEvent(QMouseEvent* e) override;
     void MouseMoveEvent(QMouseEvent* e) override;
     /// The transition under a view point and the part hit (0 start cap, 1 end cap, 2 body);
@@ -59,4 +64,6 @@ private:
     Pieces m_selected;
     Pieces m_normal;
     int m_linkedTrackId = -1;
+    /// A transition from the browser is over the track.
+    bool m_browserDrag = false;
 };
