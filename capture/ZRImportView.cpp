@@ -15,6 +15,7 @@
 #include "classes/widgets/ZRLabel.h"
 #include "classes/widgets/ZRPushButton.h"
 #include "classes/widgets/ZRSkinBox.h"
+#include "classes/widgets/ZRSkinPalette.h"
 #include "classes/widgets/ZRTCWidget.h"
 #include "classes/widgets/ZRTab.h"
 #include "classes/widgets/ZRTabBar.h"
@@ -36,6 +37,8 @@
 #include <QStorageInfo>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcImport, "clipstead.capture.page", QtWarningMsg)
 
@@ -102,6 +105,8 @@ ZRImportView::ZRImportView(QWidget* parent, const char* name, Qt::WindowFlags fl
             m_innerBox = std::make_unique<ZRSkinBox>(&inner->layers);
         if (PSDLayerSet* bottom = m_skinSets->find(QStringLiteral("bottom_frame")))
             m_bottomBox = std::make_unique<ZRSkinBox>(&bottom->layers);
+        if (PSDLayerSet* status = m_skinSets->find(QStringLiteral("status_box")))
+            m_statusBox = std::make_unique<ZRSkinBox>(&status->layers);
     }
     createChildren();
     connectChildren();
@@ -244,6 +249,12 @@ void ZRImportView::createChildren() {
     m_bitrateSpin = new QSpinBox(this);
     m_bitrateSpin->setObjectName(QStringLiteral("av prop v bitrate max"));
     m_bitrateSpin->setRange(0, 100000000);
+    // Spin boxes stand among the skinned combo boxes: their ground and text, not Qt's white field.
+    for (QSpinBox* spin : {m_timeSpins[0], m_timeSpins[1], m_timeSpins[2], m_bitrateSpin}) {
+        QPalette field = spin->palette();
+        applySkinFieldColours(field);
+        spin->setPalette(field);
+    }
     m_bitrateAccept = new ZRPushButton(tr("Accept"), this, "av prop v bitrate max accept");
     m_inputCombo = combo(false, "av prop v input sel", tr("Select Input Connection"));
     m_inputCombo->setDuplicatesEnabled(true);
@@ -252,6 +263,9 @@ void ZRImportView::createChildren() {
     m_tvAudioButton = new ZRPushButton(tr("TV Audio Dialog"), this, "TV Audio Dialog");
     hidePropertyControls();
     m_propSelector->hide();
+    // The property band and its caption take room only while one of its controls is shown.
+    for (QWidget* w : propertyControls())
+        w->installEventFilter(this);
 
     m_displayTimer = new QTimer(this);
     m_displayTimer->setObjectName(QStringLiteral("import rec time display timer"));
@@ -651,6 +665,13 @@ void ZRImportView::updateLayout() {
     row(m_captions[2], m_fileCombo, m_fileBrowse);
     row(m_captions[3], m_resolutionCombo);
     row(nullptr, m_audioFormatCombo);
+    // Without a property control (a camcorder has none) the band and its caption go: the
+    // caption would head an empty band.
+    const std::vector<QWidget*> properties = propertyControls();
+    const bool anyProperty = std::any_of(properties.begin(), properties.end(),
+                                         [](QWidget* w) { return !w->isHidden(); });
+    m_captions[4]->setVisible(anyProperty);
+    const int bandTop = y;
     row(m_captions[4], m_propSelector);
     const int controlTop = y;
     for (QSlider* s : m_propSliders)
@@ -662,7 +683,7 @@ void ZRImportView::updateLayout() {
           static_cast<QWidget*>(m_tunerButton), static_cast<QWidget*>(m_tvAudioButton)})
         w->setGeometry(left, controlTop, boxWidth, kBoxHeight);
     m_inputCombo->move(left, controlTop + kRow);
-    y = controlTop + 2 * kRow;
+    y = anyProperty ? controlTop + 2 * kRow : bandTop;
     row(m_captions[5], nullptr);
     y -= kRow;
     m_timerCheck->setGeometry(left, y, 20, kBoxHeight);
@@ -673,11 +694,38 @@ void ZRImportView::updateLayout() {
         m_timeLabels[size_t(i)]->setGeometry(left + i * 64 + 42, y, 22, kBoxHeight);
     }
     y += kRow;
-    m_toGoLabel->setGeometry(left, y, boxWidth, 16);
-    m_freeLabel->setGeometry(left, y + 15, boxWidth, 16);
+    // The two space lines sit inside the light status strip, a few pixels in from its edges.
+    const QRect status(left, y, boxWidth, 36);
+    if (m_statusBox) m_statusBox->setGeometry(status);
+    m_toGoLabel->setGeometry(status.left() + 6, status.top() + 2, status.width() - 12, 16);
+    m_freeLabel->setGeometry(status.left() + 6, status.top() + 17, status.width() - 12, 16);
     if (m_bottomBox)
         m_bottomBox->setInnerGeometry(
-            QRect(column - 4, preview.top() - 4, width + 8, y + 32 - preview.top()));
+            QRect(column - 4, preview.top() - 4, width + 8, status.bottom() + 6 - preview.top()));
+}
+
+std::vector<QWidget*> ZRImportView::propertyControls() const {
+    std::vector<QWidget*> controls(m_propSliders.begin(), m_propSliders.end());
+    controls.insert(controls.end(), {m_propSelector, m_bitrateSpin, m_bitrateAccept, m_inputCombo,
+                                     m_tunerButton, m_tvFormatCombo, m_tvAudioButton});
+    return controls;
+}
+
+bool ZRImportView::eventFilter(QObject* watched, QEvent* e) {
+    // A property control shown or hidden moves the rows under the band: one layout for all the
+    // changes of one refill.
+    if ((e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent) &&
+        !m_layoutQueued) {
+        m_layoutQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_layoutQueued = false;
+                updateLayout();
+            },
+            Qt::QueuedConnection);
+    }
+    return ZRFrame::eventFilter(watched, e);
 }
 
 void ZRImportView::resizeEvent(QResizeEvent* e) {
@@ -694,4 +742,5 @@ void ZRImportView::composeBackground(int x, int y, int w, int h) {
     const QPoint offset = mapPointToSkinRoot(QPoint(0, 0));
     if (m_innerBox) m_innerBox->drawInto(QRegion(r), *target, offset);
     if (m_bottomBox) m_bottomBox->drawInto(QRegion(r), *target, offset);
+    if (m_statusBox) m_statusBox->drawInto(QRegion(r), *target, offset);
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct PSDLayer;
 struct PSDLayerSet;
@@ -215,6 +216,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void composeBackground(int x, int y, int w, int h) override;
     using ZRFrame::composeBackground;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     // Page life (ZRImportView.cpp)
@@ -254,11 +256,14 @@ private:
     // Properties (ZRImportViewProperties.cpp)
     void fillPropertySelector();
     void hidePropertyControls();
+    /// The selector and every control it can show.
+    std::vector<QWidget*> propertyControls() const;
 
     std::unique_ptr<QDict<PSDLayer>> m_skinLayers;
     std::unique_ptr<QDict<PSDLayerSet>> m_skinSets;
     std::unique_ptr<ZRSkinBox> m_innerBox;
     std::unique_ptr<ZRSkinBox> m_bottomBox;
+    std::unique_ptr<ZRSkinBox> m_statusBox; ///< the light strip under the space lines
 
     ZRVideoWidget* m_preview = nullptr;
     std::array<ZRPushButton*, ButtonCount> m_buttons{};
@@ -328,6 +333,7 @@ private:
     long m_lastKind = 0;
     int m_splitSettingsChanges = 0;
     bool m_shown = false;
+    bool m_layoutQueued = false; ///< a layout after property controls changed is on its way
 
     Clock m_clock;
     FreeSpaceQuery m_freeSpace;

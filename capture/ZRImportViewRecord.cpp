@@ -341,7 +341,8 @@ void ZRImportView::slotRecTimer() {
     m_toGoLabel->setText(r.toGoText);
     m_freeLabel->setText(r.freeText);
     m_toGoLabel->setVisible(r.showToGo);
-    const QColor colour = r.low ? QColor(255, 0, 0) : QColor(0, 0, 0);
+    // A deep red: pure red stands at 3.3:1 on the light status strip, too faint for small type.
+    const QColor colour = r.low ? QColor(190, 0, 0) : QColor(0, 0, 0);
     setLabelColour(m_toGoLabel, colour);
     setLabelColour(m_freeLabel, colour);
 

@@ -87,6 +87,8 @@ ZRExportCameraView::ZRExportCameraView(QWidget* parent, const char* name)
     }
 
     m_deviceBox = new ZRComboBox(false, this, "camera device list");
+    // The skinned box, frame and arrow of every other page's combo boxes, and its text colour.
+    m_deviceBox->setFontTag();
     m_deviceBox->setToolTip(tr("Select Device"));
     m_refresh = new ZRPushButton(tr("Refresh"), this, "playback devicelist refresh");
     m_refresh->setToolTip(tr("Refresh Device List"));

@@ -592,14 +592,21 @@ void ZRExportView::layoutProfileArea() {
         QStringLiteral("\\(\\s*([+-]?\\d)+\\s*,\\s*([+-]?\\d)+\\s*\\)"));
     const QRegularExpressionMatch match = pattern.match(tr("ZRLabel TextPos::(7,-1)"));
     if (match.hasMatch()) shift = QPoint(match.captured(1).toInt(), match.captured(2).toInt());
-    const int left = kProfileLeft, top = kProfileTop, labelWidth = 90;
+    // The boxes start right of the widest caption ("Maximum Bitrate" in the default font),
+    // whatever the translation or the font makes of it.
+    int textWidth = 0;
+    for (const ZRLabel* label : m_labels)
+        textWidth = std::max(textWidth, label->fontMetrics().horizontalAdvance(label->text()));
+    const int left = kProfileLeft, top = kProfileTop;
+    const int labelWidth = std::max(90, shift.x() + textWidth + 8);
     const int boxWidth = std::max(150, width() - left - labelWidth - 10);
     QWidget* const boxes[] = {m_profileBox,    m_videoCodecBox, m_frameRateBox,  m_widthBox,
                               m_heightBox,     m_audioCodecBox, m_sampleRateBox, m_channelsBox,
                               m_maxBitrateBox, m_avgBitrateBox};
     for (size_t row = 0; row < std::size(boxes); ++row) {
         const int y = top + int(row) * kRowStep;
-        m_labels[row]->setGeometry(left + shift.x(), y + shift.y(), labelWidth - 10, kBoxHeight);
+        m_labels[row]->setGeometry(left + shift.x(), y + shift.y(), labelWidth - shift.x() - 4,
+                                   kBoxHeight);
         boxes[row]->setGeometry(left + labelWidth, y, boxWidth, kBoxHeight);
     }
     const int buttons = top + int(std::size(boxes)) * kRowStep;

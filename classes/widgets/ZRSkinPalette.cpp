@@ -10,6 +10,11 @@ QColor layerColour(const PSDLayerSet* set, const char* name) {
     return QColor::fromRgba(layer->image.pixel(0, 0));
 }
 
+QColor fillOf(const char* file, const char* set) {
+    QDict<PSDLayerSet>* sets = preloadedSkinSets(file);
+    return layerColour(sets ? sets->find(QLatin1String(set)) : nullptr, "fill_color");
+}
+
 } // namespace
 
 ZRSkinColours ZRSkinColours::preloaded() {
@@ -43,4 +48,11 @@ void applySkinColours(QPalette& palette, const ZRSkinColours& colours) {
     // drawn on a window or button ground takes the skin's light colour.
     setRoleColours(palette, QPalette::WindowText, colours.text, colours.disabledText);
     setRoleColours(palette, QPalette::ButtonText, colours.text, colours.disabledText);
+}
+
+void applySkinFieldColours(QPalette& palette) {
+    const ZRSkinColours colours = ZRSkinColours::preloaded();
+    setRoleColours(palette, QPalette::Base, fillOf("combo_box", "normal_box"),
+                   fillOf("combo_box", "disabled_box"));
+    setRoleColours(palette, QPalette::Text, colours.text, colours.disabledText);
 }

@@ -23,6 +23,12 @@ struct ZRSkinColours {
 /// theirs.
 void applySkinColours(QPalette& palette, const ZRSkinColours& colours);
 
+/// Gives `palette` the ground and text of the skin's entry fields, the fills of the "normal_box"
+/// and "disabled_box" sets of "combo_box": Base and Text (disabled ones from the disabled box and
+/// the disabled text colour), for plain spin boxes that stand among skinned combo boxes. Roles
+/// whose colour the skin lacks keep theirs.
+void applySkinFieldColours(QPalette& palette);
+
 /// Sets `role` in the active and inactive groups to `colour` and in the disabled group to
 /// `disabled`; an invalid colour leaves its groups as they are.
 void setRoleColours(QPalette& palette, QPalette::ColorRole role, const QColor& colour,

@@ -465,7 +465,7 @@ TEST_F(ImportViewTest, LowSpaceUnderARunningTimerShowsRed) {
     freeSpace = 2000000 + int64_t(3600000) * 100;
     view.slotRecTimer();
     EXPECT_TRUE(view.freeLabel()->text().endsWith(" free on disk - LOW!"));
-    EXPECT_EQ(view.freeLabel()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(view.freeLabel()->palette().color(QPalette::WindowText), QColor(190, 0, 0));
     EXPECT_FALSE(view.toGoLabel()->isHidden());
     EXPECT_EQ(view.recordState(), ZRImportView::Recording);
 
@@ -630,6 +630,31 @@ TEST_F(ImportViewTest, PropertySelectorAndControls) {
     EXPECT_TRUE(view.propertySelector()->isHidden());
     EXPECT_EQ(view.propertySelector()->count(), 1);
     EXPECT_TRUE(view.inputCombo()->isHidden());
+}
+
+// The "Camcorder" caption heads the device's property controls: a camcorder has none, and then
+// neither the caption nor an empty band stands between the formats and the record timer.
+TEST_F(ImportViewTest, ThePropertyBandTakesRoomOnlyWithControls) {
+    script.props = {{1, {50, 0, 100, {}}}, {2, {10, 0, 20, {}}}};
+    ZRImportView& view = shown();
+    auto* caption = view.findChild<QLabel*>(QStringLiteral("Camcorder"));
+    auto* record = view.findChild<QLabel*>(QStringLiteral("Record"));
+    ASSERT_TRUE(caption && record);
+    const struct {
+        const char* device;
+        bool band;
+    } cases[] = {{"DV CAM/VCR", false}, {"WDM Lumen WDM Card", true}, {"DV CAM/VCR", false}};
+    for (const auto& c : cases) {
+        select(view.videoDeviceCombo()->findText(QLatin1String(c.device), Qt::MatchStartsWith));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(caption->isHidden(), !c.band) << c.device;
+        const int formatsEnd = view.audioFormatCombo()->geometry().bottom();
+        if (c.band) {
+            EXPECT_GT(record->y(), view.propertySelector()->geometry().bottom()) << c.device;
+        } else {
+            EXPECT_LT(record->y() - formatsEnd, 12) << c.device;
+        }
+    }
 }
 
 TEST_F(ImportViewTest, SplitSettingsRebuildOnlyWhenIdleWithAGraph) {

@@ -1,9 +1,11 @@
 #include "output/ZRExportView.h"
 #include "classes/widgets/ZRComboBox.h"
+#include "classes/widgets/ZRLabel.h"
 #include "classes/widgets/ZRPushButton.h"
 #include "common/config/QConfig.h"
 #include "editor/ZRAppState.h"
 #include "engine/api/IZRTimeline.h"
+#include "output/ZRExportProfiles.h"
 #include "output/ZRModuleSettings.h"
 #include "platform/system/SystemPaths.h"
 #include "tests/app/ShellSkin.h"
@@ -122,6 +124,35 @@ TEST_F(ExportViewTest, SelectingAProfileFillsTheBoxes) {
     EXPECT_EQ(view->currentProfile()->videoCodec, view->videoCodecBox()->currentText());
     EXPECT_EQ(view->currentProfile()->audioCodec, view->audioCodecBox()->currentText());
     EXPECT_EQ(view->currentProfile()->width, 320);
+}
+
+// Each caption of the profile column ends left of its box, whole ("Maximum Bitrate" ran under
+// its box), at every width the window gives the page.
+TEST_F(ExportViewTest, CaptionsEndLeftOfTheirBoxes) {
+    auto view = page();
+    choose(*view, ZRExportProfiles::kDvdPal);
+    const ZRComboBox* boxes[] = {
+        view->profileBox(),    view->videoCodecBox(), view->frameRateBox(),  view->widthBox(),
+        view->heightBox(),     view->audioCodecBox(), view->sampleRateBox(), view->channelsBox(),
+        view->maxBitrateBox(), view->avgBitrateBox()};
+    for (int width : {560, 720, 1000, 1400}) {
+        view->resize(width, 300);
+        for (const ZRComboBox* box : boxes) {
+            // The caption is the label on the box's row, left of it.
+            const ZRLabel* caption = nullptr;
+            for (const ZRLabel* label : view->findChildren<ZRLabel*>(Qt::FindDirectChildrenOnly))
+                if (label != view->diskSpaceLabel() && label->geometry().right() < box->x() + 40 &&
+                    std::abs(label->geometry().center().y() - box->geometry().center().y()) < 4)
+                    caption = label;
+            ASSERT_TRUE(caption) << box->objectName().toStdString();
+            const int textEnd =
+                caption->x() + caption->fontMetrics().horizontalAdvance(caption->text());
+            EXPECT_LE(textEnd, caption->geometry().right() + 1)
+                << width << " " << caption->text().toStdString();
+            EXPECT_LT(caption->geometry().right(), box->x())
+                << width << " " << caption->text().toStdString();
+        }
+    }
 }
 
 TEST_F(ExportViewTest, AnEngineWithoutCompressorsLeavesTheListsEmpty) {

@@ -45,6 +45,21 @@ void bar(QPainter& p, double x, double y, double w, double h) {
     p.fillRect(QRectF(x, y, w, h), p.brush());
 }
 
+// A small disc over its format's name: the Video CD and DVD tabs look alike as bare discs.
+void labelledDisc(QPainter& p, const QString& name) {
+    QPainterPath d;
+    d.addEllipse(QPointF(8, 4.4), 4.4, 4.4);
+    d.addEllipse(QPointF(8, 4.4), 1.1, 1.1);
+    d.setFillRule(Qt::OddEvenFill);
+    fill(p, d);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(7);
+    font.setBold(true);
+    font.setStretch(QFont::SemiCondensed);
+    p.setFont(font);
+    p.drawText(QRectF(-2, 9, 20, 7.5), Qt::AlignCenter, name);
+}
+
 const std::map<QString, Icon>& icons() {
     static const std::map<QString, Icon> table{
         {"play",
@@ -279,6 +294,8 @@ const std::map<QString, Icon>& icons() {
              d.setFillRule(Qt::OddEvenFill);
              fill(p, d);
          }},
+        {"vcd", [](QPainter& p) { labelledDisc(p, QStringLiteral("VCD")); }},
+        {"dvd", [](QPainter& p) { labelledDisc(p, QStringLiteral("DVD")); }},
         {"check",
          [](QPainter& p) {
              p.drawPolyline(QPolygonF({{3, 8}, {7, 12}, {13, 4}}));

@@ -71,3 +71,26 @@ TEST(DefaultSkin, TheWebIconsAreGlobesNotDiscs) {
         EXPECT_LT(inkInCircle(layer->image), 0.8) << icon.file;
     }
 }
+
+// The Video CD and DVD tabs (and the profile dialog's icons of the same names) are told apart
+// by their pictures: a good share of the pixels that either draws differ between the two.
+TEST(DefaultSkin, TheVcdAndDvdIconsDiffer) {
+    loadDefaultSkin();
+    for (const char* file : {"capture_produce_icons", "profile_dialog_icons"}) {
+        QDict<PSDLayer>* layers = preloadedSkinSetLayers(file, "icons");
+        const PSDLayer* vcd = layers ? layers->find(QStringLiteral("vcd")) : nullptr;
+        const PSDLayer* dvd = layers ? layers->find(QStringLiteral("dvd")) : nullptr;
+        ASSERT_TRUE(vcd && dvd) << file;
+        ASSERT_EQ(vcd->image.size(), dvd->image.size()) << file;
+        int drawn = 0, differ = 0;
+        for (int y = 0; y < vcd->image.height(); ++y)
+            for (int x = 0; x < vcd->image.width(); ++x) {
+                const bool a = qAlpha(vcd->image.pixel(x, y)) > 128;
+                const bool b = qAlpha(dvd->image.pixel(x, y)) > 128;
+                drawn += a || b;
+                differ += a != b;
+            }
+        ASSERT_GT(drawn, 0) << file;
+        EXPECT_GT(double(differ) / drawn, 0.1) << file;
+    }
+}
