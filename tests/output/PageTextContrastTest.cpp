@@ -134,7 +134,6 @@ TEST_F(PageTextContrast, EveryTextReadsInEveryState) {
             // does not have.
             if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
             shot = root->grab().toImage();
-            if (qEnvironmentVariableIsSet("DUMPSHOT")) shot.save(QString::fromStdString("/tmp/i75cap-" + std::to_string(std::hash<std::string>()(state) % 1000) + ".png"));
         }
         auto* widget = root->findChild<QWidget*>(QLatin1String(row.widget));
         ASSERT_TRUE(widget) << state << " " << row.widget;
