@@ -689,9 +689,12 @@ void ZRImportView::updateLayout() {
     m_timerCheck->setGeometry(left, y, 20, kBoxHeight);
     m_timerLabel->setGeometry(left + 22, y, 100, kBoxHeight);
     y += kRow;
+    // Three spin boxes with their units share the box column; beside the main window's picture
+    // it is narrower than three full steps, and "Sec" went past the frame.
+    const int step = std::clamp(boxWidth / 3, 56, 64);
     for (int i = 0; i < 3; ++i) {
-        m_timeSpins[size_t(i)]->setGeometry(left + i * 64, y, 40, kBoxHeight);
-        m_timeLabels[size_t(i)]->setGeometry(left + i * 64 + 42, y, 22, kBoxHeight);
+        m_timeSpins[size_t(i)]->setGeometry(left + i * step, y, step - 24, kBoxHeight);
+        m_timeLabels[size_t(i)]->setGeometry(left + i * step + step - 22, y, 22, kBoxHeight);
     }
     y += kRow;
     // The two space lines sit inside the light status strip, a few pixels in from its edges.

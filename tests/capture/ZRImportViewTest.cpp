@@ -746,4 +746,11 @@ TEST_F(ImportViewTest, LongDeviceAndFolderNamesShowWhole) {
         EXPECT_LE(c.box->geometry().right(), view.width());
     }
     EXPECT_LE(view.freeLabel()->geometry().bottom(), view.height() - 8);
+
+    // Narrower, as beside the main window's picture, the record timer's last unit stays inside.
+    view.resize(700, 430);
+    QCoreApplication::processEvents();
+    const auto* seconds = view.findChild<QLabel*>(QStringLiteral("Sec"));
+    ASSERT_TRUE(seconds);
+    EXPECT_LE(seconds->geometry().right(), view.width() - 8);
 }
