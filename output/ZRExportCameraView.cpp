@@ -131,7 +131,6 @@ ZRExportCameraView::ZRExportCameraView(QWidget* parent, const char* name)
     connect(m_deviceBox, qOverload<int>(&QComboBox::activated), this,
             &ZRExportCameraView::slotVideoDeviceSelected);
     connect(m_refresh, &QAbstractButton::clicked, this, &ZRExportCameraView::slotResetDeviceList);
-    connect(m_transport[0], &QAbstractButton::clicked, this, &ZRExportCameraView::slotVcrRecord);
     connect(m_sourceGroup, &QButtonGroup::idClicked, this,
             &ZRExportCameraView::slotSourceModeSelect);
     m_remote->storeVisibleMask(ZRRemoteCtrl::kAllControls);
@@ -142,6 +141,9 @@ ZRExportCameraView::ZRExportCameraView(QWidget* parent, const char* name)
     for (const auto& [command, button] : kWiring)
         m_remote->connectButtons(command, m_transport[size_t(button)]);
     m_remote->connectJogShuttle(m_jog);
+    // Connected after the remote control's own: the record command reaches the device before
+    // the play it starts sends the first frame (the play runs inside this click).
+    connect(m_transport[0], &QAbstractButton::clicked, this, &ZRExportCameraView::slotVcrRecord);
     connect(m_remote, &ZRRemoteCtrl::rcStateChanged, this, &ZRExportCameraView::slotCmdToTimeline);
     m_remote->guiEnable(false);
     setSourceButtons(1);
@@ -510,7 +512,9 @@ void ZRExportCameraView::cameraModeActivated(bool on) {
     setModeButtons(0);
 }
 
-void ZRExportCameraView::cameraGotoPosition(IZRPos*) {}
+void ZRExportCameraView::cameraGotoPosition(IZRPos* position) {
+    if (position) m_timeCode->setTimeCode(position);
+}
 
 void ZRExportCameraView::slotVcrRecord() {
     if (!m_playing) Q_EMIT enablePlaybackButton();

@@ -101,6 +101,7 @@ public Q_SLOTS:
     void browserMediaFileDClicked(const QString& file);
     void cameraModeActivated(bool on);
     void cameraTogglePlayMode(bool on);
+    /// Shows `position` in the time code box: in timeline mode, the frame the device took.
     void cameraGotoPosition(IZRPos* position);
     /// Shows the device's packed BCD time code; a frame byte of 0x99 or more is none.
     void slotShowTimeCode(long code);

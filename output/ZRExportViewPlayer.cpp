@@ -23,6 +23,7 @@
 #include "views/ZRSBPSlider.h"
 #include "views/ZRSBPreview.h"
 
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -222,6 +223,10 @@ void ZRExportView::slotTimelineModeActivated(bool on) {
     m_timeline->settings()->getIntPairSetting("Video Dimensions", &width, &height);
     const int frameSize = int(platform::dvFrameSize(width, height));
     m_liveOutput = std::make_unique<ZRLiveOutput>(m_timeline);
+    // The camera page's time code shows the timeline position of each frame the device took.
+    m_liveOutput->setFrameSent([camera = QPointer(cameraPage())](IZRPos* sent) {
+        if (camera) camera->cameraGotoPosition(sent);
+    });
     if (!m_liveOutput->open(cameraPage()->deviceName(), frameSize)) {
         // A closed device would report state 0 every second: no object, no timer.
         m_liveOutput.reset();

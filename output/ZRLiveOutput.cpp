@@ -93,7 +93,7 @@ void ZRLiveOutput::sendFrameAt(IZRPos* position) {
     std::memcpy(m_frame.data(), frame, size_t(size));
     m_frameSize = size;
     platform::dvMuteAudioPacks(std::span(m_frame.data(), size_t(size)));
-    writeFrame(m_frame.data(), size);
+    if (writeFrame(m_frame.data(), size) && m_frameSent) m_frameSent(m_position);
 }
 
 void ZRLiveOutput::sendCommand(long code) {
@@ -147,6 +147,7 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop) {
                 std::memcpy(m_frame.data(), slot->frame.data(), size_t(slot->size));
                 m_frameSize = slot->size;
                 sent = slot;
+                if (m_frameSent) m_frameSent(current);
             }
             producer->release(slot);
             current->increment();

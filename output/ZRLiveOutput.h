@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class IZRDevice;
@@ -51,6 +52,11 @@ public:
     /// requested. Ends on the last frame sent, repeated once with its sound muted.
     void playRange(ZRSBPSlider* slider, bool loop);
 
+    /// Called on the GUI thread with the timeline position of each frame the device took, by
+    /// `sendFrameAt` and by `playRange` (the position is valid during the call only).
+    using FrameSent = std::function<void(IZRPos* position)>;
+    void setFrameSent(FrameSent sent) { m_frameSent = std::move(sent); }
+
     bool isOpen() const { return m_open; }
     bool isPlaying() const { return m_playing; }
     IZRDevice* device() const { return m_device.get(); }
@@ -73,4 +79,5 @@ private:
     std::array<uint8_t, 144000> m_frame{};
     int m_frameSize = 0;
     const ZRLiveOutputThread* m_producer = nullptr;
+    FrameSent m_frameSent;
 };
