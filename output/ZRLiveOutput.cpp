@@ -119,7 +119,9 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop) {
     in->setMilliseconds(unsigned(lastMs * slider->markIn()));
     if (state.sharedPos) state.sharedPos->assign(in);
     IZRPos* current = m_position;
-    if (*out.get() < current || *current < in.get()) current->assign(in);
+    // Outside the range, the out point included (where the last play left it), play starts at
+    // the in point: a second press of play plays the range again.
+    if (!(*current < out.get()) || *current < in.get()) current->assign(in);
     if (*current >= out.get()) {
         state.exportRunning = false;
         return;

@@ -48,8 +48,9 @@ public:
     /// The device's transport state as a transport code; 0 when closed or unreadable.
     void queryState(long* out);
     /// Plays the slider's marked range to the device in real time (the device's writes pace
-    /// it), from the live position when it lies inside the range; with `loop` until a stop is
-    /// requested. Ends on the last frame sent, repeated once with its sound muted.
+    /// it), from the live position when it lies inside the range, else from the in point; with
+    /// `loop` until a stop is requested. Ends on the last frame sent, repeated once with its
+    /// sound muted; the live position is then the out point. An empty range plays nothing.
     void playRange(ZRSBPSlider* slider, bool loop);
 
     /// Called on the GUI thread with the timeline position of each frame the device took, by

@@ -514,9 +514,10 @@ protected:
 };
 
 // The range from mark-in (frame 10) to mark-out (frame 30) played by the camera control's
-// record button and by the play button under the slider: the camcorder takes frames 10 to 29 in
-// order at the frame rate (its writes pace the play), then the last one again as a still; the
-// slider and the camera page's time code move with the frames sent and end on frame 29.
+// record button, then again by the play button under the slider: each time the camcorder takes
+// frames 10 to 29 in order at the frame rate (its writes pace the play), then the last one again
+// as a still; the slider and the camera page's time code move with the frames sent and end on
+// frame 29.
 TEST_F(CameraTimelinePlayTest, TheMarkedRangeReachesTheCamcorderInOrderAndThePageFollows) {
     makeShades();
     ZRExportCameraView* camera = enterTimelineMode();
@@ -527,9 +528,10 @@ TEST_F(CameraTimelinePlayTest, TheMarkedRangeReachesTheCamcorderInOrderAndThePag
         {"record button", record}, {"play button", view->transportButton(ZRExportView::Play)}};
     for (const auto& [what, control] : controls) {
         SCOPED_TRACE(what);
+        // The first play starts before the range (at frame 0), the second where the first
+        // ended: both play the range from its in point.
         view->slider()->setMarkIn(0.25);
         view->slider()->setMarkOut(0.25);
-        view->rewind(); // the live position back before the range
         received.clear();
         const size_t recordedBefore = camcorder->recorded().size();
         // What the page shows while the play runs (its loop processes events between frames).
@@ -544,6 +546,7 @@ TEST_F(CameraTimelinePlayTest, TheMarkedRangeReachesTheCamcorderInOrderAndThePag
             seen.push_back({view->slider()->position(), f.seconds * 25 + f.frames});
         });
         sampler.start(5);
+        const ZRTCWidget::Fields before = camera->timeCodeBox()->fields();
         QElapsedTimer clock;
         clock.start();
         control->click(); // returns when the play has ended
@@ -566,11 +569,15 @@ TEST_F(CameraTimelinePlayTest, TheMarkedRangeReachesTheCamcorderInOrderAndThePag
         EXPECT_NEAR(view->slider()->position(), 29.0 / 40.0, 1e-9);
         const ZRTCWidget::Fields end = camera->timeCodeBox()->fields();
         EXPECT_EQ(end.seconds * 25 + end.frames, 29);
+        // From the first frame sent on (before it, the last play's end may still show).
+        size_t first = 0;
+        while (first < seen.size() && seen[first].timeCode == before.seconds * 25 + before.frames)
+            ++first;
         std::set<int> shown;
-        for (size_t i = 0; i < seen.size(); ++i) {
+        for (size_t i = first; i < seen.size(); ++i) {
             const Seen& s = seen[i];
             if (s.timeCode >= 10 && s.timeCode < 29) shown.insert(s.timeCode);
-            if (i > 0) {
+            if (i > first) {
                 EXPECT_GE(s.slider, seen[i - 1].slider);
                 EXPECT_GE(s.timeCode, seen[i - 1].timeCode);
             }
