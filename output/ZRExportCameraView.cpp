@@ -398,6 +398,7 @@ void ZRExportCameraView::slotSelectDevice() {
         setModeButtons(0);
         break;
     }
+    stackVideo();
 }
 
 void ZRExportCameraView::slotSelectFile() {
@@ -409,6 +410,7 @@ void ZRExportCameraView::slotSelectFile() {
         ensureFactory();
         if (m_captureType == kDVCamera) buildOutputGraph();
     }
+    stackVideo();
 }
 
 void ZRExportCameraView::browserMediaFileDClicked(const QString&) {
@@ -425,6 +427,7 @@ void ZRExportCameraView::slotStartPlay() {
     teardown();
     buildOutputGraph();
     runGraph();
+    stackVideo();
 }
 
 void ZRExportCameraView::slotStopPlay() {
@@ -439,6 +442,7 @@ void ZRExportCameraView::slotSourceModeSelect(int id) {
         m_browserMode = false;
         teardown();
         m_remote->guiEnable(m_captureType == kDVCamera);
+        stackVideo();
         Q_EMIT timelineModeActivated(true);
     } else if (id == 1) {
         m_browserMode = true;
@@ -491,11 +495,22 @@ void ZRExportCameraView::cameraTogglePlayMode(bool on) {
         slotPBStop();
 }
 
+void ZRExportCameraView::stackVideo() {
+    if (!m_videoWidget || m_videoWidget->parentWidget() != parentWidget()) return;
+    // The playback path's picture is built with the device chosen, long before a file plays:
+    // until then it would hide the page's controls.
+    if (m_playing && m_browserMode)
+        m_videoWidget->raise();
+    else
+        m_videoWidget->stackUnder(this);
+}
+
 void ZRExportCameraView::cameraModeActivated(bool on) {
     if (on && m_captureType == kDVCamera) {
         m_remote->guiEnable(true);
         setSourceButtons(m_browserMode ? 1 : 0);
         setModeButtons(3);
+        stackVideo();
         return;
     }
     if (on && m_captureType == kAnalogue) {
@@ -503,6 +518,7 @@ void ZRExportCameraView::cameraModeActivated(bool on) {
         m_browserMode = true;
         setSourceButtons(1);
         setModeButtons(2);
+        stackVideo();
         return;
     }
     if (on && m_captureType != 0) qCDebug(lcCameraPage, "unknown capture type %d", m_captureType);
@@ -510,6 +526,7 @@ void ZRExportCameraView::cameraModeActivated(bool on) {
     m_browserMode = true;
     setSourceButtons(1);
     setModeButtons(0);
+    stackVideo();
 }
 
 void ZRExportCameraView::cameraGotoPosition(IZRPos* position) {

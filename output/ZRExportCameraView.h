@@ -130,6 +130,9 @@ private:
     const VidCapDevInfo* recordOf(const QString& displayName) const;
     bool timelineAllowed() const;
     void message(const QString& text);
+    /// The video widget (the page's sibling in the same place) over the page while a file
+    /// plays in browser mode, else under it.
+    void stackVideo();
 
     IZRTimeline* m_timeline = nullptr;
     QPointer<ZRVideoWidget> m_videoWidget;

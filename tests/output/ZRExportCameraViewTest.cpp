@@ -493,6 +493,10 @@ protected:
             camera->slotVideoDeviceSelected(row);
         }
         EXPECT_EQ(camera->deviceName(), name);
+        // The picture of the playback path built for the device stays under the page's
+        // controls until a file plays.
+        const QObjectList& stack = view->children();
+        EXPECT_LT(stack.indexOf(view->cameraVideoWidget()), stack.indexOf(camera));
         EXPECT_TRUE(camera->timelineButton()->isEnabled());
         camera->timelineButton()->click();
         EXPECT_NE(view->liveOutput(), nullptr);
