@@ -397,6 +397,36 @@ TEST_F(CameraTimelineTest, SliderAndRangeButtonsFollowTheLiveOutput) {
     EXPECT_EQ(view->markInPosition()->toFrames(), 25.0);
 }
 
+// The play button on the camera tab when there is nothing to play (no device, no file from the
+// browser, a device that cannot be opened for the timeline): it comes back out and the page is
+// not left playing, which would refuse every later device choice.
+TEST_F(CameraTimelineTest, PlayWithNothingToPlayComesBackOut) {
+    makeProject(100, 1, 25.0, 720, 576);
+    view->show();
+    view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
+    view->tabBarChanged(ZRExportView::CameraTab);
+    ZRExportCameraView* camera = view->cameraPage();
+    ZRPushButton* play = view->transportButton(ZRExportView::Play);
+    const auto press = [&](const char* what) {
+        SCOPED_TRACE(what);
+        play->click();
+        EXPECT_FALSE(play->isChecked());
+        EXPECT_FALSE(camera->isPlaying());
+        EXPECT_EQ(frames, 0);
+    };
+    press("no device");
+    const int row = rowStartingWith(camera->deviceBox(), QStringLiteral("DV CAM/VCR"));
+    ASSERT_GT(row, 0);
+    camera->deviceBox()->setCurrentIndex(row);
+    camera->slotVideoDeviceSelected(row);
+    press("no file from the browser");
+    livecam::camcorder().unplug();
+    camera->timelineButton()->click();
+    EXPECT_EQ(view->liveOutput(), nullptr);
+    press("the device cannot be opened");
+    livecam::camcorder().plugIn();
+}
+
 // The camera video widget lies over the camera page (both in the preview's place): clicks on
 // the page's device list and buttons still reach them.
 TEST_F(CameraTimelineTest, ClicksReachTheCameraPageUnderItsVideoWidget) {
