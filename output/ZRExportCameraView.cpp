@@ -133,7 +133,6 @@ ZRExportCameraView::ZRExportCameraView(QWidget* parent, const char* name)
     connect(m_deviceBox, qOverload<int>(&QComboBox::activated), this,
             &ZRExportCameraView::slotVideoDeviceSelected);
     connect(m_refresh, &QAbstractButton::clicked, this, &ZRExportCameraView::slotResetDeviceList);
-    connect(m_transport[0], &QAbstractButton::clicked, this, &ZRExportCameraView::slotVcrRecord);
     connect(m_sourceGroup, &QButtonGroup::idClicked, this,
             &ZRExportCameraView::slotSourceModeSelect);
     m_remote->storeVisibleMask(ZRRemoteCtrl::kAllControls);
@@ -144,6 +143,9 @@ ZRExportCameraView::ZRExportCameraView(QWidget* parent, const char* name)
     for (const auto& [command, button] : kWiring)
         m_remote->connectButtons(command, m_transport[size_t(button)]);
     m_remote->connectJogShuttle(m_jog);
+    // Connected after the remote control's own: the record command reaches the device before
+    // the play it starts sends the first frame (the play runs inside this click).
+    connect(m_transport[0], &QAbstractButton::clicked, this, &ZRExportCameraView::slotVcrRecord);
     connect(m_remote, &ZRRemoteCtrl::rcStateChanged, this, &ZRExportCameraView::slotCmdToTimeline);
     m_remote->guiEnable(false);
     setSourceButtons(1);
@@ -398,6 +400,7 @@ void ZRExportCameraView::slotSelectDevice() {
         setModeButtons(0);
         break;
     }
+    stackVideo();
 }
 
 void ZRExportCameraView::slotSelectFile() {
@@ -409,6 +412,7 @@ void ZRExportCameraView::slotSelectFile() {
         ensureFactory();
         if (m_captureType == kDVCamera) buildOutputGraph();
     }
+    stackVideo();
 }
 
 void ZRExportCameraView::browserMediaFileDClicked(const QString&) {
@@ -425,6 +429,7 @@ void ZRExportCameraView::slotStartPlay() {
     teardown();
     buildOutputGraph();
     runGraph();
+    stackVideo();
 }
 
 void ZRExportCameraView::slotStopPlay() {
@@ -439,6 +444,7 @@ void ZRExportCameraView::slotSourceModeSelect(int id) {
         m_browserMode = false;
         teardown();
         m_remote->guiEnable(m_captureType == kDVCamera);
+        stackVideo();
         Q_EMIT timelineModeActivated(true);
     } else if (id == 1) {
         m_browserMode = true;
@@ -491,11 +497,22 @@ void ZRExportCameraView::cameraTogglePlayMode(bool on) {
         slotPBStop();
 }
 
+void ZRExportCameraView::stackVideo() {
+    if (!m_videoWidget || m_videoWidget->parentWidget() != parentWidget()) return;
+    // The playback path's picture is built with the device chosen, long before a file plays:
+    // until then it would hide the page's controls.
+    if (m_playing && m_browserMode)
+        m_videoWidget->raise();
+    else
+        m_videoWidget->stackUnder(this);
+}
+
 void ZRExportCameraView::cameraModeActivated(bool on) {
     if (on && m_captureType == kDVCamera) {
         m_remote->guiEnable(true);
         setSourceButtons(m_browserMode ? 1 : 0);
         setModeButtons(3);
+        stackVideo();
         return;
     }
     if (on && m_captureType == kAnalogue) {
@@ -503,6 +520,7 @@ void ZRExportCameraView::cameraModeActivated(bool on) {
         m_browserMode = true;
         setSourceButtons(1);
         setModeButtons(2);
+        stackVideo();
         return;
     }
     if (on && m_captureType != 0) qCDebug(lcCameraPage, "unknown capture type %d", m_captureType);
@@ -510,9 +528,12 @@ void ZRExportCameraView::cameraModeActivated(bool on) {
     m_browserMode = true;
     setSourceButtons(1);
     setModeButtons(0);
+    stackVideo();
 }
 
-void ZRExportCameraView::cameraGotoPosition(IZRPos*) {}
+void ZRExportCameraView::cameraGotoPosition(IZRPos* position) {
+    if (position) m_timeCode->setTimeCode(position);
+}
 
 void ZRExportCameraView::slotVcrRecord() {
     if (!m_playing) Q_EMIT enablePlaybackButton();

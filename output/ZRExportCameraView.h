@@ -101,6 +101,7 @@ public Q_SLOTS:
     void browserMediaFileDClicked(const QString& file);
     void cameraModeActivated(bool on);
     void cameraTogglePlayMode(bool on);
+    /// Shows `position` in the time code box: in timeline mode, the frame the device took.
     void cameraGotoPosition(IZRPos* position);
     /// Shows the device's packed BCD time code; a frame byte of 0x99 or more is none.
     void slotShowTimeCode(long code);
@@ -129,6 +130,9 @@ private:
     const VidCapDevInfo* recordOf(const QString& displayName) const;
     bool timelineAllowed() const;
     void message(const QString& text);
+    /// The video widget (the page's sibling in the same place) over the page while a file
+    /// plays in browser mode, else under it.
+    void stackVideo();
 
     IZRTimeline* m_timeline = nullptr;
     QPointer<ZRVideoWidget> m_videoWidget;

@@ -298,6 +298,8 @@ private:
     ZRLiveOutput* openLiveOutput() const;
     /// Moves the live output to `position`, sends that frame and moves the page there.
     void sendLiveFrame(IZRPos* position);
+    /// The camera tab's play found nothing to play: the button back out, the reason shown.
+    void refusePlay(ZRExportCameraView* camera);
     /// Where the range buttons take their mark: the live output's position on the camera tab
     /// (null without an open one), else the preview's.
     IZRPos* markSource() const;

@@ -23,6 +23,7 @@
 #include "views/ZRSBPSlider.h"
 #include "views/ZRSBPreview.h"
 
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -222,9 +223,15 @@ void ZRExportView::slotTimelineModeActivated(bool on) {
     m_timeline->settings()->getIntPairSetting("Video Dimensions", &width, &height);
     const int frameSize = int(platform::dvFrameSize(width, height));
     m_liveOutput = std::make_unique<ZRLiveOutput>(m_timeline);
+    // The camera page's time code shows the timeline position of each frame the device took.
+    m_liveOutput->setFrameSent([camera = QPointer(cameraPage())](IZRPos* sent) {
+        if (camera) camera->cameraGotoPosition(sent);
+    });
     if (!m_liveOutput->open(cameraPage()->deviceName(), frameSize)) {
         // A closed device would report state 0 every second: no object, no timer.
         m_liveOutput.reset();
+        if (ZRAppState::Hub* hub = appState().hub)
+            hub->message(tr("The device cannot be opened to play the timeline to it."), 5000);
         return;
     }
     IZRPos* start = m_timeline->factory()->createPos();
@@ -451,7 +458,9 @@ void ZRExportView::toggle_play_stop(bool on) {
     if (m_tab == CameraTab) {
         ZRLiveOutput* live = openLiveOutput();
         if (!live) {
-            cameraPage()->cameraTogglePlayMode(on);
+            ZRExportCameraView* camera = cameraPage();
+            camera->cameraTogglePlayMode(on);
+            if (on && !(camera->isBrowserMode() && camera->isPlaying())) refusePlay(camera);
             return;
         }
         ZRAppState& state = appState();
@@ -480,6 +489,26 @@ void ZRExportView::toggle_play_stop(bool on) {
     } else {
         m_preview->stop();
     }
+}
+
+// Nothing plays on the camera tab without a file from the browser (browser mode) or an open
+// device (timeline mode): the play button comes back out, the page is not left playing (which
+// would refuse device changes) and the status bar says why.
+void ZRExportView::refusePlay(ZRExportCameraView* camera) {
+    if (!camera->isBrowserMode()) camera->cameraTogglePlayMode(false);
+    {
+        const QSignalBlocker block(m_transport[Play]);
+        m_transport[Play]->setChecked(false);
+    }
+    ZRAppState::Hub* hub = appState().hub;
+    if (!hub) return;
+    if (camera->deviceName().isEmpty())
+        hub->message(tr("Select a device first."), 5000);
+    else if (camera->isBrowserMode())
+        hub->message(tr("Select a file in the browser, or press Timeline to play the project."),
+                     5000);
+    else
+        hub->message(tr("The device cannot be opened to play the timeline to it."), 5000);
 }
 
 void ZRExportView::stateChanged() {

@@ -93,7 +93,7 @@ void ZRLiveOutput::sendFrameAt(IZRPos* position) {
     std::memcpy(m_frame.data(), frame, size_t(size));
     m_frameSize = size;
     platform::dvMuteAudioPacks(std::span(m_frame.data(), size_t(size)));
-    writeFrame(m_frame.data(), size);
+    if (writeFrame(m_frame.data(), size) && m_frameSent) m_frameSent(m_position);
 }
 
 void ZRLiveOutput::sendCommand(long code) {
@@ -119,7 +119,9 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop) {
     in->setMilliseconds(unsigned(lastMs * slider->markIn()));
     if (state.sharedPos) state.sharedPos->assign(in);
     IZRPos* current = m_position;
-    if (*out.get() < current || *current < in.get()) current->assign(in);
+    // Outside the range, the out point included (where the last play left it), play starts at
+    // the in point: a second press of play plays the range again.
+    if (!(*current < out.get()) || *current < in.get()) current->assign(in);
     if (*current >= out.get()) {
         state.exportRunning = false;
         return;
@@ -147,6 +149,7 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop) {
                 std::memcpy(m_frame.data(), slot->frame.data(), size_t(slot->size));
                 m_frameSize = slot->size;
                 sent = slot;
+                if (m_frameSent) m_frameSent(current);
             }
             producer->release(slot);
             current->increment();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class IZRDevice;
@@ -47,9 +48,15 @@ public:
     /// The device's transport state as a transport code; 0 when closed or unreadable.
     void queryState(long* out);
     /// Plays the slider's marked range to the device in real time (the device's writes pace
-    /// it), from the live position when it lies inside the range; with `loop` until a stop is
-    /// requested. Ends on the last frame sent, repeated once with its sound muted.
+    /// it), from the live position when it lies inside the range, else from the in point; with
+    /// `loop` until a stop is requested. Ends on the last frame sent, repeated once with its
+    /// sound muted; the live position is then the out point. An empty range plays nothing.
     void playRange(ZRSBPSlider* slider, bool loop);
+
+    /// Called on the GUI thread with the timeline position of each frame the device took, by
+    /// `sendFrameAt` and by `playRange` (the position is valid during the call only).
+    using FrameSent = std::function<void(IZRPos* position)>;
+    void setFrameSent(FrameSent sent) { m_frameSent = std::move(sent); }
 
     bool isOpen() const { return m_open; }
     bool isPlaying() const { return m_playing; }
@@ -73,4 +80,5 @@ private:
     std::array<uint8_t, 144000> m_frame{};
     int m_frameSize = 0;
     const ZRLiveOutputThread* m_producer = nullptr;
+    FrameSent m_frameSent;
 };

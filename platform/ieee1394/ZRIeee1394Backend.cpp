@@ -119,6 +119,9 @@ std::shared_ptr<ZRSimulatedCamcorder> registerSimulatedCamcorder() {
     std::call_once(once, [] {
         camcorder = std::make_shared<ZRSimulatedCamcorder>(
             0x0800460001C0FFEEull, "Simulated DV Camcorder", generatedTape(250, false));
+        // It takes what is sent to it at the frame rate, as a camcorder on a real bus does: a
+        // sender paced by its writes plays in real time.
+        camcorder->setTransmitPacing(true);
         registerBusBackend(camcorder);
     });
     return camcorder;

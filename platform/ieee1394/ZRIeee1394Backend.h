@@ -40,7 +40,7 @@ std::shared_ptr<IZR1394Bus> busOfNode(uint64_t guid);
 /// library cannot open a handle (no firewire support), which leaves the registry unchanged.
 bool registerBus();
 /// Adds a simulated camcorder with a generated ten-second PAL tape to the device registry,
-/// once per process, and returns it.
+/// once per process, and returns it. It takes frames sent to it at the frame rate (paced).
 std::shared_ptr<ZRSimulatedCamcorder> registerSimulatedCamcorder();
 
 } // namespace zrieee1394

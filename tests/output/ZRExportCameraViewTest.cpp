@@ -1,6 +1,6 @@
 // The camera page: the transport translation for the timeline, the device names, browser-mode
 // playback through the factory's paths (fake paths stand for the playback kinds), device
-// changes, and timeline mode on the produce page with the simulated camcorder.
+// changes, and timeline mode on the produce page with the simulated camcorders.
 #include "output/ZRExportCameraView.h"
 
 #include "capture/ZRFilterPathBase.h"
@@ -9,16 +9,23 @@
 #include "capture/ZRRemoteCtrl.h"
 #include "classes/widgets/ZRComboBox.h"
 #include "classes/widgets/ZRPushButton.h"
+#include "classes/widgets/ZRTCWidget.h"
 #include "classes/widgets/ZRTabBar.h"
+#include "engine/api/IZRObject.h"
 #include "output/ZRLiveOutput.h"
+#include "platform/dvcodec/DVDecoder.h"
 #include "platform/graph/ZRDeviceRegistry.h"
 #include "tests/output/DVFakeTimeline.h"
 #include "tests/output/LiveCamcorder.h"
 #include "tests/output/RenderFixture.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <cmath>
+#include <set>
 
 namespace cameratest {
 
@@ -390,6 +397,36 @@ TEST_F(CameraTimelineTest, SliderAndRangeButtonsFollowTheLiveOutput) {
     EXPECT_EQ(view->markInPosition()->toFrames(), 25.0);
 }
 
+// The play button on the camera tab when there is nothing to play (no device, no file from the
+// browser, a device that cannot be opened for the timeline): it comes back out and the page is
+// not left playing, which would refuse every later device choice.
+TEST_F(CameraTimelineTest, PlayWithNothingToPlayComesBackOut) {
+    makeProject(100, 1, 25.0, 720, 576);
+    view->show();
+    view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
+    view->tabBarChanged(ZRExportView::CameraTab);
+    ZRExportCameraView* camera = view->cameraPage();
+    ZRPushButton* play = view->transportButton(ZRExportView::Play);
+    const auto press = [&](const char* what) {
+        SCOPED_TRACE(what);
+        play->click();
+        EXPECT_FALSE(play->isChecked());
+        EXPECT_FALSE(camera->isPlaying());
+        EXPECT_EQ(frames, 0);
+    };
+    press("no device");
+    const int row = rowStartingWith(camera->deviceBox(), QStringLiteral("DV CAM/VCR"));
+    ASSERT_GT(row, 0);
+    camera->deviceBox()->setCurrentIndex(row);
+    camera->slotVideoDeviceSelected(row);
+    press("no file from the browser");
+    livecam::camcorder().unplug();
+    camera->timelineButton()->click();
+    EXPECT_EQ(view->liveOutput(), nullptr);
+    press("the device cannot be opened");
+    livecam::camcorder().plugIn();
+}
+
 // The camera video widget lies over the camera page (both in the preview's place): clicks on
 // the page's device list and buttons still reach them.
 TEST_F(CameraTimelineTest, ClicksReachTheCameraPageUnderItsVideoWidget) {
@@ -433,4 +470,153 @@ TEST_F(CameraTimelineTest, TabChangeAndHideDuringPlayStopThenDelete) {
         EXPECT_FALSE(appState().stopRequested.load());
         EXPECT_FALSE(view->transportButton(ZRExportView::Play)->isChecked());
     }
+}
+
+// Timeline mode as the window drives it, on the program's own simulated camcorder: a project
+// of one-frame clips, each a shade of red of its own, so that a frame the camcorder took tells
+// its place on the timeline.
+class CameraTimelinePlayTest : public rendertest::RenderTest {
+protected:
+    static constexpr int kFrames = 41; ///< the last frame is 40: fractions of it are exact
+    static constexpr int kRedStep = 6;
+
+    void SetUp() override {
+        RenderTest::SetUp();
+        livecam::camcorder();
+        camcorder = zrieee1394::registerSimulatedCamcorder();
+        camcorder->setTransmitSink(
+            [this](std::span<const uint8_t> f) { received.emplace_back(f.begin(), f.end()); });
+        appState().formatIndex = 0;
+    }
+    void TearDown() override {
+        camcorder->setTransmitSink(nullptr);
+        RenderTest::TearDown();
+        appState().formatIndex = 3;
+    }
+
+    void makeShades() {
+        makeProject(0, 1, 25.0, 720, 576);
+        for (int i = 0; i < kFrames; ++i) {
+            const QByteArray colour = QStringLiteral("RGB(%1,100,60)").arg(i * kRedStep).toLatin1();
+            IZRObject* clip =
+                timeline->createObject("Solid Color", colour.constData(), nullptr, nullptr);
+            const ZRPos length(0, 0, 0, 1, 25.0);
+            clip->duration()->assign(&length);
+            clip->markOut()->assign(&length);
+            ZRPos start(0, 0, 0, i, 25.0);
+            timeline->insertObject(1, &start, clip);
+        }
+        view->syncMarksFromTimeline();
+    }
+
+    /// Camera tab, the program's camcorder chosen in the device list, "Timeline" pressed.
+    ZRExportCameraView* enterTimelineMode() {
+        view->show();
+        view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
+        view->tabBarChanged(ZRExportView::CameraTab);
+        ZRExportCameraView* camera = view->cameraPage();
+        const QString name =
+            QStringLiteral("ieee1394:") + QString::fromStdString(zr1394GuidText(camcorder->guid()));
+        for (int row = 1; row < camera->deviceBox()->count() && camera->deviceName() != name;
+             ++row) {
+            camera->deviceBox()->setCurrentIndex(row);
+            camera->slotVideoDeviceSelected(row);
+        }
+        EXPECT_EQ(camera->deviceName(), name);
+        // The picture of the playback path built for the device stays under the page's
+        // controls until a file plays.
+        const QObjectList& stack = view->children();
+        EXPECT_LT(stack.indexOf(view->cameraVideoWidget()), stack.indexOf(camera));
+        EXPECT_TRUE(camera->timelineButton()->isEnabled());
+        camera->timelineButton()->click();
+        EXPECT_NE(view->liveOutput(), nullptr);
+        return camera;
+    }
+
+    /// The timeline frame a received frame shows, by the red of its centre.
+    int frameShown(const std::vector<uint8_t>& frame) {
+        std::vector<unsigned char> pixels(size_t(720) * 576 * 4);
+        if (decoder.decode(frame, pixels.data(), 720 * 4, 720, 576) != platform::DVStatus::Ok)
+            return -1;
+        const unsigned char red = pixels[(size_t(288) * 720 + 360) * 4 + 2];
+        return int(std::lround(double(red) / kRedStep));
+    }
+
+    std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> camcorder;
+    std::vector<std::vector<uint8_t>> received;
+    platform::DVDecoder decoder;
+};
+
+// The range from mark-in (frame 10) to mark-out (frame 30) played by the camera control's
+// record button, then again by the play button under the slider: each time the camcorder takes
+// frames 10 to 29 in order at the frame rate (its writes pace the play), then the last one again
+// as a still; the slider and the camera page's time code move with the frames sent and end on
+// frame 29.
+TEST_F(CameraTimelinePlayTest, TheMarkedRangeReachesTheCamcorderInOrderAndThePageFollows) {
+    makeShades();
+    ZRExportCameraView* camera = enterTimelineMode();
+    ASSERT_NE(view->liveOutput(), nullptr);
+    auto* record = camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"));
+    ASSERT_NE(record, nullptr);
+    const std::pair<const char*, QAbstractButton*> controls[] = {
+        {"record button", record}, {"play button", view->transportButton(ZRExportView::Play)}};
+    for (const auto& [what, control] : controls) {
+        SCOPED_TRACE(what);
+        // The first play starts before the range (at frame 0), the second where the first
+        // ended: both play the range from its in point.
+        view->slider()->setMarkIn(0.25);
+        view->slider()->setMarkOut(0.25);
+        received.clear();
+        const size_t recordedBefore = camcorder->recorded().size();
+        // What the page shows while the play runs (its loop processes events between frames).
+        struct Seen {
+            double slider;
+            int timeCode;
+        };
+        std::vector<Seen> seen;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            const ZRTCWidget::Fields f = camera->timeCodeBox()->fields();
+            seen.push_back({view->slider()->position(), f.seconds * 25 + f.frames});
+        });
+        sampler.start(5);
+        const ZRTCWidget::Fields before = camera->timeCodeBox()->fields();
+        QElapsedTimer clock;
+        clock.start();
+        control->click(); // returns when the play has ended
+        const qint64 elapsed = clock.elapsed();
+        sampler.stop();
+
+        EXPECT_FALSE(view->transportButton(ZRExportView::Play)->isChecked());
+        EXPECT_FALSE(appState().exportRunning.load());
+        ASSERT_EQ(received.size(), 21u);
+        for (size_t i = 0; i < received.size(); ++i)
+            EXPECT_EQ(frameShown(received[i]), std::min(10 + int(i), 29)) << i;
+        // The camcorder's queue holds three frames; beyond them each waits its frame period.
+        EXPECT_GE(elapsed, (qint64(received.size()) - 4) * 40);
+        if (control == record) {
+            const auto recorded = camcorder->recorded();
+            EXPECT_EQ(recorded.size() - recordedBefore, received.size())
+                << "the record command went out before the first frame";
+        }
+
+        EXPECT_NEAR(view->slider()->position(), 29.0 / 40.0, 1e-9);
+        const ZRTCWidget::Fields end = camera->timeCodeBox()->fields();
+        EXPECT_EQ(end.seconds * 25 + end.frames, 29);
+        // From the first frame sent on (before it, the last play's end may still show).
+        size_t first = 0;
+        while (first < seen.size() && seen[first].timeCode == before.seconds * 25 + before.frames)
+            ++first;
+        std::set<int> shown;
+        for (size_t i = first; i < seen.size(); ++i) {
+            const Seen& s = seen[i];
+            if (s.timeCode >= 10 && s.timeCode < 29) shown.insert(s.timeCode);
+            if (i > first) {
+                EXPECT_GE(s.slider, seen[i - 1].slider);
+                EXPECT_GE(s.timeCode, seen[i - 1].timeCode);
+            }
+        }
+        EXPECT_GE(shown.size(), 5u) << "the time code moved while the frames went out";
+    }
+    camcorder->setPosition(0);
 }
