@@ -6,8 +6,8 @@
 #include "plugins/export/common/AudioConformer.h"
 #include "plugins/export/common/ExportPipeline.h"
 #include "plugins/export/common/ExportSession.h"
+#include "plugins/export/common/PackStampGuard.h"
 #include "plugins/export/mpeg/MpegProfile.h"
-#include "plugins/export/mpeg/PackStampGuard.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "plugins/export/mpeg/PackStampGuard.h"
+#include "plugins/export/common/PackStampGuard.h"
 
 extern "C" {
 #include <libavutil/error.h>
