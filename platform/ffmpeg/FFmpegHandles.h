@@ -21,9 +21,10 @@ struct InputDeleter {
 };
 /// An output (muxing) context: its file is closed, if open, without writing a trailer. A writer
 /// that completes its file writes the trailer and closes the file itself first, to see errors.
+/// A custom context (`AVFMT_FLAG_CUSTOM_IO`) stays with its owner.
 struct OutputDeleter {
     void operator()(AVFormatContext* context) const {
-        if (context->pb) avio_closep(&context->pb);
+        if (context->pb && !(context->flags & AVFMT_FLAG_CUSTOM_IO)) avio_closep(&context->pb);
         avformat_free_context(context);
     }
 };

@@ -24,7 +24,8 @@ bool completeOutput(platform::ffmpeg::OutputHandle& output, const std::vector<st
         avio_flush(output->pb);
         result = output->pb->error;
     }
-    const int closed = output->pb ? avio_closep(&output->pb) : 0;
+    const bool ownFile = output->pb && !(output->flags & AVFMT_FLAG_CUSTOM_IO);
+    const int closed = ownFile ? avio_closep(&output->pb) : 0;
     output.reset();
     const std::string name = files.empty() ? std::string() : files.back();
     if (result < 0) return keepFailure(error, "cannot complete " + name, result);

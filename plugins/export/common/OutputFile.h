@@ -14,7 +14,8 @@ bool keepFailure(std::string& error, const std::string& what, int code);
 /// Writes the trailer of `output`, flushes and closes its file and frees it (`output` becomes
 /// null). `files` are the files written so far, the open one last: a failure is kept in `error`
 /// under its name. True when there was nothing to complete or all of it succeeded. An output
-/// that is only released (not completed) is closed without its trailer.
+/// that is only released (not completed) is closed without its trailer. A custom context
+/// (`AVFMT_FLAG_CUSTOM_IO`) is flushed, not closed: that stays with its owner.
 bool completeOutput(platform::ffmpeg::OutputHandle& output, const std::vector<std::string>& files,
                     std::string& error);
 

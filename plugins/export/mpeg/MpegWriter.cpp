@@ -207,8 +207,16 @@ bool MpegWriter::openFile() {
     const std::string pending =
         m_pending.add(path, m_files.empty() ? platform::PendingFiles::Taken::Replace
                                             : platform::PendingFiles::Taken::FreeName);
-    result = pending.empty() ? AVERROR(errno)
-                             : avio_open(&m_output->pb, pending.c_str(), AVIO_FLAG_WRITE);
+    if (pending.empty()) {
+        result = AVERROR(errno);
+    } else if (m_profile.audioCodec == AV_CODEC_ID_AC3) {
+        if ((result = m_packFile.open(pending, size_t(m_profile.packetSize))) >= 0) {
+            m_output->pb = m_packFile.context();
+            m_output->flags |= AVFMT_FLAG_CUSTOM_IO;
+        }
+    } else {
+        result = avio_open(&m_output->pb, pending.c_str(), AVIO_FLAG_WRITE);
+    }
     if (result < 0) return fail("cannot create " + path, result);
     m_files.push_back(path);
     AVDictionary* options = nullptr;
@@ -229,7 +237,10 @@ bool MpegWriter::publish() {
 }
 
 bool MpegWriter::closeFile() {
-    return completeOutput(m_output, m_files, m_error);
+    bool ok = completeOutput(m_output, m_files, m_error);
+    const int closed = m_packFile.close();
+    if (closed < 0) ok = fail("cannot close " + m_files.back(), closed);
+    return ok;
 }
 
 bool MpegWriter::writePacket(AVPacket* packet, bool video) {

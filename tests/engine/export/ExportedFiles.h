@@ -41,6 +41,31 @@ inline std::vector<std::vector<uint8_t>> videoPackets(const std::string& path) {
     return packets;
 }
 
+/// The packets of one stream of a file, as libavformat reads them back.
+struct StreamStamps {
+    AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+    AVRational timeBase{1, 1};
+    std::vector<int64_t> stamps; ///< each packet's decoding time stamp (`AV_NOPTS_VALUE`: none)
+};
+
+/// The streams of `path` by index, each with its packets' decoding time stamps in file order.
+inline std::vector<StreamStamps> packetStamps(const std::string& path) {
+    std::vector<StreamStamps> streams;
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return streams;
+    platform::ffmpeg::InputHandle input(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0) return streams;
+    for (unsigned i = 0; i < raw->nb_streams; ++i)
+        streams.push_back({raw->streams[i]->codecpar->codec_type, raw->streams[i]->time_base, {}});
+    platform::ffmpeg::PacketHandle packet(av_packet_alloc());
+    while (av_read_frame(raw, packet.get()) >= 0) {
+        if (packet->stream_index < int(streams.size()))
+            streams[size_t(packet->stream_index)].stamps.push_back(packet->dts);
+        av_packet_unref(packet.get());
+    }
+    return streams;
+}
+
 /// The luma planes of every picture of `path`, in display order.
 inline std::vector<std::vector<uint8_t>> lumaPlanes(const std::string& path) {
     std::vector<std::vector<uint8_t>> planes;

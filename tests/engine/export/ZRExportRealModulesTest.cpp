@@ -11,10 +11,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 using namespace exportfixture;
+using exportedfiles::packetStamps;
 using exportedfiles::videoPackets;
 using exportedfiles::writeSettings;
 
@@ -74,6 +76,71 @@ TEST(ZRExportRealModules, MpegProfilesFromATimeline) {
         // A solid colour is no interlaced source.
         if (std::string(c.codec) == "mpeg2video") {
             EXPECT_EQ(probe.first("video")->fieldOrder, "progressive") << c.format;
+        }
+    }
+}
+
+// The time stamps of every stream of a DVD, PAL and NTSC, short and long, read back as a player's
+// demultiplexer reads them: each packet's later than the one before, the pictures' a frame
+// apart and the sound's an AC-3 frame (1536 samples) apart, none given twice and none missing;
+// and the file decodes without a word from ffmpeg. An AC-3 frame that begins in the last bytes
+// of a packet, its header completed by the next one, is the case to hold: the sound's packets
+// meet it every few seconds.
+TEST(ZRExportRealModules, DvdTimeStampsRiseOnEveryStream) {
+    struct Standard {
+        const char* name;
+        double rate;
+        int height;
+        int64_t frameTicks; // a picture's duration at 90 kHz
+    };
+    const Standard standards[] = {{"PAL", 25.0, 576, 3600}, {"NTSC", 30000.0 / 1001, 480, 3003}};
+    // Seconds: the sound's packets first split a frame header at 15.6 s, then every 7.8 s or so,
+    // each time at another byte of it (40 s meets four of them).
+    const double lengths[] = {0.2, 8.5, 20.0, 40.0};
+    constexpr int64_t kSoundFrameTicks = 1536 * 90000 / 48000;
+    const std::string dir = folder("real-dvd-stamps");
+    writeSettings("Export::MPEG", "Format=DVD\nMaxBitrate=8000000\nAvgBitrate=6000000\n");
+    for (const Standard& standard : standards) {
+        for (const double seconds : lengths) {
+            const int frames = int(std::lround(seconds * standard.rate));
+            const std::string name = std::string(standard.name) + " " + std::to_string(frames);
+            auto t = makeTimeline(frames, standard.rate, 720, standard.height, programFolder());
+            t->setIntTripleSetting("Audio Settings", 48000, 16, 2);
+            const std::string path = dir + "/" + standard.name + std::to_string(frames) + ".mpg";
+            ASSERT_EQ(t->exportProject(path.c_str(), "MPEG", nullptr, nullptr, 720, standard.height,
+                                       standard.rate),
+                      0)
+                << name;
+            // Beside the pictures and the sound, a DVD carries its navigation packets.
+            std::vector<exportedfiles::StreamStamps> streams = packetStamps(path);
+            std::erase_if(streams, [](const exportedfiles::StreamStamps& s) {
+                return s.type != AVMEDIA_TYPE_VIDEO && s.type != AVMEDIA_TYPE_AUDIO;
+            });
+            ASSERT_EQ(streams.size(), 2u) << name;
+            for (const exportedfiles::StreamStamps& stream : streams) {
+                const bool video = stream.type == AVMEDIA_TYPE_VIDEO;
+                EXPECT_EQ(stream.timeBase.num * 90000, stream.timeBase.den) << name;
+                // A picture for each frame the export reported (a length at NTSC's rate may
+                // come out a frame shorter as a timeline position), and sound as long, its last
+                // frame filled with silence.
+                ASSERT_FALSE(progress().totals.empty()) << name;
+                const int sent = progress().totals.back();
+                EXPECT_NEAR(sent, frames, 1) << name;
+                const size_t packets =
+                    video ? size_t(sent)
+                          : size_t(std::ceil(sent / standard.rate * 48000 / 1536 - 1e-9));
+                EXPECT_EQ(stream.stamps.size(), packets) << name << (video ? " video" : " sound");
+                const int64_t step = video ? standard.frameTicks : kSoundFrameTicks;
+                size_t wrong = 0; // the first packet whose stamp is not one step on
+                for (size_t i = 1; i < stream.stamps.size() && !wrong; ++i)
+                    if (stream.stamps[i - 1] == AV_NOPTS_VALUE ||
+                        stream.stamps[i] - stream.stamps[i - 1] != step)
+                        wrong = i;
+                EXPECT_EQ(wrong, 0u)
+                    << name << (video ? " video" : " sound") << " packet " << wrong << ": "
+                    << stream.stamps[wrong - (wrong > 0)] << " then " << stream.stamps[wrong];
+            }
+            EXPECT_EQ(ffprobe::decodeErrors(path), "") << name;
         }
     }
 }
