@@ -396,8 +396,12 @@ void ZRSBMainWindow::createLayouts() {
     m_mainLayout->addLayout(editing, 1, 0);
     m_mainLayout->setColumnMinimumWidth(1, 10);
     m_mainLayout->addWidget(m_browser, 1, 1);
-    m_mainLayout->addWidget(m_timelineView, 2, 0, 1, 2, Qt::AlignBottom);
-    m_mainLayout->addWidget(m_storyboard, 2, 0, 1, 2, Qt::AlignBottom);
+    // Height the window has to spare goes to the timeline, which shows its tracks in it. The
+    // storyboard's height is fixed: in its mode the row above takes that height (an aligned
+    // storyboard would let its row grow and leave the height empty).
+    m_mainLayout->addWidget(m_timelineView, 2, 0, 1, 2);
+    m_mainLayout->addWidget(m_storyboard, 2, 0, 1, 2);
+    m_mainLayout->setRowStretch(2, 1);
     m_mainLayout->activate();
 }
 

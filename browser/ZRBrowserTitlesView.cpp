@@ -18,6 +18,7 @@
 #include "engine/api/IZRObject.h"
 #include "engine/api/IZRSettings.h"
 #include "engine/api/IZRTimeline.h"
+#include "views/ZRSBPreview.h"
 #include "views/ZRSBPreviewFrame.h"
 #include "views/ZRWindowServices.h"
 
@@ -414,6 +415,9 @@ void ZRBrowserTitlesView::attachProject(IZRTimeline* engine) {
         m_textPreview->hide();
         connect(m_textPreview, &ZRTextPreview::sigPaintPreview, this,
                 &ZRBrowserTitlesView::generatePreview);
+        // The preview follows the player it covers when the main window lays it out anew.
+        if (auto* previewFrame = qobject_cast<ZRSBPreviewFrame*>(frame))
+            if ((m_player = previewFrame->preview())) m_player->installEventFilter(this);
     }
     m_edited = m_scratch;
     if (const auto* table =
@@ -980,6 +984,16 @@ void ZRBrowserTitlesView::pickBackgroundColour() {
 }
 
 bool ZRBrowserTitlesView::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && watched == m_player &&
+        m_textPreview) {
+        const QSize before = m_textPreview->size();
+        placeTextPreview();
+        if (m_textPreview->size() != before) {
+            recreatePreviewImage();
+            previewWhole();
+        }
+        return QSBWidget::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::MouseButtonPress) return QSBWidget::eventFilter(watched, event);
     const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
     if (watched == m_textSwatch) {

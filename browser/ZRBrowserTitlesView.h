@@ -173,6 +173,7 @@ private:
     void pickBackgroundColour();
     void recreatePreviewImage();
     void placeTextPreview();
+    QColor previewGround() const;
     void setPreviewButtonText(const QString& text);
     void enablePreviewButton();
     int fadeMultiple() const;
@@ -192,6 +193,7 @@ private:
     IZRPos* m_pos = nullptr;
     IZRImage* m_image = nullptr;
     QPointer<ZRTextPreview> m_textPreview;
+    QPointer<QWidget> m_player; ///< the preview frame's player, which the text preview covers
     ZRTitleIconItem* m_editingItem = nullptr;
     ZRTitleIconItem* m_refreshItem = nullptr;
     QPointer<QAbstractButton> m_newFolder, m_copy, m_paste, m_remove;

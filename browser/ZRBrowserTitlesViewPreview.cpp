@@ -3,18 +3,29 @@
 #include "browser/ZRBrowserTitlesView.h"
 
 #include "browser/ZRTextPreview.h"
+#include "classes/skins/ZRSkinPreload.h"
 #include "classes/widgets/ZRPushButton.h"
+#include "classes/widgets/ZRSkinBox.h"
 #include "engine/api/IZRImage.h"
 #include "engine/api/IZRObject.h"
 #include "engine/api/IZRPos.h"
 #include "engine/api/IZRSettings.h"
 #include "engine/api/IZRTimeline.h"
+#include "views/ZRSBPreview.h"
 #include "views/ZRSBPreviewFrame.h"
 
 namespace {
 
 IZRSettings* settingsOf(IZRObject* object) {
     return dynamic_cast<IZRSettings*>(object);
+}
+
+// The colour a skin box fills its middle with, or none.
+QColor skinFill(const char* file, const char* set) {
+    QDict<PSDLayer>* layers = preloadedSkinSetLayers(file, set);
+    if (!layers) return {};
+    const ZRSkinBox box(layers);
+    return box.fillMode() ? QColor::fromRgb(box.fillColor()) : QColor();
 }
 
 void rewind(IZRPos* position) {
@@ -35,14 +46,27 @@ void ZRBrowserTitlesView::setPreviewButtonText(const QString& text) {
     m_preview->setText(text);
 }
 
-// The preview covers the content of the main window's preview frame, the player's picture.
+// The preview covers the player of the main window's preview frame whole: the player reaches a
+// little beyond the frame's content, and any of it left uncovered would show the last video
+// frame round the title.
 void ZRBrowserTitlesView::placeTextPreview() {
     if (!m_textPreview) return;
     QWidget* frame = m_textPreview->parentWidget();
     auto* previewFrame = qobject_cast<ZRSBPreviewFrame*>(frame);
-    m_textPreview->setGeometry(previewFrame ? previewFrame->contentRect()
-                                            : (frame ? frame->rect() : QRect()));
+    QRect area = frame ? frame->rect() : QRect();
+    if (previewFrame) {
+        area = previewFrame->contentRect();
+        if (ZRSBPreview* player = previewFrame->preview()) area |= player->geometry();
+    }
+    m_textPreview->setGeometry(area);
     m_textPreview->raise();
+}
+
+// A title stands on the light ground of the browser's icon views, or on the preview frame's dark
+// ground when its text colour reads better there.
+QColor ZRBrowserTitlesView::previewGround() const {
+    return ZRTextPreview::groundFor(m_textColor, skinFill("text_inner_frame", "inner_frame"),
+                                    skinFill("preview_frame", "frame"));
 }
 
 // The image that was shown goes back to the engine first; an empty preview makes none.
@@ -126,6 +150,7 @@ void ZRBrowserTitlesView::generatePreview(const QRegion& region) {
     }
     m_edited->renderVideo(m_pos, m_image);
     const QRect safeArea = running ? QRect() : ZRTextPreview::safeAreaFor(m_textPreview->size());
+    m_textPreview->setGround(previewGround());
     m_textPreview->present(m_image, opaque != 0, safeArea, region);
     if (!running) {
         s->setIntSetting("Overlay Fade In", fadeIn);

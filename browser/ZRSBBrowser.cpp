@@ -421,7 +421,10 @@ void ZRSBBrowser::paintEvent(QPaintEvent*) {
         painter.drawImage(QPoint(m_textLeft - 6, m_headerRect.y() + 1), separator->image);
     painter.setPen(QPen(palette().windowText().color(), 1));
     const int textX = m_upButton->isVisible() ? m_upButton->geometry().right() + 6 : m_textLeft;
-    painter.drawText(
-        QRect(textX, m_headerRect.y(), m_headerRect.right() - textX, m_headerRect.height()),
-        Qt::AlignVCenter | Qt::AlignLeft, m_folderName);
+    const QRect textRect(textX, m_headerRect.y(), m_headerRect.right() - textX,
+                         m_headerRect.height());
+    // A long path keeps its start and its last folders, with an ellipsis for what is left out.
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                     painter.fontMetrics().elidedText(m_folderName, Qt::ElideMiddle,
+                                                      std::max(0, textRect.width())));
 }

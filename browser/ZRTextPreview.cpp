@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 ZRTextPreview::ZRTextPreview(QWidget* parent, const char* name) : QSBWidget(parent, name) {}
@@ -15,6 +16,35 @@ QRect ZRTextPreview::safeAreaFor(const QSize& size) {
     const int h = 3 + int(std::trunc(0.8 * size.height()));
     const auto half = [](int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); };
     return QRect(half(size.width() - w), half(size.height() - h), w, h);
+}
+
+namespace {
+
+double relativeLuminance(const QColor& colour) {
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+QColor ZRTextPreview::groundFor(const QColor& ink, const QColor& light, const QColor& dark) {
+    if (!dark.isValid()) return light;
+    if (!light.isValid()) return dark;
+    return contrast(ink, light) >= contrast(ink, dark) ? light : dark;
+}
+
+void ZRTextPreview::setGround(const QColor& ground) {
+    if (ground == m_ground) return;
+    m_ground = ground;
+    update();
 }
 
 void ZRTextPreview::present(IZRImage* frame, bool opaque, const QRect& safeArea,
@@ -39,6 +69,8 @@ void ZRTextPreview::paintEvent(QPaintEvent* e) {
     {
         QPainter target(composed);
         target.setClipRegion(region.translated(root));
+        if (m_ground.isValid() && !(m_frame && m_opaque))
+            target.fillRect(QRect(root, size()), m_ground);
         if (m_frame) {
             m_frame->lock();
             if (m_frame->pixels()) {

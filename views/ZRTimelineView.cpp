@@ -237,7 +237,7 @@ void ZRTimelineView::notifyContentsChanged() {
 }
 
 QSize ZRTimelineView::sizeHint() const {
-    return QSize(-1, maximumHeight());
+    return QSize(-1, m_contentHeight);
 }
 
 void ZRTimelineView::resizeEvent(QResizeEvent* e) {
@@ -315,7 +315,13 @@ void ZRTimelineView::layoutTracks() {
         if (m_firstVisibleTrack < 0) m_firstVisibleTrack = i;
         m_lastVisibleTrack = i;
     }
-    setMaximumHeight(36 + total + 43);
+    // The height that shows every track is what the view asks for, not a cap: a window with
+    // room to spare gives it to the view, whose tracks then have room to open.
+    const int contentHeight = 36 + total + 43;
+    if (contentHeight != m_contentHeight) {
+        m_contentHeight = contentHeight;
+        updateGeometry();
+    }
     const int range = std::max(0, total - m_trackRegion.height() - 1);
     const QSignalBlocker block(m_vScrollBar);
     m_vScrollBar->setRange(0, range);

@@ -143,6 +143,7 @@ public:
     /// The text of ruler label `i` (0 at the left edge) as it is drawn now.
     QString rulerLabel(int i);
 
+    /// (-1, the height that shows every track: 36 + the tracks' heights + 43).
     QSize sizeHint() const override;
     void setVisible(bool visible) override;
     void composeBackground(int x, int y, int w, int h) override;
@@ -288,6 +289,7 @@ private:
     QRect m_trackRegion, m_timeArea, m_rulerRect;
     int m_headerWidth = 103;
     int m_vScrollValue = 0;
+    int m_contentHeight = 0; ///< the height that shows every track
     int m_firstVisibleTrack = -1, m_lastVisibleTrack = -1;
     int m_headerColumnWidth = 93, m_controlColumnEnd = 141;
     QRgb m_colors[6] = {};

@@ -7,7 +7,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,6 +29,92 @@ void applyFilters(QFileDialog& dialog, const QString& filter) {
     }
 }
 
+// The detail view's size, type and date columns fit their longest entry and the name takes the
+// rest: at the base dialog's fixed widths sizes and dates were cut ("29....KiB").
+void fitDetailColumns(QFileDialog& dialog) {
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!details) return;
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(40);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    dialog.resize(std::max(dialog.width(), 760), std::max(dialog.height(), 460));
+}
+
+// The open dialog for several files. The base dialog answers the names typed into its name box
+// only while no entry of its list is selected, and an entry its filter hides is never listed:
+// a typed name the filter hides was dropped whenever some listed file was selected too. This
+// dialog keeps every typed name of an existing file whatever the filter, and stays open with a
+// message on a typed name that names no file.
+class MultiOpenDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    /// The files chosen: the base dialog's, then the typed ones it left out.
+    QStringList chosenFiles() const {
+        QStringList files = selectedFiles();
+        for (const QString& file : m_typed)
+            if (!files.contains(file)) files.append(file);
+        return files;
+    }
+
+    void accept() override {
+        m_typed.clear();
+        const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QStringList names = edit ? typedNames(edit->text()) : QStringList();
+        // A single folder name is the base dialog's: it opens the folder.
+        if (names.size() == 1 && QFileInfo(resolved(names.first())).isDir()) {
+            QFileDialog::accept();
+            return;
+        }
+        QStringList typed;
+        for (const QString& name : names) {
+            const QString path = resolved(name);
+            const QFileInfo info(path);
+            QString problem;
+            if (!info.exists())
+                problem = QCoreApplication::translate("ZRFileDialog", "\"%1\" was not found in %2.")
+                              .arg(name, QDir::toNativeSeparators(directory().absolutePath()));
+            else if (!info.isFile())
+                problem = QCoreApplication::translate("ZRFileDialog",
+                                                      "\"%1\" is not a file that can be opened.")
+                              .arg(name);
+            if (!problem.isEmpty()) {
+                QMessageBox::warning(this, windowTitle(), problem);
+                return;
+            }
+            typed.append(QDir::cleanPath(info.absoluteFilePath()));
+        }
+        m_typed = typed;
+        QFileDialog::accept();
+    }
+
+private:
+    // The names in the name box: each between double quotes when it holds any, else the text.
+    static QStringList typedNames(const QString& text) {
+        QStringList names;
+        if (!text.contains(QLatin1Char('"'))) {
+            if (!text.trimmed().isEmpty()) names.append(text);
+            return names;
+        }
+        const QStringList parts = text.split(QLatin1Char('"'));
+        for (qsizetype i = 1; i < parts.size(); i += 2)
+            if (!parts[i].isEmpty()) names.append(parts[i]);
+        return names;
+    }
+
+    QString resolved(const QString& name) const {
+        QString path = QDir::fromNativeSeparators(name);
+        if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+            path = QDir::homePath() + path.mid(1);
+        return QDir(directory()).absoluteFilePath(path);
+    }
+
+    QStringList m_typed;
+};
+
 // Runs the dialog modally and answers its selection, or nothing when it was cancelled. The
 // dialog lives on the heap so that a parent deleted while it runs takes it along safely.
 QStringList runDialog(QFileDialog* created) {
@@ -30,7 +122,10 @@ QStringList runDialog(QFileDialog* created) {
     const int result = dialog->exec();
     if (!dialog) return {};
     QStringList files;
-    if (result == QDialog::Accepted) files = dialog->selectedFiles();
+    if (result == QDialog::Accepted) {
+        const auto* multiple = dynamic_cast<const MultiOpenDialog*>(dialog.data());
+        files = multiple ? multiple->chosenFiles() : dialog->selectedFiles();
+    }
     delete dialog.data();
     return files;
 }
@@ -57,6 +152,7 @@ QString ZRFileDialog::getFileName(const QString& caption, const QString& startPa
     dialog->setFileMode(m_openMode ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     applyFilters(*dialog, filter);
+    fitDetailColumns(*dialog);
     if (!fileName.isEmpty()) dialog->selectFile(fileName);
 
     const QStringList files = runDialog(dialog);
@@ -68,10 +164,13 @@ QStringList ZRFileDialog::getFileNames(const QString& caption, const QString& st
     const QFileInfo start(startPath);
     const QString folder = startPath.isEmpty() ? QString() : start.absolutePath();
 
-    auto* dialog = new QFileDialog(m_parent, caption, QDir::toNativeSeparators(folder));
+    QFileDialog* dialog =
+        m_openMode ? new MultiOpenDialog(m_parent, caption, QDir::toNativeSeparators(folder))
+                   : new QFileDialog(m_parent, caption, QDir::toNativeSeparators(folder));
     dialog->setAcceptMode(m_openMode ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog->setFileMode(m_openMode ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);
     applyFilters(*dialog, filter);
+    fitDetailColumns(*dialog);
     if (!startPath.isEmpty() && !start.fileName().isEmpty())
         dialog->selectFile(QDir::toNativeSeparators(startPath));
 
@@ -88,6 +187,7 @@ QString ZRFileDialog::getExistingDirectory(const QString& startDir, QWidget* par
     auto* dialog = new QFileDialog(owner, title, QDir::toNativeSeparators(startDir));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    fitDetailColumns(*dialog);
 
     const QStringList folders = runDialog(dialog);
     return folders.isEmpty() ? QString() : folders.first();

@@ -125,6 +125,35 @@ void ZRSkinStyle::drawControl(ControlElement element, const QStyleOption* option
             return;
         }
     }
+    if (element == CE_ComboBoxLabel) {
+        // The base style clips a long entry at the field's edge, a cut word with nothing to
+        // show that more follows: it is shortened with an ellipsis to fit the field instead.
+        if (const auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+            box && !box->editable) {
+            QStyleOptionComboBox elided = *box;
+            const QRect field = subControlRect(CC_ComboBox, box, SC_ComboBoxEditField, widget);
+            int room = field.width() - 2;
+            if (!box->currentIcon.isNull()) room -= box->iconSize.width() + 4;
+            // A folder path keeps its start and its last folder; other texts their start.
+            const bool path = box->currentText.contains(QLatin1Char('/')) ||
+                              box->currentText.contains(QLatin1Char('\\'));
+            elided.currentText = box->fontMetrics.elidedText(
+                box->currentText, path ? Qt::ElideMiddle : Qt::ElideRight, std::max(0, room));
+            painter->save();
+            // A plain box is drawn on the button ground, but QComboBox hands over the text
+            // colour of the white edit fields: the label takes the text of the button ground.
+            if (!(widget && widget->inherits("ZRComboBox"))) {
+                for (QPalette::ColorGroup group :
+                     {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+                    elided.palette.setColor(group, QPalette::Text,
+                                            box->palette.color(group, QPalette::ButtonText));
+                painter->setPen(box->palette.color(QPalette::ButtonText));
+            }
+            QProxyStyle::drawControl(element, &elided, painter, widget);
+            painter->restore();
+            return;
+        }
+    }
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 

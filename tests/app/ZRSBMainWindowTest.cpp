@@ -1,6 +1,7 @@
 #include "tests/app/MainWindowFixture.h"
 
 #include "app/ZRVeskTopBar.h"
+#include "browser/ZRSBBrowser.h"
 #include "capture/ZRImportView.h"
 #include "classes/skins/ZRSkinPreload.h"
 #include "classes/widgets/QSBWidget.h"
@@ -474,6 +475,33 @@ TEST_F(MainWindowTest, ViewSwitchesShowOneView) {
     EXPECT_TRUE(window->storyboard()->modeGroup()->button(0)->isChecked());
     window->slotViewModeChanged(2);
     EXPECT_TRUE(window->storyboard()->isVisible());
+}
+
+// A tall window gives its spare height to the timeline, not to empty ground under the player;
+// the storyboard keeps its height and the browser takes the rest in its mode.
+TEST_F(MainWindowTest, SpareHeightGoesToTheTimeline) {
+    makeWindow();
+    showWindow();
+    window->resize(1600, 1170);
+    window->storyboard()->modeGroup()->button(1)->click();
+    QCoreApplication::processEvents();
+    ZRTimelineView* timeline = window->timelineView();
+    ASSERT_TRUE(timeline->isVisible());
+    EXPECT_GE(timeline->height(), timeline->sizeHint().height() + 300);
+    EXPECT_GE(window->browser()->height(), window->browser()->sizeHint().height());
+    const int timelineTop = timeline->mapTo(window.get(), QPoint(0, 0)).y();
+    const int browserBottom =
+        window->browser()->mapTo(window.get(), QPoint(0, window->browser()->height())).y();
+    EXPECT_LE(timelineTop - browserBottom, 20);
+
+    window->timelineView()->modeGroup()->button(0)->click();
+    QCoreApplication::processEvents();
+    ZRStoryboard* storyboard = window->storyboard();
+    ASSERT_TRUE(storyboard->isVisible());
+    const int storyboardTop = storyboard->mapTo(window.get(), QPoint(0, 0)).y();
+    const int tallBrowserBottom =
+        window->browser()->mapTo(window.get(), QPoint(0, window->browser()->height())).y();
+    EXPECT_LE(storyboardTop - tallBrowserBottom, 20);
 }
 
 TEST_F(MainWindowTest, LoadFailuresShowOneBox) {

@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 namespace {
 
 using browsertest::BrowserTest;
@@ -280,6 +282,25 @@ TEST_P(EnginePage, ModuleThatDoesNotBindLeavesABareThumbnail) {
     tick();
     ASSERT_NE(entry(), nullptr);
     EXPECT_TRUE(entry()->animationFrame().isNull());
+}
+
+// On the default skin the animation stands centred in the thumbnail's picture and fills most of
+// it; a transition's two pictures cover the same place, so the whole wipe shows.
+TEST_P(EnginePage, TheAnimationIsCentredInTheThumbnail) {
+    const ZREngineSkinLayers skin = ZREngineSkinLayers::fromSkin();
+    const ZREngineSkinLayer& anchor = skin[GetParam().anchor];
+    const ZREngineSkinLayer& icon = skin[ZREngineSkinLayers::SmallIcon];
+    ASSERT_FALSE(anchor.isNull());
+    ASSERT_FALSE(icon.isNull());
+    const QRect frame(anchor.position, anchor.size());
+    const QRect thumbnail(QPoint(0, 0), icon.size());
+    EXPECT_LE(std::abs(frame.center().x() - thumbnail.center().x()), 1) << frame.x();
+    EXPECT_LE(std::abs(frame.center().y() - thumbnail.center().y()), 1) << frame.y();
+    EXPECT_GE(frame.width() * frame.height() * 3, thumbnail.width() * thumbnail.height());
+    if (GetParam().anchor == ZREngineSkinLayers::ClipA) {
+        const ZREngineSkinLayer& second = skin[ZREngineSkinLayers::ClipB];
+        EXPECT_EQ(QRect(second.position, second.size()), frame);
+    }
 }
 
 // Skins from outside: layers of other sizes, outside the icon, or missing.

@@ -4,6 +4,8 @@
 #include "classes/widgets/ZRComboBox.h"
 #include "classes/widgets/ZRPushButton.h"
 
+#include "views/ZRSBPreview.h"
+
 #include <QAbstractButton>
 #include <QTextEdit>
 
@@ -260,13 +262,17 @@ TEST_F(TitlesPageTest, ResizesReplaceThePreviewImage) {
         EXPECT_EQ(page->previewImage()->height(), page->textPreview()->height());
     }
     EXPECT_EQ(page->textEdit()->size(), QSize(330 + 19 - 13, 470 - 19 - 225));
-    EXPECT_EQ(page->textPreview()->geometry(),
-              static_cast<ZRSBPreviewFrame*>(appState().previewFrame.data())->contentRect());
+    const auto* frame = static_cast<ZRSBPreviewFrame*>(appState().previewFrame.data());
+    EXPECT_EQ(page->textPreview()->geometry(), frame->contentRect() | frame->preview()->geometry());
     const QWidget* reset = page->control(ZRBrowserTitlesView::ResetButton);
     const QWidget* save = page->control(ZRBrowserTitlesView::SaveTitleButton);
     EXPECT_EQ(page->control(ZRBrowserTitlesView::SaveToDiskButton)->pos(),
               QPoint(175, page->height() - 20));
     EXPECT_EQ(save->x(), reset->x() + reset->width() + 5);
+    // Clear of the frame's bottom edge, not cut by it.
+    const QWidget* toDisk = page->control(ZRBrowserTitlesView::SaveToDiskButton);
+    for (const QWidget* b : {toDisk, reset, save})
+        EXPECT_LE(b->geometry().bottom(), page->height() - 4);
     page->hideAllPreviews();
     EXPECT_FALSE(page->textPreview()->isVisible());
 }

@@ -5,6 +5,8 @@
 #include "editor/ZRScopedPos.h"
 #include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
+#include "tests/support/InkContrast.h"
+#include "views/ZRSBPreview.h"
 
 #include <QAbstractButton>
 
@@ -112,6 +114,63 @@ TEST_F(TitlePreviewTest, PreviewInkScalesWithTheFrameHeight) {
     const double expected = (fullBottom - fullTop + 1) * double(previewHeight) / 576.0;
     EXPECT_NEAR(bottom - top + 1, expected, 2.0)
         << "preview " << previewHeight << " lines, full-frame ink " << fullBottom - fullTop + 1;
+}
+
+// The title preview stands over the player whole, a clip's frame in it or not, and the default
+// black title reads on its ground; a light title gets the dark ground.
+TEST_F(TitlePreviewTest, TheTitleCoversTheClipAndReadsOnItsGround) {
+    ZRSBPreviewFrame* frame = makePreviewFrame();
+    IZRObject* clip =
+        timeline->factory()->createObject("Solid Color", "RGB(255,0,0)", nullptr, nullptr);
+    setFrames(clip, 100);
+    ZRScopedPos start(timeline->factory());
+    ASSERT_TRUE(timeline->insertObject(1, start, clip));
+    frame->setTimeline(timeline);
+    frame->gotoPosition(start, nullptr);
+    ZRSBPreview* player = frame->preview();
+    const auto redIn = [&](const QRect& area) {
+        const QImage shot = frameHost->grab().toImage();
+        int red = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                red += shot.pixel(x, y) == qRgb(255, 0, 0);
+        return red;
+    };
+    const QRect picture = player->geometry().translated(frame->pos());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return redIn(picture) > picture.width() * 4; }, 10000))
+        << "the player shows the clip";
+
+    makePage();
+    tabBar->setCurrentTab(1);
+    ZRTextPreview* preview = page->textPreview();
+    ASSERT_TRUE(preview->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(preview->geometry().contains(player->geometry()));
+    EXPECT_EQ(redIn(picture), 0) << "clip pixels round the title";
+
+    const QRect inside = preview->safeArea().adjusted(2, 2, -2, -2);
+    const double black = inkcontrast::ofInk(preview->grab().toImage(), inside);
+    EXPECT_GE(black, 4.5) << "black title";
+    settingsOf(page->editedObject())
+        ->setUnicodeStringSetting(
+            "Text Text(U)",
+            u"<!Font=Times New Roman!><!Size=40!><!Color=R:255,G:255,B:255!>New Title");
+    page->adjustGUIToObject(page->editedObject());
+    page->generatePreview(QRegion(preview->rect()));
+    const double white = inkcontrast::ofInk(preview->grab().toImage(), inside);
+    EXPECT_GE(white, 4.5) << "white title";
+    EXPECT_NE(preview->ground(), QColor());
+    tabBar->setCurrentTab(0);
+}
+
+TEST_F(TitlePreviewTest, GroundIsTheOneTheInkReadsOn) {
+    const QColor light(0xE8, 0xE9, 0xEB), dark(0x2A, 0x2C, 0x30);
+    EXPECT_EQ(ZRTextPreview::groundFor(Qt::black, light, dark), light);
+    EXPECT_EQ(ZRTextPreview::groundFor(Qt::white, light, dark), dark);
+    EXPECT_EQ(ZRTextPreview::groundFor(QColor(255, 255, 0), light, dark), dark);
+    EXPECT_EQ(ZRTextPreview::groundFor(QColor(0, 0, 160), light, dark), light);
+    EXPECT_EQ(ZRTextPreview::groundFor(Qt::white, light, QColor()), light);
+    EXPECT_EQ(ZRTextPreview::groundFor(Qt::black, QColor(), dark), dark);
 }
 
 } // namespace

@@ -55,7 +55,7 @@ TEST_F(TimelineTest, LayoutColumnsAndVisibleTracks) {
     EXPECT_EQ(track(1)->trackRect().top(), first->trackRect().bottom() + 1);
     EXPECT_EQ(view->firstVisibleTrack(), 0);
     EXPECT_EQ(view->lastVisibleTrack(), 5);
-    EXPECT_EQ(view->maximumHeight(), 36 + (15 + 40 + 15 + 27 + 15 + 15) + 43);
+    EXPECT_EQ(view->sizeHint().height(), 36 + (15 + 40 + 15 + 27 + 15 + 15) + 43);
 
     // Too short for a second track: the one visible track is first and last.
     view->setMinimumHeight(0);

@@ -5,8 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -145,4 +151,68 @@ TEST(ZRFileDialog, FolderChooserHasItsDefaultCaption) {
     auto captioned = onDialog([](QFileDialog* d) { d->reject(); });
     ZRFileDialog::getExistingDirectory(media, nullptr, nullptr, QStringLiteral("Capture folder"));
     EXPECT_EQ(captioned->title, QStringLiteral("Capture folder"));
+}
+
+// Names typed into the name box are the user's choice whatever the filter shows: files the
+// filter hides come back with the listed ones; a name of no file keeps the dialog open with a
+// message that names it.
+TEST(ZRFileDialog, TypedNamesTheFilterHidesAreKept) {
+    QTemporaryDir dir;
+    for (const char* name : {"a.avi", "b.avi", "tape.dv"})
+        touch(dir.filePath(QString::fromLatin1(name)));
+    struct Case {
+        const char* typed;
+        QStringList expected;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"\"a.avi\" \"tape.dv\"", {QStringLiteral("a.avi"), QStringLiteral("tape.dv")}, false},
+        {"tape.dv", {QStringLiteral("tape.dv")}, false},
+        {"\"b.avi\" \"a.avi\"", {QStringLiteral("b.avi"), QStringLiteral("a.avi")}, false},
+        {"\"a.avi\" \"gone.dv\"", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto message = std::make_shared<QString>();
+        bool stayedOpen = false;
+        ZRFileDialog files(nullptr, true);
+        auto seen = onDialog([&](QFileDialog* d) {
+            auto* list = d->findChild<QListView*>(QStringLiteral("listView"));
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(list && edit);
+            // The listed files are there before the user types, as on screen.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return list->model()->rowCount(list->rootIndex()) == 2; }, 10000));
+            // Sizes and dates are shown whole.
+            auto* details = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(details, nullptr);
+            QCoreApplication::processEvents();
+            for (int column : {1, 3})
+                EXPECT_GE(details->header()->sectionSize(column),
+                          static_cast<QAbstractItemView*>(details)->sizeHintForColumn(column))
+                    << column;
+            edit->setFocus();
+            QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+            QTimer::singleShot(0, [message] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    *message = box->text();
+                    box->accept();
+                }
+            });
+            static_cast<QDialog*>(d)->accept();
+            stayedOpen = d->isVisible();
+            if (stayedOpen) d->reject();
+        });
+        const QStringList chosen = files.getFileNames(
+            QStringLiteral("Add clips"), dir.path() + QStringLiteral("/"),
+            QStringLiteral("All Media types ( *.AVI *.MPG )\nAll Files ( *.* )"));
+        ASSERT_TRUE(seen->shown);
+        QStringList expected;
+        for (const QString& name : c.expected)
+            expected.append(dir.filePath(name));
+        EXPECT_EQ(chosen, expected);
+        EXPECT_EQ(stayedOpen, c.refused);
+        EXPECT_EQ(message->contains(QStringLiteral("gone.dv")), c.refused)
+            << message->toStdString();
+    }
 }

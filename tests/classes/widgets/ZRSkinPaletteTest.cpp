@@ -3,8 +3,10 @@
 #include "classes/widgets/ZRSkinStyle.h"
 #include "tests/classes/widgets/SkinFixtures.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QMap>
+#include <QStyleOption>
 #include <QTest>
 
 #include "tests/support/InkContrast.h"
@@ -67,6 +69,32 @@ TEST_F(ZRSkinPalette, TextOnTheSkinReads) {
     const double off = inkcontrast::ofInk(shot, disabled->geometry().adjusted(3, 3, -24, -3));
     EXPECT_GE(off, 4.5) << "disabled";
     EXPECT_LT(off, inkcontrast::ofInk(shot, combos[1]->geometry().adjusted(3, 3, -24, -3)));
+}
+
+// Plain combo boxes, such as the file dialogs' "Files of type", stand on the button ground of the
+// palette: their entry reads there, enabled or not.
+TEST_F(ZRSkinPalette, PlainComboBoxEntriesRead) {
+    struct Case {
+        const char* label;
+        bool enabled;
+        double least;
+    };
+    const Case cases[] = {{"enabled", true, 4.5}, {"disabled", false, 3.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QComboBox box;
+        box.setStyle(&style);
+        box.setPalette(palette);
+        box.addItem(QStringLiteral("All Media types ( *.AVI *.OVL *.MVL *.MPG )"));
+        box.resize(300, 22);
+        box.setEnabled(c.enabled);
+        const QImage shot = box.grab().toImage();
+        QStyleOptionComboBox option;
+        option.initFrom(&box);
+        const QRect field =
+            style.subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+        EXPECT_GE(inkcontrast::ofInk(shot, field), c.least);
+    }
 }
 
 // A text button's label is drawn by the style over the button's own box: enabled, it reads;

@@ -7,6 +7,7 @@
 #include "tests/classes/widgets/SkinFixtures.h"
 
 #include <QApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -53,6 +54,41 @@ QPoint opaqueDifference(const QImage& image, const QImage& other) {
                 return QPoint(x, y);
     return QPoint(-1, -1);
 }
+
+// A paint device that keeps the texts drawn on it and draws nothing.
+class TextRecorder : public QPaintEngine {
+public:
+    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+    Type type() const override { return QPaintEngine::User; }
+    QStringList texts;
+};
+
+class TextDevice : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return &engine; }
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+            return 400;
+        case PdmHeight:
+            return 40;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 96;
+        }
+    }
+    mutable TextRecorder engine;
+};
 
 struct StyleFixture {
     bool loaded = (useDefaultSkin(), true);
@@ -212,6 +248,58 @@ TEST(ZRSkinStyle, ComboArrowShowsItsStateOverAFreshlyComposedBox) {
     const QPoint n = opaqueDifference(*normal, *pressed);
     ASSERT_GE(n.x(), 0);
     EXPECT_EQ(render(QStyle::State_None, true).pixel(arrow.topLeft() + n), normal->pixel(n));
+}
+
+// A fixed-size box shows an entry too long for its field shortened with an ellipsis, never cut.
+TEST(ZRSkinStyle, ComboEntriesTooLongForTheFieldEndInAnEllipsis) {
+    StyleFixture f;
+    QSBWidget root;
+    root.resize(200, 40);
+    auto* combo = new ZRComboBox(&root);
+    combo->setSkin(preloadedSkinSets("combo_box"));
+    combo->setGeometry(10, 10, 100, 18);
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = false;
+    const QRect field =
+        f.style.subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    enum Shown { Whole, EndCut, MiddleCut };
+    struct Case {
+        QString text;
+        Shown shown;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("Arial"), Whole},
+          Case{QStringLiteral("Times New Roman Condensed Italic"), EndCut},
+          Case{QStringLiteral("/home/ann/Videos/holidays/2026/august/final"), MiddleCut}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        option.currentText = c.text;
+        TextDevice device;
+        {
+            QPainter painter(&device);
+            painter.setFont(combo->font());
+            f.style.drawControl(QStyle::CE_ComboBoxLabel, &option, &painter, combo);
+        }
+        ASSERT_EQ(device.engine.texts.size(), 1);
+        const QString shown = device.engine.texts.first();
+        const qsizetype dots = shown.indexOf(QChar(0x2026));
+        switch (c.shown) {
+        case Whole:
+            EXPECT_EQ(shown, c.text);
+            break;
+        case EndCut:
+            EXPECT_EQ(dots, shown.size() - 1) << shown.toStdString();
+            EXPECT_TRUE(c.text.startsWith(shown.chopped(1)));
+            break;
+        case MiddleCut:
+            ASSERT_GT(dots, 0) << shown.toStdString();
+            ASSERT_LT(dots, shown.size() - 1) << shown.toStdString();
+            EXPECT_TRUE(c.text.startsWith(shown.left(dots)));
+            EXPECT_TRUE(c.text.endsWith(shown.mid(dots + 1)));
+            break;
+        }
+        EXPECT_LE(option.fontMetrics.horizontalAdvance(shown), field.width());
+    }
 }
 
 TEST(ZRSkinStyle, ButtonsMenusAndThePalette) {
