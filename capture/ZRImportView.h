@@ -241,11 +241,17 @@ private:
     QString fileText() const;
     void recomputeCapturePath();
     void targetFileCheck();
+    /// When a file the capture would write over came under the name since it was chosen, the
+    /// next free name becomes the file name (told in the status bar); true then.
+    bool moveToFreeName();
     void cleanFolders();
     void deletePendingFile();
     void clearTiming();
     void writeMediaKeys();
-    void collectCapture(bool fromGraphStop);
+    /// Adds the finished capture to "Captured": `written` is what the writer left, when it
+    /// tells. False when nothing was captured.
+    bool collectCapture(bool fromGraphStop, const std::optional<QString>& written);
+    void joinSegments(const QString& list, bool fromGraphStop);
     void announce(const QString& path);
     void finishCapture(bool fromGraphStop);
     void reportFrames();
