@@ -242,7 +242,8 @@ private:
     void recomputeCapturePath();
     void targetFileCheck();
     /// When a file the capture would write over came under the name since it was chosen, the
-    /// next free name becomes the file name (told in the status bar); true then.
+    /// next free name becomes the file name (told in the status bar once the graph for it is
+    /// built); true then.
     bool moveToFreeName();
     void cleanFolders();
     void deletePendingFile();
@@ -321,6 +322,7 @@ private:
     std::array<int, 3> m_previousIndexes{};
     QString m_capturePath;
     QString m_pendingFile;
+    QString m_nameNote; ///< where the capture went when its name was taken, told after the build
     int64_t m_startTime = 0;
     std::optional<int64_t> m_freeAtStart;
     int m_recordTime = 1800;

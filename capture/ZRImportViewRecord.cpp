@@ -110,7 +110,8 @@ void ZRImportView::targetFileCheck() {
     } else {
         setFileName(capturefiles::nextFreeName(folder, QStringLiteral("capture0000")));
         recomputeCapturePath();
-        status(tr("The files of '%1' are kept: the capture goes to '%2'").arg(base, fileText()));
+        m_nameNote =
+            tr("The files of '%1' are kept: the capture goes to '%2'").arg(base, fileText());
     }
 }
 
@@ -121,7 +122,7 @@ bool ZRImportView::moveToFreeName() {
     setFileName(capturefiles::nextFreeName(folder, base));
     m_rememberedFile = fileText();
     recomputeCapturePath();
-    status(tr("'%1' was taken meanwhile: the capture goes to '%2'").arg(base, fileText()));
+    m_nameNote = tr("'%1' was taken meanwhile: the capture goes to '%2'").arg(base, fileText());
     writeMediaKeys();
     return true;
 }
