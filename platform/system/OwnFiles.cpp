@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
@@ -19,10 +20,22 @@ constexpr const char* kRecords = "own";
 constexpr int kFreeNames = 1000;
 constexpr size_t kMaxRecordBytes = PATH_MAX + 256;
 
+// Records are keyed by the file's folder as the system resolves it, so that the same file
+// reached through another spelling of its folder ("a//b", "a/./b", a link) is still known.
+std::string keyOf(const std::string& path) {
+    const std::string absolute = absolutePath(path);
+    const size_t slash = absolute.find_last_of('/');
+    const std::string folder = slash == 0 ? "/" : absolute.substr(0, slash);
+    char resolved[PATH_MAX];
+    if (!::realpath(folder.c_str(), resolved)) return absolute;
+    const std::string base(resolved);
+    return (base == "/" ? base : base + "/") + absolute.substr(slash + 1);
+}
+
 // A record that cannot be written only means that the file is not recognised as ours later:
 // it is then left alone like a file of the user's.
 void writeRecord(const std::string& path, const FileIdentity& id) {
-    const std::string absolute = absolutePath(path);
+    const std::string absolute = keyOf(path);
     std::FILE* file = std::fopen(identityRecordPath(kRecords, absolute).c_str(), "wb");
     if (!file) return;
     std::fprintf(file, "%s\n%" PRIu32 " %" PRIu32 " %" PRIu64 " %" PRId64 " %" PRIu32 "\n",
@@ -32,7 +45,7 @@ void writeRecord(const std::string& path, const FileIdentity& id) {
 }
 
 std::optional<FileIdentity> readRecord(const std::string& path) {
-    const std::string absolute = absolutePath(path);
+    const std::string absolute = keyOf(path);
     std::FILE* file = std::fopen(identityRecordPath(kRecords, absolute).c_str(), "rb");
     if (!file) return std::nullopt;
     std::string text(kMaxRecordBytes, '\0');
@@ -85,7 +98,7 @@ bool isOwnFile(const std::string& path) {
 }
 
 void forgetOwnFile(const std::string& path) {
-    ::unlink(identityRecordPath(kRecords, absolutePath(path)).c_str());
+    ::unlink(identityRecordPath(kRecords, keyOf(path)).c_str());
 }
 
 } // namespace platform

@@ -100,6 +100,11 @@ TEST(CaptureFiles, CleaningTakesOnlyTheProgramsEmptyLeftovers) {
         ASSERT_GE(fd, 0) << n;
         ::close(fd);
     }
+    // Made through another spelling of the folder: still the program's.
+    const int fd =
+        platform::createOwnFile((tmp.path() + "/./capture0005.avi").toStdString(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
     // A leftover of the program's that the user replaced by a file of their own is theirs.
     QFile::remove(dir.filePath("capture0004.mvl"));
     touch(dir, "capture0004.mvl", "");
@@ -107,7 +112,7 @@ TEST(CaptureFiles, CleaningTakesOnlyTheProgramsEmptyLeftovers) {
     touch(dir, "capture000201.mpg", "data");
     EXPECT_TRUE(capturefiles::isEmptyOwnFile(dir.filePath("capture0001.avi")));
     EXPECT_FALSE(capturefiles::isEmptyOwnFile(dir.filePath("my-placeholder.avi")));
-    EXPECT_EQ(capturefiles::removeEmptyCaptureFiles(tmp.path()), 1);
+    EXPECT_EQ(capturefiles::removeEmptyCaptureFiles(tmp.path()), 2);
     EXPECT_EQ(filestest::names(dir),
               (QStringList{"Wedding-reserved.mpg", "capture000201.mpg", "capture0003.avi",
                            "capture0004.mvl", "my-placeholder.avi"}));
