@@ -2,6 +2,10 @@
 
 #include "capture/ZRGraphBase.h"
 #include "capture/ZRVideoWidget.h"
+#include "platform/graph/ZRDumpNode.h"
+#include "platform/graph/ZRSceneSplitWriterNode.h"
+#include "platform/v4l2/ZRAviCaptureSinkNode.h"
+#include "platform/v4l2/ZRMvlWriterNode.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -325,6 +329,26 @@ bool ZRGraphFactory::frameCounts(long* captured, long* dropped) const {
 int ZRGraphFactory::writerStopReason() const {
     IZRFactoryPath* ops = factoryPath(m_activePath);
     return ops ? ops->writerStopReason() : 0;
+}
+
+std::optional<QString> ZRGraphFactory::capturedFile() const {
+    ZRGraph* graph = m_graph ? m_graph->graph() : nullptr;
+    if (!graph) return std::nullopt;
+    for (ZRGraph::NodeId id : graph->nodeIds()) {
+        ZRGraphNode* node = graph->node(id);
+        if (!node) continue;
+        std::optional<std::string> written;
+        if (auto* dv = node->as<ZRSceneSplitWriterNode>())
+            written = dv->result();
+        else if (auto* mvl = node->as<ZRMvlWriterNode>())
+            written = mvl->result();
+        else if (auto* dump = node->as<ZRDumpNode>())
+            written = dump->writtenPath();
+        else if (auto* avi = node->as<ZRAviCaptureSinkNode>())
+            written = avi->writtenPath();
+        if (written) return QString::fromStdString(*written);
+    }
+    return std::nullopt;
 }
 
 bool ZRGraphFactory::resizePreview(int width, int height) {

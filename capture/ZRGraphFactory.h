@@ -118,6 +118,10 @@ public:
     bool frameCounts(long* captured, long* dropped) const;
     /// Why the writer of the active path ended a capture (0 none).
     int writerStopReason() const;
+    /// What the last capture of the graph left once it stopped: the list or single file its
+    /// writer wrote, under the name it took (a free one when its own was taken); empty when the
+    /// writer wrote nothing; nothing when the graph has no writer that tells.
+    std::optional<QString> capturedFile() const;
     /// Fits the active path's preview to the size: its own window, else the renderer's.
     bool resizePreview(int width, int height);
 

@@ -511,10 +511,13 @@ void ZRImportView::buildCaptureGraph() {
     if (!m_factory->activePath()) {
         // Nothing could be built: say so and leave no half graph behind.
         status(tr("Can't initialize DirectShow"));
+        m_nameNote.clear();
         tearDown();
         return;
     }
-    status(QStringLiteral(" "));
+    // A name the capture moved to is told once the graph for it stands.
+    status(m_nameNote.isEmpty() ? QStringLiteral(" ") : m_nameNote);
+    m_nameNote.clear();
 }
 
 void ZRImportView::refresh() {

@@ -243,11 +243,18 @@ private:
     QString fileText() const;
     void recomputeCapturePath();
     void targetFileCheck();
+    /// When a file the capture would write over came under the name since it was chosen, the
+    /// next free name becomes the file name (told in the status bar once the graph for it is
+    /// built); true then.
+    bool moveToFreeName();
     void cleanFolders();
     void deletePendingFile();
     void clearTiming();
     void writeMediaKeys();
-    void collectCapture(bool fromGraphStop);
+    /// Adds the finished capture to "Captured": `written` is what the writer left, when it
+    /// tells. False when nothing was captured.
+    bool collectCapture(bool fromGraphStop, const std::optional<QString>& written);
+    void joinSegments(const QString& list, bool fromGraphStop);
     void announce(const QString& path);
     void finishCapture(bool fromGraphStop);
     void reportFrames();
@@ -320,6 +327,7 @@ private:
     std::array<int, 3> m_previousIndexes{};
     QString m_capturePath;
     QString m_pendingFile;
+    QString m_nameNote; ///< where the capture went when its name was taken, told after the build
     int64_t m_startTime = 0;
     std::optional<int64_t> m_freeAtStart;
     int m_recordTime = 1800;

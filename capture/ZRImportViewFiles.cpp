@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/system/OwnFiles.h"
+
 namespace capturefiles {
 
 namespace {
@@ -27,6 +29,25 @@ bool isCaptureExtension(const QString& ext, bool segmentsOnly) {
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                   QDir::NoDotAndDotDot);
+}
+
+// A capture's segment numbers: two digits up to 99, then the number as it grows ("100").
+bool isSegmentNumber(QStringView digits) {
+    if (digits.size() < 2) return false;
+    for (QChar c : digits)
+        if (!c.isDigit()) return false;
+    return digits.size() == 2 || digits[0] != u'0';
+}
+
+// Whether `entry` is a file a capture named `base` writes: `base` with a capture extension,
+// or a segment number and a segment extension.
+bool isCaptureFileOf(const QString& entry, const QString& base) {
+    if (base.isEmpty() || !entry.startsWith(base)) return false;
+    const QString rest = entry.mid(base.size());
+    if (rest.startsWith(u'.')) return isCaptureExtension(rest.mid(1), false);
+    const qsizetype dot = rest.indexOf(u'.');
+    return dot > 0 && isSegmentNumber(QStringView(rest).left(dot)) &&
+           isCaptureExtension(rest.mid(dot + 1), true);
 }
 
 } // namespace
@@ -87,6 +108,9 @@ bool nameInUse(const QString& folder, const QString& base) {
         const qsizetype n = base.size();
         if (entry.size() > n && entry[n] == u'.') return true;
         if (entry.size() > n + 2 && entry[n + 2] == u'.') return true;
+        // Segments past the 99th.
+        const qsizetype dot = entry.indexOf(u'.', n);
+        if (dot > n + 2 && isSegmentNumber(QStringView(entry).mid(n, dot - n))) return true;
     }
     return false;
 }
@@ -116,21 +140,23 @@ QString nextFreeName(const QString& folder, const QString& base) {
     }
 }
 
-int removeCaptureFiles(const QString& folder, const QString& base) {
-    if (base.isEmpty()) return 0;
+QStringList filesAtStake(const QString& folder, const QString& base) {
+    QStringList files;
+    if (base.isEmpty()) return files;
+    const QDir dir(folder);
+    for (const QString& entry : entries(folder)) {
+        if (!isCaptureFileOf(entry, base)) continue;
+        const QFileInfo info(dir.filePath(entry));
+        if (info.isFile() && !info.isSymLink()) files << entry;
+    }
+    return files;
+}
+
+int removeFiles(const QString& folder, const QStringList& names) {
     const QDir dir(folder);
     int removed = 0;
-    for (const QString& entry : entries(folder)) {
-        if (!entry.startsWith(base)) continue;
-        const QString rest = entry.mid(base.size());
-        bool ours = false;
-        if (rest.startsWith(u'.')) {
-            ours = isCaptureExtension(rest.mid(1), false);
-        } else if (rest.size() > 3 && rest[0].isDigit() && rest[1].isDigit() && rest[2] == u'.') {
-            ours = isCaptureExtension(rest.mid(3), true);
-        }
-        if (!ours) continue;
-        const QString path = dir.filePath(entry);
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
         const QFileInfo info(path);
         if (info.isFile() && !info.isSymLink() && QFile::remove(path)) ++removed;
     }
@@ -144,9 +170,22 @@ int removeEmptyCaptureFiles(const QString& folder) {
     for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (info.isSymLink() || info.size() != 0) continue;
         if (!isCaptureExtension(info.suffix(), false)) continue;
-        if (QFile::remove(info.absoluteFilePath())) ++removed;
+        // An empty file is the user's (a placeholder, a name kept free) unless a capture of
+        // this program made it.
+        const std::string path = QFile::encodeName(info.absoluteFilePath()).toStdString();
+        if (!platform::isOwnFile(path)) continue;
+        if (QFile::remove(info.absoluteFilePath())) {
+            platform::forgetOwnFile(path);
+            ++removed;
+        }
     }
     return removed;
+}
+
+bool isEmptyOwnFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink() && info.size() == 0 &&
+           platform::isOwnFile(QFile::encodeName(path).toStdString());
 }
 
 } // namespace capturefiles

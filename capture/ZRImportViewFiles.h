@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 /// Where the capture page puts a capture on disk and under which name: the file type of a
 /// device class, the name check of the file-name box, names in use and the next free one, and
@@ -23,20 +24,27 @@ bool acceptsBaseName(const QString& name);
 QString withoutCaptureExtension(const QString& text);
 
 /// True when `folder` holds an entry named `base` + "." + anything, or `base` + two characters
-/// + "." + anything (the numbered segments of a capture).
+/// + "." + anything, or `base` + a segment number past 99 + "." + anything (the numbered
+/// segments of a capture).
 bool nameInUse(const QString& folder, const QString& base);
 /// The first name after `base` not in use in `folder`: four trailing digits are the counter
 /// (else 0), which counts up; at 10000 it restarts at 0 with "a" appended to the stem. Each
 /// candidate is the stem and the counter in four digits.
 QString nextFreeName(const QString& folder, const QString& base);
 
-/// Deletes what a capture named `base` writes into `folder`: `base` with ".avi", ".ovl",
-/// ".mvl" or ".mpg", and `base` with two digits and ".avi" or ".mpg". Other files that merely
-/// share the stem stay. Returns how many files went.
-int removeCaptureFiles(const QString& folder, const QString& base);
-/// Deletes the empty (0-byte) files of `folder` with a capture extension (".avi", ".ovl",
-/// ".mvl", ".mpg", as the writers spell them); empty files of other programs stay. Returns how many
+/// The regular files of `folder` that a capture named `base` would write over, by name:
+/// `base` with ".avi", ".ovl", ".mvl" or ".mpg", and `base` with a segment number (two digits,
+/// or more without a leading zero) and ".avi" or ".mpg". Other files that merely share the
+/// stem are not.
+QStringList filesAtStake(const QString& folder, const QString& base);
+/// Deletes the regular files `names` of `folder` (what the user agreed to). Returns how many
 /// went.
+int removeFiles(const QString& folder, const QStringList& names);
+/// Deletes the empty (0-byte) files of `folder` with a capture extension (".avi", ".ovl",
+/// ".mvl", ".mpg") that a capture of this program created and left; empty files the user made
+/// stay. Returns how many went.
 int removeEmptyCaptureFiles(const QString& folder);
+/// True when `path` is an empty file a capture of this program created and left.
+bool isEmptyOwnFile(const QString& path);
 
 } // namespace capturefiles

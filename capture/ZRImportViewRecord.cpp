@@ -11,6 +11,7 @@
 #include "common/config/QConfig.h"
 #include "editor/ZRAppState.h"
 #include "platform/segments/MpegJoiner.h"
+#include "platform/system/OwnFiles.h"
 #include "platform/system/RegistryFile.h"
 #include "views/ZRWindowServices.h"
 
@@ -92,16 +93,38 @@ void ZRImportView::recomputeCapturePath() {
 
 void ZRImportView::targetFileCheck() {
     const QString folder = QDir::fromNativeSeparators(folderText());
-    if (!capturefiles::nameInUse(folder, fileText())) return;
+    const QString base = fileText();
+    if (!capturefiles::nameInUse(folder, base)) return;
+    // The question names the files the capture would write over, and Yes deletes those alone:
+    // other files that share the name are no part of the capture and stay.
+    const QStringList atStake = capturefiles::filesAtStake(folder, base);
+    if (atStake.isEmpty()) return;
+    QStringList shown;
+    for (const QString& name : atStake)
+        shown << QDir::toNativeSeparators(QDir(folder).filePath(name));
     const int answer = ZRWindowServices::current().askYesNoAbort(
         this, tr("Overwriting Media Files"),
-        tr("Do you want to overwrite '%1'?").arg(QDir::toNativeSeparators(m_capturePath)));
+        tr("Do you want to overwrite '%1'?").arg(shown.join(QLatin1String("', '"))));
     if (answer == 0) {
-        capturefiles::removeCaptureFiles(folder, fileText());
+        capturefiles::removeFiles(folder, atStake);
     } else {
         setFileName(capturefiles::nextFreeName(folder, QStringLiteral("capture0000")));
         recomputeCapturePath();
+        m_nameNote =
+            tr("The files of '%1' are kept: the capture goes to '%2'").arg(base, fileText());
     }
+}
+
+bool ZRImportView::moveToFreeName() {
+    const QString folder = QDir::fromNativeSeparators(folderText());
+    const QString base = fileText();
+    if (capturefiles::filesAtStake(folder, base).isEmpty()) return false;
+    setFileName(capturefiles::nextFreeName(folder, base));
+    m_rememberedFile = fileText();
+    recomputeCapturePath();
+    m_nameNote = tr("'%1' was taken meanwhile: the capture goes to '%2'").arg(base, fileText());
+    writeMediaKeys();
+    return true;
 }
 
 void ZRImportView::cleanFolders() {
@@ -112,9 +135,10 @@ void ZRImportView::cleanFolders() {
 }
 
 void ZRImportView::deletePendingFile() {
-    if (!m_pendingFile.isEmpty()) {
-        const QFileInfo info(m_pendingFile);
-        if (info.isFile() && !info.isSymLink()) QFile::remove(m_pendingFile);
+    // Only an empty file the capture itself left: the name may belong to the user's file now.
+    if (!m_pendingFile.isEmpty() && capturefiles::isEmptyOwnFile(m_pendingFile)) {
+        QFile::remove(m_pendingFile);
+        platform::forgetOwnFile(QFile::encodeName(m_pendingFile).toStdString());
     }
     m_pendingFile.clear();
 }
@@ -199,6 +223,15 @@ void ZRImportView::slotFilenameFocusLost() {
 
 void ZRImportView::slotStartRec() {
     if (!m_factory || !m_factory->graph() || m_videoName.isEmpty()) return;
+    // The name was checked when it was chosen; a file may have come under it since. The
+    // capture then goes to the next free name, for which the graph is built again.
+    if (m_recordState != Recording && moveToFreeName()) {
+        tearDown();
+        if (m_transport) m_transport->resetStates();
+        buildCaptureGraph();
+        refresh();
+        if (!m_factory || !m_factory->graph()) return;
+    }
     m_recordState = Recording;
     if (m_videoClass == 2 && m_transport && !m_transport->isPlaying()) {
         m_transport->clickPlayFwd();
@@ -230,6 +263,7 @@ void ZRImportView::finishCapture(bool fromGraphStop) {
     m_factory->stop();
     reportFrames();
     const int writerReason = m_factory->writerStopReason();
+    const std::optional<QString> written = m_factory->capturedFile();
     clearTiming();
     m_recordState = Idle;
     for (QWidget* w : {appState().editButton.data(), appState().produceButton.data()})
@@ -239,9 +273,12 @@ void ZRImportView::finishCapture(bool fromGraphStop) {
     // The finished capture is no leftover.
     m_pendingFile.clear();
     if (m_transport) m_transport->resetStates();
-    collectCapture(fromGraphStop);
+    const bool captured = collectCapture(fromGraphStop, written);
 
-    setFileName(capturefiles::nextFreeName(QDir::fromNativeSeparators(folderText()), fileText()));
+    // A capture that wrote nothing leaves its name free for the next one.
+    if (captured || capturefiles::nameInUse(QDir::fromNativeSeparators(folderText()), fileText()))
+        setFileName(
+            capturefiles::nextFreeName(QDir::fromNativeSeparators(folderText()), fileText()));
     m_rememberedFile = fileText();
     recomputeCapturePath();
     if (!fromGraphStop && !QFileInfo::exists(m_capturePath)) buildCaptureGraph();
@@ -253,6 +290,12 @@ void ZRImportView::finishCapture(bool fromGraphStop) {
         (writerReason == capturedisplay::DiskFull || writerReason == capturedisplay::FileTooLarge))
         ZRWindowServices::current().information(this, tr("Capture Stopped"),
                                                 capturedisplay::stopMessage(writerReason));
+    else if (!captured)
+        ZRWindowServices::current().information(
+            this, tr("Capture Stopped"),
+            tr("Nothing was captured: no picture came from the device, so no file was "
+               "written. Check that the device is playing a recorded part of the tape or a "
+               "signal, then record again."));
 }
 
 void ZRImportView::announce(const QString& path) {
@@ -261,23 +304,30 @@ void ZRImportView::announce(const QString& path) {
     Q_EMIT capturedFile(native);
 }
 
-void ZRImportView::collectCapture(bool fromGraphStop) {
+bool ZRImportView::collectCapture(bool fromGraphStop, const std::optional<QString>& written) {
+    // The writer tells what it left, under the name it took; the names are searched only for
+    // a writer that does not tell.
+    if (written) {
+        const QFileInfo file(*written);
+        if (written->isEmpty() || !file.isFile()) {
+            qCDebug(lcImport) << "it seems no file had been captured";
+            status(tr("Nothing was captured"));
+            return false;
+        }
+        if (file.suffix() == QLatin1String("mvl"))
+            joinSegments(file.absoluteFilePath(), fromGraphStop);
+        if (file.completeBaseName() != QFileInfo(m_capturePath).completeBaseName())
+            status(tr("The capture was saved as '%1': a file had come under its name")
+                       .arg(QDir::toNativeSeparators(file.absoluteFilePath())));
+        announce(file.absoluteFilePath());
+        return true;
+    }
     const QFileInfo info(m_capturePath);
     const QString ext = info.suffix();
     if (info.isFile()) {
-        if (ext == QLatin1String("mvl")) {
-            if (!fromGraphStop &&
-                platform::registryValue(QString::fromLatin1(kPostProcKey), u"EnableDialog")
-                        .value_or(QString())
-                        .left(300) == QLatin1String("1"))
-                ZRWindowServices::current().information(
-                    this, tr("DEBUG: Before PostProcessing"),
-                    tr("You should now save the captured files (before they are "
-                       "post-processed)."));
-            segments::MpegSegmentList(m_capturePath.toStdString());
-        }
+        if (ext == QLatin1String("mvl")) joinSegments(m_capturePath, fromGraphStop);
         announce(m_capturePath);
-        return;
+        return true;
     }
     // A capture of one segment leaves its single file instead of the list.
     const char* single = ext == QLatin1String("ovl")   ? "avi"
@@ -288,7 +338,7 @@ void ZRImportView::collectCapture(bool fromGraphStop) {
             info.dir().filePath(info.completeBaseName() + u'.' + QLatin1String(single));
         if (QFileInfo(file).isFile()) {
             announce(file);
-            return;
+            return true;
         }
         qCDebug(lcImport).noquote() << QStringLiteral("it seems no file had been captured (%1>%2)")
                                            .arg(ext, QLatin1String(single));
@@ -296,6 +346,18 @@ void ZRImportView::collectCapture(bool fromGraphStop) {
         qCDebug(lcImport) << "it seems no file had been captured";
     }
     status(tr("Nothing was captured"));
+    return false;
+}
+
+void ZRImportView::joinSegments(const QString& list, bool fromGraphStop) {
+    if (!fromGraphStop &&
+        platform::registryValue(QString::fromLatin1(kPostProcKey), u"EnableDialog")
+                .value_or(QString())
+                .left(300) == QLatin1String("1"))
+        ZRWindowServices::current().information(
+            this, tr("DEBUG: Before PostProcessing"),
+            tr("You should now save the captured files (before they are post-processed)."));
+    segments::MpegSegmentList(QFile::encodeName(list).toStdString());
 }
 
 void ZRImportView::slotRecTimerEnabled(bool on) {

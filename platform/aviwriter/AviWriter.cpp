@@ -285,7 +285,11 @@ int AviWriter::openDShow(const char* videoCodec, const char* audioCodec, const c
 
     s->file.setLeftover(m_recording ? PendingFiles::Leftover::Kept
                                     : PendingFiles::Leftover::Replaceable);
-    const std::string pending = s->file.add(s->fileName);
+    // A recording never replaces a file: one that stands under its name when it is complete
+    // (made since the name was chosen) stays, and the recording takes a free name beside it.
+    const std::string pending = s->file.add(
+        s->fileName, m_recording ? PendingFiles::Taken::FreeName : PendingFiles::Taken::Replace);
+    m_published.clear();
     result =
         pending.empty() ? AVERROR(errno) : avio_open(&output->pb, pending.c_str(), AVIO_FLAG_WRITE);
     if (result < 0) {
@@ -535,9 +539,12 @@ int AviWriter::close(int code, bool keep) {
     if (keep) {
         const int failure = result < 0 ? result : s->failure;
         if (!s->file.publish()) return AVERROR(EIO);
+        if (!s->file.published().empty()) m_published = s->file.published().front();
         return failure;
     }
     if (code == 0 && result >= 0 && !s->file.publish()) result = AVERROR(EIO);
+    if (code == 0 && result >= 0 && !s->file.published().empty())
+        m_published = s->file.published().front();
     s->file.discard();
     return code == 0 && result < 0 ? result : code;
 }

@@ -67,10 +67,14 @@ public:
     int closeKeepingWritten();
 
     bool isOpen() const;
+    /// The name the last file took when it was closed and kept (a recording's free name when
+    /// its own was taken); empty when none was kept.
+    const std::string& publishedName() const { return m_published; }
 
     /// Whether the files opened from now on are recordings: one that the process leaves unfinished
     /// (killed, crashed) stays under its pending name for the user to rescue and is never replaced
-    /// by a later file of its name, as an export's leftover is (an export can be made again).
+    /// by a later file of its name, as an export's leftover is (an export can be made again); a
+    /// recording never replaces a file either, but takes a free name ("<stem> (2)<ext>").
     void setRecording(bool recording) { m_recording = recording; }
 
     /// How many contexts encode DV frames at once for files opened from now on: 0 (the
@@ -87,6 +91,7 @@ private:
     std::function<void(const char*)> m_debug;
     int m_encoderWorkers = 0;
     bool m_recording = false;
+    std::string m_published;
 };
 
 } // namespace platform

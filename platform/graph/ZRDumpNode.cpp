@@ -1,7 +1,10 @@
 #include "platform/graph/ZRDumpNode.h"
 
+#include "platform/system/OwnFiles.h"
+
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 ZRDumpNode::ZRDumpNode() : ZRGraphNode("Dump") {
@@ -25,6 +28,11 @@ std::string ZRDumpNode::fileName() const {
     return m_path;
 }
 
+std::string ZRDumpNode::writtenPath() const {
+    std::lock_guard lock(m_mutex);
+    return m_writtenPath;
+}
+
 int64_t ZRDumpNode::written() const {
     std::lock_guard lock(m_mutex);
     return m_written;
@@ -35,8 +43,19 @@ ZRGraphResult ZRDumpNode::onPause(ZRGraphState from) {
     std::lock_guard lock(m_mutex);
     m_failed = false;
     m_written = 0;
+    m_writtenPath.clear();
     if (m_path.empty()) return kZRGraphOk;
-    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A device or a pipe under the name is written in place; a file that stands under the name
+    // is never written over: the dump takes a free name.
+    struct stat info {};
+    if (::lstat(m_path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) {
+        m_fd = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+        m_inPlace = true;
+        return m_fd < 0 ? kZRGraphFail : kZRGraphOk;
+    }
+    m_inPlace = false;
+    m_fd = platform::createOwnFileUnderFreeName(m_path, O_WRONLY, m_writtenPath);
+    if (m_fd < 0) m_writtenPath.clear();
     return m_fd < 0 ? kZRGraphFail : kZRGraphOk;
 }
 
@@ -55,6 +74,15 @@ void ZRDumpNode::closeLocked() {
     if (::fsync(m_fd) != 0 && errno != EINVAL) m_failed = true;
     if (::close(m_fd) != 0) m_failed = true;
     m_fd = -1;
+    if (m_inPlace) return;
+    // A run that received nothing leaves no file; one that did leaves a recording.
+    if (m_written == 0) {
+        ::unlink(m_writtenPath.c_str());
+        platform::forgetOwnFile(m_writtenPath);
+        m_writtenPath.clear();
+    } else {
+        platform::forgetOwnFile(m_writtenPath);
+    }
 }
 
 void ZRDumpNode::receive(ZRGraphPin*, const ZRMediaSample& sample) {

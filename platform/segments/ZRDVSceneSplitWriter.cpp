@@ -1,6 +1,7 @@
 #include "platform/segments/ZRDVSceneSplitWriter.h"
 
 #include "platform/segments/ZRSegmentList.h"
+#include "platform/system/OwnFiles.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -11,6 +12,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace segments {
@@ -132,11 +134,13 @@ void ZRDVSceneSplitWriter::fail(const std::string& why) {
 bool ZRDVSceneSplitWriter::openSegment(std::span<const uint8_t> first, int rate, int channels) {
     char number[16];
     std::snprintf(number, sizeof number, "%02zu", m_segments.size() + 1);
-    const std::string path = m_base + number + ".avi";
+    // A file that stands under the segment's name is never written over: the segment takes
+    // a free name beside it, which the list gives.
+    std::string path;
     auto out = std::make_unique<Output>();
-    out->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    out->fd = platform::createOwnFileUnderFreeName(m_base + number + ".avi", O_RDWR, path);
     if (out->fd < 0) {
-        fail("cannot create " + path + ": " + errnoText(errno));
+        fail("cannot create " + m_base + number + ".avi: " + errnoText(errno));
         return false;
     }
     m_segments.push_back(path);
@@ -306,22 +310,31 @@ bool ZRDVSceneSplitWriter::finish() {
     if (!m_open) return !m_failed;
     m_open = false;
     bool ok = closeSegment() && !m_failed;
+    // The list and the single file, too, take a free name rather than replace a file.
     if (m_segments.size() > 1) {
-        m_result = m_base + ".ovl";
-        if (!ZRSegmentList::rewrite(m_result, ZRSegmentList::Kind::DV, m_segments)) {
-            if (!m_failed) m_error = "cannot write " + m_result;
+        if (!ZRSegmentList::writeNew(m_base + ".ovl", ZRSegmentList::Kind::DV, m_segments,
+                                     m_result)) {
+            if (!m_failed) m_error = "cannot write " + m_base + ".ovl";
             m_failed = true;
+            m_result.clear();
             ok = false;
         }
     } else if (m_segments.size() == 1) {
-        m_result = m_base + ".avi";
-        if (std::rename(m_segments.front().c_str(), m_result.c_str()) != 0) {
+        if (!platform::moveOwnFile(m_segments.front(), m_base + ".avi", m_result)) {
             if (!m_failed)
                 m_error = "cannot rename " + m_segments.front() + ": " + errnoText(errno);
             m_failed = true;
             m_result = m_segments.front();
             ok = false;
+        } else {
+            m_segments.front() = m_result;
         }
+    }
+    // A written segment is a recording, no leftover; only an empty one stays known as ours.
+    for (const std::string& segment : m_segments) {
+        struct stat info {};
+        if (::stat(segment.c_str(), &info) == 0 && info.st_size > 0)
+            platform::forgetOwnFile(segment);
     }
     return ok;
 }

@@ -19,7 +19,10 @@ namespace segments {
 /// untouched, their sound as 16-bit PCM, libavformat's AVI muxer), cut before a frame that
 /// would take a segment past the split limit, and, with scene split on, where the recording
 /// date and time jumps forward by more than a second or back. `finish` leaves "<base>.ovl"
-/// (an "OVDV" list) for several segments, renames a single one to "<base>.avi".
+/// (an "OVDV" list) for several segments, renames a single one to "<base>.avi". No file that
+/// stands under one of these names is written over: each file is created exclusively (recorded
+/// as the program's, platform/system/OwnFiles.h) and takes a free name ("<base>02 (2).avi",
+/// "<base> (2).ovl") when its own is taken.
 ///
 /// Disk space for each frame, and for the segment's index, is reserved before the frame goes
 /// to the muxer, so a full disk or a file-size limit never cuts a frame: the writer then
@@ -60,9 +63,9 @@ public:
     const std::string& error() const { return m_error; }
     bool failed() const { return m_failed; }
     int64_t framesWritten() const { return m_frames; }
-    /// The segments written so far (their names before a rename).
+    /// The segments written so far (a single one under its name after `finish`).
     const std::vector<std::string>& segments() const { return m_segments; }
-    /// After `finish`: "<base>.ovl", "<base>.avi", or empty when nothing was written.
+    /// After `finish`: the list, the single file (as named), or empty when nothing was written.
     const std::string& result() const { return m_result; }
 
 private:

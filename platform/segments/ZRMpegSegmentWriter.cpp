@@ -1,12 +1,14 @@
 #include "platform/segments/ZRMpegSegmentWriter.h"
 
 #include "platform/segments/ZRSegmentList.h"
+#include "platform/system/OwnFiles.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace segments {
@@ -59,6 +61,7 @@ bool ZRMpegSegmentWriter::open(const std::string& path, int64_t limitKB) {
     m_error.clear();
     m_errno = 0;
     m_segments.clear();
+    m_list.clear();
     m_held.clear();
     m_packs = m_skipped = m_bytes = 0;
     m_opened = true;
@@ -72,11 +75,13 @@ void ZRMpegSegmentWriter::awaitSequenceHeader() {
 bool ZRMpegSegmentWriter::openSegment() {
     char number[16];
     std::snprintf(number, sizeof number, "%02zu", m_segments.size() + 1);
-    const std::string name = m_base + number + ".mpg";
-    m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A file that stands under the segment's name is never written over: the segment takes
+    // a free name beside it, which the list gives.
+    std::string name;
+    m_fd = platform::createOwnFileUnderFreeName(m_base + number + ".mpg", O_WRONLY, name);
     if (m_fd < 0) {
         const int err = errno;
-        fail("cannot create " + name + ": " + std::strerror(err), err);
+        fail("cannot create " + m_base + number + ".mpg: " + std::strerror(err), err);
         return false;
     }
     m_segments.push_back(name);
@@ -190,7 +195,7 @@ bool ZRMpegSegmentWriter::writePack(const uint8_t* data, size_t size, bool packS
     if (packStart && m_segmentBytes > 0 && m_segmentBytes + int64_t(size) > m_limit) {
         if (!finishSegment() || !openSegment()) return false;
         // The list names every segment as soon as it exists.
-        (void)ZRSegmentList::rewrite(listPath(), ZRSegmentList::Kind::Mpeg, m_segments);
+        (void)writeList();
     }
     size_t done = 0;
     while (done < size) {
@@ -204,7 +209,7 @@ bool ZRMpegSegmentWriter::writePack(const uint8_t* data, size_t size, bool packS
                      (cut ? "" : " (the segment could not be cut back to its last pack)"),
                  err);
             (void)finishSegment();
-            (void)ZRSegmentList::rewrite(listPath(), ZRSegmentList::Kind::Mpeg, m_segments);
+            (void)writeList();
             return false;
         }
         done += size_t(n);
@@ -213,6 +218,21 @@ bool ZRMpegSegmentWriter::writePack(const uint8_t* data, size_t size, bool packS
     m_bytes += int64_t(size);
     ++m_packs;
     return true;
+}
+
+bool ZRMpegSegmentWriter::writeList() {
+    if (!m_list.empty())
+        return ZRSegmentList::rewrite(m_list, ZRSegmentList::Kind::Mpeg, m_segments);
+    return ZRSegmentList::writeNew(m_base + ".mvl", ZRSegmentList::Kind::Mpeg, m_segments, m_list);
+}
+
+// A written segment is a recording, no leftover; only an empty one stays known as ours.
+void ZRMpegSegmentWriter::forgetWritten() {
+    for (const std::string& segment : m_segments) {
+        struct stat info {};
+        if (::stat(segment.c_str(), &info) == 0 && info.st_size > 0)
+            platform::forgetOwnFile(segment);
+    }
 }
 
 bool ZRMpegSegmentWriter::close() {
@@ -224,20 +244,22 @@ bool ZRMpegSegmentWriter::close() {
     if (m_failed) return false;
     if (m_segments.empty()) return closed;
     if (m_segments.size() == 1) {
-        const std::string single = m_base + ".mpg";
-        if (std::rename(m_segments.front().c_str(), single.c_str()) != 0) {
+        // The single file, too, takes a free name rather than replace a file.
+        std::string single;
+        if (!platform::moveOwnFile(m_segments.front(), m_base + ".mpg", single)) {
             const int err = errno;
             fail("cannot rename " + m_segments.front() + ": " + std::strerror(err), err);
             return false;
         }
         m_segments.front() = single;
-        std::remove(listPath().c_str());
+        forgetWritten();
         return closed;
     }
-    if (!ZRSegmentList::rewrite(listPath(), ZRSegmentList::Kind::Mpeg, m_segments)) {
+    if (!writeList()) {
         fail("cannot write " + listPath());
         return false;
     }
+    forgetWritten();
     return closed;
 }
 

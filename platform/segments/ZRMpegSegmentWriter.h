@@ -12,9 +12,12 @@ namespace segments {
 /// Writes an MPEG program stream, read from a device in runs that end anywhere, into segment
 /// files "<base>01.mpg", "<base>02.mpg", ... of at most the split limit each, cut only where a
 /// pack starts, with their "OVMP" list "<base>.mvl"; a capture that fits in one segment leaves
-/// "<base>.mpg" and no list. Packs are found by walking the packets' own lengths (a stream that
-/// loses its way is searched for the next pack start), and each pack is written whole, so every
-/// segment starts with a pack and, after a failed write, ends at its last whole pack.
+/// "<base>.mpg" and no list. No file that stands under one of these names is written over:
+/// each file is created exclusively (recorded as the program's, platform/system/OwnFiles.h)
+/// and takes a free name ("<base>02 (2).mpg", "<base> (2).mvl") when its own is taken. Packs are
+/// found by walking the packets' own lengths (a stream that loses its way is searched for the next
+/// pack start), and each pack is written whole, so every segment starts with a pack and, after a
+/// failed write, ends at its last whole pack.
 ///
 /// Bytes before the first pack start are not written (they cannot begin a segment) and are
 /// counted; nothing else is dropped or added. With `awaitSequenceHeader` the packs are dropped
@@ -57,7 +60,8 @@ public:
     int errorNumber() const { return m_errno; }
     /// The segment files written so far, in order.
     const std::vector<std::string>& segments() const { return m_segments; }
-    std::string listPath() const { return m_base + ".mvl"; }
+    /// The list written ("<base>.mvl" or the free name it took); "<base>.mvl" before one is.
+    std::string listPath() const { return m_list.empty() ? m_base + ".mvl" : m_list; }
     int64_t packsWritten() const { return m_packs; }
     int64_t bytesSkipped() const { return m_skipped; }
     int64_t bytesWritten() const { return m_bytes; }
@@ -67,6 +71,9 @@ private:
     bool writePack(const uint8_t* data, size_t size, bool packStart);
     bool openSegment();
     bool finishSegment();
+    /// Writes the list: first under a name of its own, then over that.
+    bool writeList();
+    void forgetWritten();
     void fail(const std::string& reason, int errorNumber = 0);
     /// The length of the pack starting at `at` (walking its packets), -1 when more bytes are
     /// needed, 0 when its packets lose their way (the pack then runs to the next pack start).
@@ -83,6 +90,7 @@ private:
     std::string m_error;
     int m_errno = 0;
     std::vector<std::string> m_segments;
+    std::string m_list; ///< the list once written
     int64_t m_segmentBytes = 0;
     int64_t m_packs = 0;
     int64_t m_skipped = 0;

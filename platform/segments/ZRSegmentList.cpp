@@ -139,3 +139,16 @@ bool ZRSegmentList::rewrite(const std::string& listPath, Kind kind,
 }
 
 } // namespace segments
+
+namespace segments {
+
+bool ZRSegmentList::writeNew(const std::string& listPath, Kind kind,
+                             const std::vector<std::string>& segmentPaths, std::string& name) {
+    platform::PendingFiles pending;
+    const std::string path = pending.add(listPath, platform::PendingFiles::Taken::FreeName);
+    if (path.empty() || !writeFile(path, kind, segmentPaths) || !pending.publish()) return false;
+    name = pending.published().front();
+    return true;
+}
+
+} // namespace segments

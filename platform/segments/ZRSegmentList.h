@@ -55,6 +55,13 @@ public:
     [[nodiscard]] static bool rewrite(const std::string& listPath, Kind kind,
                                       const std::vector<std::string>& segmentPaths);
 
+    /// Writes a new list for `listPath` as `rewrite` does, but never over a file: when a file
+    /// stands under the name, the list takes the first free one ("<stem> (2)<ext>"). `name` is
+    /// the name taken.
+    [[nodiscard]] static bool writeNew(const std::string& listPath, Kind kind,
+                                       const std::vector<std::string>& segmentPaths,
+                                       std::string& name);
+
 private:
     Kind m_kind = Kind::Mpeg;
     std::vector<Entry> m_entries;

@@ -1,8 +1,6 @@
 #include "platform/system/PendingFiles.h"
 
-#include "platform/system/SystemPaths.h"
-
-#include <QFile>
+#include "platform/system/FileIdentity.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -24,59 +22,23 @@ constexpr int kFreeNames = 1000;
 // A record is a path and a few numbers.
 constexpr size_t kMaxRecordBytes = PATH_MAX + 256;
 
-// What tells a pending file from a later file of the same name: where it lies and, where the
-// file system keeps it, the moment it was made (an inode number alone is soon given again).
-struct Identity {
-    uint32_t deviceMajor = 0;
-    uint32_t deviceMinor = 0;
-    uint64_t inode = 0;
-    int64_t bornSeconds = 0;
-    uint32_t bornNanoseconds = 0;
-    bool operator==(const Identity&) const = default;
-};
+using Identity = FileIdentity;
 
 struct Record {
     Identity identity;
     bool kept = false;
 };
 
-// Only a regular file has an identity here: nothing else was ever a pending file.
 std::optional<Identity> identityOf(int directory, const char* path, int flags) {
-    struct statx info {};
-    if (::statx(directory, path, flags, STATX_TYPE | STATX_INO | STATX_BTIME, &info) != 0 ||
-        !S_ISREG(info.stx_mode))
-        return std::nullopt;
-    Identity id;
-    id.deviceMajor = info.stx_dev_major;
-    id.deviceMinor = info.stx_dev_minor;
-    id.inode = info.stx_ino;
-    if (info.stx_mask & STATX_BTIME) {
-        id.bornSeconds = info.stx_btime.tv_sec;
-        id.bornNanoseconds = info.stx_btime.tv_nsec;
-    }
-    return id;
+    return fileIdentity(directory, path, flags);
 }
 
 std::string absolute(const std::string& path) {
-    if (!path.empty() && path.front() == '/') return path;
-    char folder[PATH_MAX];
-    if (!::getcwd(folder, sizeof folder)) return path;
-    return std::string(folder) + "/" + path;
+    return absolutePath(path);
 }
 
-// One record file per pending path, named after a hash of it; the path inside tells a record
-// from another whose path has the same hash.
 std::string recordPath(const std::string& absolutePending) {
-    uint64_t hash = 14695981039346656037ull;
-    for (const unsigned char c : absolutePending) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    const std::string folder = QFile::encodeName(stateFolder()).toStdString() + "/pending";
-    ::mkdir(folder.c_str(), 0700);
-    char name[24];
-    std::snprintf(name, sizeof name, "/%016" PRIx64, hash);
-    return folder + name;
+    return identityRecordPath("pending", absolutePending);
 }
 
 // A record that cannot be written only means that a leftover of this output is not recognised:
@@ -223,33 +185,58 @@ std::string PendingFiles::add(const std::string& target, Taken taken) {
     return {};
 }
 
+bool PendingFiles::moveToFreeName(const std::string& from, const std::string& target,
+                                  std::string& name) {
+    return publishUnderFreeName(from, target, name);
+}
+
 bool PendingFiles::publish() {
     m_published.clear();
-    std::vector<std::string> names;
-    for (File& file : m_files) {
-        std::string name = file.target;
-        bool moved = true;
-        if (!file.temporary.empty())
-            moved = file.taken == Taken::Replace
-                        ? std::rename(file.temporary.c_str(), file.target.c_str()) == 0
-                        : publishUnderFreeName(file.temporary, file.target, name);
-        if (moved) {
-            names.push_back(std::move(name));
+    // Every target a file replaces is first kept under a backup name, so that a publish that
+    // fails part way puts the old targets back: each target ends either old or new, whole.
+    std::vector<Backup> backups(m_files.size());
+    bool ok = true;
+    for (size_t i = 0; i < m_files.size() && ok; ++i) {
+        const File& file = m_files[i];
+        struct stat info {};
+        if (file.temporary.empty() || file.taken != Taken::Replace ||
+            ::lstat(file.target.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
-        }
-        // The files renamed already go (those written in place stay); the rest are pending.
+        ok = keepAside(file.target, backups[i]);
+    }
+    std::vector<std::string> names;
+    for (size_t i = 0; i < m_files.size() && ok; ++i) {
+        File& file = m_files[i];
+        std::string name = file.target;
+        if (!file.temporary.empty())
+            ok = file.taken == Taken::Replace
+                     ? std::rename(file.temporary.c_str(), file.target.c_str()) == 0
+                     : publishUnderFreeName(file.temporary, file.target, name);
+        if (ok) names.push_back(std::move(name));
+    }
+    if (!ok) {
+        // The new files already renamed go again, and the old targets come back over them;
+        // those written in place stay.
         for (size_t done = 0; done < names.size(); ++done) {
-            File& published = m_files[done];
-            if (!published.temporary.empty()) {
+            const File& file = m_files[done];
+            if (file.temporary.empty()) continue;
+            if (backups[done].path.empty() ||
+                std::rename(backups[done].path.c_str(), file.target.c_str()) != 0)
                 std::remove(names[done].c_str());
-                removeRecord(published.temporary);
-            }
-            release(published);
+            backups[done].path.clear();
+        }
+        for (Backup& backup : backups)
+            putBack(backup);
+        for (size_t done = 0; done < names.size(); ++done) {
+            if (!m_files[done].temporary.empty()) removeRecord(m_files[done].temporary);
+            release(m_files[done]);
         }
         m_files.erase(m_files.begin(), m_files.begin() + std::ptrdiff_t(names.size()));
         discard();
         return false;
     }
+    for (Backup& backup : backups)
+        if (!backup.path.empty()) ::unlink(backup.path.c_str());
     for (File& file : m_files) {
         if (!file.temporary.empty()) removeRecord(file.temporary);
         release(file);
@@ -257,6 +244,41 @@ bool PendingFiles::publish() {
     m_files.clear();
     m_published = std::move(names);
     return true;
+}
+
+// A second link where the file system has links, so that the target never goes missing; else
+// the target itself moves aside until its replacement is in place.
+bool PendingFiles::keepAside(const std::string& target, Backup& backup) {
+    for (int n = 1; n <= kPendingNames; ++n) {
+        const std::string name =
+            n == 1 ? target + ".old" : target + "." + std::to_string(n) + ".old";
+        if (::link(target.c_str(), name.c_str()) == 0) {
+            backup = {name, target, true};
+            return true;
+        }
+        if (errno == EEXIST) continue;
+        switch (renameWithoutReplacing(target, name)) {
+        case Move::Done:
+            backup = {name, target, false};
+            return true;
+        case Move::Taken:
+            continue;
+        case Move::Failed:
+            return false;
+        }
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// Undoes `keepAside` for a target that was not replaced.
+void PendingFiles::putBack(Backup& backup) {
+    if (backup.path.empty()) return;
+    if (backup.linked)
+        ::unlink(backup.path.c_str());
+    else
+        (void)renameWithoutReplacing(backup.path, backup.target);
+    backup.path.clear();
 }
 
 void PendingFiles::discard() {

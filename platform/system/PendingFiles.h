@@ -47,7 +47,8 @@ public:
     /// when no pending file can be created (the folder cannot be written, no free pending name).
     std::string add(const std::string& target, Taken taken = Taken::Replace);
     /// Gives every file its name, in the order they were added. False when one cannot be
-    /// renamed: then every file is removed, those already renamed included.
+    /// renamed: then every file is removed, those already renamed included, and each target
+    /// they replaced is back as it was (old targets are kept aside until all are in place).
     bool publish();
     /// Removes every file.
     void discard();
@@ -57,6 +58,10 @@ public:
     /// The `n`-th name (from 2) a file takes under `Taken::FreeName` when `target` is taken:
     /// "<stem> (n)<ext>" (a name's leading dot starts no extension).
     static std::string freeName(const std::string& target, int n);
+    /// Renames `from` to the first of `target` and its free names that nothing stands under,
+    /// never replacing a file; `name` is the name taken. False when no rename succeeded.
+    static bool moveToFreeName(const std::string& from, const std::string& target,
+                               std::string& name);
 
 private:
     struct File {
@@ -65,7 +70,14 @@ private:
         Taken taken = Taken::Replace;
         int lock = -1; // holds the pending file's lock while the output lives
     };
+    struct Backup {
+        std::string path; // empty: none
+        std::string target;
+        bool linked = false; // a second link: the target stayed in place
+    };
     void release(File& file);
+    static bool keepAside(const std::string& target, Backup& backup);
+    static void putBack(Backup& backup);
 
     Leftover m_leftover = Leftover::Replaceable;
     std::vector<File> m_files;

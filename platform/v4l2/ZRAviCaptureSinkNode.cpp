@@ -36,6 +36,11 @@ ZRGraphResult ZRAviCaptureSinkNode::setFileName(const std::string& path) {
     return kZRGraphOk;
 }
 
+std::string ZRAviCaptureSinkNode::writtenPath() const {
+    std::lock_guard lock(m_mutex);
+    return m_writer.publishedName();
+}
+
 std::string ZRAviCaptureSinkNode::fileName() const {
     std::lock_guard lock(m_mutex);
     return m_path;
@@ -139,6 +144,11 @@ ZRGraphResult ZRAviCaptureSinkNode::onStop() {
     if (!m_writer.isOpen()) return kZRGraphOk;
     writePendingLocked(true);
     m_pending.clear();
+    // A capture that received no picture leaves no file.
+    if (m_width > 0 && m_frames.load() == 0 && !m_failed) {
+        (void)m_writer.closeDShow(1);
+        return kZRGraphOk;
+    }
     const int r = m_writer.closeKeepingWritten();
     // Stopping succeeds; a file that could not be completed is told as an event.
     if (r != 0 && !m_failed) {

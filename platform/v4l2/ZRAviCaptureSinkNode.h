@@ -19,7 +19,8 @@
 /// stream: the file starts with the sound, each frame goes where its time falls on the sound's
 /// time line (the two are matched by when their first samples arrived), a frame number skipped
 /// repeats the frame before it and a frame that comes too late is dropped, both counted. The file
-/// is created when the graph leaves the stopped state and completed when it stops; a failed write
+/// is created when the graph leaves the stopped state and completed when it stops (removed when
+/// no picture arrived); a failed write
 /// posts error abort (3) and keeps what was written up to it. Thread-safety: `receive` from the two
 /// upstream threads, serialised by the node's mutex.
 class ZRAviCaptureSinkNode final : public ZRGraphNode, public IZRFileSink {
@@ -29,6 +30,9 @@ public:
 
     ZRGraphResult setFileName(const std::string& path) override;
     std::string fileName() const override;
+    /// The file the last capture left, once stopped (a free name when its own was taken since
+    /// it was chosen); empty when it left none (no picture arrived).
+    std::string writtenPath() const;
     /// The friendly name of the video compressor (AviCompressors.h); empty: none.
     void setVideoCompressor(const std::string& name);
     /// Whether the stream that carries the timing is the sound's (the default).

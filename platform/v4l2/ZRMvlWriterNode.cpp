@@ -61,10 +61,16 @@ int ZRMvlWriterNode::lastErrorNumber() const {
     return m_writer ? m_writer->errorNumber() : m_errno;
 }
 
+std::string ZRMvlWriterNode::result() const {
+    std::lock_guard lock(m_mutex);
+    return m_result;
+}
+
 ZRGraphResult ZRMvlWriterNode::onPause(ZRGraphState from) {
     if (from != ZRGraphState::Stopped) return kZRGraphOk;
     std::lock_guard lock(m_mutex);
     m_writer.reset();
+    m_result.clear();
     m_error.clear();
     m_errno = 0;
     if (m_path.empty()) return kZRGraphOk;
@@ -80,6 +86,9 @@ ZRGraphResult ZRMvlWriterNode::onStop() {
     const bool wasFailed = m_writer->failed();
     const bool ok = m_writer->close();
     m_segments = m_writer->segments();
+    m_result = m_segments.size() == 1 && !m_writer->failed() ? m_segments.front()
+               : m_segments.empty()                          ? std::string()
+                                                             : m_writer->listPath();
     m_packs = m_writer->packsWritten();
     m_error = m_writer->error();
     m_errno = m_writer->errorNumber();

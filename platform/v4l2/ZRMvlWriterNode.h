@@ -43,6 +43,9 @@ public:
 
     int64_t packsWritten() const;
     std::vector<std::string> segmentFiles() const;
+    /// What the last capture left, once stopped: its list, or its single file (under the names
+    /// they took); empty when nothing was written.
+    std::string result() const;
     std::string lastError() const;
     /// The system error number of the last capture's failed write (ENOSPC, ...); 0 when none.
     int lastErrorNumber() const;
@@ -65,6 +68,7 @@ private:
     int64_t m_limit = segments::ZRMpegSegmentWriter::kDefaultLimitKB;
     segments::ZRMpegSegmentWriter::WriteFn m_write;
     std::vector<std::string> m_segments;
+    std::string m_result;
     int64_t m_packs = 0;
     std::string m_error;
     int m_errno = 0;

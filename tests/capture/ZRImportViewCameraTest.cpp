@@ -304,3 +304,79 @@ TEST_F(CameraPageTest, AFactoryDeletedWhileTheCameraStreamsLeavesNoThread) {
     // What was written is a whole file.
     EXPECT_GE(dvtest::readAvi(cam.path("streaming.avi")).frames.size(), 10u);
 }
+
+// A file of the user's that comes under the chosen name before Record is pressed (the plain
+// file, segment 01, 02 or 100) stays as it is: the capture goes to the next free name, which
+// the page shows.
+TEST_F(CameraPageTest, AFileThatCameUnderTheNameStaysAndTheCaptureTakesAFreeName) {
+    for (const char* users :
+         {"capture000101.avi", "capture000102.avi", "capture0001100.avi", "capture0001.avi"}) {
+        SCOPED_TRACE(users);
+        hub.captured.clear();
+        hub.messages.clear();
+        gate = std::make_shared<Gate>();
+        for (const QString& f : QDir(dir.path()).entryList({"capture*"}, QDir::Files))
+            QFile::remove(dir.filePath(f));
+        appState().settings()->setGroup(QStringLiteral("General Settings"));
+        appState().settings()->writeEntry(QStringLiteral("MediaFile"),
+                                          QStringLiteral("capture0001"));
+        ZRImportView& view = showWith(zrieee1394::generatedTape(100, false));
+        ASSERT_EQ(view.capturePath(), file("capture0001.ovl"));
+        {
+            QFile mine(file(users));
+            ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+            mine.write("mine");
+        }
+        view.slotStartRec();
+        EXPECT_EQ(view.fileNameCombo()->currentText(), "capture0002");
+        EXPECT_EQ(view.capturePath(), file("capture0002.ovl"));
+        EXPECT_EQ(hub.messages.filter("capture0002").size(), 1)
+            << hub.messages.join('|').toStdString();
+        {
+            std::lock_guard lock(gate->mutex);
+            gate->writer = writer();
+            gate->armed = true;
+        }
+        ASSERT_TRUE(waitForTapeEnd());
+        view.slotStopRec();
+        EXPECT_EQ(hub.captured, QStringList{"Captured:capture0002.avi"});
+        EXPECT_EQ(dvtest::readAvi(file("capture0002.avi").toStdString()).frames.size(), 100u);
+        QFile mine(file(users));
+        ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+        EXPECT_EQ(mine.readAll(), QByteArray("mine"));
+        EXPECT_EQ(view.fileNameCombo()->currentText(), "capture0003");
+        page.reset();
+        camera.reset();
+    }
+}
+
+// Record pressed with the tape at its end: the camcorder plays its last frame before the
+// capture streams and stops, so no frame reaches the capture. No file is written, the user is
+// told, and the name stays for the next try.
+TEST_F(CameraPageTest, ACaptureAtTheTapesEndWritesNothingAndKeepsTheName) {
+    ZRImportView& view = showWith(zrieee1394::generatedTape(100, false));
+    camera->camera->setPosition(99);
+    view.setWait([this](int) {
+        {
+            std::lock_guard lock(gate->mutex);
+            gate->armed = true;
+        }
+        DVCameraFixture::waitFor([&] {
+            return camera->camera->modeOpcode() == 0xC4 && camera->camera->modeOperand() == 0x60 &&
+                   camera->camera->framesSent() > 0;
+        });
+    });
+    view.slotStartRec();
+    ASSERT_EQ(view.recordState(), ZRImportView::Recording);
+    const int64_t sent = camera->camera->framesSent();
+    // Nothing comes: the camera stays stopped at the tape's end.
+    DVCameraFixture::waitFor([] { return false; }, 300);
+    EXPECT_EQ(camera->camera->framesSent(), sent);
+    view.slotStopRec();
+    EXPECT_TRUE(hub.captured.isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList({"capture*"}, QDir::Files).isEmpty());
+    ASSERT_EQ(services.informations.size(), 1);
+    EXPECT_TRUE(services.informations[0].startsWith("Nothing was captured"));
+    EXPECT_EQ(view.fileNameCombo()->currentText(), "capture0001");
+    EXPECT_EQ(view.capturePath(), file("capture0001.ovl"));
+}

@@ -1,10 +1,14 @@
 #include "capture/ZRImportViewFiles.h"
+#include "platform/system/OwnFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace filestest {
 
@@ -36,6 +40,8 @@ TEST(CaptureFiles, NextFreeNameAndNamesInUse) {
         {"a segment makes it taken", {"capture000201.avi"}, "capture0001", "capture0003"},
         {"after capture0000", {"capture0001.ovl"}, "capture0000", "capture0002"},
         {"three characters are no segment", {"capture0002abc.avi"}, "capture0001", "capture0002"},
+        {"a 100th segment makes it taken", {"capture0002100.avi"}, "capture0001", "capture0003"},
+        {"a leading zero is no segment", {"capture0002010.avi"}, "capture0001", "capture0002"},
         {"brackets are literal", {"cap[ab]0001.avi"}, "cap[ab]0000", "cap[ab]0002"},
         {"short names", {}, "x1", "x10001"},
     };
@@ -58,32 +64,58 @@ TEST(CaptureFiles, NextFreeNameAndNamesInUse) {
     EXPECT_FALSE(capturefiles::nameInUse(tmp.path() + "/gone", "cap"));
 }
 
-TEST(CaptureFiles, RemovesOnlyWhatACaptureWrites) {
+TEST(CaptureFiles, FilesAtStakeAreOnlyWhatACaptureWrites) {
     QTemporaryDir tmp;
     const QDir dir(tmp.path());
     for (const char* n :
          {"holiday.ovl", "holiday.avi", "holiday.mvl", "holiday.mpg", "holiday01.avi",
-          "holiday02.mpg", "holiday.zrs", "holidayXY.avi", "holiday01.txt", "holiday.AVI",
-          "holidays.avi", "capture0001.avi", "capture0001.zrs", "capture0001xy.txt"})
+          "holiday02.mpg", "holiday100.avi", "holiday010.avi", "holiday.zrs", "holidayXY.avi",
+          "holiday01.txt", "holiday.AVI", "holidays.avi", "capture0001.avi", "capture0001.zrs",
+          "capture0001xy.txt"})
         touch(dir, QString::fromLatin1(n));
     dir.mkdir("holiday.avi.d");
-    EXPECT_EQ(capturefiles::removeCaptureFiles(tmp.path(), "holiday"), 6);
-    EXPECT_EQ(capturefiles::removeCaptureFiles(tmp.path(), "capture0001"), 1);
-    EXPECT_EQ(filestest::names(dir),
-              (QStringList{"capture0001.zrs", "capture0001xy.txt", "holiday.AVI", "holiday.zrs",
-                           "holiday01.txt", "holidayXY.avi", "holidays.avi"}));
+    const QStringList holiday = capturefiles::filesAtStake(tmp.path(), "holiday");
+    EXPECT_EQ(holiday.size(), 7);
+    for (const char* n : {"holiday.ovl", "holiday.avi", "holiday.mvl", "holiday.mpg",
+                          "holiday01.avi", "holiday02.mpg", "holiday100.avi"})
+        EXPECT_TRUE(holiday.contains(QLatin1String(n))) << n;
+    EXPECT_EQ(capturefiles::filesAtStake(tmp.path(), "capture0001"),
+              QStringList{"capture0001.avi"});
+    // Only the names given go.
+    EXPECT_EQ(capturefiles::removeFiles(tmp.path(), {"holiday.avi", "holiday100.avi", "gone"}), 2);
+    EXPECT_FALSE(dir.exists("holiday100.avi"));
+    EXPECT_TRUE(dir.exists("holiday.ovl"));
 }
 
-TEST(CaptureFiles, CleaningTakesOnlyEmptyCaptureFiles) {
+// Cleaning takes the empty files a capture of the program left, never an empty file of the
+// user's (a placeholder, a name kept free), whatever its name.
+TEST(CaptureFiles, CleaningTakesOnlyTheProgramsEmptyLeftovers) {
     QTemporaryDir tmp;
     const QDir dir(tmp.path());
-    touch(dir, "a.avi", "");
-    touch(dir, "b.mvl", "");
-    touch(dir, "c.avi", "data");
-    touch(dir, ".lock", "");
-    touch(dir, "other.marker", "");
+    touch(dir, "my-placeholder.avi", "");
+    touch(dir, "Wedding-reserved.mpg", "");
+    touch(dir, "capture0003.avi", "");
+    for (const char* n : {"capture0001.avi", "capture000201.mpg", "capture0004.mvl"}) {
+        const int fd = platform::createOwnFile(dir.filePath(n).toStdString(), O_WRONLY);
+        ASSERT_GE(fd, 0) << n;
+        ::close(fd);
+    }
+    // Made through another spelling of the folder: still the program's.
+    const int fd =
+        platform::createOwnFile((tmp.path() + "/./capture0005.avi").toStdString(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    // A leftover of the program's that the user replaced by a file of their own is theirs.
+    QFile::remove(dir.filePath("capture0004.mvl"));
+    touch(dir, "capture0004.mvl", "");
+    // A leftover that grew is no leftover.
+    touch(dir, "capture000201.mpg", "data");
+    EXPECT_TRUE(capturefiles::isEmptyOwnFile(dir.filePath("capture0001.avi")));
+    EXPECT_FALSE(capturefiles::isEmptyOwnFile(dir.filePath("my-placeholder.avi")));
     EXPECT_EQ(capturefiles::removeEmptyCaptureFiles(tmp.path()), 2);
-    EXPECT_EQ(filestest::names(dir), (QStringList{".lock", "c.avi", "other.marker"}));
+    EXPECT_EQ(filestest::names(dir),
+              (QStringList{"Wedding-reserved.mpg", "capture000201.mpg", "capture0003.avi",
+                           "capture0004.mvl", "my-placeholder.avi"}));
     EXPECT_EQ(capturefiles::removeEmptyCaptureFiles(QString()), 0);
 }
 

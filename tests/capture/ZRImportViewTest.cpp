@@ -305,33 +305,64 @@ TEST_F(ImportViewTest, FormatListsAndTheirKeys) {
     }
 }
 
+// The question names the files the capture would write over; Yes removes those alone, No
+// moves to another name and says so.
 TEST_F(ImportViewTest, NamesInUseAskAndYesRemovesOnlyTheCapture) {
     struct Case {
         const char* name;
         QStringList present;
         const char* base;
         QList<int> answers;
-        bool asked;
+        QStringList named; ///< the files the question names; none: not asked
         const char* nameAfter;
         QStringList left;
+        const char* device = "WDM Lumen WDM Card";
     } cases[] = {
-        {"free name", {}, "capture0001", {}, false, "capture0001", {}},
+        {"free name", {}, "capture0001", {}, {}, "capture0001", {}},
         {"yes",
          {"capture0001.avi", "capture000101.avi", "capture0001.zrs", "capture0001xy.txt"},
          "capture0001",
          {0},
-         true,
+         {"capture0001.avi", "capture000101.avi"},
          "capture0001",
          {"capture0001.zrs", "capture0001xy.txt"}},
-        {"no", {"capture0001.avi"}, "capture0001", {1}, true, "capture0002", {"capture0001.avi"}},
+        {"no",
+         {"capture0001.avi"},
+         "capture0001",
+         {1},
+         {"capture0001.avi"},
+         "capture0002",
+         {"capture0001.avi"}},
         {"abort",
          {"capture0001.avi"},
          "capture0001",
          {2},
-         true,
+         {"capture0001.avi"},
          "capture0002",
          {"capture0001.avi"}},
-        {"brackets", {"cap[ab].avi"}, "cap[ab]", {0}, true, "cap[ab]", {}},
+        {"brackets", {"cap[ab].avi"}, "cap[ab]", {0}, {"cap[ab].avi"}, "cap[ab]", {}},
+        {"a segment of an MPEG capture",
+         {"capture000201.mpg"},
+         "capture0002",
+         {1},
+         {"capture000201.mpg"},
+         "capture0001",
+         {"capture000201.mpg"},
+         "Kestrel 200"},
+        {"a 100th segment",
+         {"capture0001100.avi"},
+         "capture0001",
+         {0},
+         {"capture0001100.avi"},
+         "capture0001",
+         {}},
+        {"nothing a capture writes",
+         {"capture0001.zrs"},
+         "capture0001",
+         {},
+         {},
+         "capture0001",
+         {"capture0001.zrs"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,13 +377,22 @@ TEST_F(ImportViewTest, NamesInUseAskAndYesRemovesOnlyTheCapture) {
         settings().writeEntry(QStringLiteral("MediaFile"), QString::fromUtf8(c.base));
         services.questions.clear();
         services.answers = c.answers;
+        hub.messages.clear();
         ZRImportView& view = shown();
-        select(rowOf("WDM Lumen WDM Card"));
-        EXPECT_EQ(!services.questions.isEmpty(), c.asked);
-        if (c.asked) {
-            EXPECT_TRUE(services.questions.first().startsWith("Do you want to overwrite '"));
+        select(rowOf(c.device));
+        ASSERT_EQ(services.questions.size(), c.named.isEmpty() ? 0 : 1);
+        if (!c.named.isEmpty()) {
+            QStringList named;
+            for (const QString& n : c.named)
+                named << QDir::toNativeSeparators(folder.filePath(n));
+            EXPECT_EQ(services.questions.first(), QStringLiteral("Do you want to overwrite '%1'?")
+                                                      .arg(named.join(QLatin1String("', '"))));
         }
         EXPECT_EQ(view.fileNameCombo()->currentText(), QString::fromUtf8(c.nameAfter));
+        if (c.answers.value(0, 0) != 0) {
+            EXPECT_EQ(hub.messages.filter(QString::fromUtf8(c.nameAfter)).size(), 1)
+                << hub.messages.join('|').toStdString();
+        }
         EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), c.left);
         page.reset();
     }

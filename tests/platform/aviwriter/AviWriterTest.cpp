@@ -328,6 +328,40 @@ TEST(AviWriter, ARecordingsLeftoverOutlivesTheNextFileOfItsName) {
     }
 }
 
+// A recording never replaces a file that came under its name while it ran: it takes a free
+// name beside it and says which. An export replaces the file it was told it may.
+TEST(AviWriter, ARecordingTakesAFreeNameBesideAFileOfItsName) {
+    const QString dir = testsupport::homeFolder() + "/taken";
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const std::string path = (dir + "/capture0001.avi").toStdString();
+    for (const bool recording : {true, false}) {
+        SCOPED_TRACE(recording ? "recording" : "export");
+        AviWriter writer;
+        writer.setRecording(recording);
+        ASSERT_EQ(writer.openDShow("Motion JPEG", "PCM", path.c_str(), 160, 120, 25.0, 44100, 2, 16,
+                                   0, -1, -1, -1),
+                  kAviOk);
+        ASSERT_EQ(writer.genVideoSample(picture(160, 120, 0).data(), 160 * 4), 0);
+        {
+            QFile mine(QString::fromStdString(path));
+            ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+            mine.write("mine");
+        }
+        ASSERT_EQ(writer.closeKeepingWritten(), kAviOk);
+        QFile mine(QString::fromStdString(path));
+        ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+        if (recording) {
+            EXPECT_EQ(mine.readAll(), "mine");
+            EXPECT_EQ(writer.publishedName(), (dir + "/capture0001 (2).avi").toStdString());
+            EXPECT_TRUE(ffprobe::probe(writer.publishedName()).ok);
+        } else {
+            EXPECT_NE(mine.readAll(), "mine");
+            EXPECT_EQ(writer.publishedName(), path);
+        }
+    }
+}
+
 // DV frames encoded on several contexts at once are muxed in order: the file is the one a single
 // context writes, byte for byte, also when the frame count is not a multiple of the contexts and
 // when a failed export's frames are still on their way.

@@ -130,3 +130,41 @@ TEST(CaptureChain, DVThroughASmartTeeIntoDumpAndThePreview) {
     EXPECT_EQ(h, 576);
     EXPECT_LE(r->shown() + r->dropped() + t->previewDropped(), 12);
 }
+
+// A file of the user's under the name stays: the dump takes a free name. A run that receives
+// nothing leaves no file.
+TEST(Dump, NeverWritesOverAFileAndLeavesNoneForNothing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("capture0001.mpg");
+    {
+        QFile mine(path);
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.write("mine");
+    }
+    for (int packets : {5, 0}) {
+        SCOPED_TRACE(packets);
+        ZRGraph graph;
+        auto source = std::make_unique<PatternSource>(packets);
+        auto dump = std::make_unique<ZRDumpNode>();
+        PatternSource* src = source.get();
+        ZRDumpNode* d = dump.get();
+        ASSERT_EQ(d->setFileName(path.toStdString()), kZRGraphOk);
+        graph.addNode(std::move(source), "source");
+        graph.addNode(std::move(dump), "Dump");
+        graph.connect(src->outputPin(0), d->inputPin(0));
+        ASSERT_EQ(graph.setState(ZRGraphState::Running), kZRGraphOk);
+        if (packets > 0) {
+            EXPECT_EQ(takeEvent(graph, 10000), kZREventComplete);
+        }
+        ASSERT_EQ(graph.setState(ZRGraphState::Stopped), kZRGraphOk);
+        if (packets > 0) {
+            EXPECT_EQ(d->writtenPath(), dir.filePath("capture0001 (2).mpg").toStdString());
+            EXPECT_EQ(readAll(dir.filePath("capture0001 (2).mpg")).size(), d->written());
+        } else {
+            EXPECT_EQ(d->writtenPath(), "");
+        }
+    }
+    EXPECT_EQ(readAll(path), QByteArray("mine"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              (QStringList{"capture0001 (2).mpg", "capture0001.mpg"}));
+}

@@ -3,6 +3,7 @@
 #include "platform/segments/ZRSegmentList.h"
 #include "tests/platform/ieee1394/DvTestFiles.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -157,4 +158,57 @@ TEST(DVSceneSplitWriter, UnwritableFolderFails) {
     EXPECT_NE(writer.error().find("cannot create"), std::string::npos);
     EXPECT_FALSE(writer.finish());
     EXPECT_TRUE(writer.result().empty());
+}
+
+// Files of the user's that stand under the names the writer takes (segments 01, 02 and 100,
+// the list, the single file) stay as they are: each of the writer's files takes a free name.
+TEST(DVSceneSplitWriter, NeverWritesOverAFileUnderItsNames) {
+    const auto& tape = tape250();
+    QTemporaryDir dir;
+    const std::string base = dir.filePath("capture0001").toStdString();
+    const auto put = [](const std::string& path) {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    };
+    const auto mine = [](const std::string& path) {
+        QFile f(QString::fromStdString(path));
+        return f.open(QIODevice::ReadOnly) && f.readAll() == "mine";
+    };
+    const std::vector<std::string> users = {base + "01.avi", base + "02.avi", base + "100.avi",
+                                            base + ".ovl", base + ".avi"};
+    for (const std::string& path : users)
+        put(path);
+
+    // Every frame a scene of its own: 101 segments.
+    ZRDVSceneSplitWriter many;
+    ASSERT_TRUE(many.open(base, {0, true}));
+    for (int i = 0; i < 101; ++i) {
+        auto frame = tape[size_t(i)];
+        ASSERT_TRUE(segments::stampDvRecordingTime(frame, 1700000000 + 10 * int64_t(i)));
+        ASSERT_EQ(many.write(frame), ZRDVSceneSplitWriter::Result::Written) << i;
+    }
+    ASSERT_TRUE(many.finish()) << many.error();
+    ASSERT_EQ(many.segments().size(), 101u);
+    EXPECT_EQ(many.segments()[0], base + "01 (2).avi");
+    EXPECT_EQ(many.segments()[1], base + "02 (2).avi");
+    EXPECT_EQ(many.segments()[2], base + "03.avi");
+    EXPECT_EQ(many.segments()[99], base + "100 (2).avi");
+    EXPECT_EQ(many.result(), base + " (2).ovl");
+    std::string error;
+    const auto list = segments::ZRSegmentList::read(many.result(), &error);
+    ASSERT_TRUE(list) << error;
+    ASSERT_EQ(list->entries().size(), 101u);
+    EXPECT_EQ(list->entries()[1].path, base + "02 (2).avi");
+    EXPECT_EQ(dvtest::readAvi(list->entries()[99].path).frames.size(), 1u);
+
+    ZRDVSceneSplitWriter single;
+    ASSERT_TRUE(single.open(base, {0, false}));
+    ASSERT_EQ(single.write(tape[0]), ZRDVSceneSplitWriter::Result::Written);
+    ASSERT_TRUE(single.finish()) << single.error();
+    EXPECT_EQ(single.result(), base + " (2).avi");
+    EXPECT_EQ(dvtest::readAvi(base + " (2).avi").frames.size(), 1u);
+
+    for (const std::string& path : users)
+        EXPECT_TRUE(mine(path)) << path;
 }

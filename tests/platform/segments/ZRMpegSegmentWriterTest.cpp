@@ -179,3 +179,48 @@ TEST(MpegSegmentWriter, StreamWithoutPacksWritesNothing) {
     EXPECT_EQ(w.bytesSkipped(), 11);
     EXPECT_FALSE(std::ifstream(base + ".mpg").good());
 }
+
+// Files of the user's that stand under the names the writer takes (segments 01, 02 and 100,
+// the list, the single file) stay as they are: each of the writer's files takes a free name.
+TEST(MpegSegmentWriter, NeverWritesOverAFileUnderItsNames) {
+    QTemporaryDir dir;
+    const std::string base = dir.filePath("capture0001").toStdString();
+    const std::vector<std::string> users = {base + "01.mpg", base + "02.mpg", base + "100.mpg",
+                                            base + ".mvl", base + ".mpg"};
+    for (const std::string& path : users)
+        std::ofstream(path, std::ios::binary) << "mine";
+
+    // 75 packs a segment at the smallest limit: 101 segments.
+    const auto stream = writerStream(75 * 101);
+    ZRMpegSegmentWriter many;
+    ASSERT_TRUE(many.open(base + ".mpg", ZRMpegSegmentWriter::kMinLimitKB));
+    ASSERT_TRUE(feedWriter(many, stream, 3));
+    ASSERT_TRUE(many.close()) << many.error();
+    ASSERT_EQ(many.segments().size(), 101u);
+    EXPECT_EQ(many.segments()[0], base + "01 (2).mpg");
+    EXPECT_EQ(many.segments()[1], base + "02 (2).mpg");
+    EXPECT_EQ(many.segments()[2], base + "03.mpg");
+    EXPECT_EQ(many.segments()[99], base + "100 (2).mpg");
+    EXPECT_EQ(many.listPath(), base + " (2).mvl");
+    std::string error;
+    const auto list = ZRSegmentList::read(many.listPath(), &error);
+    ASSERT_TRUE(list) << error;
+    ASSERT_EQ(list->entries().size(), 101u);
+    std::vector<uint8_t> joined;
+    for (const auto& entry : list->entries()) {
+        const auto bytes = writtenBytes(entry.path);
+        joined.insert(joined.end(), bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(joined, stream);
+
+    ZRMpegSegmentWriter single;
+    ASSERT_TRUE(single.open(base + ".mpg", 0));
+    ASSERT_TRUE(feedWriter(single, writerStream(10), 4));
+    ASSERT_TRUE(single.close()) << single.error();
+    ASSERT_EQ(single.segments(), std::vector<std::string>{base + " (2).mpg"});
+
+    for (const std::string& path : users) {
+        const auto bytes = writtenBytes(path);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "mine") << path;
+    }
+}

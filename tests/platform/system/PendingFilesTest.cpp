@@ -206,3 +206,35 @@ TEST(PendingFiles, NoPendingFileInAMissingFolder) {
     EXPECT_TRUE(files.publish());
     EXPECT_TRUE(files.published().empty());
 }
+
+// A publish that fails part way, after the user agreed to replace both targets: every target
+// is back as it was, whole, and nothing new or pending stays beside it.
+TEST(PendingFiles, APublishThatFailsPartWayLeavesTheOldTargets) {
+    const std::string dir = pendingFolder("partway");
+    putText(dir + "/movie01.avi", "old one");
+    putText(dir + "/movie02.avi", "old two");
+    PendingFiles files;
+    const std::string first = files.add(dir + "/movie01.avi");
+    const std::string second = files.add(dir + "/movie02.avi");
+    const std::string third = files.add(dir + "/movie03.avi");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    ASSERT_FALSE(third.empty());
+    putText(first, "new one");
+    putText(third, "new three");
+    // The second file goes missing before its rename: the first was renamed already.
+    ASSERT_EQ(::unlink(second.c_str()), 0);
+    EXPECT_FALSE(files.publish());
+    EXPECT_EQ(textOf(dir + "/movie01.avi"), QByteArray("old one"));
+    EXPECT_EQ(textOf(dir + "/movie02.avi"), QByteArray("old two"));
+    EXPECT_EQ(namesIn(dir), QString("movie01.avi movie02.avi"));
+
+    // The same files published whole replace both targets and leave no backup.
+    PendingFiles again;
+    putText(again.add(dir + "/movie01.avi"), "new one");
+    putText(again.add(dir + "/movie02.avi"), "new two");
+    ASSERT_TRUE(again.publish());
+    EXPECT_EQ(textOf(dir + "/movie01.avi"), QByteArray("new one"));
+    EXPECT_EQ(textOf(dir + "/movie02.avi"), QByteArray("new two"));
+    EXPECT_EQ(namesIn(dir), QString("movie01.avi movie02.avi"));
+}

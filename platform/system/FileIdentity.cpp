@@ -1,0 +1,53 @@
+#include "platform/system/FileIdentity.h"
+
+#include "platform/system/SystemPaths.h"
+
+#include <QFile>
+
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+std::optional<FileIdentity> fileIdentity(int directory, const char* path, int flags) {
+    struct statx info {};
+    if (::statx(directory, path, flags, STATX_TYPE | STATX_INO | STATX_BTIME, &info) != 0 ||
+        !S_ISREG(info.stx_mode))
+        return std::nullopt;
+    FileIdentity id;
+    id.deviceMajor = info.stx_dev_major;
+    id.deviceMinor = info.stx_dev_minor;
+    id.inode = info.stx_ino;
+    if (info.stx_mask & STATX_BTIME) {
+        id.bornSeconds = info.stx_btime.tv_sec;
+        id.bornNanoseconds = info.stx_btime.tv_nsec;
+    }
+    return id;
+}
+
+std::string absolutePath(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    char folder[PATH_MAX];
+    if (!::getcwd(folder, sizeof folder)) return path;
+    return std::string(folder) + "/" + path;
+}
+
+// The path inside a record tells it from another whose path has the same hash.
+std::string identityRecordPath(const char* folder, const std::string& absolute) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : absolute) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    const std::string records = QFile::encodeName(stateFolder()).toStdString() + "/" + folder;
+    ::mkdir(records.c_str(), 0700);
+    char name[24];
+    std::snprintf(name, sizeof name, "/%016" PRIx64, hash);
+    return records + name;
+}
+
+} // namespace platform

@@ -1,0 +1,104 @@
+#include "platform/system/OwnFiles.h"
+
+#include "platform/system/FileIdentity.h"
+#include "platform/system/PendingFiles.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kRecords = "own";
+constexpr int kFreeNames = 1000;
+constexpr size_t kMaxRecordBytes = PATH_MAX + 256;
+
+// Records are keyed by the file's folder as the system resolves it, so that the same file
+// reached through another spelling of its folder ("a//b", "a/./b", a link) is still known.
+std::string keyOf(const std::string& path) {
+    const std::string absolute = absolutePath(path);
+    const size_t slash = absolute.find_last_of('/');
+    const std::string folder = slash == 0 ? "/" : absolute.substr(0, slash);
+    char resolved[PATH_MAX];
+    if (!::realpath(folder.c_str(), resolved)) return absolute;
+    const std::string base(resolved);
+    return (base == "/" ? base : base + "/") + absolute.substr(slash + 1);
+}
+
+// A record that cannot be written only means that the file is not recognised as ours later:
+// it is then left alone like a file of the user's.
+void writeRecord(const std::string& path, const FileIdentity& id) {
+    const std::string absolute = keyOf(path);
+    std::FILE* file = std::fopen(identityRecordPath(kRecords, absolute).c_str(), "wb");
+    if (!file) return;
+    std::fprintf(file, "%s\n%" PRIu32 " %" PRIu32 " %" PRIu64 " %" PRId64 " %" PRIu32 "\n",
+                 absolute.c_str(), id.deviceMajor, id.deviceMinor, id.inode, id.bornSeconds,
+                 id.bornNanoseconds);
+    std::fclose(file);
+}
+
+std::optional<FileIdentity> readRecord(const std::string& path) {
+    const std::string absolute = keyOf(path);
+    std::FILE* file = std::fopen(identityRecordPath(kRecords, absolute).c_str(), "rb");
+    if (!file) return std::nullopt;
+    std::string text(kMaxRecordBytes, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), file));
+    std::fclose(file);
+    const size_t end = text.find('\n');
+    if (end == std::string::npos || text.compare(0, end, absolute) != 0) return std::nullopt;
+    FileIdentity id;
+    if (std::sscanf(text.c_str() + end + 1,
+                    "%" SCNu32 " %" SCNu32 " %" SCNu64 " %" SCNd64 " %" SCNu32, &id.deviceMajor,
+                    &id.deviceMinor, &id.inode, &id.bornSeconds, &id.bornNanoseconds) != 5)
+        return std::nullopt;
+    return id;
+}
+
+} // namespace
+
+int createOwnFile(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    if (const std::optional<FileIdentity> id = fileIdentity(fd, "", AT_EMPTY_PATH))
+        writeRecord(path, *id);
+    return fd;
+}
+
+int createOwnFileUnderFreeName(const std::string& target, int flags, std::string& name) {
+    for (int n = 1; n <= kFreeNames; ++n) {
+        name = n == 1 ? target : PendingFiles::freeName(target, n);
+        const int fd = createOwnFile(name, flags);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool moveOwnFile(const std::string& from, const std::string& target, std::string& name) {
+    const bool own = isOwnFile(from);
+    if (!PendingFiles::moveToFreeName(from, target, name)) return false;
+    forgetOwnFile(from);
+    if (own)
+        if (const std::optional<FileIdentity> id =
+                fileIdentity(AT_FDCWD, name.c_str(), AT_SYMLINK_NOFOLLOW))
+            writeRecord(name, *id);
+    return true;
+}
+
+bool isOwnFile(const std::string& path) {
+    const std::optional<FileIdentity> record = readRecord(path);
+    return record && fileIdentity(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW) == record;
+}
+
+void forgetOwnFile(const std::string& path) {
+    ::unlink(identityRecordPath(kRecords, keyOf(path)).c_str());
+}
+
+} // namespace platform
