@@ -163,8 +163,8 @@ void dropAndTell(const QString& name, ZRIconView* view, ZRTimelineView* timeline
 // "edit": tells, saves, trims the first clip, tells the clips, closes: the prompt comes.
 // "render": edits a project and renders it in four profiles (RenderScenario.h), then closes.
 // "drops": makes a clip, shows the timeline, adds the sound file CLIPSTEAD_TEST_MEDIA to the
-// media page and tells where to drag it onto AUDIO2 (`dropAndTell`), waits up to 30 s for a sound on
-// AUDIO2 and tells "audio2 yes" or "audio2 no"; then saves a title on the titles page, shows the
+// media page and tells where to drag it onto AUDIO2 (`dropAndTell`), waits up to 30 s for a sound
+// on AUDIO2 and tells "audio2 yes" or "audio2 no"; then saves a title on the titles page, shows the
 // titles browser, tells where to drag the title onto TITLES, waits for it as long and tells
 // "titles yes" or "titles no"; then closes without saving.
 // "combos": opens the list of every drop-down box of the window that holds entries and tells
