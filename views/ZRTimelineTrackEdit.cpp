@@ -329,7 +329,10 @@ void ZRTimelineTrack::DragMoveEvent(QDragMoveEvent* e) {
         if (m_mouseState != before) notifyView(2);
     }
     const QPoint at = e->position().toPoint();
-    if (m_dropObject && at.x() == m_dragEnterPoint.x()) return;
+    // An object of this track keeps its place while the pointer has not moved sideways since the
+    // drag entered: a drag straight up or down moves nothing. Any other object is placed at once,
+    // since a hand's coarse drag may give the track no move but the one that entered it.
+    if (m_dropObject && at.x() == m_dragEnterPoint.x() && indexOfObject(m_dropObject) >= 0) return;
     m_dropValid = false;
     if (m_dropObject) {
         const int64_t x = at.x() - m_contentRect.left();

@@ -306,9 +306,12 @@ void ZRTimelineView::dragEnterEvent(QDragEnterEvent* e) {
     qCDebug(lcDrag, "ZRTimelineview: dragEnterEvent");
     ZRTimelineTrack* target = visibleTrackAt(e->position().toPoint(), m_timeArea);
     passDragTo(target, e, e);
-    // Over a track the track answers. A drag that enters over the ruler or the track names is
-    // kept while some track could take it: the moves that follow find the track.
-    if (!target && someTrackAdmits(e->mimeData())) e->acceptProposedAction();
+    // Qt sends the moves of a drag only to the widget that accepted its enter, until the drag
+    // leaves that widget: a view that refused the enter would never see the track the drag is
+    // heading for. So the view keeps every drag some track could take, wherever it enters: over
+    // the ruler, the names, or a track that refuses it (a hand's coarse move from above may land
+    // first on the transition track). The moves that follow answer for the track under them.
+    if (someTrackAdmits(e->mimeData())) e->acceptProposedAction();
 }
 
 void ZRTimelineView::dragMoveEvent(QDragMoveEvent* e) {

@@ -8,6 +8,8 @@
 #include "app/ZRSettingsFile.h"
 #include "app/ZRSingleInstance.h"
 #include "browser/ZRBrowserIconView.h"
+#include "browser/ZRBrowserTitlesBrowser.h"
+#include "browser/ZRBrowserTitlesView.h"
 #include "browser/ZRIconViewItem.h"
 #include "browser/ZRSBBrowser.h"
 #include "classes/skins/ZRSkinPreload.h"
@@ -23,6 +25,7 @@
 #include "tests/program/RenderScenario.h"
 #include "views/ZRTimelineTrack.h"
 #include "views/ZRTimelineView.h"
+#include "views/ZRTitleTrack.h"
 #include "views/ZRWindowServices.h"
 
 #include <QAbstractItemView>
@@ -34,8 +37,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -119,53 +122,86 @@ void report(ZRSBMainWindow& window) {
         (appState().modified ? QStringLiteral("yes") : QStringLiteral("no")));
 }
 
+// Tells "drag <from x> <from y> <timeline top> <first top> <first bottom> <track top> <track
+// bottom> <to x>" in screen pixels: the centre of the last icon of `view`, the top of the timeline
+// (above its ruler), the rows of its first track (TRANSITION, which takes no media or title) and of
+// `track` as the time area shows them, and an x on the track; then waits up to 30 s for an object
+// on the track and tells "<name> yes" or "<name> no".
+void dropAndTell(const QString& name, ZRIconView* view, ZRTimelineView* timeline,
+                 ZRTimelineTrack* track) {
+    const ZRIconViewItem* item = view ? view->lastItem() : nullptr;
+    if (item && track) {
+        const QPoint from = view->viewport()->mapToGlobal(
+            view->contentsToViewport(item->pixmapRect(false).center()));
+        // The part of a track's row the time area shows.
+        auto rowOf = [timeline](const ZRTimelineTrack* t) {
+            const QRect r = t->contentRect()
+                                .translated(0, -timeline->verticalValue())
+                                .intersected(timeline->timeAreaRect());
+            return QRect(timeline->mapToGlobal(r.topLeft()), r.size());
+        };
+        const QRect row = rowOf(track), first = rowOf(timeline->trackAt(0));
+        say(QStringLiteral("drag %1 %2 %3 %4 %5 %6 %7 %8")
+                .arg(from.x())
+                .arg(from.y())
+                .arg(timeline->mapToGlobal(QPoint()).y())
+                .arg(first.top())
+                .arg(first.bottom())
+                .arg(row.top())
+                .arg(row.bottom())
+                .arg(row.left() + 60));
+        for (int i = 0; i < 300 && !track->firstObject(); ++i)
+            QTest::qWait(100);
+    }
+    say(name + (track && track->firstObject() ? QStringLiteral(" yes") : QStringLiteral(" no")));
+}
+
 // What the test timer does once the window is up, by scenario:
 // "report": tells what the window shows and where the program runs, then closes the window
 // (and does not save).
 // "make": builds a project of three solid-colour clips, saves it, tells its clips and closes.
 // "edit": tells, saves, trims the first clip, tells the clips, closes: the prompt comes.
 // "render": edits a project and renders it in four profiles (RenderScenario.h), then closes.
-// "dropsound": makes a clip, shows the timeline, adds the sound file CLIPSTEAD_TEST_MEDIA to the
-// media page and tells "drag <from x> <from y> <ruler x> <ruler y> <to x> <to y>" (screen points:
-// the sound's icon, the ruler above the AUDIO2 track, the track), then waits up to 30 s for a sound
-// on AUDIO2 and tells "audio2 yes" or "audio2 no", then closes without saving.
+// "drops": makes a clip, shows the timeline, adds the sound file CLIPSTEAD_TEST_MEDIA to the
+// media page and tells where to drag it onto AUDIO2 (`dropAndTell`), waits up to 30 s for a sound
+// on AUDIO2 and tells "audio2 yes" or "audio2 no"; then saves a title on the titles page, shows the
+// titles browser, tells where to drag the title onto TITLES, waits for it as long and tells
+// "titles yes" or "titles no"; then closes without saving.
 // "combos": opens the list of every drop-down box of the window that holds entries and tells
 // "combo <name> <list width> <box width>", then closes.
 void act(const QByteArray& scenario, ZRSBMainWindow& window) {
     ZRVeskEditor& editor = *window.editor();
     report(window);
-    if (scenario == "dropsound") {
+    if (scenario == "drops") {
+        // The window manager places the window in its own time: the points told must hold.
+        (void)QTest::qWaitForWindowExposed(&window, 30000);
+        QPoint placed;
+        for (int i = 0; i < 100 && placed != window.mapToGlobal(QPoint()); ++i) {
+            placed = window.mapToGlobal(QPoint());
+            QTest::qWait(200);
+        }
         // A sound goes beside the movie: the project holds a clip of 10 seconds.
         IZRObject* clip = appState().timeline->factory()->createObject(
             "Solid Color", "RGB(40,80,120)", nullptr, nullptr);
         appState().timeline->setObjectMarkOut(clip, framesPos(300));
         editor.insertClip(clip, 0);
         window.slotViewModeChanged(1);
+        ZRTimelineView* timeline = window.timelineView();
         ZRBrowserIconView* media = window.browser()->clipView();
         media->addClip(qEnvironmentVariable("CLIPSTEAD_TEST_MEDIA"), false, false);
         QTest::qWait(500);
-        ZRTimelineView* timeline = window.timelineView();
         ZRTimelineTrack* audio2 = timeline->trackAt(4);
-        const ZRIconViewItem* item = media->lastItem();
-        if (item && audio2) {
-            const QPoint from = media->viewport()->mapToGlobal(
-                media->contentsToViewport(item->pixmapRect(false).center()));
-            const QRect track = audio2->contentRect().translated(0, -timeline->verticalValue());
-            const QPoint to = timeline->mapToGlobal(QPoint(track.left() + 40, track.center().y()));
-            const QPoint ruler = timeline->mapToGlobal(
-                QPoint(track.left() + 40, timeline->rulerRect().center().y()));
-            say(QStringLiteral("drag %1 %2 %3 %4 %5 %6")
-                    .arg(from.x())
-                    .arg(from.y())
-                    .arg(ruler.x())
-                    .arg(ruler.y())
-                    .arg(to.x())
-                    .arg(to.y()));
-            for (int i = 0; i < 300 && !audio2->firstObject(); ++i)
-                QTest::qWait(100);
-        }
-        say(QStringLiteral("audio2 ") +
-            (audio2 && audio2->firstObject() ? QStringLiteral("yes") : QStringLiteral("no")));
+        dropAndTell(QStringLiteral("audio2"), media, timeline, audio2);
+
+        ZRTitleTrack* titles = nullptr;
+        for (int i = 0; i < timeline->trackCount() && !titles; ++i)
+            titles = dynamic_cast<ZRTitleTrack*>(timeline->trackAt(i));
+        window.browser()->selectTab(ZRSBBrowser::TitlesTab);
+        ZRBrowserTitlesView* page = window.browser()->titlesPage();
+        if (page) page->confirmClicked();
+        QTest::qWait(500);
+        dropAndTell(QStringLiteral("titles"), page ? page->titlesBrowser() : nullptr, timeline,
+                    titles);
     }
     if (scenario == "combos") {
         for (ZRComboBox* box : window.findChildren<ZRComboBox*>()) {
@@ -216,7 +252,7 @@ void act(const QByteArray& scenario, ZRSBMainWindow& window) {
 int runSession(const QByteArray& scenario, int argc, char** argv) {
     ScriptedServices services;
     // A project only looked at is left as it is (an opened project counts as changed).
-    if (scenario == "report" || scenario == "dropsound")
+    if (scenario == "report" || scenario == "drops")
         services.saveAnswer = ZRWindowServices::SaveAnswer::DontSave;
     ZRWindowServices::install(&services);
     ScriptedNotifier notifier;
@@ -499,47 +535,80 @@ TEST_F(ProgramRun, DropDownListsOpenAsWideAsTheirBoxes) {
     }
 }
 
-// A user's drag of a sound from the media page down onto AUDIO2, under a window manager: the
-// pointer enters the timeline over its ruler.
-TEST_F(ProgramRun, ASoundDraggedInOverTheRulerLandsOnTheAudioTrack) {
+// A hand's drag from the media page or the titles browser down onto a track, under a window
+// manager, the window at its first-start size: a straight line in a few coarse moves 80 ms apart,
+// then 0.3 s still and the release. The pointer crosses the ruler and enters the timeline over a
+// track that is not the target, and the target sees one move before the drop: each lands at the
+// first try.
+TEST_F(ProgramRun, ASoundAndATitleDraggedInByHandOverTheRulerLandOnTheirTracks) {
     const QString sound = home.filePath(QStringLiteral("music.wav"));
     writeWav(sound);
     media = sound;
     QProcess manager;
     startWindowManager(manager);
     QProcess program;
-    start(program, "dropsound", {});
-    QString drag;
-    ASSERT_TRUE(waitForPrefix(program, QStringLiteral("drag "), &drag));
-    const QStringList p = drag.split(QLatin1Char(' '));
-    ASSERT_EQ(p.size(), 7);
-    // Down onto the ruler in small steps, as a hand moves, then onto the track.
-    const QPoint from(p[1].toInt(), p[2].toInt()), ruler(p[3].toInt(), p[4].toInt()),
-        to(p[5].toInt(), p[6].toInt());
-    QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()),
-                      QString::number(from.y()),   QStringLiteral("sleep"),
-                      QStringLiteral("0.3"),       QStringLiteral("mousedown"),
-                      QStringLiteral("1")};
-    auto walk = [&](QPoint a, QPoint b, int n) {
-        for (int i = 1; i <= n; ++i)
-            steps << QStringLiteral("mousemove") << QString::number(a.x() + (b.x() - a.x()) * i / n)
-                  << QString::number(a.y() + (b.y() - a.y()) * i / n) << QStringLiteral("sleep")
-                  << QStringLiteral("0.05");
-    };
-    walk(from, ruler, 20);
-    walk(ruler, to, 5);
-    walk(to, to + QPoint(6, 0), 3);
-    steps << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup")
-          << QStringLiteral("1");
-    QProcess xdotool;
-    xdotool.setProcessEnvironment(environment());
-    xdotool.start(QStringLiteral("xdotool"), steps);
-    EXPECT_TRUE(xdotool.waitForFinished(60000)) << "xdotool is missing (scripts/setup installs it)";
+    start(program, "drops", {});
+    for (const QString& name : {QStringLiteral("audio2"), QStringLiteral("titles")}) {
+        QString told;
+        ASSERT_TRUE(waitForPrefix(program, QStringLiteral("drag "), &told)) << name.toStdString();
+        const QStringList p = told.split(QLatin1Char(' '));
+        ASSERT_EQ(p.size(), 9) << told.toStdString();
+        const QPoint icon(p[1].toInt(), p[2].toInt());
+        const int timelineTop = p[3].toInt();
+        const int firstTop = p[4].toInt(), firstBottom = p[5].toInt();
+        const int trackTop = p[6].toInt(), trackBottom = p[7].toInt();
+        // As few moves as a hand makes from a point of the icon to a point on the track, the way
+        // that failed: the first move onto the timeline passes over its ruler and stops on the
+        // first track (which refuses the drag), and only the last one stops on the target track.
+        QPoint from;
+        QList<QPoint> moves;
+        for (int count = 6; count <= 16 && moves.isEmpty(); ++count) {
+            for (int grab = -10; grab <= 10 && moves.isEmpty(); ++grab) {
+                for (int y = trackTop + 1; y < trackBottom && moves.isEmpty(); ++y) {
+                    const QPoint start = icon + QPoint(0, grab), to(p[8].toInt(), y);
+                    QList<QPoint> line;
+                    int onTrack = 0, firstOnTimeline = -1;
+                    for (int i = 1; i <= count; ++i) {
+                        const QPoint at = start + (to - start) * i / count;
+                        line << at;
+                        onTrack += at.y() >= trackTop && at.y() <= trackBottom;
+                        if (firstOnTimeline < 0 && at.y() >= timelineTop) firstOnTimeline = at.y();
+                    }
+                    if (onTrack == 1 && firstOnTimeline >= firstTop &&
+                        firstOnTimeline <= firstBottom) {
+                        from = start;
+                        moves = line;
+                    }
+                }
+            }
+        }
+        ASSERT_FALSE(moves.isEmpty()) << told.toStdString();
+        QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()),
+                          QString::number(from.y()),   QStringLiteral("sleep"),
+                          QStringLiteral("0.3"),       QStringLiteral("mousedown"),
+                          QStringLiteral("1")};
+        for (const QPoint& at : moves)
+            steps << QStringLiteral("mousemove") << QString::number(at.x())
+                  << QString::number(at.y()) << QStringLiteral("sleep") << QStringLiteral("0.08");
+        steps << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup")
+              << QStringLiteral("1");
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(environment());
+        xdotool.start(QStringLiteral("xdotool"), steps);
+        EXPECT_TRUE(xdotool.waitForFinished(60000))
+            << "xdotool is missing (scripts/setup installs it)";
+        QString landed;
+        ASSERT_TRUE(waitForPrefix(program, name + QLatin1Char(' '), &landed));
+        QStringList path;
+        for (const QPoint& at : moves)
+            path << QStringLiteral("%1,%2").arg(at.x()).arg(at.y());
+        EXPECT_EQ(landed.toStdString(), (name + QStringLiteral(" yes")).toStdString())
+            << told.toStdString() << " moves " << path.join(' ').toStdString();
+    }
     const Outcome outcome = finish(program);
     manager.kill();
     manager.waitForFinished();
-    EXPECT_EQ(valueOf(outcome, QStringLiteral("audio2")), QStringLiteral("yes"))
-        << outcome.lines.join('\n').toStdString();
+    EXPECT_FALSE(outcome.crashed);
 }
 
 TEST_F(ProgramRun, ArgumentsThatAreNoProjectOpenNone) {

@@ -203,14 +203,15 @@ protected:
     }
 
     /// Enters the view at `from`, moves to `to` and, with `dropIt`, drops there; true when the
-    /// enter was accepted.
+    /// view took the drag and the track under `to` took it too (the answer Qt shows and drops
+    /// on). The view itself keeps any drag some track could take.
     bool dragOver(const QMimeData* data, QPoint from, QPoint to, Qt::DropAction action,
                   bool dropIt = true) {
         QDragEnterEvent enter(from, action, data, Qt::LeftButton, Qt::NoModifier);
         view->dragEnterEvent(&enter);
-        const bool accepted = enter.isAccepted();
         QDragMoveEvent moved(to, action, data, Qt::LeftButton, Qt::NoModifier);
         view->dragMoveEvent(&moved);
+        const bool accepted = enter.isAccepted() && moved.isAccepted();
         if (dropIt) {
             QDropEvent dropped(QPointF(to), action, data, Qt::LeftButton, Qt::NoModifier);
             view->dropEvent(&dropped);

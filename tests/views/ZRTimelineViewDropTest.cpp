@@ -1,5 +1,6 @@
 // Drags from outside the timeline as Qt delivers them to the view: a drag entering over the
-// ruler or the track names, moving onto a track and dropping there lands on that track.
+// ruler, the track names or a track that refuses it, moving onto a track and dropping there lands
+// on that track, even when that track sees a single move before the drop (a hand's coarse drag).
 #include "editor/ZRChainLinks.h"
 #include "editor/ZREngineDrag.h"
 #include "editor/ZRTitleDrag.h"
@@ -15,9 +16,10 @@ using namespace viewstest;
 
 namespace {
 
-/// Delivers a drag to a widget by Qt's rules: the answer to the enter, and then to each move,
-/// is carried into the next move as its starting answer, and the drop comes only when the last
-/// move was accepted (otherwise the drag ends with a leave).
+/// Delivers a drag to a widget by Qt's rules: a widget that refuses the enter gets no move and no
+/// drop until the drag leaves it; the answer to the enter, and then to each move, is carried into
+/// the next move as its starting answer, and the drop comes only when the last move was accepted
+/// (otherwise the drag ends with a leave).
 class QtDragRules {
 public:
     QtDragRules(QWidget* target, const QMimeData* data) : m_target(target), m_data(data) {}
@@ -25,12 +27,14 @@ public:
     void enter(QPoint at) {
         QDragEnterEvent e(at, Qt::CopyAction, m_data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(m_target, &e);
+        m_entered = e.isAccepted();
         m_last = e.isAccepted() && e.dropAction() != Qt::IgnoreAction ? e.dropAction()
                                                                       : Qt::IgnoreAction;
         move(at);
     }
     /// True when the move was accepted (Qt shows the drop cursor).
     bool move(QPoint at) {
+        if (!m_entered) return false;
         QDragMoveEvent e(at, Qt::CopyAction, m_data, Qt::LeftButton, Qt::NoModifier);
         if (m_last != Qt::IgnoreAction) {
             e.setDropAction(m_last);
@@ -42,6 +46,7 @@ public:
     }
     /// True when the drop was delivered.
     bool drop(QPoint at) {
+        if (!m_entered) return false;
         if (m_last == Qt::IgnoreAction) {
             QDragLeaveEvent leave;
             QApplication::sendEvent(m_target, &leave);
@@ -57,6 +62,7 @@ private:
     QWidget* m_target;
     const QMimeData* m_data;
     Qt::DropAction m_last = Qt::IgnoreAction;
+    bool m_entered = false;
 };
 
 class TimelineViewDropTest : public TracksTest {
@@ -76,17 +82,20 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(TimelineViewDropTest, DragsEnteringOverTheRulerLandOnTheTrackTheyDropOn) {
+TEST_F(TimelineViewDropTest, DragsLandOnTheTrackTheyDropOnWhereverTheyEnter) {
     struct Case {
         const char* what;
         std::function<QMimeData*()> data;
         int track;
         double frame;
         std::function<bool()> landed;
+        /// Where the drag enters the view, then moves once onto the track and drops: -1 over
+        /// the ruler, else over a track that refuses it.
+        int enterTrack;
     };
     const Case cases[] = {
         {"a sound on AUDIO2", [&] { return urlData(mediaFiles(dir, {"music.avi"})); }, Audio2, 20,
-         [&] { return audio(Audio2)->firstObject() != nullptr; }},
+         [&] { return audio(Audio2)->firstObject() != nullptr; }, Transition},
         {"a title on TITLES",
          [] {
              ZRTitleSettings title;
@@ -94,13 +103,13 @@ TEST_F(TimelineViewDropTest, DragsEnteringOverTheRulerLandOnTheTrackTheyDropOn) 
              title.duration = 2000;
              return ZRTitleDrag::mimeData(title);
          },
-         Titles, 20, [&] { return view->trackAt(Titles)->firstObject() != nullptr; }},
+         Titles, 20, [&] { return view->trackAt(Titles)->firstObject() != nullptr; }, Transition},
         {"an effect on a clip",
          [] { return ZREngineDrag::mimeData(1, "Video Effect", "Colour", "Test Invert"); }, Video,
-         75, [&] { return chainlinks::clip(editor->objectAt(1))->effect != nullptr; }},
+         75, [&] { return chainlinks::clip(editor->objectAt(1))->effect != nullptr; }, -1},
         {"a transition on TRANSITION",
          [] { return ZREngineDrag::mimeData(1, "Transition", "Basic", "Test Fade"); }, Transition,
-         70, [&] { return editor->transitionOf(0) != nullptr; }},
+         70, [&] { return editor->transitionOf(0) != nullptr; }, Audio1},
     };
     // 0..49, 50..99, 100..149; the effect goes first, before the transition moves the clips.
     addClips(3);
@@ -108,10 +117,10 @@ TEST_F(TimelineViewDropTest, DragsEnteringOverTheRulerLandOnTheTrackTheyDropOn) 
         SCOPED_TRACE(c.what);
         const std::unique_ptr<QMimeData> data(c.data());
         QtDragRules drag(view.get(), data.get());
-        drag.enter(overRuler(c.frame));
-        EXPECT_FALSE(drag.move(overRuler(c.frame + 1))) << "the ruler takes no drop";
-        // A track places what it is dragged over from the second move on.
-        EXPECT_TRUE(drag.move(at(c.track, c.frame - 2)));
+        const QPoint entry = c.enterTrack < 0 ? overRuler(c.frame) : at(c.enterTrack, c.frame);
+        drag.enter(entry);
+        EXPECT_FALSE(drag.move(entry + QPoint(1, 0))) << "no drop where the drag entered";
+        // One move over the track before the drop, as a hand's coarse drag gives.
         EXPECT_TRUE(drag.move(at(c.track, c.frame)));
         EXPECT_TRUE(drag.drop(at(c.track, c.frame)));
         EXPECT_TRUE(c.landed());

@@ -137,11 +137,10 @@ TEST_F(TitleTrackTest, TitlesWithoutAPlaceOrADurationLeaveNothing) {
                           std::numeric_limits<double>::infinity(), 1e12};
     for (double ms : bad) {
         std::unique_ptr<QMimeData> data(ZRTitleDrag::mimeData(record("Bad", ms)));
-        QDragEnterEvent enter(at(t, 100), Qt::CopyAction, data.get(), Qt::LeftButton,
-                              Qt::NoModifier);
-        view->dragEnterEvent(&enter);
-        EXPECT_FALSE(enter.isAccepted()) << ms;
+        EXPECT_FALSE(dragOver(data.get(), at(t, 100), at(t, 110), Qt::CopyAction, false)) << ms;
         EXPECT_EQ(t->dropObject(), nullptr) << ms;
+        QDragLeaveEvent leave;
+        view->dragLeaveEvent(&leave);
     }
     // A title dragged in and out again is destroyed.
     std::unique_ptr<QMimeData> data(ZRTitleDrag::mimeData(record("Passing", 2000)));
