@@ -258,6 +258,8 @@ protected:
     using ZRFrame::composeBackground;
 
 private:
+    /// Shows the camera tab's page and its picture area above the preview.
+    void showCameraPageOnTop();
     enum class Edit { Width, Height, Fps, SampleRate, Channels };
 
     ZRComboBox* makeBox(bool editable, const char* name, const QString& toolTip);

@@ -412,10 +412,7 @@ void ZRExportView::tabBarChanged(int tab) {
     for (int i = 0; i < TransportCount; ++i)
         m_transport[size_t(i)]->setEnabled(!camera || i == Play);
     if (camera) {
-        cameraPage()->show();
-        m_cameraPage->raise();
-        m_cameraVideo->show();
-        m_cameraVideo->raise();
+        showCameraPageOnTop();
         cameraPage()->cameraModeActivated(true);
     } else {
         m_preview->raise();
@@ -431,10 +428,13 @@ void ZRExportView::tabBarChanged(int tab) {
 void ZRExportView::show() {
     ZRFrame::show();
     applySliderRule();
-    if (m_tab == CameraTab) {
-        cameraPage()->show();
-        m_cameraVideo->show();
-    }
+}
+
+void ZRExportView::showCameraPageOnTop() {
+    cameraPage()->show();
+    m_cameraPage->raise();
+    m_cameraVideo->show();
+    m_cameraVideo->raise();
 }
 
 void ZRExportView::hide() {
@@ -451,6 +451,9 @@ void ZRExportView::hide() {
 
 void ZRExportView::showEvent(QShowEvent* e) {
     ZRFrame::showEvent(e);
+    // hide() hid the camera page itself, and the window shows this page as a plain widget: the
+    // page comes back here, or the camera tab would open on the preview's picture.
+    if (m_tab == CameraTab) showCameraPageOnTop();
     syncMarksFromTimeline();
 }
 

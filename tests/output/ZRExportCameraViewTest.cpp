@@ -428,20 +428,29 @@ TEST_F(CameraTimelineTest, PlayWithNothingToPlayComesBackOut) {
 }
 
 // The camera video widget lies over the camera page (both in the preview's place): clicks on
-// the page's device list and buttons still reach them.
+// the page's device list and buttons still reach them, also when the window left the page and
+// came back to it (it hides the page through the page's own hide() and shows it as a plain
+// widget).
 TEST_F(CameraTimelineTest, ClicksReachTheCameraPageUnderItsVideoWidget) {
     makeProject(10, 1, 25.0, 720, 576);
     view->show();
     view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
     view->tabBarChanged(ZRExportView::CameraTab);
     ZRExportCameraView* camera = view->cameraPage();
-    for (QWidget* target : {static_cast<QWidget*>(camera->deviceBox()),
-                            static_cast<QWidget*>(camera->timelineButton())}) {
-        const QPoint centre = target->mapTo(view.get(), target->rect().center());
-        QWidget* hit = view->childAt(centre);
-        EXPECT_TRUE(hit == target || (hit && target->isAncestorOf(hit)))
-            << target->objectName().toStdString() << " is covered by "
-            << (hit ? hit->objectName().toStdString() : std::string("nothing"));
+    for (bool cameBack : {false, true}) {
+        const char* when = cameBack ? "after the window came back" : "on the tab change";
+        if (cameBack) {
+            view->hide();
+            static_cast<QWidget*>(view.get())->show();
+        }
+        for (QWidget* target : {static_cast<QWidget*>(camera->deviceBox()),
+                                static_cast<QWidget*>(camera->timelineButton())}) {
+            const QPoint centre = target->mapTo(view.get(), target->rect().center());
+            QWidget* hit = view->childAt(centre);
+            EXPECT_TRUE(hit == target || (hit && target->isAncestorOf(hit)))
+                << when << ": " << target->objectName().toStdString() << " is covered by "
+                << (hit ? hit->objectName().toStdString() : std::string("nothing"));
+        }
     }
 }
 
