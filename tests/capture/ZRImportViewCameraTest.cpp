@@ -125,6 +125,17 @@ protected:
         return ended;
     }
     QString file(const char* name) const { return dir.filePath(QLatin1String(name)); }
+    /// Starts a case of a table afresh: no capture files, a new gate, and "capture0001" as the
+    /// name the page will choose.
+    void startAfresh() {
+        hub.captured.clear();
+        gate = std::make_shared<Gate>();
+        for (const QString& f : QDir(dir.path()).entryList({"capture*"}, QDir::Files))
+            QFile::remove(dir.filePath(f));
+        appState().settings()->setGroup(QStringLiteral("General Settings"));
+        appState().settings()->writeEntry(QStringLiteral("MediaFile"),
+                                          QStringLiteral("capture0001"));
+    }
 
     QTemporaryDir dir;
     importtest::FakeHub hub;
@@ -208,14 +219,8 @@ TEST_F(CameraPageTest, ACaptureEndedOtherwiseIsStillCollected) {
     enum class End { Hide, Unplug, FullDisk };
     for (End end : {End::Hide, End::Unplug, End::FullDisk}) {
         SCOPED_TRACE(int(end));
-        hub.captured.clear();
+        startAfresh();
         services.informations.clear();
-        gate = std::make_shared<Gate>();
-        for (const QString& f : QDir(dir.path()).entryList({"capture*"}, QDir::Files))
-            QFile::remove(dir.filePath(f));
-        appState().settings()->setGroup(QStringLiteral("General Settings"));
-        appState().settings()->writeEntry(QStringLiteral("MediaFile"),
-                                          QStringLiteral("capture0001"));
         ZRImportView& view = showWith(zrieee1394::generatedTape(250, false));
         if (end == End::FullDisk) {
             // The disk fills after some 50 frames: a writer of that kind takes the place of
@@ -312,14 +317,8 @@ TEST_F(CameraPageTest, AFileThatCameUnderTheNameStaysAndTheCaptureTakesAFreeName
     for (const char* users :
          {"capture000101.avi", "capture000102.avi", "capture0001100.avi", "capture0001.avi"}) {
         SCOPED_TRACE(users);
-        hub.captured.clear();
+        startAfresh();
         hub.messages.clear();
-        gate = std::make_shared<Gate>();
-        for (const QString& f : QDir(dir.path()).entryList({"capture*"}, QDir::Files))
-            QFile::remove(dir.filePath(f));
-        appState().settings()->setGroup(QStringLiteral("General Settings"));
-        appState().settings()->writeEntry(QStringLiteral("MediaFile"),
-                                          QStringLiteral("capture0001"));
         ZRImportView& view = showWith(zrieee1394::generatedTape(100, false));
         ASSERT_EQ(view.capturePath(), file("capture0001.ovl"));
         {
