@@ -48,6 +48,11 @@ void applySkinColours(QPalette& palette, const ZRSkinColours& colours) {
     // drawn on a window or button ground takes the skin's light colour.
     setRoleColours(palette, QPalette::WindowText, colours.text, colours.disabledText);
     setRoleColours(palette, QPalette::ButtonText, colours.text, colours.disabledText);
+    // Selected rows and captions are white on the selection ground; Qt's own blue gives white
+    // 3.7:1 only, this deeper one of the same hue 5.1:1.
+    const QColor selection(0x2A, 0x70, 0xB8);
+    setRoleColours(palette, QPalette::Highlight, selection, QColor());
+    setRoleColours(palette, QPalette::HighlightedText, Qt::white, QColor());
 }
 
 void applySkinFieldColours(QPalette& palette) {

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMap>
 #include <QStyleOption>
 #include <QTest>
@@ -115,4 +116,20 @@ TEST_F(ZRSkinPalette, ButtonLabelsReadAndDimWhenDisabled) {
     EXPECT_GE(on, 4.5);
     EXPECT_GE(off, 3.0);
     EXPECT_LT(off, on);
+}
+
+// A selected row of a list, such as a file dialog's, shows its text in the selection colours:
+// the text reads on the selection ground.
+TEST_F(ZRSkinPalette, SelectedRowsRead) {
+    QListWidget list;
+    list.setStyle(&style);
+    list.setPalette(palette);
+    list.addItem(QStringLiteral("holiday_2026_august.avi"));
+    list.resize(240, 60);
+    list.setCurrentRow(0);
+    list.show();
+    QTest::qWait(50);
+    const QImage shot = list.grab().toImage();
+    const QRect row = list.visualItemRect(list.item(0)).translated(list.viewport()->pos());
+    EXPECT_GE(inkcontrast::ofInk(shot, row.adjusted(2, 1, -2, -1)), 4.5);
 }
