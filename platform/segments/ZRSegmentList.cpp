@@ -82,6 +82,13 @@ std::string quoted(std::string_view name) {
     return text + "\"";
 }
 
+// No file is named "", "." or "..", nor with a NUL (a path holding one would name the file up to
+// it).
+bool isFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find('\0') == std::string_view::npos;
+}
+
 // The name an entry line (without carriage returns) gives, or nothing for a line that names no
 // segment. A name in quotes followed by nothing but blanks or by ";" is taken whole, "%XX"
 // escapes decoded: lists name so what the plain form cannot hold (see the class). Otherwise the
@@ -95,11 +102,9 @@ std::optional<std::string> entryName(std::string_view line) {
                                           : trimmed(entry.substr(close + 1));
         if (close != std::string_view::npos && (rest.empty() || rest.front() == ';')) {
             std::string name = unescaped(entry.substr(1, close - 1));
-            // A folder in the name never leads out of the list's folder; no file is named
-            // with a NUL.
+            // A folder in the name never leads out of the list's folder.
             name = std::string(fileNamePart(name, false));
-            if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos)
-                return std::nullopt;
+            if (!isFileName(name)) return std::nullopt;
             return name;
         }
     }
@@ -107,7 +112,7 @@ std::optional<std::string> entryName(std::string_view line) {
     if (plain.empty() || plain == "OVMP") return std::nullopt;
     // Only the name counts: a path in the list never leads out of the list's folder.
     const std::string_view name = trimmed(fileNamePart(plain, true));
-    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    if (!isFileName(name)) return std::nullopt;
     return std::string(name);
 }
 

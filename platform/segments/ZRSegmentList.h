@@ -16,13 +16,14 @@ namespace segments {
 /// returns, cuts each line at its first ";", drops surrounding blanks, skips lines equal to
 /// "OVMP", and keeps only the file-name part ("/" and "\" both separate folders, for lists
 /// written on Windows), joined to the list's own folder, so an entry never names a file outside
-/// it. Entries whose name part is empty, "." or ".." are skipped. Names are the bytes as stored.
+/// it. Entries whose name part is empty, "." or ".." or holds a NUL are skipped. Names are the
+/// bytes as stored.
 ///
 /// A name that this plain form cannot give back (one holding ";", "\", a line break or a
 /// leading or trailing blank, "OVMP", or one in quotes) is written in quotes instead: '"', the
 /// name with each control byte, '"' and "%" as "%" and two upper-case hexadecimal digits, '"'.
 /// A line that is such a quoted name followed by nothing but blanks or by ";" reads as that name
-/// whole (only "/" separates a folder there, and a name holding a NUL is skipped); every other
+/// whole (only "/" separates a folder there); every other
 /// line reads as before, so lists in the plain form read as they always did.
 ///
 /// The written form is the magic, then per segment "\r\n", the name (plain when it reads back

@@ -135,6 +135,7 @@ TEST(ZRSegmentList, QuotedEntriesReadWholeAndNeverLeaveTheFolder) {
          {"passwd", "ok.avi"}},
         {"nothing named", "OVDV\r\n\"\"\r\n\"..\"\r\n\"%00x\"\r\n\"a/\"", {}},
         {"text after the quotes", "OVDV\r\n\"x\"01.avi; 5", {"\"x\"01.avi"}},
+        {"a NUL in a plain name", std::string("OVDV\r\na\0b.avi; 1\r\nok.avi", 24), {"ok.avi"}},
         {"unclosed", "OVDV\r\n\"open.avi; 5\r\n\"", {"\"open.avi", "\""}},
     };
     for (const ListCase& c : cases) {
