@@ -286,6 +286,8 @@ private:
     void applySliderRule();
     // The render's steps after the file is chosen; false ends the render early.
     bool checkProfile(const ExportProfile& profile);
+    /// False, after telling the user why, when the render's files cannot take `fileName`.
+    bool checkRenderName(const QString& fileName, const ExportTarget& target);
     void runRender(const ExportProfile& profile, const ExportTarget& target,
                    const QString& fileName);
     void endRender();

@@ -8,6 +8,7 @@
 #include "common/config/QConfig.h"
 #include "editor/ZRAppState.h"
 #include "engine/api/IZRTimeline.h"
+#include "output/RenderName.h"
 #include "output/ZRDiskWatch.h"
 #include "views/ZRSBPSlider.h"
 #include "views/ZRSBPreview.h"
@@ -25,6 +26,8 @@ constexpr const char* kGeneralGroup = "General Settings";
 constexpr const char* kCaption = "Clipstead 5";
 constexpr const char* kAudioSettings = "Audio Settings";
 constexpr const char* kPreviewMode = "Preview Mode";
+// The format that writes numbered segments beside its list.
+constexpr const char* kSegmentedFormat = "AVI-DV Multifile";
 // Pending events run at least this often while the engine renders on the GUI thread.
 constexpr qint64 kEventIntervalMs = 50;
 
@@ -97,6 +100,25 @@ bool ZRExportView::checkProfile(const ExportProfile& profile) {
     return true;
 }
 
+// Refused before anything is written: files that could not be named as the user chose, or
+// that lists and settings could not name again.
+bool ZRExportView::checkRenderName(const QString& fileName, const ExportTarget& target) {
+    const bool segmented = target.formatName == QLatin1String(kSegmentedFormat);
+    switch (rendername::check(fileName, segmented)) {
+    case rendername::Problem::None:
+        return true;
+    case rendername::Problem::ControlCharacter:
+        inform(this, tr("The file name holds a line break or another control character.\n"
+                        "Please choose a name without them."));
+        return false;
+    case rendername::Problem::TooLong:
+        inform(this, tr("The file name is too long for the files of this format.\n"
+                        "Please choose a shorter name."));
+        return false;
+    }
+    return false;
+}
+
 void ZRExportView::endRender() {
     ZRAppState& state = appState();
     state.exportRunning = false;
@@ -153,6 +175,10 @@ void ZRExportView::slotRenderClicked() {
     if (const qsizetype dot = base.indexOf(QLatin1Char('.')); dot >= 0) base.truncate(dot);
     if (!target.extension.isEmpty()) base += QLatin1Char('.') + target.extension;
     QString fileName = QDir(info.absolutePath()).filePath(base);
+    if (!checkRenderName(fileName, target)) {
+        endRender();
+        return;
+    }
     if (QFileInfo::exists(fileName)) {
         const QString caption = state.mainWindow ? state.mainWindow->windowTitle() : QString();
         if (!ZRWindowServices::current().confirmOverwrite(

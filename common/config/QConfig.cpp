@@ -250,8 +250,19 @@ public:
         : m_groups(groups), m_group(groups.find(QString::fromLatin1(QConfig::kDefaultGroup))),
           m_global(global), m_verbatim(verbatim) {}
     void group(QStringView name) override { m_group = &m_groups.findOrAdd(name.toString()); }
+    // A second header of the same name continues the group and keeps the first one's bytes.
+    void rawGroup(QStringView name, QByteArrayView bytes) override {
+        m_group = m_groups.find(name);
+        if (m_group) return;
+        m_group = &m_groups.findOrAdd(name.toString());
+        m_group->setRawName(bytes.toByteArray());
+    }
     void entry(QStringView key, QStringView text) override {
         m_group->addRead(key, text, m_global, m_verbatim);
+    }
+    void rawEntry(QStringView key, QStringView, QByteArrayView keyBytes,
+                  QByteArrayView textBytes) override {
+        m_group->addReadRaw(key, keyBytes, textBytes, m_global, m_verbatim);
     }
     void asciiEntry(QStringView key, const QByteArray& file, qsizetype at,
                     qsizetype length) override {
@@ -305,13 +316,23 @@ bool QConfig::writeGroups(QIODevice* device, Flavour flavour, const QConfigGroup
     out += lineEnd;
     for (size_t g = 0; g < groups.size(); ++g) {
         const QConfigGroup& group = groups.at(g);
-        if (g != 0) out += '[' + encodeText(flavour, group.name()) + ']' + lineEnd;
+        // Names, keys and texts read as bytes that are no text go back as those bytes.
+        if (g != 0)
+            out +=
+                '[' +
+                (group.rawName().isNull() ? encodeText(flavour, group.name()) : group.rawName()) +
+                ']' + lineEnd;
         for (size_t i = 0; i < group.indexEnd(); ++i) {
             if (group.isRemoved(i)) continue;
             // A key read from " #x=1" or " [x]=1" keeps its leading blank, or it would come
             // back as a comment or a group header; the reader strips the blank again.
             const QStringView key = group.key(i);
             if (key.startsWith(QLatin1Char('#')) || key.startsWith(QLatin1Char('['))) out += ' ';
+            if (group.isRaw(i)) {
+                out += group.rawLine(i);
+                out += lineEnd;
+                continue;
+            }
             out += encodeText(flavour, key) + '=';
             // ASCII reads the same in either encoding: a text kept as read goes out as it is.
             if (group.isAscii(i))
@@ -350,6 +371,18 @@ void QConfig::noteChange() {
     if (m_autoSave && !m_autoSave->isActive()) m_autoSave->start();
 }
 
+namespace {
+
+// The group of `source`'s name in `target`; one made there takes the name's bytes along.
+QConfigGroup& groupLike(QConfigGroups& target, const QConfigGroup& source) {
+    if (QConfigGroup* found = target.find(source.name())) return *found;
+    QConfigGroup& made = target.findOrAdd(source.name());
+    made.setRawName(source.rawName());
+    return made;
+}
+
+} // namespace
+
 // Removals first, so that a key or group removed and written again ends up with the new value.
 void QConfig::applyChanges(const Changes& changes, QConfigGroups& target) {
     for (const QString& name : changes.removedGroups)
@@ -361,7 +394,7 @@ void QConfig::applyChanges(const Changes& changes, QConfigGroups& target) {
         QConfigGroup* into = nullptr;
         for (size_t i = 0; i < group.indexEnd(); ++i) {
             if (group.isRemoved(i) || !group.isModified(i) || !group.isPersistent(i)) continue;
-            if (!into) into = &target.findOrAdd(group.name());
+            if (!into) into = &groupLike(target, group);
             size_t existing = into->find(group.key(i));
             into->copy(existing, group, i);
             if (existing == QConfigGroup::npos) existing = into->indexEnd() - 1;
@@ -454,7 +487,7 @@ bool QConfig::writeFile() {
         QConfigGroup* into = nullptr;
         for (size_t i = 0; i < group.indexEnd(); ++i) {
             if (group.isRemoved(i) || group.isPersistent(i)) continue;
-            if (!into) into = &merged.findOrAdd(group.name());
+            if (!into) into = &groupLike(merged, group);
             into->copy(into->find(group.key(i)), group, i);
         }
     }

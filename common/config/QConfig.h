@@ -42,8 +42,10 @@ private:
 /// "$$", so that its own texts read back unchanged (the engine's writes values as given). The
 /// entries before the first "[group]" header form the group "<default>". Reading strips white
 /// space; writing puts values out as they are, so a value holding a line break is refused rather
-/// than written. Groups and keys keep the order in which they were read or added; both are found
-/// through hash indexes, and memory stays a small multiple of the file's size.
+/// than written. Names, keys and values whose bytes are not text in the file's encoding read with
+/// U+FFFD in their place and are written back as the bytes they were, as long as the program
+/// does not write them anew. Groups and keys keep the order in which they were read or added; both
+/// are found through hash indexes, and memory stays a small multiple of the file's size.
 ///
 /// Saving re-reads the file and applies only this object's own changes (persistent writes
 /// and removals) to what it holds now, so two objects on one file keep each other's changes;

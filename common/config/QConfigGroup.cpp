@@ -62,7 +62,17 @@ QStringView QConfigGroup::key(size_t index) const {
 QString QConfigGroup::text(size_t index) const {
     const Stored& e = m_entries[index];
     if (e.flags & kAscii) return QString::fromLatin1(asciiText(index));
+    if (e.flags & kRaw) {
+        // The text as the reader gave it: decoded (both encodings are UTF-8 here) and stripped.
+        const QByteArray line = rawLine(index);
+        return QString::fromUtf8(QByteArrayView(line).sliced(line.indexOf('=') + 1)).trimmed();
+    }
     return view(e.textAt, e.textLength).toString();
+}
+
+QByteArray QConfigGroup::rawLine(size_t index) const {
+    const Stored& e = m_entries[index];
+    return view(e.textAt, e.textLength).toLatin1();
 }
 
 QByteArrayView QConfigGroup::asciiText(size_t index) const {
@@ -78,6 +88,10 @@ QString QConfigGroup::value(size_t index) const {
         if ((e.flags & kVerbatim) || !bytes.contains('\\'))
             return nonNull(QString::fromLatin1(bytes));
         return nonNull(platform::ini::unescapedValue(QString::fromLatin1(bytes)));
+    }
+    if (e.flags & kRaw) {
+        const QString stored = text(index);
+        return nonNull((e.flags & kVerbatim) ? stored : platform::ini::unescapedValue(stored));
     }
     const QStringView stored = view(e.textAt, e.textLength);
     if (e.flags & kVerbatim) return nonNull(stored.toString());
@@ -153,6 +167,15 @@ bool QConfigGroup::addReadAscii(QStringView key, const QByteArray& file, qsizety
             return true;
     }
     return put(npos, key.trimmed(), QString::fromLatin1(file.constData() + at, length), flags);
+}
+
+bool QConfigGroup::addReadRaw(QStringView key, QByteArrayView keyBytes, QByteArrayView textBytes,
+                              bool global, bool verbatim) {
+    // A key never holds "=": the line splits at its first one.
+    QString line = QString::fromLatin1(keyBytes);
+    line += QLatin1Char('=');
+    line += QString::fromLatin1(textBytes);
+    return put(npos, key.trimmed(), line, uint8_t(readFlags(global, verbatim) | kRaw));
 }
 
 bool QConfigGroup::markPersistentModified() {
@@ -346,6 +369,7 @@ bool QConfigGroups::rename(QStringView oldName, const QString& newName) {
     std::unique_ptr<QConfigGroup> moved = std::move(*it);
     m_groups.erase(it);
     moved->m_name = newName;
+    moved->m_rawName.clear();
     // The index keeps the last of same-named groups: at the end, the moved one.
     m_groups.push_back(std::move(moved));
     rebuild();

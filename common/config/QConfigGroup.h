@@ -26,6 +26,9 @@ struct QConfigEntry {
 /// case (memory a small multiple of the text; lookups in constant time). A long value read as
 /// ASCII stays in the bytes of the file it was read from, which every group read from that
 /// file shares: it is made text only when it is asked for, and written back as it was read.
+/// An entry whose key or text is not text in the file's encoding (Latin-1 bytes in a UTF-8
+/// file) keeps the bytes it was read as, reads as UTF-8 with U+FFFD in their place, and is
+/// written back as those bytes until it is written anew; a group name likewise.
 /// A removed entry keeps its index, marked removed, until the group compacts itself (when
 /// removed entries make up half of it), so that removing a key costs constant time amortised.
 /// Indexes run from 0 to `indexEnd()`; those that `isRemoved` are skipped by every reader. An
@@ -38,6 +41,9 @@ public:
     explicit QConfigGroup(QString name) : m_name(std::move(name)) {}
 
     const QString& name() const { return m_name; }
+    /// The name's bytes as read, when they are not text in the file's encoding; else null.
+    const QByteArray& rawName() const { return m_rawName; }
+    void setRawName(const QByteArray& bytes) { m_rawName = bytes; }
     /// The number of entries, removed ones not counted.
     size_t size() const { return m_entries.size() - m_removed; }
     /// One past the highest index.
@@ -55,6 +61,11 @@ public:
     bool isAscii(size_t index) const { return m_entries[index].flags & kAscii; }
     /// The text's bytes, for an entry that isAscii.
     QByteArrayView asciiText(size_t index) const;
+    /// True when the entry keeps the bytes it was read as (rawLine), its key or text not being
+    /// text in the file's encoding.
+    bool isRaw(size_t index) const { return m_entries[index].flags & kRaw; }
+    /// For an entry that isRaw: its key's bytes, "=" and its text's bytes, as read.
+    QByteArray rawLine(size_t index) const;
     /// The value as read back: the text unescaped and stripped for a read entry, the text
     /// itself for a written one.
     QString value(size_t index) const;
@@ -68,6 +79,10 @@ public:
     /// stripped. The group keeps them there when it holds no other file's bytes.
     bool addReadAscii(QStringView key, const QByteArray& file, qsizetype at, qsizetype length,
                       bool global, bool verbatim = false);
+    /// As addRead, for an entry whose key or text is not text in the file's encoding: `key` is
+    /// the key as read, `keyBytes` and `textBytes` are the bytes of key and text, stripped.
+    bool addReadRaw(QStringView key, QByteArrayView keyBytes, QByteArrayView textBytes, bool global,
+                    bool verbatim = false);
     /// Writes an entry whose value is `value` itself: appended under `key` when `index` is
     /// npos, else replacing the value and flags of the entry at `index`. A persistent write
     /// marks the entry modified. False when the group cannot hold more text.
@@ -98,9 +113,10 @@ private:
         kVerbatim = 16, // the value is the text itself (a written entry)
         kRemoved = 32,
         kAscii = 64, // the text lies in m_bytes
+        kRaw = 128,  // the text's characters are the bytes of the line as read (rawLine)
     };
     // The key's characters at `at` of the pool; the text's at `textAt`, of m_bytes when kAscii,
-    // else of the pool.
+    // else of the pool (one byte a character when kRaw).
     struct Stored {
         uint32_t at;
         uint32_t keyLength : 24; // a key fits a line of at most kMaxLineBytes
@@ -135,6 +151,7 @@ private:
     }
 
     QString m_name;
+    QByteArray m_rawName;
     QString m_pool;            // the characters of every key and text
     QByteArray m_bytes;        // the file read, when texts lie in it
     size_t m_unused = 0;       // characters of the pool no entry refers to any more

@@ -23,6 +23,14 @@ void Visitor::asciiEntry(QStringView key, const QByteArray& file, qsizetype at, 
     entry(key, QString::fromLatin1(file.constData() + at, length));
 }
 
+void Visitor::rawGroup(QStringView name, QByteArrayView) {
+    group(name);
+}
+
+void Visitor::rawEntry(QStringView key, QStringView text, QByteArrayView, QByteArrayView) {
+    entry(key, text);
+}
+
 namespace {
 
 // White space as QString::trimmed strips it, for ASCII.
@@ -45,6 +53,46 @@ bool isAscii(const char* data, qsizetype length) {
 
 QString decoded(QByteArrayView bytes, Encoding encoding) {
     return encoding == Encoding::Utf8 ? QString::fromUtf8(bytes) : QString::fromLocal8Bit(bytes);
+}
+
+QByteArray encoded(QStringView text, Encoding encoding) {
+    return encoding == Encoding::Utf8 ? text.toUtf8() : text.toLocal8Bit();
+}
+
+// True when the bytes read as text that is written back as the same bytes.
+bool isText(QByteArrayView bytes, Encoding encoding) {
+    return isAscii(bytes.data(), bytes.size()) ||
+           encoded(decoded(bytes, encoding), encoding) == bytes;
+}
+
+QByteArrayView strippedBytes(QByteArrayView bytes) {
+    while (!bytes.isEmpty() && isAsciiSpace(bytes.front()))
+        bytes = bytes.sliced(1);
+    while (!bytes.isEmpty() && isAsciiSpace(bytes.back()))
+        bytes.chop(1);
+    return bytes;
+}
+
+// A line that did not read as text: what of it is not text reaches the visitor also as bytes.
+void visitRawLine(QByteArrayView line, const Line& parsed, Encoding encoding, Visitor& visitor) {
+    if (parsed.kind == LineKind::Group) {
+        // "[" and "]" are single bytes in either encoding and never part of another character,
+        // so the name's bytes lie between the same two.
+        const qsizetype close = line.indexOf(']', 1);
+        const QByteArrayView name = close < 1 ? QByteArrayView() : line.sliced(1, close - 1);
+        if (close < 1 || isText(name, encoding))
+            visitor.group(parsed.name);
+        else
+            visitor.rawGroup(parsed.name, name);
+        return;
+    }
+    const qsizetype equals = line.indexOf('=');
+    const QByteArrayView key = strippedBytes(line.first(equals));
+    const QByteArrayView text = strippedBytes(line.sliced(equals + 1));
+    if (isText(key, encoding) && isText(text, encoding))
+        visitor.entry(parsed.key, parsed.text);
+    else
+        visitor.rawEntry(parsed.key, parsed.text, key, text);
 }
 
 // The rest of the device in an array of its size: readers may keep the bytes, and readAll
@@ -91,16 +139,26 @@ void read(QIODevice& device, Encoding encoding, Visitor& visitor) {
                     ++from;
                 while (to > from && isAsciiSpace(start[to - 1]))
                     --to;
-                const QString key = decoded(line.first(equals), encoding).trimmed();
-                visitor.asciiEntry(key, bytes, (start - data) + from, to - from);
+                const QByteArrayView keyBytes = line.first(equals);
+                const QString key = decoded(keyBytes, encoding).trimmed();
+                if (isText(keyBytes, encoding))
+                    visitor.asciiEntry(key, bytes, (start - data) + from, to - from);
+                else
+                    visitor.rawEntry(key, QString::fromLatin1(start + from, to - from),
+                                     strippedBytes(keyBytes),
+                                     QByteArrayView(start + from, to - from));
                 continue;
             }
         }
         const QString text = decoded(line, encoding);
         const Line parsed = parseLine(text);
-        if (parsed.kind == LineKind::Group)
+        if (parsed.kind != LineKind::Group && parsed.kind != LineKind::Entry) continue;
+        // Most lines are text: one encoding of the whole line tells.
+        if (!isAscii(start, length) && encoded(text, encoding) != line)
+            visitRawLine(line, parsed, encoding, visitor);
+        else if (parsed.kind == LineKind::Group)
             visitor.group(parsed.name);
-        else if (parsed.kind == LineKind::Entry)
+        else
             visitor.entry(parsed.key, parsed.text);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QStringView>
 
 #include <cstdint>
@@ -53,13 +54,24 @@ public:
     /// hands the text to entry().
     virtual void asciiEntry(QStringView key, const QByteArray& file, qsizetype at,
                             qsizetype length);
+    /// A group header whose name holds bytes that do not decode as the file's encoding: as
+    /// group(), with the bytes between "[" and "]" as they stand, so that a writer can put them
+    /// back. By default calls group().
+    virtual void rawGroup(QStringView name, QByteArrayView bytes);
+    /// An entry whose key or text holds bytes that do not decode as the file's encoding: as
+    /// entry(), with the bytes of the key and of the text as they stand (stripped of ASCII white
+    /// space at both ends), so that a writer can put them back. By default calls entry().
+    virtual void rawEntry(QStringView key, QStringView text, QByteArrayView keyBytes,
+                          QByteArrayView textBytes);
 };
 
 /// How a file's bytes become text.
 enum class Encoding { Utf8, Local8Bit };
 
 /// Reads the lines of `device` from its current position to its end and hands its headers and
-/// entries to `visitor`. A device that is not open gives nothing.
+/// entries to `visitor`. A device that is not open gives nothing. Bytes that are not text in the
+/// encoding (a Latin-1 "\xe9" in a UTF-8 file) read as U+FFFD; such names and entries also reach
+/// the visitor as their bytes (rawGroup, rawEntry).
 void read(QIODevice& device, Encoding encoding, Visitor& visitor);
 
 /// A value as the engine reads it: `text` unescaped, then stripped of white space at both ends.

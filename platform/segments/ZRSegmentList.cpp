@@ -36,7 +36,95 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// Bytes a quoted name writes as "%XX": what would end the line or the quotes, and "%" itself.
+bool escapedInQuotes(unsigned char c) {
+    return c < 0x20 || c == 0x7f || c == '"' || c == '%';
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// "%XX" gives the byte XX; a "%" not followed by two hexadecimal digits stands for itself.
+std::string unescaped(std::string_view text) {
+    std::string name;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = hexDigit(text[i + 1]);
+            const int low = hexDigit(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                name += char(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        name += text[i];
+    }
+    return name;
+}
+
+std::string quoted(std::string_view name) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text = "\"";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (escapedInQuotes(byte)) {
+            text += '%';
+            text += digits[byte >> 4];
+            text += digits[byte & 15];
+        } else {
+            text += c;
+        }
+    }
+    return text + "\"";
+}
+
+// No file is named "", "." or "..", nor with a NUL (a path holding one would name the file up to
+// it).
+bool isFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find('\0') == std::string_view::npos;
+}
+
+// The name an entry line (without carriage returns) gives, or nothing for a line that names no
+// segment. A name in quotes followed by nothing but blanks or by ";" is taken whole, "%XX"
+// escapes decoded: lists name so what the plain form cannot hold (see the class). Otherwise the
+// plain form: cut at the first ";", the name part after the last "/" or "\", trimmed.
+std::optional<std::string> entryName(std::string_view line) {
+    const std::string_view entry = trimmed(line);
+    if (entry.size() >= 2 && entry.front() == '"') {
+        const size_t close = entry.find('"', 1);
+        const std::string_view rest = close == std::string_view::npos
+                                          ? std::string_view(";")
+                                          : trimmed(entry.substr(close + 1));
+        if (close != std::string_view::npos && (rest.empty() || rest.front() == ';')) {
+            std::string name = unescaped(entry.substr(1, close - 1));
+            // A folder in the name never leads out of the list's folder.
+            name = std::string(fileNamePart(name, false));
+            if (!isFileName(name)) return std::nullopt;
+            return name;
+        }
+    }
+    const std::string_view plain = trimmed(entry.substr(0, entry.find(';')));
+    if (plain.empty() || plain == "OVMP") return std::nullopt;
+    // Only the name counts: a path in the list never leads out of the list's folder.
+    const std::string_view name = trimmed(fileNamePart(plain, true));
+    if (!isFileName(name)) return std::nullopt;
+    return std::string(name);
+}
+
 } // namespace
+
+std::string ZRSegmentList::entryText(std::string_view name) {
+    // Reading drops every carriage return before it looks at a line.
+    const std::string plain(name);
+    if (plain.find_first_of("\r\n") != std::string::npos) return quoted(name);
+    const std::optional<std::string> read = entryName(plain + "; 0");
+    return read && *read == plain ? plain : quoted(name);
+}
 
 std::string_view fileNamePart(std::string_view path, bool backslash) {
     const size_t slash = path.find_last_of(backslash ? "/\\" : "/");
@@ -66,13 +154,10 @@ std::optional<ZRSegmentList> ZRSegmentList::parse(std::string_view text, const s
             }
             continue;
         }
-        std::string_view entry = cleaned;
-        entry = trimmed(entry.substr(0, entry.find(';')));
-        if (entry.empty() || entry == "OVMP") continue;
-        // Only the name counts: a path in the list never leads out of the list's folder.
-        const std::string_view name = trimmed(fileNamePart(entry, true));
-        if (name.empty() || name == "." || name == "..") continue;
-        list.m_entries.push_back({std::string(name), folder + "/" + std::string(name)});
+        std::optional<std::string> name = entryName(cleaned);
+        if (!name) continue;
+        std::string path = folder + "/" + *name;
+        list.m_entries.push_back({std::move(*name), std::move(path)});
     }
     return list;
 }
@@ -108,7 +193,7 @@ std::string ZRSegmentList::format(Kind kind,
     std::string text = magic(kind);
     for (const auto& [name, size] : items) {
         text += "\r\n";
-        text += name;
+        text += entryText(name);
         text += "; ";
         text += std::to_string(size);
     }

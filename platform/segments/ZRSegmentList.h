@@ -12,13 +12,23 @@ namespace segments {
 /// A multi-file segment list: the play order of the segment files of one capture or export.
 ///
 /// The file is 8-bit text. Line 1 is the magic, "OVMP" for MPEG program-stream segments or
-/// "OVDV" for DV AVI segments; each further line names a segment. Reading cuts each line at its
-/// first ";", drops carriage returns and surrounding blanks, skips lines equal to "OVMP", and
-/// keeps only the file-name part ("/" and "\" both separate folders, for lists written on
-/// Windows), joined to the list's own folder, so an entry never names a file outside it.
-/// Entries whose name part is empty, "." or ".." are skipped. Names are the bytes as stored,
-/// read as UTF-8. The written form is the magic, then per segment "\r\n", the bare name, "; "
-/// and the size in bytes in decimal, with no line end after the last entry.
+/// "OVDV" for DV AVI segments; each further line names a segment. Reading drops carriage
+/// returns, cuts each line at its first ";", drops surrounding blanks, skips lines equal to
+/// "OVMP", and keeps only the file-name part ("/" and "\" both separate folders, for lists
+/// written on Windows), joined to the list's own folder, so an entry never names a file outside
+/// it. Entries whose name part is empty, "." or ".." or holds a NUL are skipped. Names are the
+/// bytes as stored.
+///
+/// A name that this plain form cannot give back (one holding ";", "\", a line break or a
+/// leading or trailing blank, "OVMP", or one in quotes) is written in quotes instead: '"', the
+/// name with each control byte, '"' and "%" as "%" and two upper-case hexadecimal digits, '"'.
+/// A line that is such a quoted name followed by nothing but blanks or by ";" reads as that name
+/// whole (only "/" separates a folder there); every other
+/// line reads as before, so lists in the plain form read as they always did.
+///
+/// The written form is the magic, then per segment "\r\n", the name (plain when it reads back
+/// so, else quoted), "; " and the size in bytes in decimal, with no line end after the last
+/// entry.
 /// Thread-safety: a value; separate lists are independent.
 class ZRSegmentList {
 public:
@@ -43,6 +53,9 @@ public:
     std::vector<std::string> readableSegments() const;
 
     static const char* magic(Kind kind) { return kind == Kind::Mpeg ? "OVMP" : "OVDV"; }
+    /// How a list writes the bare name `name`: the name itself when it reads back so, else in
+    /// quotes (see the class).
+    static std::string entryText(std::string_view name);
     /// The written form of a list of (bare name, size) pairs.
     static std::string format(Kind kind, const std::vector<std::pair<std::string, int64_t>>& items);
     /// Writes the list of `segmentPaths` (each listed by its bare name and its current size; a

@@ -55,3 +55,54 @@ TEST_F(RenderTest, ADvRenderKeepsTheUsersFileUnderASegmentName) {
         expectIdle();
     }
 }
+
+// Whatever name the file dialog gives, the DV list read back names the segments the render
+// wrote, so "Produced" gets a list that plays; a name no list or setting can keep, or one whose
+// segments could not be named, is refused before anything is written.
+TEST_F(RenderTest, ADvListReadsBackForAnyNameOrTheNameIsRefused) {
+    struct NameCase {
+        const char* what;
+        QString name;
+        const char* refusal; ///< the start of the refusal's text, or null
+    };
+    const NameCase cases[] = {
+        {"semicolon", QStringLiteral("a;b"), nullptr},
+        {"backslash", QStringLiteral("x\\y"), nullptr},
+        {"leading blank", QStringLiteral(" lead"), nullptr},
+        {"trailing blank", QStringLiteral("trail "), nullptr},
+        {"quotes and percent", QStringLiteral("\"q\" 50%"), nullptr},
+        {"bytes that are no UTF-8", QFile::decodeName("caf\xe9 \xff"), nullptr},
+        {"line break", QStringLiteral("line\nbreak"), "The file name holds a line break"},
+        {"250 characters", QString(250, QLatin1Char('n')), "The file name is too long"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeProject(25, 1);
+        services.file = dir.filePath(c.name);
+        services.boxes.clear();
+        hub.produced.clear();
+        const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        view->slotRenderClicked();
+        expectIdle();
+        if (c.refusal) {
+            ASSERT_EQ(services.boxes.size(), 1u);
+            EXPECT_TRUE(services.boxes[0].startsWith(QLatin1String(c.refusal)))
+                << services.boxes[0].toStdString();
+            EXPECT_TRUE(hub.produced.empty());
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+            continue;
+        }
+        EXPECT_TRUE(services.boxes.empty());
+        const QString list = dir.filePath(c.name + QStringLiteral(".ovl"));
+        ASSERT_EQ(hub.produced.size(), 1u);
+        EXPECT_EQ(QFileInfo(hub.produced[0]).absoluteFilePath(), list);
+        std::string error;
+        const auto read =
+            segments::ZRSegmentList::read(QFile::encodeName(list).toStdString(), &error);
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(
+            read->readableSegments(),
+            std::vector<std::string>{
+                QFile::encodeName(dir.filePath(c.name + QStringLiteral("01.avi"))).toStdString()});
+    }
+}

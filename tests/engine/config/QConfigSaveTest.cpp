@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -187,4 +188,66 @@ TEST_F(QConfigSaveTest, WritingWhatIsHeldGivesTheMergedFile) {
     ASSERT_TRUE(spinUntil([&] { return !whole.isSaving() && !whole.isModified(); }));
     EXPECT_TRUE(read().contains("[Other]\no=1\n")) << read().data();
     EXPECT_TRUE(read().contains("k1=last\n")) << read().data();
+}
+
+// Bytes that are not UTF-8 (a group added by hand in Latin-1, a path of random bytes) in what
+// the program never changes come back byte for byte, however the saves go: written whole, merged
+// with another object's save, in the background.
+TEST_F(QConfigSaveTest, BytesThatAreNoTextSurviveEverySave) {
+    std::srand(73);
+    QByteArray noise;
+    while (noise.size() < 300) {
+        const char c = char(std::rand() & 0xff);
+        if (c != '\n' && c != '\r') noise += c;
+    }
+    noise = "\xff" + noise + "\xfe"; // no blank at either end, which a read would strip
+    for (const QConfig::Flavour flavour : {QConfig::Flavour::Program, QConfig::Flavour::Engine}) {
+        const bool program = flavour == QConfig::Flavour::Program;
+        SCOPED_TRACE(program ? "program" : "engine");
+        const QByteArray end = program ? "\n" : "\r\n";
+        const QByteArray before =
+            QByteArray(program ? QConfig::kProgramHeaderLine : QConfig::kHeaderLine) + end +
+            "[General Settings]" + end + "Counter=1" + end;
+        const QByteArray after = "[Caf\xe9 cr\xe8me]" + end + "Name=caf\xe9 cr\xe8me" + end +
+                                 "Path=/data/\xff\xfe.avi" + end + "k\xe9y=ascii" + end +
+                                 "\xe9k=" + noise + end + " #\xe9=a key that starts with #" + end +
+                                 "Utf8=caf\xc3\xa9" + end + "[ok]" + end + "Noise=" + noise + end;
+        {
+            QFile file(path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(before + after);
+        }
+        const auto withCounter = [&](const QByteArray& counter, const QByteArray& more) {
+            QByteArray text = before;
+            text.replace("Counter=1", "Counter=" + counter);
+            return text + after + more;
+        };
+
+        auto config = std::make_unique<QConfig>(flavour, path());
+        config->setGroup(QString::fromUtf8("Caf\xef\xbf\xbd cr\xef\xbf\xbdme"));
+        EXPECT_EQ(config->readEntry(QStringLiteral("Name")),
+                  QString::fromUtf8("caf\xef\xbf\xbd cr\xef\xbf\xbdme"));
+        config->setGroup(QStringLiteral("General Settings"));
+        config->writeEntry(QStringLiteral("Counter"), 2);
+        ASSERT_TRUE(config->writeFile());
+        EXPECT_EQ(read(), withCounter("2", ""));
+
+        // Another object's save in between: this one's next save merges with the file.
+        {
+            QConfig other(flavour, path());
+            other.setGroup(QStringLiteral("ok"));
+            other.writeEntry(QStringLiteral("Other"), 1);
+        }
+        config->writeEntry(QStringLiteral("Counter"), 3);
+        ASSERT_TRUE(config->writeFile());
+        const QByteArray other = "Other=1" + end;
+        EXPECT_EQ(read(), withCounter("3", other));
+
+        config->writeEntry(QStringLiteral("Counter"), 4);
+        ASSERT_TRUE(config->saveInBackground());
+        ASSERT_TRUE(spinUntil([&] { return !config->isSaving() && !config->isModified(); }));
+        EXPECT_EQ(read(), withCounter("4", other));
+        config.reset();
+        EXPECT_EQ(read(), withCounter("4", other));
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using segments::ZRSegmentList;
 using namespace segmentfixture;
 
@@ -70,6 +72,83 @@ TEST(ZRSegmentList, WritesTheWrittenFormByteForByteAndReadsItBack) {
     ASSERT_EQ(read->entries().size(), 3u);
     // The empty and the missing segment are kept as entries but not played.
     EXPECT_EQ(read->readableSegments(), std::vector<std::string>{a});
+}
+
+// Any name a file can have comes back from the list that names it: the plain form where it
+// reads back so (byte for byte as before), quoted where it would not.
+TEST(ZRSegmentList, EveryFileNameReadsBackAsTheFileItNames) {
+    struct NameCase {
+        const char* what;
+        std::string name;
+        std::string written; ///< the entry as the list writes it, before "; <size>"
+    };
+    const NameCase cases[] = {
+        {"plain", "cap01.avi", "cap01.avi"},
+        {"blank inside", "my clip01 (2).avi", "my clip01 (2).avi"},
+        {"semicolon", "a;b01.avi", "\"a;b01.avi\""},
+        {"backslash", "x\\y01.avi", "\"x\\y01.avi\""},
+        {"leading blank", " lead01.avi", "\" lead01.avi\""},
+        {"trailing blank", "trail.avi ", "\"trail.avi \""},
+        {"tab", "\tt01.avi", "\"%09t01.avi\""},
+        {"line break", "line\nbreak01.avi", "\"line%0Abreak01.avi\""},
+        {"carriage return", "cr\r01.avi", "\"cr%0D01.avi\""},
+        {"quotes and percent", "\"q\" 50%01.avi", "\"q\" 50%01.avi"},
+        {"a name in quotes", "\"q 50%\"", "\"%22q 50%25%22\""},
+        {"quote inside", "q\"01.avi", "q\"01.avi"},
+        {"the magic", "OVMP", "\"OVMP\""},
+        {"Latin-1 and random bytes",
+         "caf\xe9 \xff\xfe\x80"
+         "01.avi",
+         "caf\xe9 \xff\xfe\x80"
+         "01.avi"},
+        {"250 bytes", std::string(246, 'n') + ".avi", std::string(246, 'n') + ".avi"},
+    };
+    std::vector<std::string> paths;
+    std::string expected = "OVDV";
+    for (const NameCase& c : cases) {
+        EXPECT_EQ(ZRSegmentList::entryText(c.name), c.written) << c.what;
+        paths.push_back(folder() + c.name);
+        writeText(paths.back(), "seg");
+        expected += "\r\n" + c.written + "; 3";
+    }
+    const std::string list = folder() + "names.ovl";
+    ASSERT_TRUE(ZRSegmentList::writeFile(list, ZRSegmentList::Kind::DV, paths));
+    const Bytes bytes = readAll(list);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+    std::string error;
+    const auto read = ZRSegmentList::read(list, &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->readableSegments(), paths);
+    for (const std::string& path : paths)
+        std::remove(path.c_str());
+}
+
+// Quoted entries as a list may hold them; lines that only look quoted read as they always did.
+TEST(ZRSegmentList, QuotedEntriesReadWholeAndNeverLeaveTheFolder) {
+    const ListCase cases[] = {
+        {"quoted, sized",
+         "OVDV\r\n\"a;b01.avi\"; 5\r\n  \"x\\y.avi\"  ",
+         {"a;b01.avi", "x\\y.avi"}},
+        {"escapes", "OVDV\r\n\"%22%3b%zz%4\"", {"\";%zz%4"}},
+        {"folder inside quotes",
+         "OVDV\r\n\"../../etc/passwd\"\r\n\"sub/ok.avi\"",
+         {"passwd", "ok.avi"}},
+        {"nothing named", "OVDV\r\n\"\"\r\n\"..\"\r\n\"%00x\"\r\n\"a/\"", {}},
+        {"text after the quotes", "OVDV\r\n\"x\"01.avi; 5", {"\"x\"01.avi"}},
+        {"a NUL in a plain name", std::string("OVDV\r\na\0b.avi; 1\r\nok.avi", 24), {"ok.avi"}},
+        {"unclosed", "OVDV\r\n\"open.avi; 5\r\n\"", {"\"open.avi", "\""}},
+    };
+    for (const ListCase& c : cases) {
+        std::string error;
+        const auto list = ZRSegmentList::parse(c.text, "/media/capture", &error);
+        ASSERT_TRUE(list) << c.what;
+        std::vector<std::string> names;
+        for (const auto& entry : list->entries()) {
+            names.push_back(entry.name);
+            EXPECT_EQ(entry.path, "/media/capture/" + entry.name) << c.what;
+        }
+        EXPECT_EQ(names, c.names) << c.what;
+    }
 }
 
 TEST(ZRSegmentList, ARewriteThatFailsMidwayKeepsTheOldList) {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+/// Whether the files of a render can be written under the name the user chose.
+namespace rendername {
+
+enum class Problem {
+    None,
+    /// A line break or another control character: the settings that keep the produced file and
+    /// the lists that name segments are lines of text, and such a name is no name a user means.
+    ControlCharacter,
+    /// The longest file the render writes (a segment, under its pending name while it is
+    /// written) would pass what the folder allows for one name.
+    TooLong,
+};
+
+/// `path`: the file the render writes (folder, name and the format's extension); `segmented`:
+/// the format writes "<stem>NN.avi" segments beside it, "<stem>" being `path` without its
+/// extension.
+Problem check(const QString& path, bool segmented);
+
+} // namespace rendername
