@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 #include <sched.h>
 
 namespace {
@@ -103,11 +105,18 @@ TEST_F(ThumbnailWorkerTest, ClearDropsTheWaitingRequests) {
     worker->clear();
     const quint64 now = worker->generation();
     worker->request({QStringLiteral("/clips/new.avi")});
-    waitFor(1);
-    while (answers.back().path != QStringLiteral("/clips/new.avi")) {
-        const size_t before = answers.size();
-        waitFor(before + 1);
-    }
+    // Threads answer in any order: an old path taken before the clear may still come after the
+    // new one.
+    const auto answeredNew = [&] {
+        return std::any_of(answers.begin(), answers.end(), [](const Answer& a) {
+            return a.path == QStringLiteral("/clips/new.avi");
+        });
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!answeredNew() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(answeredNew());
     QCoreApplication::processEvents();
     QSet<QString> seen;
     for (const Answer& a : answers) {
@@ -176,13 +185,15 @@ TEST_F(ThumbnailWorkerTest, PrioritisedPathsGoFirst) {
         queue.append(QStringLiteral("/clips/q%1.avi").arg(i));
     worker->request(queue);
     worker->prioritise({QStringLiteral("/clips/q9.avi")});
+    // The thread may have taken requests before the reorder (on a loaded machine more than the
+    // first): the moved path comes right after those, before every one that still waited.
+    const int taken = 10 - worker->pending();
     waitFor(10);
-    // The thread may have taken the first request before the reorder.
     const int position = int(
         std::find_if(answers.begin(), answers.end(),
                      [](const Answer& a) { return a.path == QStringLiteral("/clips/q9.avi"); }) -
         answers.begin());
-    EXPECT_LE(position, 1);
+    EXPECT_LE(position, taken);
     EXPECT_EQ(answers.size(), 10u) << "no copy is made twice";
 }
 
