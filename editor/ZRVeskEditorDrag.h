@@ -19,6 +19,8 @@ class QMimeData;
 class ZRVeskEditorDrag {
 public:
     static constexpr char kMimeType[] = "application/x-zrveskeditorobject";
+    /// What a drag does with no key held: it moves the object (Ctrl copies it).
+    static constexpr Qt::DropAction kDefaultAction = Qt::MoveAction;
 
     /// A drag from `dragSource` (the widget it starts on); `name` names it for debugging (the
     /// tracks pass "Moving Editor Object"). The payload is all 0.
@@ -55,8 +57,8 @@ public:
     static const ZRVeskEditorDrag* running();
 
 protected:
-    /// Runs the prepared drag and answers the action the drop took (copy or move allowed, copy
-    /// preferred); the drag counts as running meanwhile.
+    /// Runs the prepared drag and answers the action the drop took (copy or move allowed,
+    /// `kDefaultAction` without a key); the drag counts as running meanwhile.
     virtual Qt::DropAction execute(QDrag& drag);
 
 private:
