@@ -4,6 +4,7 @@
 #include "editor/ZRScopedPos.h"
 #include "editor/ZRUserData.h"
 #include "editor/ZRVeskEditor.h"
+#include "editor/ZRVeskEditorDrag.h"
 #include "engine/api/IZRObject.h"
 #include "engine/api/IZRObjectFactory.h"
 #include "engine/api/IZRTimeline.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -140,10 +142,10 @@ struct Drag {
     const char* places; // the saved project after it (`placesIn`, joined by ", ")
 };
 
-// A, B and C last 4 s, the still 5 s, the sound 4 s; the view shows 15 pixels a second, so an
-// edge zone (16 pixels) is about a second wide. Several drags press near a clip's edge and make a
-// first step long enough to end over the neighbour, or past the last object of a track: the drag
-// still carries the object pressed.
+// A, B and C last 4 s, the still 5 s, the sound 4 s; the view shows 15 pixels a second. Every
+// press lies half a second or more inside its object, clear of the edge zones that start a trim.
+// Several drags press near an edge and make a first step long enough to end over the neighbour,
+// or past the last object of a track: the drag still carries the object pressed.
 constexpr Drag kDrags[] = {
     {"the still dragged plainly to the start moves there", -1, nullptr, "VIDEO", 14.5, "VIDEO", 0.5,
      10, "VIDEO 0 still.jpg, VIDEO 5 A.avi, VIDEO 9 B.avi, VIDEO 13 C.avi, AUDIO3 0 tone.wav"},
@@ -285,7 +287,12 @@ void run(ZRSBMainWindow& window) {
                                                  ? QStringLiteral("yes")
                                                  : QStringLiteral("no")));
         } else if (command == QLatin1String("save")) {
-            // The release of the last drag is handled before the project is written.
+            // The last drag ends before the project is written (a loaded machine may still be
+            // behind the hand).
+            for (int i = 0; i < 500 && (QGuiApplication::mouseButtons() != Qt::NoButton ||
+                                        ZRVeskEditorDrag::running());
+                 ++i)
+                QTest::qWait(20);
             QTest::qWait(300);
             tell(QStringLiteral("saved ") +
                  (window.slotSaveProject() ? QStringLiteral("yes") : QStringLiteral("no")));
