@@ -56,7 +56,7 @@ QMimeData* ZRVeskEditorDrag::mimeData() const {
 Qt::DropAction ZRVeskEditorDrag::execute(QDrag& drag) {
     // A plain drag moves the object; Qt turns it into a copy while Ctrl is held (and Shift keeps
     // the move).
-    return drag.exec(Qt::CopyAction | Qt::MoveAction, kDefaultAction);
+    return drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
 }
 
 bool ZRVeskEditorDrag::dragCopyOrMove() {
