@@ -54,7 +54,9 @@ QMimeData* ZRVeskEditorDrag::mimeData() const {
 }
 
 Qt::DropAction ZRVeskEditorDrag::execute(QDrag& drag) {
-    return drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    // A plain drag moves the object; Qt turns it into a copy while Ctrl is held (and Shift keeps
+    // the move).
+    return drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
 }
 
 bool ZRVeskEditorDrag::dragCopyOrMove() {

@@ -40,7 +40,8 @@ public:
     uintptr_t object() const { return m_object; }
     uintptr_t extra() const { return m_extra; }
 
-    /// Runs the drag with copy or move allowed; true when the drop was a move.
+    /// Runs the drag with copy or move allowed: it moves the object, and copies it while Ctrl is
+    /// held. True when the drop was a move.
     bool dragCopyOrMove();
     /// New drag data holding the payload (the caller owns it).
     QMimeData* mimeData() const;
@@ -55,8 +56,8 @@ public:
     static const ZRVeskEditorDrag* running();
 
 protected:
-    /// Runs the prepared drag and answers the action the drop took (copy or move allowed, copy
-    /// preferred); the drag counts as running meanwhile.
+    /// Runs the prepared drag and answers the action the drop took (copy or move allowed, move
+    /// without a key); the drag counts as running meanwhile.
     virtual Qt::DropAction execute(QDrag& drag);
 
 private:

@@ -222,6 +222,9 @@ protected:
     virtual IZRObject* hitTest(const QPoint& point, int* part) { return objectAt(point, part); }
     /// One step of a running trim for the pointer at `point` (`mouseState` 1).
     virtual void trimStep(const QPoint& point);
+    /// Drags the object the press chose away (`mouseState` 5), whatever is under the pointer
+    /// now; nothing pressed is left behind. With the pressed object gone, the track is idle.
+    void dragPressedObject();
     /// Starts trimming an edge (`part` 0 or 1) of `object` from a press at `point`.
     void beginTrim(IZRObject* object, int part, const QPoint& point);
     /// Takes a drag over the track: `object` becomes the dragged object in `state` (5 a moved

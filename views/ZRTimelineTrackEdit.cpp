@@ -126,8 +126,8 @@ void ZRTimelineTrack::MousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     if (m_mouseState == Pressed) {
         if ((at - m_pressPoint).manhattanLength() > kDragThreshold) {
-            m_mouseState = DragMove;
-            startMoveDrag(o);
+            dragPressedObject();
+            return;
         }
     } else if (part == 2) {
         m_mouseState = Pressed;
@@ -149,24 +149,19 @@ void ZRTimelineTrack::beginTrim(IZRObject* object, int part, const QPoint& point
 void ZRTimelineTrack::MouseMoveEvent(QMouseEvent* e) {
     if (dragging(m_mouseState)) m_mouseState = Idle;
     const QPoint at = e->position().toPoint();
+    // The press chose what is dragged: a hand's first coarse move past the threshold may already
+    // be over a neighbour, or over no object at all.
+    if ((e->buttons() & Qt::LeftButton) && m_mouseState == Pressed &&
+        (at - m_pressPoint).manhattanLength() > kDragThreshold) {
+        dragPressedObject();
+        return;
+    }
     int part = -1;
     IZRObject* o = hitTest(at, &part);
     if (!o || m_mouseState == Trimming || m_mouseState == TrimReserved) {
         if (m_mouseState == Idle && m_view) m_view->setToolCursor(ZRCursor::Arrow);
         showStatus(QString());
     } else {
-        if ((e->buttons() & Qt::LeftButton) && m_mouseState == Pressed &&
-            (at - m_pressPoint).manhattanLength() > kDragThreshold) {
-            m_mouseState = DragMove;
-            if (m_pressedObject == o) {
-                // Selected without a repaint: the drag shows it.
-                if (ZRUserData* data = ZRUserData::of(o)) data->setSelected(true);
-                m_pressedObject = nullptr;
-            }
-            // The drag may have changed the track: nothing found before it is used after it.
-            startMoveDrag(o);
-            return;
-        }
         if (m_view) m_view->setToolCursor(part == 2 ? ZRCursor::Move : ZRCursor::Trim);
         showStatus(hoverText(o));
     }
@@ -268,6 +263,21 @@ void ZRTimelineTrack::finishTrim(IZRObject* object, IZRPos* start, IZRPos* end) 
          end->toFrames() != object->endPos()->toFrames()))
         m_editor->trimTrackObject(object, start, end);
     clearTrim();
+}
+
+void ZRTimelineTrack::dragPressedObject() {
+    IZRObject* o = m_pressedObject;
+    // The drag takes the release with it: no later release may act on the press.
+    m_pressedObject = nullptr;
+    if (!o) {
+        m_mouseState = Idle;
+        return;
+    }
+    m_mouseState = DragMove;
+    // Selected without a repaint: the drag shows it.
+    if (ZRUserData* data = ZRUserData::of(o)) data->setSelected(true);
+    // The drag may change the track: nothing found before it is used after it.
+    startMoveDrag(o);
 }
 
 void ZRTimelineTrack::startMoveDrag(IZRObject* object) {

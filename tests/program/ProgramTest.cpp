@@ -22,6 +22,7 @@
 #include "engine/api/IZRObjectFactory.h"
 #include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
+#include "tests/program/DragScenario.h"
 #include "tests/program/RenderScenario.h"
 #include "views/ZRTimelineTrack.h"
 #include "views/ZRTimelineView.h"
@@ -167,6 +168,8 @@ void dropAndTell(const QString& name, ZRIconView* view, ZRTimelineView* timeline
 // on AUDIO2 and tells "audio2 yes" or "audio2 no"; then saves a title on the titles page, shows the
 // titles browser, tells where to drag the title onto TITLES, waits for it as long and tells
 // "titles yes" or "titles no"; then closes without saving.
+// "moves": builds a project of the media in the folder CLIPSTEAD_TEST_MEDIA and answers the
+// parent's commands while it drags (DragScenario.h), then closes without saving.
 // "combos": opens the list of every drop-down box of the window that holds entries and tells
 // "combo <name> <list width> <box width>", then closes.
 void act(const QByteArray& scenario, ZRSBMainWindow& window) {
@@ -235,6 +238,8 @@ void act(const QByteArray& scenario, ZRSBMainWindow& window) {
         editor.setClipMarkOut(editor.objectAt(0), framesPos(20));
     } else if (scenario == "render") {
         renderscenario::run(window);
+    } else if (scenario == "moves") {
+        dragscenario::run(window);
     }
     say(QStringLiteral("after ") + clipList(editor));
     // The shut-down gives the lock up before it tears the window down.
@@ -252,7 +257,7 @@ void act(const QByteArray& scenario, ZRSBMainWindow& window) {
 int runSession(const QByteArray& scenario, int argc, char** argv) {
     ScriptedServices services;
     // A project only looked at is left as it is (an opened project counts as changed).
-    if (scenario == "report" || scenario == "drops")
+    if (scenario == "report" || scenario == "drops" || scenario == "moves")
         services.saveAnswer = ZRWindowServices::SaveAnswer::DontSave;
     ZRWindowServices::install(&services);
     ScriptedNotifier notifier;
@@ -609,6 +614,30 @@ TEST_F(ProgramRun, ASoundAndATitleDraggedInByHandOverTheRulerLandOnTheirTracks) 
     manager.kill();
     manager.waitForFinished();
     EXPECT_FALSE(outcome.crashed);
+}
+
+// Objects moved and copied along and between the tracks by hand, with and without Ctrl and
+// Shift, under a window manager: after each drag the saved project holds the object pressed at
+// its new place (and its copy beside the original with Ctrl), and nothing else changed.
+TEST_F(ProgramRun, ObjectsDraggedByHandMoveAndWithCtrlAreCopied) {
+    const QString folder = home.filePath(QStringLiteral("moves"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(dragscenario::makeMedia(folder));
+    ASSERT_TRUE(renderscenario::writeSettings(home.filePath(QStringLiteral("config/clipstead/")) +
+                                              settingsfile::kFileName));
+    media = folder;
+    saveAs = folder + QStringLiteral("/moved.zrs");
+    QProcess manager;
+    startWindowManager(manager);
+    QProcess program;
+    start(program, "moves", {});
+    dragscenario::dragAndCheck(program, environment(), saveAs);
+    program.closeWriteChannel();
+    const Outcome outcome = finish(program);
+    manager.kill();
+    manager.waitForFinished();
+    EXPECT_FALSE(outcome.crashed);
+    EXPECT_EQ(outcome.exitCode, 0);
 }
 
 TEST_F(ProgramRun, ArgumentsThatAreNoProjectOpenNone) {

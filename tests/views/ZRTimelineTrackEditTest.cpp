@@ -54,6 +54,50 @@ TEST_F(TrackBaseEdit, BodyDragStartsBeyondTwoPixels) {
     EXPECT_EQ(t->mouseState(), 0);
 }
 
+// The press chooses what a drag carries: a hand's first move past the threshold may end over the
+// neighbour, or past the track's last object, and the drag still carries the object pressed, to
+// its drop. Nothing stays pressed: the drag takes the release along, and a later release that
+// the view hands every track must find no press to act on.
+TEST_F(TrackBaseEdit, ADragCarriesTheObjectPressedWhereverItsFirstMoveEnds) {
+    // Five seconds a unit: 40 pixels are 67 frames; the edge zones end 27 frames into an object.
+    IZRObject* a = place(4, 0, 100);
+    IZRObject* b = place(4, 100, 100);
+    int dropAt = 0;
+    onMoveDrag = [&](const QMimeData* data) {
+        EXPECT_TRUE(
+            dragOver(data, at(t, frames(a->startPos()) + 50), at(t, dropAt), Qt::MoveAction));
+        return Qt::MoveAction;
+    };
+
+    // Pressed at frame 60 of a, the first move ends at 127, over b; dropped centred on 350.
+    dropAt = 350;
+    press(t, at(t, 60));
+    move(t, at(t, 60, 40));
+    EXPECT_EQ(movesStarted, 1);
+    EXPECT_EQ(frames(a->startPos()), 300);
+    EXPECT_EQ(frames(b->startPos()), 100);
+    EXPECT_EQ(t->pressedObject(), nullptr);
+
+    // Pressed at frame 360 of a (300..399), the first move ends at 427, over no object; dropped
+    // at 60, before b (outside the view's left scroll margin).
+    dropAt = 60;
+    press(t, at(t, 360));
+    move(t, at(t, 360, 40));
+    EXPECT_EQ(movesStarted, 2);
+    EXPECT_EQ(frames(a->startPos()), 0);
+    EXPECT_EQ(frames(b->startPos()), 100);
+    EXPECT_EQ(t->pressedObject(), nullptr);
+
+    // The release the drag took along comes later, from a click elsewhere: it selects nothing and
+    // leaves the time cursor where it is.
+    editor.clearAllSelections();
+    view->slotGotoPosition(pos(250), nullptr);
+    release(t, at(t, 250));
+    EXPECT_FALSE(t->isObjectSelected(a));
+    EXPECT_FALSE(t->isObjectSelected(b));
+    EXPECT_EQ(frames(view->cursorPosition()), 250);
+}
+
 TEST_F(TrackBaseEdit, ClicksSelectAndCtrlToggles) {
     IZRObject* a = place(4, 0, 200);
     IZRObject* b = place(4, 300, 100);
