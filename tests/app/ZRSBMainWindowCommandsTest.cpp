@@ -206,6 +206,41 @@ TEST_F(MainWindowCommands, ThePromptCountsObjectsOnEveryTrack) {
     }
 }
 
+// A project saved with Save As and changed since: the close prompt's Cancel keeps the window;
+// New asks again, its Save names the project through the Save As dialog and writes it whole, and
+// New goes on to the profile dialog and starts the new project.
+TEST_F(MainWindowCommands, NewAfterSavingFromItsQuestionGoesOnToTheProfileDialog) {
+    makeEditedProject();
+    showWindow();
+    const QString first = dir.filePath(QStringLiteral("proj.zrs"));
+    services.fileAnswers = {first};
+    window->slotSaveProjectAs();
+    ASSERT_TRUE(QFileInfo::exists(first));
+    window->editor()->setClipMarkOut(window->editor()->firstObject(), pos(12));
+
+    services.saveAnswer = ZRWindowServices::SaveAnswer::Cancel;
+    EXPECT_FALSE(closeWindow());
+    EXPECT_EQ(services.savePrompts, 1);
+
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("out")));
+    const QString second = dir.filePath(QStringLiteral("out/proj2.zrs"));
+    services.saveAnswer = ZRWindowServices::SaveAnswer::Save;
+    services.fileAnswers = {dir.filePath(QStringLiteral("out/proj2"))};
+    const int dialogs = services.fileDialogs;
+    window->slotNewProject();
+    EXPECT_EQ(services.savePrompts, 2);
+    EXPECT_EQ(services.fileDialogs, dialogs + 1);
+    const QByteArray written = contents(second);
+    EXPECT_EQ(written.count("zrInsertObject"), 2) << written.constData();
+    EXPECT_EQ(services.profileDialogs, 1);
+    EXPECT_EQ(window->editor()->objectCount(), 0);
+    EXPECT_FALSE(window->isTitled());
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("[Untitled]")));
+    EXPECT_FALSE(appState().modified);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+}
+
 TEST_F(MainWindowCommands, OpenLoadsAndAFailedOpenLeavesUntitled) {
     makeEditedProject();
     const QString good = dir.filePath(QStringLiteral("good.zrs"));
