@@ -4,7 +4,6 @@
 
 #include "app/ZRLauncher.h"
 #include "app/ZRSettingsFile.h"
-#include "views/ZRWindowServices.h"
 #include "capture/ZRImportView.h"
 #include "classes/skins/ZRSkinPreload.h"
 #include "common/config/QConfig.h"
@@ -12,7 +11,10 @@
 #include "engine/api/IZRSettings.h"
 #include "engine/api/IZRTimeline.h"
 #include "platform/system/RegistryFile.h"
+#include "platform/system/SaveWholeFile.h"
+#include "views/ZRWindowServices.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -169,7 +171,12 @@ void ZRSBMainWindow::slotSnapshot(IZRPos* position) {
     if (chosen.isEmpty()) return;
     const QString name = confirmedName(normalisedName(chosen, QStringLiteral("bmp")));
     if (name.isEmpty()) return;
-    if (!image.save(name, "BMP")) {
+    // Made whole in memory and saved aside, so that a picture under the name stays as it was
+    // when the new one cannot be written in full.
+    QByteArray bitmap;
+    QBuffer buffer(&bitmap);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP") ||
+        !platform::saveWholeFile(name, bitmap)) {
         ZRWindowServices::current().warning(this, tr("Snapshot"),
                                             tr("The snapshot could not be saved to:") +
                                                 QLatin1Char('\n') + QDir::toNativeSeparators(name));

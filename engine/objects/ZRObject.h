@@ -155,6 +155,24 @@ public:
     /// "External Video Object": the host's frame function, kept and copied as a function.
     FrameSource frameSource() const { return m_frameSource; }
     void setFrameSource(FrameSource source) { m_frameSource = source; }
+    /// The object a black "Solid Color" stands in for: one a project asked for that could not be
+    /// made (its media file or module missing). The stand-in renders, edits and exports as
+    /// itself; a project is written with the original's texts, so that it loads the original
+    /// again once it can be made. A transition's direction, which the stand-in refuses as its
+    /// own setting, is kept here.
+    struct Original {
+        std::string kind;
+        std::string subclass;
+        std::string module;
+        std::string options; ///< UTF-8, as the factory was asked with it
+        bool hasDirection = false;
+        int32_t direction = 0; ///< "Transition Direction", when `hasDirection`
+    };
+    /// Null unless the object stands in for another. Set by the factory that made the stand-in
+    /// before the object is placed; the direction changes with the settings (render mutex).
+    const Original* original() const { return m_original.get(); }
+    void setOriginal(std::unique_ptr<Original> original) { m_original = std::move(original); }
+
     /// "Solid Color": 0xAARRGGBB.
     uint32_t solidColor() const { return m_solidColor; }
     void setSolidColor(uint32_t color) { m_solidColor = color; }
@@ -261,6 +279,7 @@ private:
     uint32_t m_solidColor = 0;
     std::unique_ptr<ZRStringInfo> m_textBox;
     std::unique_ptr<ZRFontData> m_fontData;
+    std::unique_ptr<Original> m_original;
     /// One render of the object at a time (a title's render changes its font data meanwhile, a
     /// source decodes one frame at a time); recursive, as a render may nest another.
     std::recursive_mutex m_renderLock;

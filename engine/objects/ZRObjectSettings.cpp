@@ -130,7 +130,14 @@ bool ZRObject::setIntSetting(const char* key, intptr_t wide) {
     bool done = false;
     if (startsWith(key, "Transition ")) {
         if (is(key, "Transition Direction")) {
-            if (!m_isTransition) return false;
+            if (!m_isTransition) {
+                // Kept for the project the stand-in of a missing transition is saved to.
+                if (m_original && is(m_original->kind.c_str(), "Transition")) {
+                    m_original->hasDirection = true;
+                    m_original->direction = int32_t(value);
+                }
+                return false;
+            }
             m_transitionDirection = value;
             done = true;
         } else if (is(key, "Transition AntiAlias") || is(key, "Transition Filter") ||

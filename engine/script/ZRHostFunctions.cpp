@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -172,6 +173,13 @@ int zrObjectFactory(ZRScriptHost*, ScriptCall* call, Args args, int) {
     if (!object) {
         object = t->createObject("Solid Color", "RGB(0,0,0)", nullptr, nullptr);
         if (!object) return done(call, 0);
+        // The stand-in keeps what the project asked for, so that saving it loses no clip.
+        auto original = std::make_unique<ZRObject::Original>();
+        original->kind = kind ? kind : "";
+        original->subclass = subclass ? subclass : "";
+        original->module = module ? module : "";
+        original->options = options;
+        static_cast<ZRObject*>(object)->setOriginal(std::move(original));
         object->setName(given);
         t->host().event(5001, given);
     }

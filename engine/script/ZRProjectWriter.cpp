@@ -110,11 +110,15 @@ void Writer::objectBlock(ZRObject* object, int track, bool video) {
         line("// --- Setup Object " + str(k) + " " + inQuotes(commentText(object->name())) +
              " on Track " + str(track) + " at Position " + object->startPos()->toText());
     line();
-    const QByteArray options = object->options().toUtf8();
-    line("integer " + name + "=zrObjectFactory( " + inQuotes(escapeLiteral(object->kind())) + ", " +
-         inQuotes(escapeLiteral(object->subclass())) + ", " +
-         inQuotes(escapeLiteral(object->module())) + ", " +
-         inQuotes(escapeBackslashes(encodeText(options.toStdString()))) + " );");
+    // A stand-in for an object that could not be made is written as that object.
+    const ZRObject::Original* original = object->original();
+    const std::string options =
+        original ? original->options : object->options().toUtf8().toStdString();
+    line("integer " + name + "=zrObjectFactory( " +
+         inQuotes(escapeLiteral(original ? original->kind : object->kind())) + ", " +
+         inQuotes(escapeLiteral(original ? original->subclass : object->subclass())) + ", " +
+         inQuotes(escapeLiteral(original ? original->module : object->module())) + ", " +
+         inQuotes(escapeBackslashes(encodeText(options))) + " );");
     line("zrSetObjectName( " + name + ", " +
          inQuotes(escapeBackslashes(encodeText(object->name()))) + " );");
     if (!isZero(object->markIn()))
@@ -125,8 +129,9 @@ void Writer::objectBlock(ZRObject* object, int track, bool video) {
         object->getIntSetting("Overlay Mode", &mode);
         if (mode != 0 || object->fontData()) overlayLines(object, name);
         if (object->fontData()) textLines(object, name);
-        int direction = 0;
-        if (object->getIntSetting("Transition Direction", &direction))
+        int direction = original ? original->direction : 0;
+        if (original ? original->hasDirection
+                     : object->getIntSetting("Transition Direction", &direction))
             line("zrSetObjectSetting( " + name + ", \"Transition Direction\", " + str(direction) +
                  " );");
         if (object->effects()) effectLines(object, name);

@@ -8,8 +8,7 @@
 #include "engine/script/ZRScriptFrontEnd.h"
 #include "engine/worker/ZRTimelineWorker.h"
 #include "platform/file/ReadWholeFile.h"
-
-#include <QSaveFile>
+#include "platform/system/SaveWholeFile.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -84,14 +83,11 @@ bool ZRScriptBridge::saveProject(const char* fileName) {
     if (!name.endsWith(QStringLiteral(".zrs"))) name += QStringLiteral(".zrs");
     m_renderer.suspend(true);
     bool ok = false;
-    QSaveFile file(name);
     const QByteArray text = writeProject(m_timeline);
     if (text.size() > zrscript::maxProjectBytes())
         m_timeline.host().debug(tooLargeMessage("cannot save", fileName, text.size()).c_str());
-    // A project that fits the device's buffer fails on a full disk only in the flush, which
-    // commit() would ignore while renaming the empty temporary over the saved project.
-    else if (file.open(QIODevice::WriteOnly))
-        ok = file.write(text) == text.size() && file.flush() && file.commit();
+    else
+        ok = platform::saveWholeFile(name, text);
     m_renderer.suspend(false);
     return ok;
 }

@@ -192,6 +192,8 @@ IZRObject* ZRTimeline::duplicateObject(IZRObject* source) {
         copy->setFontData(std::make_unique<ZRFontData>(*original->fontData()));
         copy->remeasureText();
     }
+    if (const ZRObject::Original* standsInFor = original->original())
+        copy->setOriginal(std::make_unique<ZRObject::Original>(*standsInFor));
     copy->setOverlay(original->overlay());
     copy->markIn()->assign(original->markIn());
     copy->markOut()->assign(original->markOut());

@@ -1,4 +1,5 @@
 #include "tests/app/MainWindowFixture.h"
+#include "tests/support/FullDisk.h"
 
 #include "browser/ZRBrowserIconView.h"
 #include "browser/ZRBrowserIconViewItem.h"
@@ -507,6 +508,27 @@ TEST_F(MainWindowCommands, SnapshotToABitmap) {
     EXPECT_EQ(services.overwritePrompts, 1);
     EXPECT_EQ(services.warnings.size(), 1);
     EXPECT_EQ(clips.count(), shown);
+}
+
+// A snapshot over a picture that cannot be written whole (the disk fills up) is said to have
+// failed and leaves that picture byte for byte, with no temporary beside it.
+TEST_F(MainWindowCommands, AFailedSnapshotKeepsThePictureItWasToReplace) {
+    makeEditedProject();
+    const QString picture = dir.filePath(QStringLiteral("pic.bmp"));
+    QByteArray old(5000, 'p');
+    old.replace(0, 2, "BM");
+    writeFile(picture, old);
+    services.fileAnswers = {dir.filePath(QStringLiteral("pic"))};
+    services.overwrite = true;
+    {
+        const testsupport::FileSizeLimit full(4096);
+        window->slotSnapshot(pos(3));
+    }
+    EXPECT_EQ(services.overwritePrompts, 1);
+    EXPECT_EQ(services.warnings.size(), 1);
+    EXPECT_EQ(contents(picture), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("pic.bmp")});
 }
 
 // The window answers the state object's browser calls with its own browser.

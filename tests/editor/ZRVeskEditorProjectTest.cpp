@@ -143,6 +143,55 @@ TEST_F(ZRVeskEditorProject, SavedProjectsLoadBackWithChainTransitionsAndEffects)
     EXPECT_EQ(editor->objectAt(3), loaded[3]);
 }
 
+// A clip whose file is away when the project opens loads as a black stand-in. Saved so, the
+// project still names the clip: once the file is back, the clip loads with its cuts, its effect
+// and its place, as before the file went away.
+TEST_F(ZRVeskEditorProject, AClipWhoseFileWasAwayComesBackAfterASave) {
+    const QString media = path("ondisk.avi");
+    const QString away = path("away.avi");
+    QFile file(media);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    IZRObject* clip = editor->importFile(media);
+    ASSERT_NE(clip, nullptr);
+    ASSERT_TRUE(editor->insertClip(clip, 0));
+    ASSERT_TRUE(editor->insertClip(solid(30), 1));
+    editor->setClipMarkIn(clip, pos(10));
+    editor->setClipMarkOut(clip, pos(45));
+    ZREffect* effect = factory()->createEffect("Video Effect", "Colour", "Test Invert");
+    if (effect) {
+        effect->setMarkOut(pos(20));
+        ASSERT_TRUE(editor->setEffect(0, effect));
+    }
+    const int effectLength = effect ? frames(effect->duration()) : 0;
+    ASSERT_EQ(frames(clip->duration()), 35);
+    const QString project = path("trip.zrs");
+    ASSERT_TRUE(editor->saveProject(project));
+
+    ASSERT_TRUE(QFile::rename(media, away));
+    ASSERT_TRUE(editor->loadProject(project));
+    ASSERT_EQ(editor->objectCount(), 2);
+    EXPECT_FALSE(editor->objectAt(0)->hasAudio()) << "the stand-in has no sound";
+    EXPECT_EQ(frames(editor->objectAt(0)->duration()), 35);
+    ASSERT_TRUE(editor->saveProject(project));
+
+    ASSERT_TRUE(QFile::rename(away, media));
+    ASSERT_TRUE(editor->loadProject(project));
+    ASSERT_EQ(editor->objectCount(), 2);
+    IZRObject* back = editor->objectAt(0);
+    EXPECT_TRUE(back->hasAudio()) << "the clip itself";
+    EXPECT_EQ(frames(back->sourceLength()), 60);
+    EXPECT_EQ(frames(back->markIn()), 10);
+    EXPECT_EQ(frames(back->markOut()), 45);
+    EXPECT_EQ(frames(back->duration()), 35);
+    EXPECT_EQ(start(editor->objectAt(1)), 35);
+    if (effect) {
+        ZREffect* reloaded = chainlinks::clip(back)->effect;
+        ASSERT_NE(reloaded, nullptr);
+        EXPECT_EQ(frames(reloaded->duration()), effectLength);
+    }
+}
+
 TEST_F(ZRVeskEditorProject, ProjectsFromOtherWritersLoadIntoASoundChain) {
     struct Case {
         const char* what;

@@ -1,12 +1,13 @@
 // A single-entry import module for the tests: a 2-second source at 25 frames per second whose
 // every pixel encodes the frame number (blue = low byte, green = high byte) and whose audio is a
 // 1 kHz tone, 48000 Hz, 16 bits, stereo. Words in the file name choose its behaviour:
-// "missing" (open fails), "long" (20 seconds), "single" (one frame), "still" (a 400 x 300 still
-// picture), "interlaced" (720 x 576, the second field's lines red 0xC0 instead of 0x40), "inplace"
-// (asks for a 720 x 576 BGRA frame), "bgr" (24-bit frames), "badcs" (an unknown colour space for
-// frame 0), "nofps" (frame rate 0), "zerowidth" (a still picture of width 0), "native" (native DV
-// frames), "debug" (a debug note on open), "silent" (no sound). `countingSessions` tells how many
-// files were opened and how many are open now.
+// "missing" (open fails), "ondisk" (open fails while no file of that name exists), "long" (20
+// seconds), "single" (one frame), "still" (a 400 x 300 still picture), "interlaced" (720 x 576, the
+// second field's lines red 0xC0 instead of 0x40), "inplace" (asks for a 720 x 576 BGRA frame),
+// "bgr" (24-bit frames), "badcs" (an unknown colour space for frame 0), "nofps" (frame rate 0),
+// "zerowidth" (a still picture of width 0), "native" (native DV frames), "debug" (a debug note on
+// open), "silent" (no sound). `countingSessions` tells how many files were opened and how many are
+// open now.
 #include "engine/api/zrplugin.h"
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -60,7 +63,8 @@ intptr_t open(ZRCallBlock* block) {
     ZRHostContext* context = block->context;
     auto* source = new Source;
     source->name = context->fileName ? context->fileName : "";
-    if (source->has("missing")) {
+    if (source->has("missing") ||
+        (source->has("ondisk") && ::access(source->name.c_str(), F_OK) != 0)) {
         delete source;
         return 1;
     }

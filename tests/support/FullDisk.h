@@ -24,4 +24,28 @@ template <class Body> bool onFullDisk(long bytes, Body body) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+/// While it lives, the files of this process cannot grow beyond `bytes`: writes past it fail as
+/// on a full disk (SIGXFSZ ignored meanwhile). For code that cannot run in a forked child (a
+/// window and the engine's threads); every thread's writes are limited, so keep it short.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long bytes) {
+        m_signal = ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_limit);
+        rlimit limit = m_limit;
+        limit.rlim_cur = rlim_t(bytes);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_limit);
+        ::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_limit{};
+    sighandler_t m_signal = SIG_DFL;
+};
+
 } // namespace testsupport

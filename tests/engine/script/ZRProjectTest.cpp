@@ -282,6 +282,64 @@ zrInsertObject( b, 1, "00:00:03.00" );
     EXPECT_TRUE(hostRecord().debug.empty());
 }
 
+// A stand-in is saved as the object it stands in for, with the name, cuts, settings and effects
+// the project gave it, so that the file loads that object again once it can be made; a copy of
+// a stand-in is saved so too, and a save while the object still cannot be made gives the same
+// file again.
+TEST_F(Project, StandInsAreSavedAsTheObjectsTheyStandFor) {
+    auto timeline = makeTimeline();
+    ASSERT_TRUE(run(*timeline, R"zrs(
+integer a = zrObjectFactory( "Import", "DirectShow", "", "C:\\clips\\beach xNx tab\t.avi" );
+zrSetObjectName( a, "Beach" );
+zrSetObjectMarkIn( a, "00:00:01.10" );
+zrSetObjectMarkOut( a, "00:00:03.00" );
+zrSetObjectSetting( a, "Overlay Mode", 2 );
+zrAddEffect( a, zrEffectFactory( "Mask", "sub", "" ) );
+zrInsertObject( a, 1, "00:00:00.00" );
+integer t = zrObjectFactory( "Transition", "Basic", "No Such Wipe", "" );
+zrSetObjectSetting( t, "Transition Direction", 1 );
+zrInsertObject( t, 2, "00:00:01.00" );
+)zrs"));
+    ASSERT_EQ(hostRecord().events.size(), 2u);
+    auto* video1 = static_cast<ZRTrackList*>(timeline->track(1, true));
+    auto* standIn = static_cast<ZRObject*>(static_cast<IZRObject*>(video1->first()));
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(standIn->kind(), "Solid Color") << "renders as the black stand-in";
+    IZRObject* copy = timeline->duplicateObject(standIn);
+    ASSERT_NE(copy, nullptr);
+    ZRPos later(0, 0, 10, 0, 30.0);
+    timeline->insertObject(3, &later, copy);
+
+    const std::string path = tempPath("standin.zrs");
+    ASSERT_TRUE(timeline->saveProject(path.c_str()));
+    const std::string saved = readFile(path);
+    for (const char* expected :
+         {"integer object1=zrObjectFactory( \"Import\", \"DirectShow\", \"\", "
+          "\"C:\\\\clips\\\\beach xNx tabxTx.avi\" );\r\n"
+          "zrSetObjectName( object1, \"Beach\" );\r\n"
+          " zrSetObjectMarkIn( object1, \"00:00:01.10\" );\r\n"
+          "zrSetObjectMarkOut( object1, \"00:00:03.00\" );\r\n"
+          "zrSetObjectSetting( object1, \"Overlay Mode\", 2 );",
+          "=zrEffectFactory( \"Mask\", \"sub\", \"\" );",
+          "integer object2=zrObjectFactory( \"Transition\", \"Basic\", \"No Such Wipe\", "
+          "\"\" );",
+          "zrSetObjectSetting( object2, \"Transition Direction\", 1 );",
+          "integer object3=zrObjectFactory( \"Import\", \"DirectShow\", \"\", "
+          "\"C:\\\\clips\\\\beach xNx tabxTx.avi\" );\r\n"
+          "zrSetObjectName( object3, \"Beach\" );"})
+        EXPECT_NE(saved.find(expected), std::string::npos) << expected << "\n" << saved;
+    EXPECT_EQ(saved.find("RGB(0,0,0)"), std::string::npos) << saved;
+
+    hostRecord().events.clear();
+    auto second = makeTimeline();
+    ASSERT_TRUE(second->runScriptFile(path.c_str(), true)) << saved;
+    EXPECT_EQ(hostRecord().events.size(), 3u);
+    EXPECT_EQ(dump(*second), dump(*timeline));
+    const std::string again = tempPath("standin-again.zrs");
+    ASSERT_TRUE(second->saveProject(again.c_str()));
+    EXPECT_EQ(withoutTime(readFile(again)), withoutTime(saved));
+}
+
 // Whatever a project file holds, loading it fails cleanly or builds a consistent timeline that
 // saves and loads again.
 TEST_F(Project, HostileAndTruncatedFiles) {
