@@ -131,8 +131,11 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop) {
     m_playing = true;
     DVAudioFormat format(m_timeline);
     const double lastFrames = last->toFrames();
-    // The producer loops back to the in point, where the sender goes back too.
-    auto producer = std::make_unique<ZRLiveOutputThread>(m_timeline, out, current, in, loop);
+    // The out point is played, as a render of the same marks includes it: the producer stops
+    // before the frame after it, and loops back to the in point, where the sender goes back too.
+    ZRScopedPos afterOut(factory, out);
+    afterOut->increment();
+    auto producer = std::make_unique<ZRLiveOutputThread>(m_timeline, afterOut, current, in, loop);
     producer->start();
     m_producer = producer.get();
     const auto keepWaiting = [&state] {
@@ -141,7 +144,7 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop) {
     };
     const ZRLiveOutputThread::Slot* sent = nullptr;
     for (;;) {
-        while (!state.stopRequested.load() && *current < out.get()) {
+        while (!state.stopRequested.load() && *current <= out.get()) {
             ZRLiveOutputThread::Slot* slot = producer->nextFrame(keepWaiting);
             if (!slot) break;
             slider->gotoPosition(lastFrames > 0 ? current->toFrames() / lastFrames : 0.0, nullptr);
@@ -158,6 +161,8 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop) {
         if (!loop || state.stopRequested.load() || producer->hasFinished()) break;
         current->assign(in);
     }
+    // Played to the end, the device rests on the out point, and so does the live position.
+    if (*current > out.get()) current->assign(out);
     // The device stays on a still picture without sound.
     if (sent && wholeFrameSize(m_frameSize)) {
         platform::dvMuteAudioPacks(std::span(m_frame.data(), size_t(m_frameSize)));

@@ -47,10 +47,12 @@ public:
     void sendCommand(long code);
     /// The device's transport state as a transport code; 0 when closed or unreadable.
     void queryState(long* out);
-    /// Plays the slider's marked range to the device in real time (the device's writes pace
-    /// it), from the live position when it lies inside the range, else from the in point; with
-    /// `loop` until a stop is requested. Ends on the last frame sent, repeated once with its
-    /// sound muted; the live position is then the out point. An empty range plays nothing.
+    /// Plays the slider's marked range, the out point included (the frames a render of the
+    /// same marks writes), to the device in real time (the device's writes pace it), from the
+    /// live position when it lies inside the range and before the out point, else from the in
+    /// point; with `loop` until a stop is requested. Ends on the last frame sent, repeated once
+    /// with its sound muted; played to its end, the live position is then the out point. A
+    /// range whose in point is not before its out point plays nothing.
     void playRange(ZRSBPSlider* slider, bool loop);
 
     /// Called on the GUI thread with the timeline position of each frame the device took, by

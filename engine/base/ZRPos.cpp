@@ -39,6 +39,22 @@ bool readDecimal(const char*& p, int& out) {
     return true;
 }
 
+// A rate such as 29.97 fits no whole number of frames into a second: its positions count
+// frames 0 to 29 (at times 30) in each second and name the frame nearest to their time.
+bool fractionalRate(double rate) {
+    return std::isfinite(rate) && rate > 0 && rate != std::trunc(rate);
+}
+
+bool nonNegative(const IZRPos* p) {
+    return p->hours() >= 0 && p->minutes() >= 0 && p->seconds() >= 0 && p->frames() >= 0;
+}
+
+// The frame `p` names when its fields count in `rate` (the nearest whole frame to its time).
+long long frameNumber(const IZRPos* p, double rate) {
+    const double seconds = double(p->hours()) * 3600 + double(p->minutes()) * 60 + p->seconds();
+    return std::llround(seconds * rate + p->frames());
+}
+
 } // namespace
 
 double ZRPos::defaultFrameRate() {
@@ -54,11 +70,19 @@ ZRPos::ZRPos(int hours, int minutes, int seconds, int frames, double rate) : m_r
     set(hours, minutes, seconds, frames, rate);
 }
 
+// The frames left over a second's fraction of a frame: the nearest count, and the lower one
+// at exactly half way. A position names the frame nearest its time, rounding a half up (see
+// `toFrames`): at 29.97 frame 1499 lies half a frame past 00:00:50.00, and counted as frame 1
+// of that second it would name frame 1500.
+int ZRPos::leftoverFrames(double frames, double whole) const {
+    return saturatingInt(std::ceil(frames - whole * m_rate - 0.5));
+}
+
 void ZRPos::normalise() {
     if (m_rate == 0) return;
     if (m_frames >= m_rate) {
         const double whole = std::trunc(m_frames / m_rate);
-        m_frames = saturatingInt(m_frames - whole * m_rate + 0.5);
+        m_frames = leftoverFrames(m_frames, whole);
         m_seconds = saturatingAdd(m_seconds, saturatingInt(whole));
     }
     if (m_seconds > 59) {
@@ -73,6 +97,24 @@ void ZRPos::normalise() {
 
 void ZRPos::setZero() {
     m_hours = m_minutes = m_seconds = m_frames = 0;
+}
+
+bool ZRPos::countsWholeFrames(const IZRPos* other) const {
+    return fractionalRate(m_rate) && nonNegative(this) && (!other || nonNegative(other));
+}
+
+// The same fields `setTotalFrames` gives, for any count: whole seconds of the rate, the rest
+// in frames, carried upwards.
+void ZRPos::setFrameNumber(long long frame) {
+    setZero();
+    if (frame <= 0) return;
+    const double whole = std::trunc(double(frame) / m_rate);
+    m_frames = leftoverFrames(double(frame), whole);
+    const long long seconds = (long long)whole;
+    const long long minutes = seconds / 60;
+    m_seconds = int(seconds % 60);
+    m_minutes = int(minutes % 60);
+    m_hours = saturatingAdd(0, minutes / 60);
 }
 
 void ZRPos::setFrames(int frames) {
@@ -168,6 +210,10 @@ void ZRPos::fromFixedText(const char* text) {
 }
 
 void ZRPos::add(const IZRPos* other) {
+    if (countsWholeFrames(other)) {
+        setFrameNumber(frameNumber(this, m_rate) + frameNumber(other, m_rate));
+        return;
+    }
     m_hours = saturatingAdd(m_hours, other->hours());
     m_minutes = saturatingAdd(m_minutes, other->minutes());
     m_seconds = saturatingAdd(m_seconds, other->seconds());
@@ -176,6 +222,10 @@ void ZRPos::add(const IZRPos* other) {
 }
 
 void ZRPos::subtract(const IZRPos* other) {
+    if (countsWholeFrames(other)) {
+        setFrameNumber(frameNumber(this, m_rate) - frameNumber(other, m_rate));
+        return;
+    }
     int borrow = 0;
     // Field values may be anything a host or project wrote: work in 64 bits and saturate.
     long long frames;
@@ -210,6 +260,10 @@ void ZRPos::subtract(const IZRPos* other) {
 }
 
 IZRPos& ZRPos::addFrames(int n) {
+    if (countsWholeFrames(nullptr) && n >= 0) {
+        setFrameNumber(frameNumber(this, m_rate) + n);
+        return *this;
+    }
     m_frames = saturatingAdd(m_frames, n);
     normalise();
     return *this;
@@ -230,6 +284,10 @@ IZRPos& ZRPos::increment() {
 }
 
 IZRPos& ZRPos::decrement() {
+    if (countsWholeFrames(nullptr)) {
+        setFrameNumber(frameNumber(this, m_rate) - 1);
+        return *this;
+    }
     if (m_frames > 0) {
         --m_frames;
         return *this;

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -94,8 +95,15 @@ bool ZRTimeline::buildObject(ZRObject* object, const char* kind, const char* sub
         auto access = std::make_unique<ZRModuleAccess>(this);
         const QByteArray file = mediaPath(options);
         if (!access->open("Import", file.constData(), path->toUtf8().constData())) return false;
-        const ZRPos played = length(int(std::min(access->playLength() * rate, 2.0e9)));
-        const ZRPos source = length(int(std::min(access->sourceLength() * rate, 2.0e9)));
+        // A length in seconds is the frames' count over their rate: 300 NTSC frames last
+        // 10.01 s, which the timeline's 29.97 makes 299.9997 frames. The nearest count is the
+        // source's own.
+        const auto frames = [rate](double seconds) {
+            const double f = seconds * rate;
+            return f > 0 ? int(std::min(std::round(f), 2.0e9)) : 0;
+        };
+        const ZRPos played = length(frames(access->playLength()));
+        const ZRPos source = length(frames(access->sourceLength()));
         object->duration()->assign(&played);
         object->sourceLength()->assign(&source);
         object->setHasVideo(access->sourceHasVideo());

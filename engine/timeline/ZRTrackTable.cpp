@@ -2,6 +2,7 @@
 
 #include "engine/api/IZRObject.h"
 
+#include <cmath>
 #include <new>
 
 namespace {
@@ -42,9 +43,13 @@ IZRObject* ZRTrackTable::objectAt(int track, double frame, bool video) {
     if (!found) return nullptr;
     // The track's objects are in time order without overlaps, so their ends rise with them:
     // the first one that does not end before the frame is the only one that can hold it.
-    auto* object = static_cast<IZRObject*>(found->partitionPoint(
-        [frame](void* p) { return static_cast<IZRObject*>(p)->endPos()->toFrames() < frame; }));
-    return object && object->startPos()->toFrames() <= frame ? object : nullptr;
+    // Positions are compared by the frames they name: at 29.97 two spellings of one frame
+    // (00:00:18.30 and 00:00:19.00) lie a fraction of a frame apart.
+    const double at = std::round(frame);
+    auto* object = static_cast<IZRObject*>(found->partitionPoint([at](void* p) {
+        return std::round(static_cast<IZRObject*>(p)->endPos()->toFrames()) < at;
+    }));
+    return object && std::round(object->startPos()->toFrames()) <= at ? object : nullptr;
 }
 
 ZRPos ZRTrackTable::end(double rate) {

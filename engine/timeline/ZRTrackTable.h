@@ -40,7 +40,8 @@ public:
         if (track > m_highest) m_highest = track;
     }
 
-    /// The object of track `track` at frame `frame`, or null; takes the mutex.
+    /// The object of track `track` holding the frame `frame` names (its nearest whole frame, as
+    /// every position names one), or null; takes the mutex.
     IZRObject* objectAt(int track, double frame, bool video);
     /// The frame after the last end of any track, frame 0 at `rate` when empty; takes the
     /// mutex.

@@ -558,9 +558,9 @@ protected:
 
 // The range from mark-in (frame 10) to mark-out (frame 30) played by the camera control's
 // record button, then again by the play button under the slider: each time the camcorder takes
-// frames 10 to 29 in order at the frame rate (its writes pace the play), then the last one again
-// as a still; the slider and the camera page's time code move with the frames sent and end on
-// frame 29.
+// frames 10 to 30 in order at the frame rate (its writes pace the play), the out point included
+// as a render of those marks includes it, then the last one again as a still; the slider and the
+// camera page's time code move with the frames sent and end on frame 30.
 TEST_F(CameraTimelinePlayTest, TheMarkedRangeReachesTheCamcorderInOrderAndThePageFollows) {
     makeShades();
     ZRExportCameraView* camera = enterTimelineMode();
@@ -598,9 +598,9 @@ TEST_F(CameraTimelinePlayTest, TheMarkedRangeReachesTheCamcorderInOrderAndThePag
 
         EXPECT_FALSE(view->transportButton(ZRExportView::Play)->isChecked());
         EXPECT_FALSE(appState().exportRunning.load());
-        ASSERT_EQ(received.size(), 21u);
+        ASSERT_EQ(received.size(), 22u);
         for (size_t i = 0; i < received.size(); ++i)
-            EXPECT_EQ(frameShown(received[i]), std::min(10 + int(i), 29)) << i;
+            EXPECT_EQ(frameShown(received[i]), std::min(10 + int(i), 30)) << i;
         // The camcorder's queue holds three frames; beyond them each waits its frame period.
         EXPECT_GE(elapsed, (qint64(received.size()) - 4) * 40);
         if (control == record) {
@@ -609,9 +609,9 @@ TEST_F(CameraTimelinePlayTest, TheMarkedRangeReachesTheCamcorderInOrderAndThePag
                 << "the record command went out before the first frame";
         }
 
-        EXPECT_NEAR(view->slider()->position(), 29.0 / 40.0, 1e-9);
+        EXPECT_NEAR(view->slider()->position(), 30.0 / 40.0, 1e-9);
         const ZRTCWidget::Fields end = camera->timeCodeBox()->fields();
-        EXPECT_EQ(end.seconds * 25 + end.frames, 29);
+        EXPECT_EQ(end.seconds * 25 + end.frames, 30);
         // From the first frame sent on (before it, the last play's end may still show).
         size_t first = 0;
         while (first < seen.size() && seen[first].timeCode == before.seconds * 25 + before.frames)
@@ -619,7 +619,7 @@ TEST_F(CameraTimelinePlayTest, TheMarkedRangeReachesTheCamcorderInOrderAndThePag
         std::set<int> shown;
         for (size_t i = first; i < seen.size(); ++i) {
             const Seen& s = seen[i];
-            if (s.timeCode >= 10 && s.timeCode < 29) shown.insert(s.timeCode);
+            if (s.timeCode >= 10 && s.timeCode < 30) shown.insert(s.timeCode);
             if (i > first) {
                 EXPECT_GE(s.slider, seen[i - 1].slider);
                 EXPECT_GE(s.timeCode, seen[i - 1].timeCode);

@@ -129,22 +129,21 @@ TEST_F(LiveOutputTest, SendFrameAtMutesAndSkipsFramesTheEngineCannotMake) {
     EXPECT_EQ(live->position()->toFrames(), 9.0);
 }
 
-// A 100-second project with both marks at 0.25: about 25 s to 75 s, in order with the mix,
-// then the last frame once more without sound.
+// A 100-second project with both marks at 0.25 of its last frame (2499): frames 625 to 1874,
+// the out point included as a render of those marks includes it, in order with the mix, then the
+// last frame once more without sound; the live position rests on the out point.
 TEST_F(LiveOutputTest, PlaysTheMarkedRangeThenTheLastFrameMuted) {
     makeOutput(true, 2500);
     slider->setMarkIn(0.25);
     slider->setMarkOut(0.25);
     live->playRange(slider.get(), false);
     const auto got = take();
-    ASSERT_GT(got.size(), 2u);
-    const int64_t first = got.front().stamp;
-    EXPECT_NEAR(double(first), 625, 1);
-    const int64_t count = int64_t(got.size()) - 1;
-    EXPECT_NEAR(double(first + count), 1875, 1);
-    expectPlayed(got, 0, first, first + count);
-    EXPECT_EQ(got.back().stamp, got[got.size() - 2].stamp);
+    ASSERT_EQ(got.size(), 1251u);
+    EXPECT_EQ(got.front().stamp, 625);
+    expectPlayed(got, 0, 625, 1875);
+    EXPECT_EQ(got.back().stamp, 1874);
     EXPECT_TRUE(got.back().muted);
+    EXPECT_EQ(live->position()->toFrames(), 1874.0);
     EXPECT_FALSE(appState().exportRunning.load());
     EXPECT_FALSE(appState().stopRequested.load());
     EXPECT_EQ(timeline->audioRate, 48000);
@@ -158,9 +157,10 @@ TEST_F(LiveOutputTest, LoopsUntilStopped) {
     live->playRange(slider.get(), true);
     const auto got = take();
     ASSERT_EQ(got.size(), 26u);
+    // Each round plays the whole range, its last frame (the out point) included.
     for (size_t i = 0; i < 25; ++i)
-        EXPECT_EQ(got[i].stamp, int64_t(i % 9)) << i;
-    expectPlayed(got, 9, 0, 9);
+        EXPECT_EQ(got[i].stamp, int64_t(i % 10)) << i;
+    expectPlayed(got, 10, 0, 10);
     EXPECT_TRUE(got.back().muted);
     EXPECT_FALSE(appState().stopRequested.load());
 }
@@ -192,9 +192,9 @@ TEST_F(LiveOutputTest, SlowProducerSendsNoTornOrStaleSlot) {
     timeline->failsFrame = [](int64_t n) { return n == 50; };
     live->playRange(slider.get(), false);
     const auto got = take();
-    ASSERT_EQ(got.size(), 119u);
+    ASSERT_EQ(got.size(), 120u);
     expectPlayed(got, 0, 0, 50);
-    expectPlayed(got, 50, 51, 119);
+    expectPlayed(got, 50, 51, 120);
     EXPECT_TRUE(got.back().muted);
 }
 
@@ -205,7 +205,7 @@ TEST_F(LiveOutputTest, SizeAndCadenceComeFromTheFrame) {
     makeOutput(true, 6);
     live->playRange(slider.get(), false);
     auto got = take();
-    ASSERT_EQ(got.size(), 6u);
+    ASSERT_EQ(got.size(), 7u);
     for (const Received& r : got)
         EXPECT_EQ(r.size, 144000u);
 
@@ -214,7 +214,7 @@ TEST_F(LiveOutputTest, SizeAndCadenceComeFromTheFrame) {
         [&](std::span<const uint8_t> f) { frames.emplace_back(f.begin(), f.end()); });
     makeOutput(false, 6);
     live->playRange(slider.get(), false);
-    ASSERT_EQ(frames.size(), 6u);
+    ASSERT_EQ(frames.size(), 7u);
     const int pc1[] = {0xD4, 0xD6, 0xD6, 0xD6, 0xD6};
     for (size_t i = 0; i < 5; ++i) {
         ASSERT_EQ(frames[i].size(), 120000u);
@@ -242,8 +242,8 @@ TEST_F(LiveOutputTest, TransportCommandsReachTheCamcorderAndItsStateReturns) {
     EXPECT_FALSE(timeline->dvStarted.load());
 }
 
-// Where the mix ends before a frame's share does (the NTSC cadence asks 14414 pairs of the nine
-// frames before the out point, the mix gives 1600 a frame), and where it gives nothing at all, the
+// Where the mix ends before a frame's share does (the NTSC cadence asks 16016 pairs of the ten
+// frames up to the out point, the mix gives 1600 a frame), and where it gives nothing at all, the
 // rest is silence: never the last block again, and the play ends.
 TEST_F(LiveOutputTest, SoundMissingAtTheEndIsSilence) {
     std::vector<std::vector<uint8_t>> frames;
@@ -251,13 +251,13 @@ TEST_F(LiveOutputTest, SoundMissingAtTheEndIsSilence) {
         [&](std::span<const uint8_t> f) { frames.emplace_back(f.begin(), f.end()); });
     makeOutput(false, 10);
     live->playRange(slider.get(), false);
-    ASSERT_EQ(frames.size(), 10u);
+    ASSERT_EQ(frames.size(), 11u);
     int64_t first = 0;
-    for (int64_t k = 0; k < 9; ++k) {
+    for (int64_t k = 0; k < 10; ++k) {
         const int pairs = platform::dvCadenceSamples(false, k);
         std::vector<uint8_t> sound(size_t(pairs) * 4, 0);
         for (int i = 0; i < pairs; ++i)
-            if (first + i < 14400) samplePair(first + i, sound.data() + 4 * size_t(i));
+            if (first + i < 16000) samplePair(first + i, sound.data() + 4 * size_t(i));
         std::vector<uint8_t> expected = timeline->frameNumber(k);
         platform::dvInsertAudio(expected, sound, pairs * 4, 48000);
         EXPECT_EQ(frames[size_t(k)], expected) << k;
@@ -268,7 +268,7 @@ TEST_F(LiveOutputTest, SoundMissingAtTheEndIsSilence) {
     makeOutput(true, 5);
     timeline->audioFails = true;
     live->playRange(slider.get(), false);
-    ASSERT_EQ(frames.size(), 5u);
+    ASSERT_EQ(frames.size(), 6u);
     std::vector<uint8_t> expected = timeline->frameNumber(2);
     platform::dvInsertAudio(expected, std::vector<uint8_t>(1920 * 4, 0), 1920 * 4, 48000);
     EXPECT_EQ(frames[2], expected);

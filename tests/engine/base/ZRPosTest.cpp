@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -140,4 +143,114 @@ TEST(ZRPos, ExtremeFieldsNeverOverflow) {
             EXPECT_GE(x.hours(), INT_MIN);
         }
     }
+}
+
+namespace {
+
+// The frame a position names.
+long long frameOf(const ZRPos& p) {
+    return std::llround(p.toFrames());
+}
+
+// Frame `n` at `rate`, as the engine makes it.
+ZRPos frame(long long n, double rate) {
+    return ZRPos(0, 0, 0, int(n), rate);
+}
+
+} // namespace
+
+// At 29.97 a second counts frames 0 to 29 (30 where its fractions have added up), and a
+// position names the frame nearest its time: sums, differences and steps name the frames the
+// frame numbers give, so an object of N frames ends on frame N - 1 and the next starts on N.
+TEST(ZRPos, FractionalRatesCountWholeFrames) {
+    const long long counts[] = {0,   1,   29,  30,  31,  59,   60,   90,     299,    300,
+                                509, 569, 598, 599, 600, 1798, 5395, 107892, 2000000};
+    for (const double rate : {29.97, 30000.0 / 1001, 23.976}) {
+        for (const long long a : counts) {
+            const ZRPos p = frame(a, rate);
+            ASSERT_EQ(frameOf(p), a) << rate << " " << a;
+            ZRPos back = p;
+            back.decrement();
+            EXPECT_EQ(frameOf(back), std::max(0LL, a - 1)) << rate << " " << a;
+            ZRPos on = p;
+            on.increment();
+            EXPECT_EQ(frameOf(on), a + 1) << rate << " " << a;
+            EXPECT_EQ(text(on), text(frame(a + 1, rate))) << rate << " " << a;
+            ZRPos ahead = p;
+            ahead.addFrames(7);
+            EXPECT_EQ(frameOf(ahead), a + 7) << rate << " " << a;
+            for (const long long b : counts) {
+                const ZRPos q = frame(b, rate);
+                ZRPos sum = p;
+                sum.add(&q);
+                EXPECT_EQ(frameOf(sum), a + b) << rate << " " << a << " + " << b;
+                ZRPos difference = p;
+                difference.subtract(&q);
+                EXPECT_EQ(frameOf(difference), std::max(0LL, a - b))
+                    << rate << " " << a << " - " << b;
+                // An object of b frames placed at a ends on frame a + b - 1.
+                if (b > 0) {
+                    ZRPos end = p;
+                    end.add(&q);
+                    end.decrement();
+                    EXPECT_EQ(frameOf(end), a + b - 1) << rate << " " << a << " + " << b;
+                }
+            }
+        }
+    }
+
+    // Stepping back from a whole second lands on the second before's frame 29.
+    ZRPos second(0, 0, 20, 0, 29.97);
+    second.decrement();
+    EXPECT_EQ(text(second), "00:00:19.29");
+    ZRPos one(0, 0, 1, 0, 29.97);
+    one.decrement();
+    EXPECT_EQ(text(one), "00:00:00.29");
+    ZRPos hour(1, 0, 0, 0, 29.97);
+    hour.decrement();
+    EXPECT_EQ(text(hour), "00:59:59.29");
+    const ZRPos twenty(0, 0, 20, 0, 29.97), frameOne(0, 0, 0, 1, 29.97);
+    ZRPos less = twenty;
+    less.subtract(&frameOne);
+    EXPECT_EQ(text(less), "00:00:19.29");
+}
+
+// A time code a project holds names the frame it named before: a step on and back, and the
+// sum with nothing, come back to it, whichever of its spellings the text uses.
+TEST(ZRPos, StoredTimeCodesNameTheirFrameAtFractionalRates) {
+    ZRPos::setDefaultFrameRate(29.97);
+    const ZRPos nothing(0, 0, 0, 0, 29.97);
+    char stored[32];
+    for (int s = 0; s < 2 * 3600; s += 7) {
+        for (int f = 0; f <= 30; ++f) {
+            std::snprintf(stored, sizeof stored, "%.2i:%.2i:%.2i.%.2i", s / 3600, s / 60 % 60,
+                          s % 60, f);
+            ZRPos fixed;
+            fixed.fromFixedText(stored);
+            const long long named = std::llround((double(s) * 29.97) + f);
+            ASSERT_EQ(frameOf(fixed), named) << stored;
+            ZRPos stepped = fixed;
+            stepped.increment();
+            stepped.decrement();
+            EXPECT_EQ(frameOf(stepped), named) << stored;
+            if (named > 0) {
+                stepped = fixed;
+                stepped.decrement();
+                stepped.increment();
+                EXPECT_EQ(frameOf(stepped), named) << stored;
+            }
+            ZRPos plus = fixed;
+            plus.add(&nothing);
+            EXPECT_EQ(frameOf(plus), named) << stored;
+            // Read as typed, a frame 30 is carried into the next second (a fraction earlier).
+            if (f == 30) continue;
+            ZRPos read;
+            read.fromText(stored);
+            ASSERT_EQ(frameOf(read), named) << stored;
+            ZRPos less = read;
+            less.subtract(&nothing);
+            EXPECT_EQ(frameOf(less), named) << stored;
+        }
+    }
+    ZRPos::setDefaultFrameRate(30.0);
 }

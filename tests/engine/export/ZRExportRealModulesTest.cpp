@@ -43,7 +43,77 @@ std::unique_ptr<ZRTimeline> dvTimeline(std::string* source, int lead = 0) {
     return t;
 }
 
+// An NTSC DV AVI of `frames` frames at 30000/1001 with a tone, as a camcorder records it.
+std::string ntscClip(int frames) {
+    const double seconds = frames * 1001.0 / 30000.0;
+    return mediafixture::make("ntsc" + std::to_string(frames) + ".avi",
+                              "-f lavfi -i \"testsrc=size=720x480:rate=30000/1001\" -f lavfi -i "
+                              "\"sine=frequency=440:sample_rate=48000:duration=" +
+                                  std::to_string(seconds) + "\" -frames:v " +
+                                  std::to_string(frames) +
+                                  " -c:v dvvideo -pix_fmt yuv411p -c:a pcm_s16le -ac 2 -f avi");
+}
+
+// The pictures of a DV export (`movie.ovl` in `dir`) and of a DVD export of the timeline.
+struct NtscExport {
+    std::vector<std::vector<uint8_t>> dv;
+    size_t dvdPictures = 0;
+};
+NtscExport exportDvAndDvd(ZRTimeline& t, const std::string& dir, bool dvd) {
+    NtscExport out;
+    writeSettings("Export::AVI Multifile", "Splitsize=2096000\n");
+    if (t.exportProject((dir + "/movie.ovl").c_str(), "AVI-DV Multifile", nullptr, nullptr, 720,
+                        480, 29.97) == 0)
+        out.dv = videoPackets(dir + "/movie01.avi");
+    if (!dvd) return out;
+    writeSettings("Export::MPEG", "Format=DVD\nMaxBitrate=8000000\nAvgBitrate=6000000\n");
+    const std::string path = dir + "/movie.mpg";
+    if (t.exportProject(path.c_str(), "MPEG", nullptr, nullptr, 720, 480, 29.97) != 0) return out;
+    for (const exportedfiles::StreamStamps& stream : packetStamps(path))
+        if (stream.type == AVMEDIA_TYPE_VIDEO) out.dvdPictures = stream.stamps.size();
+    return out;
+}
+
 } // namespace
+
+// On an NTSC timeline (29.97) an object of N frames reaches the DV and the DVD file whole:
+// solid colours, and real NTSC DV clips put whole on the timeline, whose every frame passes
+// through unchanged in its place. Lengths that end on a whole second once lost their last frame.
+TEST(ZRExportRealModules, NtscObjectsExportEveryFrame) {
+    const std::string dir = folder("real-ntsc");
+    for (const int frames : {30, 300, 599}) {
+        const std::string name = "colour of " + std::to_string(frames);
+        auto t = makeTimeline(frames, 29.97, 720, 480, programFolder());
+        t->setIntTripleSetting("Audio Settings", 48000, 16, 2);
+        const NtscExport got = exportDvAndDvd(*t, dir, frames != 300);
+        EXPECT_EQ(got.dv.size(), size_t(frames)) << name;
+        if (frames != 300) {
+            EXPECT_EQ(got.dvdPictures, size_t(frames)) << name;
+        }
+    }
+    for (const int frames : {300, 599}) {
+        const std::string name = "clip of " + std::to_string(frames);
+        const std::string source = ntscClip(frames);
+        ASSERT_FALSE(source.empty()) << name;
+        const std::vector<std::vector<uint8_t>> original = videoPackets(source);
+        ASSERT_EQ(original.size(), size_t(frames)) << name;
+        auto t = makeTimeline(0, 29.97, 720, 480, programFolder());
+        t->setIntTripleSetting("Audio Settings", 48000, 16, 2);
+        IZRObject* clip = t->createObject("Import", t->suggestImportModule(source.c_str()), nullptr,
+                                          source.c_str());
+        ASSERT_TRUE(clip) << name;
+        ZRPos start(0, 0, 0, 0, 29.97);
+        t->insertObject(1, &start, clip);
+        const NtscExport got = exportDvAndDvd(*t, dir, frames == 599);
+        ASSERT_EQ(got.dv.size(), original.size()) << name;
+        for (size_t i = 0; i < original.size(); ++i)
+            EXPECT_TRUE(got.dv[i] == original[i]) << name << ": frame " << i << " differs";
+        if (frames == 599) {
+            EXPECT_EQ(got.dvdPictures, size_t(frames)) << name;
+        }
+    }
+    ZRPos::setDefaultFrameRate(30.0);
+}
 
 TEST(ZRExportRealModules, MpegProfilesFromATimeline) {
     struct Case {
@@ -120,12 +190,11 @@ TEST(ZRExportRealModules, DvdTimeStampsRiseOnEveryStream) {
             for (const exportedfiles::StreamStamps& stream : streams) {
                 const bool video = stream.type == AVMEDIA_TYPE_VIDEO;
                 EXPECT_EQ(stream.timeBase.num * 90000, stream.timeBase.den) << name;
-                // A picture for each frame the export reported (a length at NTSC's rate may
-                // come out a frame shorter as a timeline position), and sound as long, its last
-                // frame filled with silence.
+                // A picture for each frame of the timeline, and sound as long, its last frame
+                // filled with silence.
                 ASSERT_FALSE(progress().totals.empty()) << name;
                 const int sent = progress().totals.back();
-                EXPECT_NEAR(sent, frames, 1) << name;
+                EXPECT_EQ(sent, frames) << name;
                 const size_t packets =
                     video ? size_t(sent)
                           : size_t(std::ceil(sent / standard.rate * 48000 / 1536 - 1e-9));

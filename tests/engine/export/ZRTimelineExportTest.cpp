@@ -35,6 +35,44 @@ TEST(ZRTimelineExport, EndPositionOfTheFixture) {
     EXPECT_EQ(std::lround(t->endPosition()->toFrames()), 30);
 }
 
+// An object of N frames exports N frames at every rate the timeline takes; one placed at the
+// project's end starts on the frame after the last, so two of them export N + 30 frames. At
+// 29.97 a second's frames run from 0 to 29: lengths that end on a whole second once lost a frame.
+TEST(ZRTimelineExport, ObjectsOfNFramesExportNFramesAtEveryRate) {
+    const int counts[] = {30, 90, 300, 598, 599, 600, 5395};
+    for (const double rate : {25.0, 30.0, 29.97, 30000.0 / 1001}) {
+        for (const int n : counts) {
+            const std::string name = std::to_string(rate) + " fps, " + std::to_string(n);
+            auto t = makeTimeline(n, rate);
+            ASSERT_EQ(t->exportProject(outPath("count.ovl").c_str(), "AVI-DV Multifile", nullptr,
+                                       nullptr, 0, 0, 0.0),
+                      0)
+                << name;
+            EXPECT_EQ(recorded().frames, n) << name;
+            EXPECT_EQ(recorded().totalFrames, n) << name;
+
+            EXPECT_EQ(t->videoObjectAt(1, t->endPosition()), nullptr) << name;
+            IZRObject* next = t->createObject("Solid Color", "RGB(200,10,10)", nullptr, nullptr);
+            const ZRPos length(0, 0, 0, 30, rate);
+            next->duration()->assign(&length);
+            next->markOut()->assign(&length);
+            ZRPos at;
+            at.assign(t->endPosition());
+            t->insertObject(1, &at, next);
+            ZRPos last(0, 0, 0, n - 1, rate), after(0, 0, 0, n, rate);
+            EXPECT_NE(t->videoObjectAt(1, &last), next) << name;
+            EXPECT_NE(t->videoObjectAt(1, &last), nullptr) << name;
+            EXPECT_EQ(t->videoObjectAt(1, &after), next) << name;
+            ASSERT_EQ(t->exportProject(outPath("count.ovl").c_str(), "AVI-DV Multifile", nullptr,
+                                       nullptr, 0, 0, 0.0),
+                      0)
+                << name;
+            EXPECT_EQ(recorded().frames, n + 30) << name;
+        }
+    }
+    ZRPos::setDefaultFrameRate(30.0);
+}
+
 // A 30 fps timeline exported at 25: output frame k shows timeline frame round(1.2k), numbered
 // from 1 of 25, all recompressed, with the renderer held for the whole run.
 TEST(ZRTimelineExport, RateSteppingAndProgress) {

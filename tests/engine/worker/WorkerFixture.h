@@ -40,27 +40,29 @@ inline IZRCallbacks* callbacks() {
     return &table;
 }
 
-/// A timeline at 25 frames per second and `width` x `height`, empty.
-inline std::unique_ptr<ZRTimeline> makeTimeline(int width, int height) {
+/// A timeline at `rate` frames per second and `width` x `height`, empty.
+inline std::unique_ptr<ZRTimeline> makeTimeline(int width, int height, double rate = 25.0) {
     counters().rendered = 0;
     counters().storeFailed = 0;
-    ZRPos::setDefaultFrameRate(25.0);
+    ZRPos::setDefaultFrameRate(rate);
     auto timeline = std::make_unique<ZRTimeline>(callbacks(), nullptr, 0u);
-    timeline->setDoubleSetting("Framerate", 25.0);
+    timeline->setDoubleSetting("Framerate", rate);
     timeline->setIntPairSetting("Video Dimensions", width, height);
     return timeline;
 }
 
-/// A solid colour of `frames` frames on video track `track` from frame `start`; laid over the
-/// background (overlay mode `overlay`) unless `overlay` is 0.
+/// A solid colour of `frames` frames on video track `track` from frame `start` (at the rate of
+/// the last `makeTimeline`); laid over the background (overlay mode `overlay`) unless `overlay`
+/// is 0.
 inline IZRObject* addColour(ZRTimeline& timeline, int start, int frames, int overlay = 1,
                             const char* colour = "RGB(20,120,220)", int track = 1) {
     IZRObject* object = timeline.createObject("Solid Color", colour, nullptr, nullptr);
-    const ZRPos length(0, 0, 0, frames, 25.0);
+    const double rate = ZRPos::defaultFrameRate();
+    const ZRPos length(0, 0, 0, frames, rate);
     object->duration()->assign(&length);
     object->markOut()->assign(&length);
     if (overlay) dynamic_cast<ZRObject*>(object)->setIntSetting("Overlay Mode", overlay);
-    ZRPos at(0, 0, 0, start, 25.0);
+    ZRPos at(0, 0, 0, start, rate);
     timeline.insertObject(track, &at, object);
     return object;
 }

@@ -160,6 +160,33 @@ TEST_F(Worker, EditForgetsItsRange) {
     EXPECT_EQ(t->renderStateAt(&at), 2);
 }
 
+// At 29.97 the renderer stores every frame of each object under the frame's own number, the
+// last frames of seconds whose count ends on 29 or 30 included, and an edit of the second
+// object forgets its frames and only those.
+TEST_F(Worker, StoresEveryFrameAtNtscRate) {
+    auto t = makeTimeline(32, 24, 29.97);
+    addColour(*t, 0, 569);
+    IZRObject* second = addColour(*t, 569, 30, 1, kRed);
+    const auto at = [](int n) { return ZRPos(0, 0, 0, n, 29.97); };
+    ZRPos end = at(599);
+    EXPECT_EQ(t->renderStateAt(&end), 0);
+    t->setIntSetting("Enable Background Rendering", 1);
+    ASSERT_TRUE(waitForStored(*t, 599));
+    EXPECT_EQ(t->backgroundRenderer().storedFrameCount(), 599u);
+    for (int n = 0; n < 599; ++n) {
+        ZRPos p = at(n);
+        EXPECT_EQ(t->renderStateAt(&p), 2) << n;
+    }
+
+    t->setIntSetting("Pause Background Rendering", 1);
+    ASSERT_TRUE(dynamic_cast<ZRObject*>(second)->setIntSetting("Overlay Opacity", 50));
+    EXPECT_EQ(t->backgroundRenderer().storedFrameCount(), 569u);
+    for (int n = 560; n < 599; ++n) {
+        ZRPos p = at(n);
+        EXPECT_EQ(t->renderStateAt(&p), n < 569 ? 2 : 1) << n;
+    }
+}
+
 TEST_F(Worker, NewDimensionsOrRateForgetEveryFrame) {
     for (bool rate : {false, true}) {
         auto t = makeTimeline(64, 48);
