@@ -5,7 +5,6 @@
 
 #include "app/ZRSettingsFile.h"
 #include "app/ZRVeskSplash.h"
-#include "views/ZRWindowServices.h"
 #include "browser/ZRSBBrowser.h"
 #include "classes/widgets/ZRPushButton.h"
 #include "common/config/QConfig.h"
@@ -23,6 +22,7 @@
 #include "views/ZRSBVideoView.h"
 #include "views/ZRStoryboard.h"
 #include "views/ZRTimelineView.h"
+#include "views/ZRWindowServices.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -206,6 +206,12 @@ void ZRSBMainWindow::slotNewProject() {
         allItemsDeleted();
         updateContents(this);
         m_positionSlider->gotoPosition(0.0, this);
+        {
+            // The player starts over with the project: its header and frame show the start.
+            ZRScopedPos start(m_timeline->factory());
+            const QSignalBlocker block(m_previewFrame);
+            m_previewFrame->gotoPosition(start.get(), this);
+        }
         state.setModified(false);
     }
     if (state.useBackgroundRenderer) setBackgroundRendering(m_timeline, true);

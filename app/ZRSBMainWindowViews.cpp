@@ -5,7 +5,6 @@
 #include "app/ZRSBMainWindow.h"
 
 #include "app/ZRSettingsFile.h"
-#include "views/ZRWindowServices.h"
 #include "browser/ZRSBBrowser.h"
 #include "capture/ZRImportView.h"
 #include "classes/widgets/QSBWidget.h"
@@ -25,9 +24,11 @@
 #include "views/ZRSBTrimmer.h"
 #include "views/ZRStoryboard.h"
 #include "views/ZRTimelineView.h"
+#include "views/ZRWindowServices.h"
 
 #include <QGridLayout>
 #include <QMenuBar>
+#include <QStatusBar>
 
 #include <cmath>
 
@@ -254,6 +255,9 @@ void ZRSBMainWindow::updateObject(IZRObject* object, QWidget* sender) {
 
 void ZRSBMainWindow::deleteObject(IZRObject* object) {
     if (m_currentObject == object) m_currentObject = nullptr;
+    // The status bar may still describe the object (the tracks' hover and trim texts): no text
+    // about an object outlives it.
+    statusBar()->clearMessage();
     m_storyboard->slotDeleteObject(object);
     m_timelineView->slotDeleteObject(object);
     m_previewFrame->deleteObject(object);
@@ -263,6 +267,7 @@ void ZRSBMainWindow::deleteObject(IZRObject* object) {
 
 void ZRSBMainWindow::allItemsDeleted() {
     if (m_currentPosition) m_currentPosition->setTotalFrames(0);
+    statusBar()->clearMessage();
     m_currentObject = nullptr;
     m_storyboard->slotAllItemsDeleted();
     m_timelineView->slotAllItemsDeleted();

@@ -8,10 +8,12 @@
 #include "platform/v4l2/ZRMvlWriterNode.h"
 
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <map>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcFactory, "clipstead.capture.factory", QtWarningMsg)
 
@@ -233,6 +235,26 @@ ZRGraphResult ZRGraphFactory::configureAndBuildPath() {
     return path->connectInternal();
 }
 
+bool ZRGraphFactory::renameCapture(const QString& outputFile) {
+    ZRGraph* graph = m_graph ? m_graph->graph() : nullptr;
+    if (!graph || !m_activePath || outputFile.isEmpty() || !isCaptureKind(m_kind)) return false;
+    std::vector<ZRSceneSplitWriterNode*> writers;
+    for (ZRGraph::NodeId id : graph->nodeIds()) {
+        ZRGraphNode* node = graph->node(id);
+        if (!node || !node->as<IZRFileSink>()) continue;
+        auto* dv = node->as<ZRSceneSplitWriterNode>();
+        if (!dv) return false;
+        writers.push_back(dv);
+    }
+    if (writers.empty()) return false;
+    const std::string path = QFile::encodeName(outputFile).toStdString();
+    for (ZRSceneSplitWriterNode* writer : writers)
+        if (!zrGraphSucceeded(writer->setFileName(path))) return false;
+    m_outputFile = outputFile;
+    m_activePath->setOutputFile(outputFile);
+    return true;
+}
+
 void ZRGraphFactory::runActivePath(long capture, long preview) {
     if (capture != -2) m_captureFlag = capture;
     if (preview != -2) m_previewFlag = preview;
@@ -349,6 +371,17 @@ std::optional<QString> ZRGraphFactory::capturedFile() const {
         if (written) return QString::fromStdString(*written);
     }
     return std::nullopt;
+}
+
+QString ZRGraphFactory::writerError() const {
+    ZRGraph* graph = m_graph ? m_graph->graph() : nullptr;
+    if (!graph) return {};
+    for (ZRGraph::NodeId id : graph->nodeIds())
+        if (ZRGraphNode* node = graph->node(id))
+            if (auto* dv = node->as<ZRSceneSplitWriterNode>())
+                if (const std::string error = dv->error(); !error.empty())
+                    return QFile::decodeName(error.c_str());
+    return {};
 }
 
 bool ZRGraphFactory::resizePreview(int width, int height) {

@@ -88,6 +88,11 @@ public:
     /// Arguments other than -2 replace the remembered stream pair; then the active path runs
     /// with it (kinds 0x252 and 0x022 have no run operation).
     void runActivePath(long capture, long preview);
+    /// Renames the capture of the built path to `outputFile` without stopping the graph, when
+    /// every writer of the graph takes its name with its first frame (the camera's DV writer);
+    /// false, with nothing changed, when a writer has opened its file already (then only a
+    /// new build takes the name) or there is no writer. Before `start` only.
+    bool renameCapture(const QString& outputFile);
     /// Switches the capture streams on.
     void start() { runActivePath(1, -2); }
     void stop() { setGraphState(0); }
@@ -122,6 +127,10 @@ public:
     /// writer wrote, under the name it took (a free one when its own was taken); empty when the
     /// writer wrote nothing; nothing when the graph has no writer that tells.
     std::optional<QString> capturedFile() const;
+    /// Why the graph's writer ended the last capture early, naming the file and the system's
+    /// cause ("cannot create <path>: No such file or directory"); empty when it did not or the
+    /// graph has no writer that tells.
+    QString writerError() const;
     /// Fits the active path's preview to the size: its own window, else the renderer's.
     bool resizePreview(int width, int height);
 

@@ -36,7 +36,8 @@ template <class T> class QDict;
 /// folder, file name and format choices, the device's properties, a record timer and the
 /// recording to disk, all through one graph factory that exists while the page is shown.
 ///
-/// A capture goes to "<folder>/<name>.<extension by device class>"; when it ends it is found
+/// A capture goes to "<folder>/<name>.<extension by device class>", the name being what the box
+/// shows when Record is pressed (typed or chosen), checked then; when it ends it is found
 /// (segment list, or its single file), MPEG lists are joined, and it is added to the browser's
 /// "Captured" folder; the next free name follows. The record display runs once a second while
 /// the page is shown and stops a capture when the timer expires or the disk fills. While
@@ -206,6 +207,10 @@ public:
     virtual void setButtonsEnabled(unsigned bits, unsigned mask);
     /// Refreshes buttons, property selector, format lists and tool tips.
     void refresh();
+    /// Lists under "Captured" what captures of an earlier run wrote without finishing (the
+    /// program was killed while recording), and says so once in the status bar. Called at
+    /// start; the number of files listed.
+    int listUnfinishedCaptures();
 
 Q_SIGNALS:
     /// A capture ended in `file`.
@@ -243,6 +248,10 @@ private:
     QString fileText() const;
     void recomputeCapturePath();
     void targetFileCheck();
+    /// Takes the name the box shows for the capture about to start, once the folder and name
+    /// are found fit to write (else the user is told which file or folder and why, and false);
+    /// the settings keep it. Moves on to a free name as `moveToFreeName` does.
+    bool takeRecordName();
     /// When a file the capture would write over came under the name since it was chosen, the
     /// next free name becomes the file name (told in the status bar once the graph for it is
     /// built); true then.

@@ -189,3 +189,20 @@ bool isEmptyOwnFile(const QString& path) {
 }
 
 } // namespace capturefiles
+
+namespace capturefiles {
+
+QStringList takeUnfinishedCaptures() {
+    QStringList found;
+    for (const std::string& path : platform::ownFiles()) {
+        const QFileInfo info(QFile::decodeName(path.c_str()));
+        if (info.isSymLink() || !info.isFile() || info.size() == 0) continue;
+        if (!isCaptureExtension(info.suffix(), true)) continue;
+        platform::forgetOwnFile(path);
+        found << info.absoluteFilePath();
+    }
+    found.sort();
+    return found;
+}
+
+} // namespace capturefiles

@@ -46,5 +46,10 @@ int removeFiles(const QString& folder, const QStringList& names);
 int removeEmptyCaptureFiles(const QString& folder);
 /// True when `path` is an empty file a capture of this program created and left.
 bool isEmptyOwnFile(const QString& path);
+/// The segments a capture of this program wrote but never finished (the program was killed
+/// while recording): non-empty files it created with a segment extension (".avi", ".mpg") that
+/// are still its own, sorted. They are recordings from now on: their records are forgotten, so
+/// each is found once. Empty ones are left to `removeEmptyCaptureFiles`.
+QStringList takeUnfinishedCaptures();
 
 } // namespace capturefiles

@@ -11,6 +11,7 @@
 #include "common/config/QConfig.h"
 #include "editor/ZRAppState.h"
 #include "platform/segments/MpegJoiner.h"
+#include "platform/system/FileNameCheck.h"
 #include "platform/system/OwnFiles.h"
 #include "platform/system/RegistryFile.h"
 #include "views/ZRWindowServices.h"
@@ -22,6 +23,9 @@
 #include <QLoggingCategory>
 #include <QSignalBlocker>
 #include <QSpinBox>
+
+#include <cerrno>
+#include <cstring>
 
 Q_DECLARE_LOGGING_CATEGORY(lcImport)
 
@@ -102,9 +106,11 @@ void ZRImportView::targetFileCheck() {
     QStringList shown;
     for (const QString& name : atStake)
         shown << QDir::toNativeSeparators(QDir(folder).filePath(name));
-    const int answer = ZRWindowServices::current().askYesNoAbort(
+    // No is the default: Enter keeps what may be the only copy of a recording.
+    const int answer = ZRWindowServices::current().question(
         this, tr("Overwriting Media Files"),
-        tr("Do you want to overwrite '%1'?").arg(shown.join(QLatin1String("', '"))));
+        tr("Do you want to overwrite '%1'?").arg(shown.join(QLatin1String("', '"))),
+        {tr("Yes"), tr("No"), tr("Abort")}, 1, 2);
     if (answer == 0) {
         capturefiles::removeFiles(folder, atStake);
     } else {
@@ -226,16 +232,64 @@ void ZRImportView::slotFilenameFocusLost() {
     slotFilenameActivated(fileText());
 }
 
+bool ZRImportView::takeRecordName() {
+    const QString folder = QDir::fromNativeSeparators(folderText());
+    // The box may show a name typed since the last one was taken (the list takes no more
+    // names once full, and leaving the box takes none): the capture goes where the box says.
+    const QString typed = capturefiles::withoutCaptureExtension(fileText());
+    const QString extension = capturefiles::extensionForClass(m_videoClass);
+    const QByteArray stem = QFile::encodeName(typed);
+    // The longest names the writers make: a list or single file, and numbered segments.
+    const int problem = capturefiles::acceptsBaseName(typed)
+                            ? platform::fileCreationProblem(
+                                  QFile::encodeName(folder).toStdString(),
+                                  {(stem + '.' + QFile::encodeName(extension)).toStdString(),
+                                   (stem + "999.avi").toStdString()})
+                            : EINVAL;
+    if (problem != 0) {
+        const QString target = QDir::toNativeSeparators(
+            problem == ENOENT || problem == ENOTDIR || problem == EACCES || problem == EROFS
+                ? folder
+                : QDir(folder).filePath(typed + u'.' + extension));
+        ZRWindowServices::current().information(
+            this, tr("Capture Not Started"),
+            tr("The capture cannot be written to '%1': %2.\nPlease choose another folder or "
+               "name, then record again.")
+                .arg(target, QString::fromLocal8Bit(std::strerror(problem))));
+        return false;
+    }
+    if (typed != fileText() || typed != m_rememberedFile) {
+        setFileName(typed);
+        m_rememberedFile = fileText();
+    }
+    // A file may have come under the name since it was chosen: the capture then goes to the
+    // next free name.
+    (void)moveToFreeName();
+    recomputeCapturePath();
+    writeMediaKeys();
+    return true;
+}
+
 void ZRImportView::slotStartRec() {
     if (!m_factory || !m_factory->graph() || m_videoName.isEmpty()) return;
-    // The name was checked when it was chosen; a file may have come under it since. The
-    // capture then goes to the next free name, for which the graph is built again.
-    if (m_recordState != Recording && moveToFreeName()) {
-        tearDown();
-        if (m_transport) m_transport->resetStates();
-        buildCaptureGraph();
-        refresh();
-        if (!m_factory || !m_factory->graph()) return;
+    if (m_recordState != Recording) {
+        if (!takeRecordName()) {
+            setButtonsToggled(0, RecordHdd);
+            return;
+        }
+        // The running graph takes the new name as it stands, so no frame the device plays
+        // meanwhile is lost; only a writer that opened its file already needs a new build.
+        if (m_factory->outputFileName() != m_capturePath &&
+            !m_factory->renameCapture(m_capturePath)) {
+            tearDown();
+            if (m_transport) m_transport->resetStates();
+            buildCaptureGraph();
+            refresh();
+            if (!m_factory || !m_factory->graph()) return;
+        } else if (!m_nameNote.isEmpty()) {
+            status(m_nameNote);
+            m_nameNote.clear();
+        }
     }
     m_recordState = Recording;
     if (m_videoClass == 2 && m_transport && !m_transport->isPlaying()) {
@@ -268,6 +322,7 @@ void ZRImportView::finishCapture(bool fromGraphStop) {
     m_factory->stop();
     reportFrames();
     const int writerReason = m_factory->writerStopReason();
+    const QString writerError = m_factory->writerError();
     const std::optional<QString> written = m_factory->capturedFile();
     clearTiming();
     m_recordState = Idle;
@@ -295,6 +350,11 @@ void ZRImportView::finishCapture(bool fromGraphStop) {
         (writerReason == capturedisplay::DiskFull || writerReason == capturedisplay::FileTooLarge))
         ZRWindowServices::current().information(this, tr("Capture Stopped"),
                                                 capturedisplay::stopMessage(writerReason));
+    else if (!writerError.isEmpty())
+        ZRWindowServices::current().information(
+            this, tr("Capture Stopped"),
+            (captured ? tr("The capture stopped early: %1.") : tr("Nothing was captured: %1."))
+                .arg(writerError));
     else if (!captured)
         ZRWindowServices::current().information(
             this, tr("Capture Stopped"),
@@ -307,6 +367,20 @@ void ZRImportView::announce(const QString& path) {
     const QString native = QDir::toNativeSeparators(path);
     appState().addBrowserFile(QLatin1String(kCapturedFolder), native, 0);
     Q_EMIT capturedFile(native);
+}
+
+int ZRImportView::listUnfinishedCaptures() {
+    const QStringList found = capturefiles::takeUnfinishedCaptures();
+    for (const QString& path : found)
+        announce(path);
+    QStringList names;
+    for (const QString& path : found)
+        names << QDir::toNativeSeparators(path);
+    if (!found.isEmpty())
+        status(tr("Kept from a capture cut short when the program ended, listed under "
+                  "\"Captured\": %1")
+                   .arg(names.join(QLatin1String(", "))));
+    return int(found.size());
 }
 
 bool ZRImportView::collectCapture(bool fromGraphStop, const std::optional<QString>& written) {

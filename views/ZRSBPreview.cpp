@@ -74,6 +74,7 @@ ZRSBPreview::~ZRSBPreview() {
     if (m_playState != Stopped) appState().previewPlaying = false;
     pauseRenderer(false);
     // The positions go back to the timeline's factory while the timeline is still known alive.
+    m_savedPosition.reset();
     m_current.reset();
     m_startPos.reset();
     m_stopPos.reset();
@@ -82,6 +83,7 @@ ZRSBPreview::~ZRSBPreview() {
 IZRTimeline* ZRSBPreview::setTimeline(IZRTimeline* timeline) {
     IZRTimeline* previous = ZRSBVideoView::setTimeline(timeline);
     lock();
+    m_savedPosition.reset();
     m_current.reset();
     m_startPos.reset();
     m_stopPos.reset();
@@ -536,6 +538,7 @@ bool ZRSBPreview::startFilePreview(const QString& path) {
         m_slider->blockSignals(true);
     }
     m_savedSliderFraction = m_slider ? m_slider->position() : -1.0;
+    if (m_timeline && m_current) m_savedPosition = ZRScopedPos(m_timeline->factory(), m_current);
     preview->setLoop(false);
     // The window lends play and loop now: play shows the file running, loop starts off.
     Q_EMIT filePreviewStarted();
@@ -589,6 +592,13 @@ void ZRSBPreview::slotGotoPosition(double fraction, QWidget*) {
 }
 
 void ZRSBPreview::restoreAfterFilePreview() {
+    // The file's time is no place in the project: the player shows the project where it was.
+    if (m_savedPosition && m_current) {
+        m_current->assign(m_savedPosition);
+        m_savedPosition.reset();
+        if (ZRTCWidget* display = timecodeDisplay()) display->setTimeCode(m_current);
+        showCurrent();
+    }
     if (m_savedSliderFraction == -1.0) return;
     appState().setComponentsEnabled(true, ZRAppState::AllComponents);
     if (m_slider) m_slider->gotoPosition(m_savedSliderFraction, this);

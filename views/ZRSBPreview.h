@@ -193,6 +193,9 @@ private:
     /// engine's end position is rewritten by every reader, so only the GUI thread reads it).
     std::atomic<double> m_endFrames{0.0};
     QPointer<ZRSBPSlider> m_slider;
+    /// The project's position while a file preview runs, which shows the file's time in
+    /// `m_current`; empty otherwise.
+    ZRScopedPos m_savedPosition;
     double m_savedSliderFraction = -1.0;
     bool m_savedSliderEnabled = false;
     QPointer<ZRFilePlayer> m_filePreview;

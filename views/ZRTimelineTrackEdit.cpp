@@ -229,6 +229,15 @@ void ZRTimelineTrack::MouseReleaseEvent(QMouseEvent* e) {
                 if (m_view) {
                     m_view->repaintTimeArea();
                     m_view->slotGotoPosition(o->startPos(), nullptr);
+                    // The view's own move is silent: the player and the trimmers follow the
+                    // cursor only when told.
+                    IZRPos* cursor = m_view->cursorPosition();
+                    IZRObject* clip =
+                        m_editor && cursor ? m_editor->clipAtPosition(cursor) : nullptr;
+                    ZRAppState::Hub* hub = appState().hub;
+                    if (clip && (!hub || clip != hub->currentObject()))
+                        Q_EMIT m_view->objectChanged(clip, m_view);
+                    if (cursor) Q_EMIT m_view->positionChanged(cursor, m_view);
                 }
                 done = true;
             }

@@ -145,8 +145,11 @@ void ZRTimelineView::mousePressEvent(QMouseEvent* e) {
         return;
     }
     if (m_tool == SplitTool) {
+        // Only the time area cuts: a press on the names, the controls or the tool box leaves the
+        // cursor and the clips alone.
+        if (!m_timeArea.contains(at)) return;
         cursorToViewX(at.x());
-        setHovered(visibleTrackAt(at, m_trackRegion), at);
+        setHovered(visibleTrackAt(at, m_timeArea), at);
         if (e->button() == Qt::LeftButton && m_hoveredTrack && m_splitPosition) {
             m_splitObject = m_hoveredTrack->objectAt(at, nullptr);
             m_splitPosition->assign(m_cursorPosition);
@@ -189,8 +192,11 @@ void ZRTimelineView::mouseMoveEvent(QMouseEvent* e) {
         return;
     }
     if (m_tool == SplitTool) {
-        cursorToViewX(at.x());
-        ZRTimelineTrack* track = visibleTrackAt(at, m_trackRegion);
+        // The split line follows the pointer over the time area only: on its way to the tool box
+        // across the track names it stays where it was, and so do the cursor and the player.
+        const bool inTime = m_timeArea.contains(at);
+        if (inTime) cursorToViewX(at.x());
+        ZRTimelineTrack* track = inTime ? visibleTrackAt(at, m_timeArea) : nullptr;
         if (track != m_hoveredTrack) {
             setHovered(track, at);
             update(m_timeArea);

@@ -41,7 +41,7 @@ ZRPushButton::ZRPushButton(const QString& text, QDict<PSDLayerSet>* skin, QWidge
     : QPushButton(text, parent) {
     init(parent, name);
     loadBoxes(skin ? skin : standardSkin(), skin != nullptr);
-    loadTextColors(skin);
+    loadTextColors(skin ? skin : standardSkin());
     m_drawText = true;
     syncCaption();
     updateLayout();

@@ -105,19 +105,12 @@ void ZRSceneSplitWriterNode::receive(ZRGraphPin*, const ZRMediaSample& sample) {
 
 void ZRSceneSplitWriterNode::writeLoop() {
     segments::ZRDVSceneSplitWriter writer(m_reserve);
-    std::string base;
-    segments::ZRDVSceneSplitWriter::Settings settings;
-    {
-        std::lock_guard lock(m_mutex);
-        base = m_path;
-        settings = m_settings;
-    }
-    const size_t slash = base.find_last_of('/');
-    const size_t dot = base.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.erase(dot);
-    bool failed = !writer.open(base, settings);
+    bool opened = false;
+    bool failed = false;
     for (;;) {
         ZRMediaSample sample;
+        std::string base;
+        segments::ZRDVSceneSplitWriter::Settings settings;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [&] { return m_quit || !m_queue.empty(); });
@@ -125,8 +118,20 @@ void ZRSceneSplitWriterNode::writeLoop() {
             if (m_queue.empty()) break;
             sample = std::move(m_queue.front());
             m_queue.pop_front();
+            base = m_path;
+            settings = m_settings;
         }
         m_roomMade.notify_all();
+        // The name and settings in force when the first frame comes are the capture's: the
+        // page may still name the file after the graph started, up to the capture's start.
+        if (!opened) {
+            opened = true;
+            const size_t slash = base.find_last_of('/');
+            const size_t dot = base.find_last_of('.');
+            if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                base.erase(dot);
+            failed = !writer.open(base, settings);
+        }
         if (failed) continue;
         using Result = segments::ZRDVSceneSplitWriter::Result;
         const auto start = std::chrono::steady_clock::now();

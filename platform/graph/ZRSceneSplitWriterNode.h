@@ -27,8 +27,11 @@ public:
 /// frame that finds the queue full (32 frames) for longer than a frame period (40 ms), or is
 /// not whole, is counted as dropped. A write
 /// that fails ends the writer (its files complete) and queues an error abort event; the reason
-/// is `error()`. The files are completed when the graph stops.
-/// Thread-safety: `receive` on one upstream thread; the queue and the counters are guarded.
+/// is `error()`. The files are completed when the graph stops. The file name and settings are
+/// taken when the first frame of a run is written, so a name set while the graph runs but
+/// before frames come (the capture pins of the tee still off) is the one written to.
+/// Thread-safety: `receive` on one upstream thread; the queue and the counters are guarded, and
+/// so are the name and settings (`m_mutex`), which any thread may set.
 class ZRSceneSplitWriterNode final : public ZRGraphNode,
                                      public IZRFileSink,
                                      public IZRSceneSplitSettings,

@@ -32,7 +32,7 @@ int64_t seekStream(void* opaque, int64_t offset, int whence) {
 }
 
 // A name inside single quotes for the concat script: a quote closes, is escaped and reopens.
-std::string quoted(const std::string& path) {
+std::string scriptQuoted(const std::string& path) {
     std::string text = "'";
     for (const char c : path) {
         if (c == '\'')
@@ -41,6 +41,14 @@ std::string quoted(const std::string& path) {
             text += c;
     }
     return text + "'";
+}
+
+// Whether the concat script can name `path` as it is: its lines end at a carriage return or
+// line feed, and no other control byte belongs in a line of text.
+bool scriptCarries(const std::string& path) {
+    for (const char c : path)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    return true;
 }
 
 struct SegmentCounts {
@@ -106,6 +114,8 @@ ZRSegmentedInput::~ZRSegmentedInput() {
         avio_context_free(&m_io);
     }
     if (m_fd >= 0) ::close(m_fd);
+    for (const int alias : m_aliases)
+        ::close(alias);
 }
 
 bool ZRSegmentedInput::isList(const std::string& path) {
@@ -176,7 +186,19 @@ bool ZRSegmentedInput::probeDV(std::string* error) {
         char duration[64];
         std::snprintf(duration, sizeof duration, "%" PRId64 ".%06" PRId64, micros / 1000000,
                       micros % 1000000);
-        m_script += "file " + quoted(segment.path) + "\nduration " + duration + "\n";
+        std::string name = segment.path;
+        if (!scriptCarries(name)) {
+            // The demuxer opens what the script names by itself; the descriptor gives it a name
+            // of plain bytes for the same file.
+            const int alias = ::open(segment.path.c_str(), O_PATH | O_CLOEXEC);
+            if (alias < 0) {
+                *error = "cannot open the segment '" + segment.path + "': " + std::strerror(errno);
+                return false;
+            }
+            m_aliases.push_back(alias);
+            name = "/proc/self/fd/" + std::to_string(alias);
+        }
+        m_script += "file " + scriptQuoted(name) + "\nduration " + duration + "\n";
     }
     if (m_segments.empty()) *error = "the segment list names no DV segment that can be read";
     return !m_segments.empty();

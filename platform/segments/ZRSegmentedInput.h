@@ -20,6 +20,9 @@ namespace segments {
 /// each with the frame and sample it starts at over the whole list; its byte stream is a script
 /// for libavformat's "concat" demuxer naming each segment with its exact duration, so that
 /// time stamps run on across segments and a seek lands in the right one.
+/// A segment path the script cannot carry (one holding a line break or another control byte,
+/// which end or cut the script's lines) is named there through a descriptor this object holds
+/// open on the file ("/proc/self/fd/N"), so a list opens whatever bytes its folder and names hold.
 /// Missing, empty and (DV) unreadable segments are passed over; a list with none left does not
 /// open. The byte stream (`context()`) belongs to this object and lives as long as it does.
 /// Thread-safety: used by one thread at a time; separate inputs are independent.
@@ -72,7 +75,8 @@ private:
     ZRSegmentList::Kind m_kind = ZRSegmentList::Kind::Mpeg;
     std::vector<Segment> m_segments;
     AVRational m_rate{0, 1};
-    std::string m_script; ///< "OVDV": the concat script the byte stream holds
+    std::string m_script;       ///< "OVDV": the concat script the byte stream holds
+    std::vector<int> m_aliases; ///< "OVDV": descriptors the script names segments through
     uint64_t m_size = 0;
     uint64_t m_position = 0;
     int m_fd = -1;          ///< the open segment, or -1

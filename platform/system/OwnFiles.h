@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 /// Files the program creates for a recording, told from files the user made: each is created
 /// exclusively (never over a file that stands under its name) and recorded in the state folder
@@ -24,5 +25,9 @@ bool moveOwnFile(const std::string& from, const std::string& target, std::string
 bool isOwnFile(const std::string& path);
 /// Forgets the record of `path`; the file stays.
 void forgetOwnFile(const std::string& path);
+/// Every file recorded as the program's that still is (`isOwnFile`): what a recording left
+/// without finishing, its writer having been stopped before it could forget them. In no
+/// particular order.
+std::vector<std::string> ownFiles();
 
 } // namespace platform

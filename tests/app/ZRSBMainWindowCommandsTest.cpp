@@ -7,9 +7,13 @@
 #include "capture/ZRImportView.h"
 #include "classes/skins/ZRSkinPreload.h"
 #include "classes/widgets/ZRPushButton.h"
+#include "classes/widgets/ZRTCWidget.h"
 #include "classes/widgets/ZRTabBar.h"
 #include "editor/ZRChainLinks.h"
+#include "editor/ZRUserData.h"
 #include "platform/system/SystemPaths.h"
+#include "views/ZRSBPSlider.h"
+#include "views/ZRSBPreview.h"
 #include "views/ZRSBPreviewFrame.h"
 
 #include <QAction>
@@ -18,6 +22,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 
@@ -202,6 +207,41 @@ TEST_F(MainWindowCommands, ThePromptCountsObjectsOnEveryTrack) {
     }
 }
 
+// A project saved with Save As and changed since: the close prompt's Cancel keeps the window;
+// New asks again, its Save names the project through the Save As dialog and writes it whole, and
+// New goes on to the profile dialog and starts the new project.
+TEST_F(MainWindowCommands, NewAfterSavingFromItsQuestionGoesOnToTheProfileDialog) {
+    makeEditedProject();
+    showWindow();
+    const QString first = dir.filePath(QStringLiteral("proj.zrs"));
+    services.fileAnswers = {first};
+    window->slotSaveProjectAs();
+    ASSERT_TRUE(QFileInfo::exists(first));
+    window->editor()->setClipMarkOut(window->editor()->firstObject(), pos(12));
+
+    services.saveAnswer = ZRWindowServices::SaveAnswer::Cancel;
+    EXPECT_FALSE(closeWindow());
+    EXPECT_EQ(services.savePrompts, 1);
+
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("out")));
+    const QString second = dir.filePath(QStringLiteral("out/proj2.zrs"));
+    services.saveAnswer = ZRWindowServices::SaveAnswer::Save;
+    services.fileAnswers = {dir.filePath(QStringLiteral("out/proj2"))};
+    const int dialogs = services.fileDialogs;
+    window->slotNewProject();
+    EXPECT_EQ(services.savePrompts, 2);
+    EXPECT_EQ(services.fileDialogs, dialogs + 1);
+    const QByteArray written = contents(second);
+    EXPECT_EQ(written.count("zrInsertObject"), 2) << written.constData();
+    EXPECT_EQ(services.profileDialogs, 1);
+    EXPECT_EQ(window->editor()->objectCount(), 0);
+    EXPECT_FALSE(window->isTitled());
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("[Untitled]")));
+    EXPECT_FALSE(appState().modified);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+}
+
 TEST_F(MainWindowCommands, OpenLoadsAndAFailedOpenLeavesUntitled) {
     makeEditedProject();
     const QString good = dir.filePath(QStringLiteral("good.zrs"));
@@ -266,6 +306,60 @@ TEST_F(MainWindowCommands, NewAsksOnlyAboutChanges) {
     EXPECT_EQ(window->editor()->objectCount(), 1);
     // Rendering comes back as the flag says: off here (the fixture's settings).
     EXPECT_EQ(engineInt("Enable Background Rendering"), 0);
+}
+
+// New starts the player over: its header, its position and the slider show the start.
+TEST_F(MainWindowCommands, NewShowsThePlayerAtTheStart) {
+    makeWindow();
+    addClips({100, 100});
+    window->gotoPosition(pos(130), nullptr);
+    ZRSBPreviewFrame* player = window->previewFrame();
+    const auto shownFrames = [player] {
+        const ZRTCWidget::Fields f = player->timecodeWidget()->fields();
+        return ((f.hours * 60 + f.minutes) * 60 + f.seconds) * 100 + f.frames;
+    };
+    ASSERT_NE(shownFrames(), 0);
+    ASSERT_NE(player->preview()->currentPosition()->toFrames(), 0.0);
+    services.saveAnswer = ZRWindowServices::SaveAnswer::DontSave;
+    window->slotNewProject();
+    ASSERT_EQ(window->editor()->objectCount(), 0);
+    EXPECT_EQ(shownFrames(), 0);
+    EXPECT_EQ(player->preview()->currentPosition()->toFrames(), 0.0);
+    EXPECT_EQ(window->positionSlider()->position(), 0.0);
+}
+
+// No status text about an object outlives it: deleting it, deleting everything and New clear it.
+TEST_F(MainWindowCommands, StatusTextAboutObjectsGoesWithThem) {
+    makeWindow();
+    const char* ways[] = {"a selected title deleted", "every clip deleted", "New"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        addClips({50, 50});
+        IZRObject* title = factory()->createObject("Solid Color", "RGB(200,0,0)", nullptr, nullptr);
+        ASSERT_NE(title, nullptr);
+        timeline->setObjectMarkOut(title, pos(20));
+        auto* record = new ZRTitleUserData;
+        title->setUserValue(reinterpret_cast<intptr_t>(record));
+        ASSERT_TRUE(timeline->insertObject(chainlinks::kTitleTrack, pos(10), title));
+        window->message(QStringLiteral("[Big Red] start 00:00:00.10"), 0);
+        ASSERT_FALSE(window->statusBar()->currentMessage().isEmpty());
+        if (std::string(way) == ways[0]) {
+            record->setSelected(true);
+            window->editor()->deleteSelected(true);
+            ASSERT_EQ(timeline->track(chainlinks::kTitleTrack, true)->count(), 0u);
+            ASSERT_EQ(window->editor()->objectCount(), 2);
+        } else if (std::string(way) == ways[1]) {
+            window->editor()->selectAll();
+            window->editor()->deleteSelected(true);
+            ASSERT_EQ(window->editor()->objectCount(), 0);
+        } else {
+            services.saveAnswer = ZRWindowServices::SaveAnswer::DontSave;
+            window->slotNewProject();
+            ASSERT_EQ(window->editor()->objectCount(), 0);
+        }
+        EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+        window->editor()->newProject();
+    }
 }
 
 TEST_F(MainWindowCommands, NewTakesTheProfileDialogsChoice) {

@@ -104,12 +104,14 @@ class ScriptedServices : public ZRWindowServices {
 public:
     QList<int> answers; ///< buttons of the questions, in order; none: escape
     QStringList questions;
+    QList<int> defaults; ///< the default button of each question
     QStringList informations;
     WarningAnswer wren80;
     int wren80Asked = 0;
-    int question(QWidget*, const QString&, const QString& text, const QStringList&, int,
-                 int escape) override {
+    int question(QWidget*, const QString&, const QString& text, const QStringList&,
+                 int defaultButton, int escape) override {
         questions << text;
+        defaults << defaultButton;
         return answers.isEmpty() ? escape : answers.takeFirst();
     }
     void information(QWidget*, const QString&, const QString& text) override {

@@ -14,6 +14,8 @@
 #include "tests/platform/ieee1394/DvTestFiles.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QTest>
 
 #include <atomic>
 #include <cerrno>
@@ -100,6 +102,10 @@ protected:
             if (auto* w = g->graph()->node(id)->as<ZRSceneSplitWriterNode>()) return w;
         return nullptr;
     }
+    QString settingsFile() const {
+        appState().settings()->setGroup(QStringLiteral("General Settings"));
+        return appState().settings()->readEntry(QStringLiteral("MediaFile"));
+    }
     void startRecording() {
         page->slotStartRec();
         std::lock_guard lock(gate->mutex);
@@ -118,16 +124,42 @@ protected:
             DVCameraFixture::waitFor(
                 [&] {
                     return w->framesNotDropped() + w->framesDropped() >=
-                               camera->camera->framesSent() &&
+                               camera->camera->framesSent() - sentBeforeRecord &&
                            w->queued() == 0;
                 },
                 10000);
         return ended;
     }
     QString file(const char* name) const { return dir.filePath(QLatin1String(name)); }
+    void setGate(bool armed) {
+        std::lock_guard lock(gate->mutex);
+        gate->armed = armed;
+    }
+    /// Plays the tape on the page's transport, lets `frames` frames through and holds the
+    /// camera at its gate: the tape stands playing, the frame under the head is the next sent.
+    bool playThenHold(int64_t frames) {
+        page->remoteControl()->guiClickPlayFwd();
+        if (!DVCameraFixture::waitFor([&] { return page->transport()->isPlaying(); })) return false;
+        setGate(true);
+        const bool played =
+            DVCameraFixture::waitFor([&] { return camera->camera->framesSent() >= frames; });
+        setGate(false);
+        // What was sent before the hold reaches the preview, never the file.
+        DVCameraFixture::waitFor([] { return false; }, 300);
+        return played;
+    }
+    /// Record pressed with the tape held: the gate opens for the capture's writer.
+    void recordFromTheHold() {
+        sentBeforeRecord = camera->camera->framesSent();
+        page->slotStartRec();
+        std::lock_guard lock(gate->mutex);
+        gate->writer = writer();
+        gate->armed = true;
+    }
     /// Starts a case of a table afresh: no capture files, a new gate, and "capture0001" as the
     /// name the page will choose.
     void startAfresh() {
+        sentBeforeRecord = 0;
         hub.captured.clear();
         gate = std::make_shared<Gate>();
         for (const QString& f : QDir(dir.path()).entryList({"capture*"}, QDir::Files))
@@ -150,6 +182,8 @@ protected:
     };
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     int64_t clock = 1000;
+    /// Frames the camera sent to the preview alone, before Record.
+    int64_t sentBeforeRecord = 0;
 };
 
 } // namespace
@@ -378,4 +412,157 @@ TEST_F(CameraPageTest, ACaptureAtTheTapesEndWritesNothingAndKeepsTheName) {
     EXPECT_TRUE(services.informations[0].startsWith("Nothing was captured"));
     EXPECT_EQ(view.fileNameCombo()->currentText(), "capture0001");
     EXPECT_EQ(view.capturePath(), file("capture0001.ovl"));
+}
+
+// Record takes the name the box shows, typed or not, and starts at once on the playing tape:
+// every frame played after Record is in the file, whether a file of the user's stands under
+// the name (the capture then takes the next free name) or not. The page's wait for a tape
+// that starts stands for time the tape plays on: it must not be waited for here.
+TEST_F(CameraPageTest, RecordTakesTheShownNameAndEveryFramePlayedAfterIt) {
+    const auto tape = zrieee1394::generatedTape(100, false);
+    const struct {
+        const char* typed; ///< typed into the box without Return; null: nothing typed
+        const char* users; ///< a file of the user's put under the name before Record
+        const char* captured;
+        const char* nextName;
+    } cases[] = {
+        {nullptr, nullptr, "capture0001.avi", "capture0002"},
+        {nullptr, "capture0001.avi", "capture0002.avi", "capture0003"},
+        {"plainname", nullptr, "plainname.avi", "plainname0001"},
+        {"semi;colon", "semi;colon.avi", "semi;colon0001.avi", "semi;colon0002"},
+        {" lead blank", nullptr, " lead blank.avi", " lead blank0001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "-");
+        startAfresh();
+        for (const QString& f : QDir(dir.path()).entryList({"*.avi"}, QDir::Files))
+            QFile::remove(dir.filePath(f));
+        ZRImportView& view = showWith(tape);
+        view.setWait([this](int) {
+            // Waiting for the tape: it plays on a second meanwhile.
+            {
+                std::lock_guard lock(gate->mutex);
+                gate->writer = writer();
+                gate->armed = true;
+            }
+            const int64_t from = camera->camera->position();
+            DVCameraFixture::waitFor([&] { return camera->camera->position() >= from + 25; });
+        });
+        ASSERT_TRUE(playThenHold(20));
+        if (c.typed) {
+            QLineEdit* edit = view.fileNameCombo()->lineEdit();
+            ASSERT_TRUE(edit);
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+            ASSERT_EQ(view.fileNameCombo()->currentText(), QString::fromUtf8(c.typed));
+        }
+        if (c.users) {
+            QFile mine(file(c.users));
+            ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+            mine.write("mine");
+        }
+        const int64_t from = camera->camera->position();
+        ASSERT_GT(from, 0);
+        recordFromTheHold();
+        ASSERT_EQ(view.recordState(), ZRImportView::Recording);
+        EXPECT_EQ(settingsFile(), QFileInfo(QString::fromUtf8(c.captured)).completeBaseName());
+        ASSERT_TRUE(waitForTapeEnd());
+        view.slotStopRec();
+        EXPECT_EQ(hub.captured, QStringList{"Captured:" + QString::fromUtf8(c.captured)});
+        const auto contents = dvtest::readAvi(file(c.captured).toStdString());
+        ASSERT_TRUE(contents.opened);
+        EXPECT_EQ(int64_t(contents.frames.size()), int64_t(tape.size()) - from)
+            << "every frame played after Record";
+        ASSERT_FALSE(contents.frames.empty());
+        EXPECT_EQ(contents.frames.front(), tape[size_t(from)]);
+        if (c.users) {
+            QFile mine(file(c.users));
+            ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+            EXPECT_EQ(mine.readAll(), QByteArray("mine"));
+        }
+        EXPECT_EQ(view.fileNameCombo()->currentText(), QString::fromUtf8(c.nextName));
+        EXPECT_EQ(settingsFile(), QString::fromUtf8(c.nextName));
+        page.reset();
+        camera.reset();
+    }
+}
+
+// A capture that cannot be written says which file or folder and why, before Record where it
+// can be told (the name too long, the folder gone) and from the writer otherwise; the next
+// Record after the cause is mended captures at once.
+TEST_F(CameraPageTest, ACaptureThatCannotBeWrittenSaysWhereAndWhyAndTheNextOneWorks) {
+    enum class Fault { LongName, FolderGone, FolderGoneAfterRecord };
+    const struct {
+        Fault fault;
+        const char* cause;
+    } cases[] = {
+        {Fault::LongName, "File name too long"},
+        {Fault::FolderGone, "No such file or directory"},
+        {Fault::FolderGoneAfterRecord, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.fault));
+        startAfresh();
+        services.informations.clear();
+        const QString folder = dir.filePath(QStringLiteral("into"));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        appState().settings()->writeEntry(QStringLiteral("MediaFolder"), folder);
+        ZRImportView& view = showWith(capturetest::tape250());
+        QLineEdit* edit = view.fileNameCombo()->lineEdit();
+        ASSERT_TRUE(edit);
+        const QString longName(250, u'n');
+        if (c.fault == Fault::LongName) {
+            edit->selectAll();
+            QTest::keyClicks(edit, longName);
+        }
+        if (c.fault == Fault::FolderGone) {
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+        }
+        ASSERT_TRUE(playThenHold(10));
+        view.slotStartRec();
+        if (c.fault == Fault::FolderGoneAfterRecord) {
+            // Gone before the first frame comes: the writer cannot create its first segment.
+            ASSERT_EQ(view.recordState(), ZRImportView::Recording);
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+            {
+                std::lock_guard lock(gate->mutex);
+                gate->writer = writer();
+                gate->armed = true;
+            }
+            ASSERT_TRUE(
+                DVCameraFixture::waitFor([&] { return view.recordState() == ZRImportView::Idle; }));
+            setGate(false);
+        }
+        EXPECT_EQ(view.recordState(), ZRImportView::Idle);
+        EXPECT_TRUE(hub.captured.isEmpty());
+        ASSERT_EQ(services.informations.size(), 1);
+        const QString told = services.informations[0];
+        EXPECT_TRUE(told.contains(QLatin1String(c.cause))) << told.toStdString();
+        EXPECT_TRUE(told.contains(c.fault == Fault::LongName ? longName : folder))
+            << told.toStdString();
+        EXPECT_FALSE(view.button(ZRImportView::RecordHddButton)->isChecked());
+
+        // Mended: a short name, the folder back.
+        QDir().mkpath(folder);
+        if (c.fault == Fault::LongName) {
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("short"));
+        }
+        services.informations.clear();
+        ASSERT_TRUE(playThenHold(camera->camera->framesSent() + 1));
+        recordFromTheHold();
+        ASSERT_EQ(view.recordState(), ZRImportView::Recording);
+        ASSERT_TRUE(waitForTapeEnd());
+        view.slotStopRec();
+        EXPECT_TRUE(services.informations.isEmpty())
+            << services.informations.join('|').toStdString();
+        ASSERT_EQ(hub.captured.size(), 1);
+        const QString expected = c.fault == Fault::LongName ? QStringLiteral("short.avi")
+                                                            : QStringLiteral("capture0001.avi");
+        EXPECT_EQ(hub.captured[0], "Captured:" + expected);
+        EXPECT_GT(dvtest::readAvi(QDir(folder).filePath(expected).toStdString()).frames.size(), 0u);
+        page.reset();
+        camera.reset();
+    }
 }

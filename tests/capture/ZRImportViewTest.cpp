@@ -6,6 +6,7 @@
 #include "classes/widgets/ZRLabel.h"
 #include "classes/widgets/ZRPushButton.h"
 #include "classes/widgets/ZRTCWidget.h"
+#include "platform/system/OwnFiles.h"
 #include "tests/capture/ImportViewFixture.h"
 
 #include <QAbstractButton>
@@ -17,7 +18,9 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using importtest::ImportViewTest;
 
@@ -426,6 +429,8 @@ TEST_F(ImportViewTest, NamesInUseAskAndYesRemovesOnlyTheCapture) {
         select(rowOf(c.device));
         ASSERT_EQ(services.questions.size(), c.named.isEmpty() ? 0 : 1);
         if (!c.named.isEmpty()) {
+            // Enter keeps the files: they may be the only copy of a recording.
+            EXPECT_EQ(services.defaults.last(), 1) << "No";
             QStringList named;
             for (const QString& n : c.named)
                 named << QDir::toNativeSeparators(folder.filePath(n));
@@ -440,6 +445,47 @@ TEST_F(ImportViewTest, NamesInUseAskAndYesRemovesOnlyTheCapture) {
         EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), c.left);
         page.reset();
     }
+}
+
+// A capture the program was killed in leaves segments that are still recorded as the
+// program's: the next start lists them under "Captured" and says so, once.
+TEST_F(ImportViewTest, SegmentsOfAKilledCaptureAreListedOnceAtTheNextStart) {
+    const auto write = [this](const char* name, QByteArray bytes, bool own) {
+        const std::string path = QFile::encodeName(file(QLatin1String(name))).toStdString();
+        const int fd = own ? platform::createOwnFile(path, O_WRONLY)
+                           : ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name;
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    };
+    write("killed000301.avi", QByteArray(4096, 'a'), true);
+    write("killed000302.avi", QByteArray(2048, 'b'), true);
+    write("killed0004.mpg", QByteArray(1024, 'c'), true);
+    write("killed000501.avi", QByteArray(), true);         // empty: a leftover, cleaned elsewhere
+    write("users000601.avi", QByteArray(100, 'u'), false); // the user's own file
+    write("killed0007.ovl", QByteArray(100, 'l'), true);   // no segment
+
+    ZRImportView& view = shown();
+    hub.captured.clear();
+    hub.messages.clear();
+    EXPECT_GE(view.listUnfinishedCaptures(), 3);
+    const QStringList mine = hub.captured.filter(QStringLiteral("killed")) +
+                             hub.captured.filter(QStringLiteral("users"));
+    EXPECT_EQ(mine, (QStringList{"Captured:killed000301.avi", "Captured:killed000302.avi",
+                                 "Captured:killed0004.mpg"}));
+    ASSERT_EQ(hub.messages.size(), 1);
+    EXPECT_TRUE(hub.messages[0].contains(QStringLiteral("killed000302.avi")))
+        << hub.messages[0].toStdString();
+    EXPECT_TRUE(hub.messages[0].contains(QStringLiteral("Captured")));
+
+    // Said once: the next start finds nothing more of them, and every file stays.
+    hub.captured.clear();
+    hub.messages.clear();
+    view.listUnfinishedCaptures();
+    EXPECT_TRUE(hub.captured.filter(QStringLiteral("killed")).isEmpty());
+    EXPECT_TRUE(hub.messages.filter(QStringLiteral("killed")).isEmpty());
+    EXPECT_EQ(QFileInfo(file(QStringLiteral("killed000301.avi"))).size(), 4096);
+    EXPECT_EQ(QFileInfo(file(QStringLiteral("users000601.avi"))).size(), 100);
 }
 
 TEST_F(ImportViewTest, ACaptureReachesCapturedAndTheNextNameFollows) {

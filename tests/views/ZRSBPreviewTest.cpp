@@ -547,6 +547,29 @@ TEST_F(ZRSBPreviewDropTest, ADroppedFilePlaysWithTheButtonsAndSliderLentToIt) {
     preview->stop();
 }
 
+// The file's time shows while it plays; once it ends the player shows the project where it was,
+// in its position and its header, an empty project included.
+TEST_F(ZRSBPreviewDropTest, AfterAFilePreviewThePlayerShowsTheProjectWhereItWas) {
+    for (int clips : {0, 5}) {
+        SCOPED_TRACE(clips);
+        if (clips > 0) makeProject(clips);
+        const int at = clips > 0 ? 120 : 0;
+        frame->gotoPosition(pos(at), nullptr);
+        ASSERT_EQ(current(), at);
+        drop(preview, {clipUrl()});
+        QPointer<ZRDSFilePreview> fp = qobject_cast<ZRDSFilePreview*>(preview->filePreview());
+        ASSERT_FALSE(fp.isNull());
+        sendSlider(slider, ZRSliderEvent::Position, 0.5);
+        (void)sample(fp, 1);
+        ASSERT_GE(frame->timecodeWidget()->fields().seconds, 1);
+        playButton->setChecked(false);
+        EXPECT_EVENTUALLY(fp.isNull());
+        EXPECT_EQ(current(), at);
+        const ZRTCWidget::Fields shown = frame->timecodeWidget()->fields();
+        EXPECT_EQ(shown.seconds * 25 + shown.frames, at);
+    }
+}
+
 TEST_F(ZRSBPreviewDropTest, AFileThatDoesNotOpenLeavesThePlayerAsItWas) {
     drop(preview, {QUrl::fromLocalFile(dir->filePath("missing.avi"))});
     EXPECT_EQ(preview->filePreview(), nullptr);

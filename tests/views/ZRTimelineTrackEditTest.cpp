@@ -119,6 +119,27 @@ TEST_F(TrackBaseEdit, ClicksSelectAndCtrlToggles) {
     EXPECT_EQ(frames(view->cursorPosition()), 0);
 }
 
+// A second click on a selected title (the end of a double click) puts the cursor on its start
+// and tells the window, as a click on a clip does: the player follows the red cursor.
+TEST_F(TrackBaseEdit, ADeselectingClickTellsTheCursorItMoved) {
+    place(4, 0, 100);
+    IZRObject* b = place(4, 300, 100);
+    std::vector<int> told;
+    QObject::connect(view.get(), &ZRTimelineView::positionChanged, [&](IZRPos* p, QWidget* sender) {
+        EXPECT_EQ(sender, view.get());
+        told.push_back(frames(p));
+    });
+    const QPoint pb = at(t, 350);
+    press(t, pb);
+    release(t, pb);
+    ASSERT_TRUE(t->isObjectSelected(b));
+    press(t, pb);
+    release(t, pb);
+    EXPECT_FALSE(t->isObjectSelected(b));
+    EXPECT_EQ(frames(view->cursorPosition()), 300);
+    EXPECT_EQ(told, std::vector<int>{300});
+}
+
 TEST_F(TrackBaseEdit, TrimsStopAtNeighboursTheEditsEndAndTheMarkIn) {
     zoomTo(2); // three pixels a frame
     struct Case {

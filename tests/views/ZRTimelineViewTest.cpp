@@ -417,3 +417,47 @@ TEST_F(TimelineTest, SplitToolCutsTheClipUnderThePress) {
     EXPECT_EQ(editor.objectCount(), 2);
     EXPECT_EQ(editor.objectAt(1)->startPos()->toFrames(), 25.0); // 15 px x 125 / 75
 }
+
+// The knife cuts where it is pressed in the time area. On the way there from the tool box and
+// back, across the track names and controls, nothing moves: neither the cursor nor the player it
+// tells; a press there cuts nothing.
+TEST_F(TimelineTest, SplitToolActsOnlyOverTheTimeArea) {
+    makeView();
+    addClips(3);
+    view->slotGotoPosition(pos(30), nullptr);
+    view->toolSelected(2);
+    std::vector<double> told;
+    QObject::connect(view.get(), &ZRTimelineView::positionChanged,
+                     [&](IZRPos* p, QWidget*) { told.push_back(p->toFrames()); });
+    const int y = track(1)->contentRect().center().y();
+    const int left = view->timeAreaRect().left();
+    auto moveTo = [this](int x, int y) {
+        const QPoint over(x, y);
+        QMouseEvent move(QEvent::MouseMove, QPointF(over), QPointF(view->mapToGlobal(over)),
+                         Qt::NoButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(view.get(), &move);
+    };
+    for (int x = 40; x < left; x += 30)
+        moveTo(x, y);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(view->cursorPosition()->toFrames(), 30.0);
+
+    const QPoint at(left + 75, y); // 125 frames, inside the third clip (the track's second)
+    moveTo(at.x(), at.y());
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(editor.objectCount(), 4);
+    EXPECT_EQ(editor.objectAt(3)->startPos()->toFrames(), 125.0);
+    told.clear();
+    for (int x = left - 1; x > 30; x -= 30)
+        moveTo(x, y);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(view->cursorPosition()->toFrames(), 125.0);
+
+    const QPoint onName(track(1)->headerRect().center().x(), y);
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, onName);
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, onName);
+    EXPECT_EQ(editor.objectCount(), 4);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(view->cursorPosition()->toFrames(), 125.0);
+}

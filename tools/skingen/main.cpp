@@ -138,7 +138,7 @@ std::vector<PSDWriteLayer> Generator::button(const QJsonObject& set, const QPoin
         const QString base = set["flat"].toBool() ? "$transparent"
                              : disabled           ? "$button_disabled"
                              : state == "toggle_normal" || state == "toggle_over"
-                                 ? (over ? "$accent_over" : "$accent")
+                                 ? (over ? "$toggle_on_over" : "$toggle_on")
                              : pressed ? "$button_pressed"
                              : over    ? "$button_over"
                                        : "$button";

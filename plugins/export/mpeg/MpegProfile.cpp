@@ -75,6 +75,9 @@ std::optional<MpegProfile> mpegProfile(const ModuleSettings& settings, double fr
     } else {
         return std::nullopt;
     }
+    // A picture's data may come as early as the preload and a buffer filled at the maximum rate
+    // allow, and may wait in a decoder's buffer for at most a second.
+    p.maxDelay = std::min(p.preload + double(p.bufferSize) / double(p.maxRate), 1.0);
     const long long split = settings.integer("Splitsize").value_or(0);
     p.splitBytes = split > 0 ? int64_t(split) * 1024 : 0;
     return p;

@@ -35,6 +35,10 @@ struct MpegProfile {
     int packetSize = 2048;
     int64_t muxRate = 0;  // bit/s; 0 lets the muxer work it out
     double preload = 0.5; // seconds
+    /// How long before its decoding time a packet may reach the decoder's buffer, in seconds:
+    /// the preload and the time the maximum rate takes to fill the buffer, as the encoder's rate
+    /// control counts on (held to the preload, the data of demanding pictures came too late).
+    double maxDelay = 0.5;
     /// The largest size of one output file in bytes; 0 = no limit.
     int64_t splitBytes = 0;
 };

@@ -131,7 +131,7 @@ constexpr int kMaxBFrames = 2;
 bool MpegWriter::openVideoEncoder(bool interlaced) {
     m_interlaced = interlaced && m_profile.videoCodec == AV_CODEC_ID_MPEG2VIDEO;
     int result = 0;
-    if (!(m_video = makeVideoEncoder(m_threads, &result))) return fail("video encoder", result);
+    if (!(m_video = makeVideoEncoder(m_threads, 1, &result))) return fail("video encoder", result);
     return true;
 }
 
@@ -142,7 +142,14 @@ int MpegWriter::groupFrames() const {
     return 1 + (kMaxBFrames + 1) * ((m_profile.gop - 1) / (kMaxBFrames + 1));
 }
 
-platform::ffmpeg::CodecContextHandle MpegWriter::makeVideoEncoder(int threads, int* result) const {
+// Contexts that take the groups in turn each see only their own groups, so each keeps within a
+// share of the decoder's buffer: the buffer's real level is then at least the sum of the levels
+// the contexts count with (each adds the maximum rate over its own pictures and takes their bits
+// away, and the shares add up to no more than the buffer). The first context starts with what
+// the others' shares leave of the buffer's start level, so that whatever level a later context
+// reaches while it warms up is covered.
+platform::ffmpeg::CodecContextHandle MpegWriter::makeVideoEncoder(int threads, int contexts,
+                                                                  int* result) const {
     const AVCodec* codec = avcodec_find_encoder(m_profile.videoCodec);
     platform::ffmpeg::CodecContextHandle context(codec ? avcodec_alloc_context3(codec) : nullptr);
     if (!context) {
@@ -161,8 +168,9 @@ platform::ffmpeg::CodecContextHandle MpegWriter::makeVideoEncoder(int threads, i
     v->bit_rate = profile.bitRate;
     v->rc_max_rate = profile.maxRate;
     v->rc_min_rate = profile.minRate;
-    v->rc_buffer_size = profile.bufferSize;
-    v->rc_initial_buffer_occupancy = profile.bufferSize * 3 / 4;
+    const int share = profile.bufferSize / contexts;
+    v->rc_buffer_size = share;
+    v->rc_initial_buffer_occupancy = profile.bufferSize * 3 / 4 - (contexts - 1) * share;
     // Closed groups let every file of a split start cleanly; they rule out cuts at scene
     // changes, so groups keep the profile's length.
     v->flags |= AV_CODEC_FLAG_CLOSED_GOP;
@@ -185,7 +193,7 @@ bool MpegWriter::openFile() {
     const std::string path = segmentPath(m_path, m_files.size());
     if (!makeOutput(m_output, m_profile.muxer, path, m_error)) return false;
     m_output->packet_size = unsigned(m_profile.packetSize);
-    m_output->max_delay = int(m_profile.preload * AV_TIME_BASE);
+    m_output->max_delay = int(m_profile.maxDelay * AV_TIME_BASE);
     int result = 0;
     for (AVCodecContext* codec : {m_video.get(), m_audio.get()}) {
         AVStream* stream = avformat_new_stream(m_output.get(), nullptr);
@@ -347,15 +355,16 @@ bool MpegWriter::decideScan(bool interlaced) {
     if (m_threads >= kThreadsForGroups) {
         int result = 0;
         // The stream's parameters still come from `m_video`, which encodes nothing now.
-        if (!(m_video = makeVideoEncoder(1, &result))) return fail("video encoder", result);
+        if (!(m_video = makeVideoEncoder(1, 1, &result))) return fail("video encoder", result);
         const int threads = std::min(m_threads / 2, 3);
         const auto open = [this, threads] {
             int ignored = 0;
-            return makeVideoEncoder(threads, &ignored);
+            return makeVideoEncoder(threads, kGroupContexts, &ignored);
         };
         m_groups = std::make_unique<platform::ffmpeg::OrderedEncoders>(
-            2, groupFrames(), platform::ffmpeg::OrderedEncoders::Contexts::Strided, open,
-            size_t(groupFrames()) + 1, platform::ffmpeg::OrderedEncoders::Prepare{}, groupFrames());
+            kGroupContexts, groupFrames(), platform::ffmpeg::OrderedEncoders::Contexts::Strided,
+            open, size_t(groupFrames()) + 1, platform::ffmpeg::OrderedEncoders::Prepare{},
+            groupFrames());
     }
     for (FrameHandle& held : m_held)
         if (!encodePicture(held.get())) return false;

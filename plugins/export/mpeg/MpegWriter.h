@@ -59,11 +59,14 @@ public:
 private:
     static constexpr size_t kScanWindow = 50;
     static constexpr int kThreadsForGroups = 4;
+    static constexpr int kGroupContexts = 2;
 
     bool openVideoEncoder(bool interlaced);
-    /// A new opened video encoder of the profile and scan on `threads` slice threads; null with
-    /// `*result` set when it cannot be made.
-    platform::ffmpeg::CodecContextHandle makeVideoEncoder(int threads, int* result) const;
+    /// A new opened video encoder of the profile and scan on `threads` slice threads, one of
+    /// `contexts` that take the groups of pictures in turn; null with `*result` set when it
+    /// cannot be made.
+    platform::ffmpeg::CodecContextHandle makeVideoEncoder(int threads, int contexts,
+                                                          int* result) const;
     /// The length of the closed groups of pictures the encoder forms.
     int groupFrames() const;
     bool decideScan(bool interlaced);

@@ -1,3 +1,5 @@
+#include "classes/skins/PSDImage.h"
+#include "classes/skins/PSDLayerSet.h"
 #include "classes/skins/ZRSkinPreload.h"
 
 #include "tests/support/InkContrast.h"
@@ -43,6 +45,28 @@ double inkInCircle(const QImage& icon) {
             }
     return inside ? double(ink) / inside : 0;
 }
+
+// One skin file of the default skin as a dialog loads it: its sets and the layers outside them.
+struct SkinFile {
+    std::unique_ptr<QDict<PSDLayer>> layers;
+    std::unique_ptr<QDict<PSDLayerSet>> sets;
+
+    explicit SkinFile(const char* name) {
+        loadDefaultSkin();
+        const QByteArray path = QByteArray(CLIPSTEAD_BIN_DIR) + "/skins/default/" + name + ".psd";
+        layers = LoadPSDImage(path.constData(), kPSDApplyLayerOpacity);
+        sets = groupLayersIntoSets(layers.get(), true);
+    }
+    const PSDLayer* layer(const char* set, const char* name) const {
+        PSDLayerSet* s = sets ? sets->find(QLatin1String(set)) : nullptr;
+        return s ? s->layers.find(QLatin1String(name)) : nullptr;
+    }
+    /// The top-left pixel of a layer: a colour swatch's colour, a box's fill.
+    QRgb colour(const char* set, const char* name) const {
+        const PSDLayer* l = layer(set, name);
+        return l && !l->image.isNull() ? l->image.pixel(0, 0) | 0xFF000000u : 0;
+    }
+};
 
 } // namespace
 
@@ -93,4 +117,87 @@ TEST(DefaultSkin, TheVcdAndDvdIconsDiffer) {
         ASSERT_GT(drawn, 0) << file;
         EXPECT_GT(double(differ) / drawn, 0.1) << file;
     }
+}
+
+// Every labelled state picture of the toggle buttons (the profile dialog's PAL and NTSC, the
+// title creator's animation and fade toggles): on, pressed or under the pointer, its caption
+// reads on its own ground. Disabled pictures may be dimmer.
+TEST(DefaultSkin, ToggleButtonCaptionsReadInEveryState) {
+    const struct {
+        const char* file;
+        const char* set;
+    } buttons[] = {{"profiledialog", "PAL"},         {"profiledialog", "NTSC"},
+                   {"text_frame_toggle", "animation"}, {"text_frame_toggle", "start"},
+                   {"text_frame_toggle", "end"},       {"text_frame_toggle", "fade"},
+                   {"text_frame_toggle", "in"},        {"text_frame_toggle", "out"}};
+    const char* const states[] = {"normal",        "over",        "pressed",
+                                  "toggle_normal", "toggle_over", "toggle_pressed"};
+    for (const auto& b : buttons) {
+        const SkinFile file(b.file);
+        for (const char* state : states) {
+            const PSDLayer* l = file.layer(b.set, state);
+            ASSERT_TRUE(l && !l->image.isNull()) << b.file << " " << b.set << " " << state;
+            // Inside the rounded border, which is no text.
+            const QRect inside = l->image.rect().adjusted(2, 2, -2, -2);
+            EXPECT_GE(inkcontrast::ofInk(l->image, inside), 4.5)
+                << b.file << " " << b.set << " " << state;
+        }
+    }
+}
+
+// Captions whose colour the skin gives per state, against each box they are drawn on: the mode
+// buttons (the active one stands on its pressed box, and hovering it keeps that box) and the
+// tabs (active and inactive, each under the pointer).
+TEST(DefaultSkin, StateColouredCaptionsReadOnTheirBoxes) {
+    const struct {
+        const char* file;
+        const char* colour;
+        const char* box;
+    } rows[] = {
+        {"vesk_modes_standard", "normal", "normal_box"},
+        {"vesk_modes_standard", "over", "normal_box"},
+        {"vesk_modes_standard", "pressed", "pressed_box"},
+        {"vesk_modes_standard", "over", "pressed_box"},
+        {"standard_button_box", "over", "normal_box"},
+        {"standard_button_box", "over", "pressed_box"},
+        {"dialog_standard_button", "over", "pressed_box"},
+        {"browser_tabs", "over", "middle_active"},
+        {"browser_tabs", "over", "middle_inactive"},
+        {"browser_tabs", "inactive", "middle_inactive"},
+        {"capture_opt_tabs", "over", "middle_active"},
+        {"capture_opt_tabs", "over", "middle_inactive"},
+        {"capture_produce_tabs", "over", "middle_active"},
+        {"capture_produce_tabs", "over", "middle_inactive"},
+        {"text_browse_tab", "over", "middle_active"},
+        {"text_browse_tab", "over", "middle_inactive"},
+    };
+    for (const auto& row : rows) {
+        const SkinFile file(row.file);
+        const QRgb ink = file.colour("text_colors", row.colour);
+        const QRgb ground = file.colour(row.box, "fill_color");
+        ASSERT_TRUE(qAlpha(ink) && qAlpha(ground)) << row.file << " " << row.colour;
+        EXPECT_GE(inkcontrast::between(ink, ground), 4.5)
+            << row.file << ": " << row.colour << " on " << row.box;
+    }
+}
+
+// The about box's tag line reads on the banner's gradient wherever a stroke of it stands.
+TEST(DefaultSkin, TheAboutTagLineReads) {
+    const SkinFile file("about");
+    const PSDLayer* banner = file.layers ? file.layers->find(QStringLiteral("banner")) : nullptr;
+    const PSDLayer* tag = file.layers ? file.layers->find(QStringLiteral("subtitle")) : nullptr;
+    ASSERT_TRUE(banner && tag);
+    double least = 21;
+    int strokes = 0;
+    for (int y = 0; y < tag->image.height(); ++y)
+        for (int x = 0; x < tag->image.width(); ++x) {
+            const QRgb ink = tag->image.pixel(x, y);
+            if (qAlpha(ink) < 250) continue;
+            const QPoint under = tag->position + QPoint(x, y) - banner->position;
+            ASSERT_TRUE(banner->image.rect().contains(under));
+            least = std::min(least, inkcontrast::between(ink, banner->image.pixel(under)));
+            ++strokes;
+        }
+    ASSERT_GT(strokes, 0);
+    EXPECT_GE(least, 4.5);
 }

@@ -10,6 +10,10 @@
 #include <QStyleOption>
 #include <QTest>
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "tests/support/InkContrast.h"
 
 #include <gtest/gtest.h>
@@ -132,4 +136,51 @@ TEST_F(ZRSkinPalette, SelectedRowsRead) {
     const QImage shot = list.grab().toImage();
     const QRect row = list.visualItemRect(list.item(0)).translated(list.viewport()->pos());
     EXPECT_GE(inkcontrast::ofInk(shot, row.adjusted(2, 1, -2, -1)), 4.5);
+}
+
+// Text buttons of the standard look, whether the style draws the label or the button its own
+// caption (with the standard skin given, or none): in every state a user meets them (on,
+// pressed, under the pointer, holding the focus, on under the pointer) the caption reads on the
+// box of that state.
+TEST_F(ZRSkinPalette, TextButtonsReadInEveryState) {
+    struct State {
+        const char* label;
+        bool checked, down, hover, focus;
+    };
+    const State states[] = {
+        {"normal", false, false, false, false},   {"on", true, false, false, false},
+        {"pressed", false, true, false, false},   {"hover", false, false, true, false},
+        {"focused", false, false, false, true},   {"on, hover", true, false, true, false},
+        {"on, focused", true, false, false, true},
+    };
+    const std::function<ZRPushButton*()> looks[] = {
+        [&] { return new ZRPushButton(QStringLiteral("NTSC"), &root); },
+        [&] {
+            return new ZRPushButton(QStringLiteral("DVD"), preloadedSkinSets("standard_button_box"),
+                                    &root);
+        },
+        [&] { return new ZRPushButton(QStringLiteral("DVD"), nullptr, &root); },
+    };
+    for (size_t look = 0; look < std::size(looks); ++look)
+        for (const State& c : states) {
+            SCOPED_TRACE(std::string(c.label) + ", look " + std::to_string(look));
+            std::unique_ptr<ZRPushButton> button(looks[look]());
+            button->setStyle(&style);
+            button->setCheckable(true);
+            button->setGeometry(10, 10, 90, 27);
+            button->show();
+            button->setChecked(c.checked);
+            button->setDown(c.down);
+            if (c.hover) {
+                QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(15, 15));
+                QApplication::sendEvent(button.get(), &enter);
+            }
+            if (c.focus) {
+                root.activateWindow();
+                button->setFocus(Qt::OtherFocusReason);
+            }
+            QTest::qWait(20);
+            const QImage shot = root.grab().toImage();
+            EXPECT_GE(inkcontrast::ofInk(shot, button->geometry().adjusted(4, 4, -4, -4)), 4.5);
+        }
 }

@@ -108,6 +108,54 @@ TEST(ZRSegmentedInput, MissingAndEmptySegmentsArePassedOverAndNoneLeftFails) {
     EXPECT_NE(error.find("names no"), std::string::npos) << error;
 }
 
+// A list opens whatever bytes its folder and its segments' names hold: the demuxer's script is
+// line-based, so a line break or carriage return in a path once cut it in two.
+TEST(ZRSegmentedInput, DVListsOpenWhateverBytesTheirPathsHold) {
+    const std::string list = dvList();
+    ASSERT_FALSE(list.empty());
+    const struct {
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        {"line\nbreak", "plain"},
+        {"plain", "line\nbreak"},
+        {"carriage\rreturn", "plain"},
+        {"plain", "carriage\rreturn\r"},
+        {"tab\there", "tab\t"},
+        {"it's \"quoted\"", "it's \"quoted\""},
+        {"semi;colon", "semi;colon"},
+        {" lead blank", " lead blank "},
+        {"query?#hash%41", "query?#hash%41"},
+        {"all\n\r\t'\";", "all\n\r\t'\";"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.folder) + "/" + c.name));
+        const std::string into = folder() + c.folder;
+        QDir().mkpath(QString::fromStdString(into));
+        std::vector<std::string> paths;
+        for (int i = 0; i < 3; ++i) {
+            const std::string path = into + "/" + c.name + std::to_string(i) + ".avi";
+            writeAll(path, readAll(folder() + "dv_" + std::to_string(i) + ".avi"));
+            paths.push_back(path);
+        }
+        const std::string listPath = into + "/" + c.name + ".ovl";
+        ASSERT_TRUE(ZRSegmentList::writeFile(listPath, ZRSegmentList::Kind::DV, paths));
+
+        mediaimport::MediaInput input;
+        std::string error;
+        ASSERT_TRUE(input.open(listPath, &error)) << error;
+        const int video =
+            av_find_best_stream(input.context(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        ASSERT_GE(video, 0);
+        AVPacket* packet = av_packet_alloc();
+        int frames = 0;
+        while (input.readPacket(packet, video))
+            ++frames;
+        av_packet_free(&packet);
+        EXPECT_EQ(frames, 3 * kSegmentFrames) << "the segments' sum";
+    }
+}
+
 TEST(ZRSegmentedInput, JoinedMpegListsDecodeAsOneStream) {
     const std::string source = vcdRepacked("vcd_2324.mpg", 2324);
     ASSERT_FALSE(source.empty());

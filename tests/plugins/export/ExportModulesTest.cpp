@@ -24,6 +24,8 @@ extern "C" {
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -54,25 +56,44 @@ struct Module {
 };
 
 // Counts the warnings of the program-stream muxer that a stream's packets reach the decoder's
-// buffers too late ("buffer underflow") while it lives; the modules log through the same
-// library.
+// buffers too late ("buffer underflow") while it lives, and keeps every warning and error logged
+// meanwhile (the modules log through the same library, from any of their threads).
 class UnderflowCount {
 public:
     UnderflowCount() {
         s_count = 0;
+        {
+            std::lock_guard lock(s_mutex);
+            s_warnings.clear();
+        }
         av_log_set_callback(&UnderflowCount::log);
     }
     ~UnderflowCount() { av_log_set_callback(av_log_default_callback); }
     int count() const { return s_count; }
+    std::string warnings() const {
+        std::lock_guard lock(s_mutex);
+        return s_warnings;
+    }
 
 private:
     static void log(void* object, int level, const char* format, va_list arguments) {
+        if (level <= AV_LOG_WARNING) {
+            char line[512];
+            va_list copy;
+            va_copy(copy, arguments);
+            std::vsnprintf(line, sizeof line, format, copy);
+            va_end(copy);
+            std::lock_guard lock(s_mutex);
+            if (s_warnings.size() < 4096) s_warnings += line;
+        }
         if (format && std::strstr(format, "buffer underflow"))
             ++s_count;
         else
             av_log_default_callback(object, level, format, arguments);
     }
     static inline std::atomic<int> s_count{0};
+    static inline std::mutex s_mutex;
+    static inline std::string s_warnings;
 };
 
 Module& mpegModule() {
@@ -274,6 +295,185 @@ TEST(ExportModules, MpegProfiles) {
         EXPECT_EQ(audio->channels, 2);
         EXPECT_NEAR(probe.duration, frames / c.rate, 1.0 / c.rate);
     }
+}
+
+namespace {
+
+// Pictures of ffmpeg's test sources as the engine's 32-bit pictures, read from a pipe as they
+// come: `bars` frames of colour bars, then `detail` of a detailed moving picture that demands
+// the most of the encoder's rate control.
+class SourcePictures {
+public:
+    SourcePictures(int width, int height, const char* rate, int bars, int detail)
+        : m_bytes(size_t(width) * size_t(height) * 4) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        const std::string graph =
+            "smptebars=s=" + size + ":r=" + rate + ",trim=end_frame=" + std::to_string(bars) +
+            "[a];mandelbrot=s=" + size + ":r=" + rate +
+            ",trim=end_frame=" + std::to_string(detail) + "[b];[a][b]concat=n=2:v=1:a=0[out0]";
+        std::vector<std::string> words{"ffmpeg", "-v", "error",    "-f",       "lavfi", "-i",
+                                       graph,    "-f", "rawvideo", "-pix_fmt", "bgra",  "-"};
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        if (::posix_spawnp(&m_child, "ffmpeg", &actions, nullptr, argv.data(), environ) != 0)
+            m_child = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        m_pipe = out[0];
+    }
+    ~SourcePictures() {
+        ::close(m_pipe);
+        int status = 0;
+        if (m_child > 0)
+            while (::waitpid(m_child, &status, 0) < 0 && errno == EINTR) {
+            }
+    }
+    /// The next picture; false when there is none.
+    bool next(std::vector<unsigned char>& pixels) {
+        pixels.resize(m_bytes);
+        for (size_t done = 0; done < m_bytes;) {
+            const ssize_t n = ::read(m_pipe, pixels.data() + done, m_bytes - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += size_t(n);
+        }
+        return true;
+    }
+
+private:
+    size_t m_bytes;
+    int m_pipe = -1;
+    pid_t m_child = -1;
+};
+
+// Runs the calling thread, and the threads it starts, on the first `cores` cores it may use;
+// the cores it had come back with the object. `ok()` is false when it has fewer.
+class CoreLimit {
+public:
+    explicit CoreLimit(int cores) {
+        CPU_ZERO(&m_kept);
+        if (::sched_getaffinity(0, sizeof m_kept, &m_kept) != 0) return;
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu)
+            if (CPU_ISSET(cpu, &m_kept)) {
+                CPU_SET(cpu, &some);
+                ++taken;
+            }
+        m_ok = CPU_COUNT(&some) == cores && ::sched_setaffinity(0, sizeof some, &some) == 0;
+    }
+    ~CoreLimit() { ::sched_setaffinity(0, sizeof m_kept, &m_kept); }
+    bool ok() const { return m_ok; }
+
+private:
+    cpu_set_t m_kept;
+    bool m_ok = false;
+};
+
+// The lines of a tool's output that warn or report an error.
+std::string complaints(const QByteArray& output) {
+    std::string found;
+    for (const QByteArray& line : output.split('\n'))
+        if (line.contains("WARN") || line.contains("ERR") || line.contains("rror"))
+            found += line.toStdString() + "\n";
+    return found;
+}
+
+} // namespace
+
+// Each disc as the programs that read it take it: a cut from colour bars to a detailed moving
+// picture in each format and TV system, encoded on one context (two cores) and on two that take
+// the groups of pictures in turn (four cores, where the machine has them). The muxer finds every
+// packet in time for the decoder's buffers and warns of nothing, ffmpeg decodes the file without
+// an error, the video keeps within the profile's maximum rate, and the authoring tools (dvdauthor,
+// vcdimager) make a disc of it without a warning.
+TEST(ExportModules, DiscsPassTheirReaders) {
+    ASSERT_TRUE(mpegModule().ok());
+    struct Case {
+        const char* format;
+        bool pal;
+        int64_t maxRate; ///< bit/s of the profile's video
+        int64_t buffer;  ///< bits of its decoder's buffer
+    };
+    const Case cases[] = {
+        {"VCD", true, 1150000, 327680},   {"VCD", false, 1150000, 327680},
+        {"SVCD", true, 2516000, 1835008}, {"SVCD", false, 2516000, 1835008},
+        {"DVD", true, 8000000, 1835008},  {"DVD", false, 8000000, 1835008},
+    };
+    const std::string dir = folder("discs");
+    for (const Case& c : cases)
+        for (const int cores : {2, 4}) {
+            const std::string name =
+                std::string(c.format) + (c.pal ? "pal" : "ntsc") + std::to_string(cores);
+            SCOPED_TRACE(name);
+            const CoreLimit limit(cores);
+            if (!limit.ok()) continue; // a machine of fewer cores encodes on one context only
+            writeSettings("Export::MPEG", {std::string("Format=") + c.format, "Splitsize=0",
+                                           "MaxBitrate=8000000", "AvgBitrate=6000000"});
+            const int height = c.pal ? 576 : 480;
+            const double rate = c.pal ? 25.0 : 30000.0 / 1001.0;
+            const int bars = c.pal ? 25 : 30;
+            const int frames = 3 * bars;
+            SourcePictures pictures(720, height, c.pal ? "25" : "30000/1001", bars, frames - bars);
+            const std::string path = dir + "/" + name + ".mpg";
+            auto r = record(path, 720, height, rate);
+            UnderflowCount log;
+            ASSERT_TRUE(mpegModule().start(r.get(), frames));
+            Source source(720, height, rate);
+            for (int n = 1; n <= frames; ++n) {
+                ASSERT_TRUE(pictures.next(source.pixels)) << "picture " << n;
+                ZRImageRecord frame{};
+                frame.pixels = source.pixels.data();
+                frame.width = 720;
+                frame.height = height;
+                frame.stride = 720 * 4;
+                frame.interlaced = 1;
+                const int count = source.samples(n);
+                ASSERT_TRUE(mpegModule().encode(&frame, source.audio.data(), count * 4));
+            }
+            mpegModule().end();
+            EXPECT_EQ(log.count(), 0);
+            EXPECT_EQ(log.warnings(), "");
+            EXPECT_EQ(ffprobe::decodeErrors(path), "");
+
+            long long videoBytes = 0;
+            for (const int size : ffprobe::packetSizes(path, "v"))
+                videoBytes += size;
+            // At most what the maximum rate brings in the file's time, and the buffer's start.
+            EXPECT_LE(double(videoBytes) * 8.0, double(c.maxRate) * frames / rate + c.buffer);
+
+            const std::string disc = dir + "/" + name;
+            QDir(QString::fromStdString(disc)).removeRecursively();
+            QDir().mkpath(QString::fromStdString(disc));
+            bool ran = false;
+            if (std::strcmp(c.format, "DVD") == 0) {
+                ::setenv("VIDEO_FORMAT", c.pal ? "PAL" : "NTSC", 1);
+                const QByteArray said = ffprobe::runInFolder(
+                    "dvdauthor", {"-o", "dvd", "-t", QString::fromStdString(path)}, disc, &ran);
+                EXPECT_TRUE(ran) << said.toStdString();
+                EXPECT_EQ(complaints(said), "");
+            } else {
+                const QByteArray listed =
+                    ffprobe::runInFolder("vcdxgen",
+                                         {"-t", std::strcmp(c.format, "VCD") == 0 ? "vcd2" : "svcd",
+                                          QString::fromStdString(path), "-o", "disc.xml"},
+                                         disc, &ran);
+                EXPECT_TRUE(ran) << listed.toStdString();
+                EXPECT_EQ(complaints(listed), "");
+                const QByteArray built = ffprobe::runInFolder(
+                    "vcdxbuild", {"-c", "disc.cue", "-b", "disc.bin", "disc.xml"}, disc, &ran);
+                EXPECT_TRUE(ran) << built.toStdString();
+                EXPECT_EQ(complaints(built), "");
+            }
+            QDir(QString::fromStdString(disc)).removeRecursively();
+        }
 }
 
 // Frames of another size are scaled to the profile's; a size limit cuts the program stream

@@ -92,6 +92,48 @@ inline QByteArray run(const QStringList& arguments, const char* program = "ffpro
     return output;
 }
 
+/// Runs `program` with `arguments` in `folder` and answers what it printed on both outputs,
+/// or nothing with `*ran` false when it cannot be run or fails.
+inline QByteArray runInFolder(const char* program, const QStringList& arguments,
+                              const std::string& folder, bool* ran) {
+    std::vector<std::string> words{program};
+    for (const QString& a : arguments)
+        words.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    *ran = false;
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t child = -1;
+    const int spawned = ::posix_spawnp(&child, program, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    QByteArray output;
+    if (spawned == 0) {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            output.append(buffer, n);
+        }
+    }
+    ::close(out[0]);
+    if (spawned != 0) return {};
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    *ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return output;
+}
+
 inline double ratio(const QString& text) {
     const QStringList parts = text.split('/');
     if (parts.size() != 2 || parts[1].toDouble() == 0) return text.toDouble();
