@@ -184,11 +184,21 @@ void ZRImportView::createChildren() {
         folder = config->readEntry(QStringLiteral("MediaFolder"));
         file = config->readEntry(QStringLiteral("MediaFile"));
     }
+    // Bytes that are no text in the system's encoding read as replacement characters: the
+    // folder may well exist, but no path the page forms reaches it.
+    const QString stored = folder;
+    const bool undecodable = stored.contains(QChar::ReplacementCharacter);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
         if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
     }
     setFolder(folder);
+    if (undecodable && folder != stored) {
+        m_standInFolder = folderText();
+        m_standInNote = tr("The capture folder '%1' has a name the system's encoding cannot "
+                           "hold: captures go to '%2' until another folder is chosen")
+                            .arg(QDir::toNativeSeparators(stored), m_standInFolder);
+    }
     m_fileCombo->setInsertPolicy(QComboBox::InsertAtTop);
     m_fileCombo->setDuplicatesEnabled(false);
     m_fileCombo->setMaxCount(6);
@@ -368,6 +378,7 @@ void ZRImportView::pageShown() {
     m_displayTimer->start(1000);
     m_propSelector->setCurrentIndex(0);
     slotMyShow();
+    if (!m_standInFolder.isEmpty() && folderText() == m_standInFolder) status(m_standInNote);
 }
 
 void ZRImportView::pageHidden() {

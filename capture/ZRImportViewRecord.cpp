@@ -158,7 +158,11 @@ void ZRImportView::writeMediaKeys() {
     QConfig* config = appState().settings();
     if (!config) return;
     config->setGroup(QLatin1String(kGeneral));
-    config->writeEntry(QStringLiteral("MediaFolder"), QDir::toNativeSeparators(folderText()));
+    // The stored folder the page could not use stays in the settings until another is chosen.
+    if (m_standInFolder.isEmpty() || folderText() != m_standInFolder) {
+        m_standInFolder.clear();
+        config->writeEntry(QStringLiteral("MediaFolder"), QDir::toNativeSeparators(folderText()));
+    }
     config->writeEntry(QStringLiteral("MediaFile"), fileText());
 }
 
@@ -188,6 +192,7 @@ void ZRImportView::slotTempFolderSelected() {
     const QString folder = ZRWindowServices::current().folderName(
         this, tr("Choose Media Files Directory"), QDir::fromNativeSeparators(folderText()));
     if (folder.isEmpty()) return;
+    m_standInFolder.clear(); // chosen, even when it is the folder in force
     setFolder(folder);
     slotSelectFile();
 }

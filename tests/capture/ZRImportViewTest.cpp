@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using importtest::ImportViewTest;
@@ -307,6 +308,48 @@ TEST_F(ImportViewTest, FormatListsAndTheirKeys) {
         EXPECT_EQ(settings().readNumEntry(QStringLiteral("lastVResX")), 720);
         EXPECT_EQ(settings().readNumEntry(QStringLiteral("lastASamplerate")), 44100);
     }
+}
+
+// A stored capture folder whose name is no text in the system's encoding (Latin-1 bytes in the
+// UTF-8 settings file) cannot be reached by any path the page forms, though it exists: the page
+// captures to its usual folder and says so when shown, and the settings keep the stored name
+// until the user chooses another folder.
+TEST_F(ImportViewTest, AFolderNamedInAnotherEncodingIsKeptInTheSettingsAndItsStandInTold) {
+    const QByteArray stored = QFile::encodeName(dir.path()) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(stored.constData(), 0700), 0);
+    const QString ini = dir.filePath(QStringLiteral("clipstead.ini"));
+    const auto raw = [&] {
+        QFile f(ini);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("# Config File\n[General Settings]\nMediaFolder=" + stored +
+                "\nMediaFile=take0001\n");
+    }
+    appState().settings()->reload();
+
+    ZRImportView& view = shown();
+    const QString standIn = view.folderCombo()->currentText();
+    EXPECT_TRUE(QFileInfo(standIn).isDir()) << standIn.toStdString();
+    const QStringList told = hub.messages.filter(QStringLiteral("encoding cannot hold"));
+    ASSERT_EQ(told.size(), 1) << hub.messages.join('|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("'%1'").arg(standIn))) << told[0].toStdString();
+    view.hide();
+    ASSERT_TRUE(settings().writeFile());
+    EXPECT_TRUE(raw().contains("MediaFolder=" + stored + "\n")) << raw().toStdString();
+    EXPECT_TRUE(raw().contains("MediaFile=take0001\n")) << raw().toStdString();
+
+    const QString chosen = dir.filePath(QStringLiteral("chosen"));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    view.show();
+    view.folderCombo()->addItem(chosen);
+    view.folderCombo()->setCurrentText(chosen);
+    view.slotTempFolderActivated(chosen);
+    ASSERT_TRUE(settings().writeFile());
+    EXPECT_TRUE(raw().contains("MediaFolder=" + QFile::encodeName(chosen) + "\n"))
+        << raw().toStdString();
 }
 
 // The question names the files the capture would write over; Yes removes those alone, No
