@@ -303,6 +303,7 @@ TEST_F(RenderTest, AFileThatComesUnderTheNameWhileRenderingStays) {
     };
     const Case cases[] = {
         {7, "race2", "race2.mpg", "race2 (2).mpg", "", true},
+        {0, "race3", "race3.avi", "race3 (2).avi", "", true},
         {1, "race4", "race4.ovl", "race4 (2).ovl", "race401.avi", true},
         {1, "race5", "race501.avi", "race5.ovl", "race501 (2).avi", false},
     };
