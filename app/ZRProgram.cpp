@@ -22,6 +22,7 @@
 #include "engine/api/ZRFileRequester.h"
 #include "platform/cdwriter/ZRCdWriter.h"
 #include "platform/ieee1394/ZRIeee1394Backend.h"
+#include "platform/system/PendingFiles.h"
 #include "platform/system/SystemMemory.h"
 #include "platform/v4l2/ZRV4l2Backend.h"
 #include "views/ZRWindowServices.h"
@@ -148,6 +149,9 @@ int clipsteadMain(int argc, char** argv, const ZRStartupHooks& hooks) {
         QDir::setCurrent(program.absolutePath());
 
     run.application = std::make_unique<ZRApplication>(argc, argv, true);
+    // What a render killed part way left under pending names goes now; a live output's files
+    // are locked and a recording's are kept for the user.
+    platform::PendingFiles::removeLeftovers();
     // Simulated devices stand in for hardware the machine lacks, behind the same interfaces.
     // DV camcorders on the machine's IEEE 1394 buses, capture cards and sound capture devices.
     zrieee1394::registerBus();

@@ -291,7 +291,11 @@ private:
     void runRender(const ExportProfile& profile, const ExportTarget& target,
                    const QString& fileName);
     void endRender();
-    void showRenderFailure(int result);
+    /// The message for the engine's `result`; `cause` (what failed and why, naming the file)
+    /// goes on a second line of the unspecified failure's message when known.
+    void showRenderFailure(int result, const QString& cause = QString());
+    /// Tells in the status bar where a render went when it took another name than `chosen`.
+    void reportRenderName(const QString& chosen, const QString& written);
     /// Steps 3-11 of the disk watch on `position`; true when the handler goes on.
     void watchDiskSpace(IZRPos* position);
     void processEventsEvery50ms();

@@ -70,11 +70,14 @@ void ZRExportView::setControlsEnabled(bool on) {
     m_deleteButton->setEnabled(editable);
 }
 
-void ZRExportView::showRenderFailure(int result) {
+void ZRExportView::showRenderFailure(int result, const QString& cause) {
     switch (result) {
-    case 1:
-        inform(this, tr("An unspecified error occured during the export process!"));
+    case 1: {
+        QString text = tr("An unspecified error occured during the export process!");
+        if (!cause.isEmpty()) text += QLatin1Char('\n') + cause;
+        inform(this, text);
         break;
+    }
     case 2:
         inform(this, tr("The video settings were not accepted by the choosen video codec!"));
         break;
@@ -106,7 +109,7 @@ bool ZRExportView::checkRenderName(const QString& fileName, const ExportTarget& 
     const bool segmented = target.formatName == QLatin1String(kSegmentedFormat);
     switch (rendername::check(fileName, segmented)) {
     case rendername::Problem::None:
-        return true;
+        break;
     case rendername::Problem::ControlCharacter:
         inform(this, tr("The file name holds a line break or another control character.\n"
                         "Please choose a name without them."));
@@ -116,7 +119,23 @@ bool ZRExportView::checkRenderName(const QString& fileName, const ExportTarget& 
                         "Please choose a shorter name."));
         return false;
     }
-    return false;
+    // A folder is never replaced by a render: refused before the overwrite question.
+    const QFileInfo info(fileName);
+    if (info.isDir()) {
+        inform(this, tr("A folder has this name: %1\nPlease choose another name.")
+                         .arg(QDir::toNativeSeparators(fileName)));
+        return false;
+    }
+    return true;
+}
+
+void ZRExportView::reportRenderName(const QString& chosen, const QString& written) {
+    if (written.isEmpty() || written == chosen) return;
+    ZRAppState::Hub* hub = appState().hub;
+    if (!hub) return;
+    hub->message(tr("A file came under %1 while it rendered; the render was saved as %2")
+                     .arg(QDir::toNativeSeparators(chosen), QDir::toNativeSeparators(written)),
+                 0);
 }
 
 void ZRExportView::endRender() {
@@ -253,13 +272,19 @@ void ZRExportView::runRender(const ExportProfile& profile, const ExportTarget& t
                                   profile.width, profile.height, profile.fps);
     // The engine answers 0 also for a render it stopped: its file is not the whole range.
     const bool stopped = state.stopRequested.load();
-    showRenderFailure(result);
+    char* failure = nullptr;
+    if (result == 0 || !engine->getStringSetting("Export Failure", &failure) || !failure)
+        failure = nullptr;
+    showRenderFailure(result, failure ? QString::fromUtf8(failure) : QString());
     engine->setIntSetting(kPreviewMode, 1);
     m_preview->resumeThread();
     if (result == 0 && !stopped) {
         char* written = nullptr;
-        if (engine->getStringSetting("Export Filename", &written) && written && *written)
-            state.addBrowserFile(QLatin1String(kProducedFolder), QFile::decodeName(written), 1);
+        if (engine->getStringSetting("Export Filename", &written) && written && *written) {
+            const QString name = QFile::decodeName(written);
+            state.addBrowserFile(QLatin1String(kProducedFolder), name, 1);
+            reportRenderName(QFile::decodeName(path), name);
+        }
     }
 
     setControlsEnabled(true);

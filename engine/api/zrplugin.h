@@ -153,11 +153,19 @@ typedef struct ZRTransitionSettings {
 
 /* Room for any path the system can open (PATH_MAX): a longer output name is refused by the
  * engine, never cut. */
-enum { ZR_EXPORT_FILE_BYTES = 4096, ZR_EXPORT_PALETTE_ENTRIES = 256 };
+enum {
+    ZR_EXPORT_FILE_BYTES = 4096,
+    ZR_EXPORT_FAILURE_BYTES = 4352, /* a path and a few words */
+    ZR_EXPORT_PALETTE_ENTRIES = 256
+};
 
-/* The engine's export record, handed to `exportConfig` and `exportStart`. */
+/* The engine's export record, handed to `exportConfig` and `exportStart`; it stays the module's
+ * to write until `exportEnd` returns. */
 typedef struct ZRExportRecord {
-    char fileName[ZR_EXPORT_FILE_BYTES]; /* UTF-8, NUL-terminated; the module may rewrite it */
+    /* UTF-8, NUL-terminated. The module may rewrite it up to `exportEnd` with the name the file
+     * took (a free name beside a file that came under the name meanwhile): the engine reports
+     * that name as the file the export wrote. */
+    char fileName[ZR_EXPORT_FILE_BYTES];
     int32_t width;
     int32_t height;
     double frameRate;
@@ -168,6 +176,9 @@ typedef struct ZRExportRecord {
     int32_t audioBits;
     int32_t audioChannels;
     void* reserved; /* always null */
+    /* Empty from the engine. A module whose export fails may say here, up to `exportEnd`, what
+     * failed and why, naming the file (UTF-8, NUL-terminated), for the engine to pass on. */
+    char failure[ZR_EXPORT_FAILURE_BYTES];
 } ZRExportRecord;
 
 /* --- Single-entry modules -------------------------------------------------------------------- */
@@ -351,6 +362,6 @@ ZR_PLUGIN_STATIC_ASSERT(sizeof(intptr_t) == sizeof(void*), "intptr_t must hold a
 ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRTransitionSettings) == 144, "transition settings size");
 ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRModuleInfo) == 448, "module info size");
 ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRPluginInfo) == 188, "plug-in info size");
-ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRExportRecord) == 5168, "export record size");
+ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRExportRecord) == 9520, "export record size");
 ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRCallBlock) == 168, "call block size");
 #endif

@@ -4,6 +4,10 @@
 #include "engine/export/ZRAviExportSettings.h"
 #include "engine/export/ZRExportClock.h"
 
+extern "C" {
+#include <libavutil/error.h>
+}
+
 ZRAviExportSink::ZRAviExportSink(const char* fileName, const ZRAviExportSettings& settings,
                                  const ZRExportAudioFormat& audio, const ZRHostCallbacks& host)
     : m_fileName(fileName), m_settings(settings), m_audio(audio), m_host(host) {
@@ -20,7 +24,20 @@ int ZRAviExportSink::open(const ZRExportClock& clock, int width, int height) {
         clock.outputRate(), m_audio.rate, m_audio.channels, m_audio.bits, 0, -1, -1, -1);
     if (opened == platform::kAviVideoRefused) return 2;
     if (opened == platform::kAviAudioRefused) return 3;
-    return opened == platform::kAviOk ? 0 : 1;
+    if (opened == platform::kAviOk) return 0;
+    keepFailure("cannot create ", opened);
+    return 1;
+}
+
+void ZRAviExportSink::keepFailure(const char* what, int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (code < 0) av_strerror(code, text, sizeof text);
+    m_failure = what + m_fileName + (text[0] ? std::string(": ") + text : std::string());
+}
+
+std::optional<std::string> ZRAviExportSink::fileName() {
+    const std::string& published = m_writer.publishedName();
+    return published.empty() ? m_fileName : published;
 }
 
 bool ZRAviExportSink::push(ZRImageRecord& frame, const void* audio, int32_t bytes) {
@@ -38,5 +55,6 @@ int ZRAviExportSink::close(ZRExportLoopEnd end) {
     }
     const bool refused = end == ZRExportLoopEnd::Refused;
     const int closed = m_writer.closeDShow(refused ? 1 : 0);
+    if (!refused && closed != 0) keepFailure("cannot write ", closed);
     return refused || closed != 0 ? 1 : 0;
 }

@@ -24,10 +24,16 @@ public:
     /// 1 after a refused frame or when the file cannot be completed. A stopped export answers 0
     /// and leaves no file under the name.
     int close(ZRExportLoopEnd end) override;
-    std::optional<std::string> fileName() override { return m_fileName; }
+    /// The name the file took once complete: a free one beside a file that came under the name
+    /// while it was written.
+    std::optional<std::string> fileName() override;
+    std::string failure() override { return m_failure; }
 
 private:
+    void keepFailure(const char* what, int code);
+
     std::string m_fileName;
+    std::string m_failure;
     const ZRAviExportSettings& m_settings;
     ZRExportAudioFormat m_audio;
     const ZRHostCallbacks& m_host;

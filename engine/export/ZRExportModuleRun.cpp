@@ -70,3 +70,8 @@ std::optional<std::string> ZRExportModuleRun::fileName() {
     m_record->fileName[sizeof m_record->fileName - 1] = 0;
     return std::string(m_record->fileName);
 }
+
+std::string ZRExportModuleRun::failure() {
+    m_record->failure[sizeof m_record->failure - 1] = 0;
+    return std::string(m_record->failure);
+}

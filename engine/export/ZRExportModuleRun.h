@@ -60,6 +60,9 @@ public:
     /// The record's file name as the module left it, ended within the record; nothing until
     /// `open` filled the record with a name.
     std::optional<std::string> fileName();
+    /// What the module said failed (the record's failure text, ended within the record); empty
+    /// when it said nothing.
+    std::string failure();
 
 private:
     std::unique_ptr<ZRExportRecord> m_record;

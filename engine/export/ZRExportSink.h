@@ -31,4 +31,6 @@ public:
     /// The name of the file written, for the setting "Export Filename"; nothing when no file
     /// name was taken.
     virtual std::optional<std::string> fileName() = 0;
+    /// After a failed export: what failed and why, naming the file; empty when unknown.
+    virtual std::string failure() { return {}; }
 };

@@ -26,6 +26,8 @@ public:
     int close(ZRExportLoopEnd end) override;
     /// As the module left it in the record.
     std::optional<std::string> fileName() override { return m_run.fileName(); }
+    /// As the module left it in the record.
+    std::string failure() override { return m_run.failure(); }
 
 private:
     QString m_modulePath;

@@ -28,6 +28,9 @@ public:
     /// The file the last export wrote (the string setting "Export Filename"), never cut. Holds
     /// room for 255 bytes at least, which hosts may write into directly.
     std::string fileName;
+    /// Why the last export failed, naming the file (the string setting "Export Failure"); empty
+    /// after one that did not fail or when the output did not say.
+    std::string failure;
 
     void addSession(ZRExportSession* session);
     /// True when `session` was registered (it is no longer).

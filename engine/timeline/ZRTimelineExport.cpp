@@ -64,6 +64,7 @@ const char* ZRTimeline::exportCodecName(const char* format, bool video) {
 int ZRTimeline::exportProject(const char* fileName, const char* format, IZRPos* rangeStart,
                               IZRPos* rangeEnd, int width, int height, double rate) {
     m_export.passThrough = false;
+    m_export.failure.clear();
     if (!fileName || !*fileName) return 1;
     const ZRExportAudioFormat audio{sampleRate(), bitsPerSample(), channels()};
     std::unique_ptr<ZRExportSink> sink;
@@ -157,6 +158,7 @@ int ZRTimeline::exportProject(const char* fileName, const char* format, IZRPos* 
     }
     if (std::optional<std::string> written = sink->fileName())
         m_export.fileName = std::move(*written);
+    if (result != 0) m_export.failure = sink->failure();
     return result;
 }
 

@@ -334,6 +334,13 @@ struct ZRTimeline::SettingKeys {
              t.m_export.fileName = value;
              return true;
          }},
+        // Read only: why the last export failed.
+        {"Export Failure",
+         [](T& t, char** out) {
+             *out = t.m_export.failure.data();
+             return true;
+         },
+         nullptr},
         {"Temporary Directory",
          [](T& t, char** out) {
              t.m_settings.temporaryFolderText = t.m_tempFiles.folder().toLocal8Bit();

@@ -43,11 +43,19 @@ std::string identityRecordPath(const char* folder, const std::string& absolute) 
         hash ^= c;
         hash *= 1099511628211ull;
     }
-    const std::string records = QFile::encodeName(stateFolder()).toStdString() + "/" + folder;
+    const std::string records = identityRecordFolder(folder);
     ::mkdir(records.c_str(), 0700);
     char name[24];
     std::snprintf(name, sizeof name, "/%016" PRIx64, hash);
     return records + name;
+}
+
+} // namespace platform
+
+namespace platform {
+
+std::string identityRecordFolder(const char* folder) {
+    return QFile::encodeName(stateFolder()).toStdString() + "/" + folder;
 }
 
 } // namespace platform

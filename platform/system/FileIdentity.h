@@ -26,5 +26,7 @@ std::string absolutePath(const std::string& path);
 /// The record file in the state folder's `folder` that stands for `absolutePath` (named after
 /// a hash of it; the folder is created when missing).
 std::string identityRecordPath(const char* folder, const std::string& absolutePath);
+/// The state folder's `folder` of records, where `identityRecordPath` puts them.
+std::string identityRecordFolder(const char* folder);
 
 } // namespace platform

@@ -2,10 +2,12 @@
 
 #include "platform/system/FileIdentity.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
@@ -95,35 +97,35 @@ int lockedLeftover(const std::string& pending) {
     return fd;
 }
 
-enum class Move { Done, Taken, Failed };
+enum class Renamed { Done, Taken, Failed };
 
 // Renames `from` to `to` only when nothing stands at `to`.
-Move renameWithoutReplacing(const std::string& from, const std::string& to) {
+Renamed renameWithoutReplacing(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return Move::Done;
-    if (errno == EEXIST) return Move::Taken;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return Move::Failed;
+        return Renamed::Done;
+    if (errno == EEXIST) return Renamed::Taken;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return Renamed::Failed;
     // A file system without that rename: a hard link is just as sure not to replace.
     if (::link(from.c_str(), to.c_str()) == 0) {
         ::unlink(from.c_str());
-        return Move::Done;
+        return Renamed::Done;
     }
-    if (errno == EEXIST) return Move::Taken;
+    if (errno == EEXIST) return Renamed::Taken;
     // Nor hard links (FAT): look first; only a file made in between could still be replaced.
     struct stat info {};
-    if (::lstat(to.c_str(), &info) == 0) return Move::Taken;
-    return std::rename(from.c_str(), to.c_str()) == 0 ? Move::Done : Move::Failed;
+    if (::lstat(to.c_str(), &info) == 0) return Renamed::Taken;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? Renamed::Done : Renamed::Failed;
 }
 
 bool publishUnderFreeName(const std::string& from, const std::string& target, std::string& name) {
     for (int n = 1; n <= kFreeNames; ++n) {
         name = n == 1 ? target : PendingFiles::freeName(target, n);
         switch (renameWithoutReplacing(from, name)) {
-        case Move::Done:
+        case Renamed::Done:
             return true;
-        case Move::Taken:
+        case Renamed::Taken:
             continue;
-        case Move::Failed:
+        case Renamed::Failed:
             return false;
         }
     }
@@ -148,9 +150,13 @@ PendingFiles::~PendingFiles() {
 }
 
 std::string PendingFiles::add(const std::string& target, Taken taken) {
+    // The file the caller was told about, the only one the output may replace.
+    const std::optional<Identity> agreed =
+        taken == Taken::Replace ? identityOf(AT_FDCWD, target.c_str(), AT_SYMLINK_NOFOLLOW)
+                                : std::nullopt;
     struct stat info {};
     if (taken == Taken::Replace && ::lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        m_files.push_back({target, {}, taken, -1});
+        m_files.push_back({target, {}, taken, std::nullopt, -1});
         return target;
     }
     for (int n = 1; n <= kPendingNames; ++n) {
@@ -169,7 +175,7 @@ std::string PendingFiles::add(const std::string& target, Taken taken) {
                 }
                 if (const std::optional<Identity> id = identityOf(fd, "", AT_EMPTY_PATH))
                     writeRecord(pending, *id, m_leftover == Leftover::Kept);
-                m_files.push_back({target, pending, taken, fd});
+                m_files.push_back({target, pending, taken, agreed, fd});
                 return pending;
             }
             if (errno != EEXIST) return {};
@@ -191,97 +197,219 @@ bool PendingFiles::moveToFreeName(const std::string& from, const std::string& ta
 }
 
 bool PendingFiles::publish() {
+    if (!place()) return false;
+    commit();
+    return true;
+}
+
+bool PendingFiles::place() {
     m_published.clear();
-    // Every target a file replaces is first kept under a backup name, so that a publish that
-    // fails part way puts the old targets back: each target ends either old or new, whole.
-    std::vector<Backup> backups(m_files.size());
-    bool ok = true;
-    for (size_t i = 0; i < m_files.size() && ok; ++i) {
-        const File& file = m_files[i];
-        struct stat info {};
-        if (file.temporary.empty() || file.taken != Taken::Replace ||
-            ::lstat(file.target.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        ok = keepAside(file.target, backups[i]);
-    }
-    std::vector<std::string> names;
-    for (size_t i = 0; i < m_files.size() && ok; ++i) {
-        File& file = m_files[i];
-        std::string name = file.target;
-        if (!file.temporary.empty())
-            ok = file.taken == Taken::Replace
-                     ? std::rename(file.temporary.c_str(), file.target.c_str()) == 0
-                     : publishUnderFreeName(file.temporary, file.target, name);
-        if (ok) names.push_back(std::move(name));
-    }
-    if (!ok) {
-        // The new files already renamed go again, and the old targets come back over them;
-        // those written in place stay.
-        for (size_t done = 0; done < names.size(); ++done) {
-            const File& file = m_files[done];
-            if (file.temporary.empty()) continue;
-            if (backups[done].path.empty() ||
-                std::rename(backups[done].path.c_str(), file.target.c_str()) != 0)
-                std::remove(names[done].c_str());
-            backups[done].path.clear();
-        }
-        for (Backup& backup : backups)
-            putBack(backup);
-        for (size_t done = 0; done < names.size(); ++done) {
-            if (!m_files[done].temporary.empty()) removeRecord(m_files[done].temporary);
-            release(m_files[done]);
-        }
-        m_files.erase(m_files.begin(), m_files.begin() + std::ptrdiff_t(names.size()));
+    if (m_holding) return true;
+    const bool inPlace = std::any_of(m_files.begin(), m_files.end(),
+                                     [](const File& file) { return file.temporary.empty(); });
+    // A run with a file written in place (a device) cannot move: its files go one by one.
+    const bool placed = m_run && m_files.size() > 1 && !inPlace ? placeRun() : placeEach();
+    if (!placed) {
+        (void)undo(0);
         discard();
         return false;
     }
-    for (Backup& backup : backups)
-        if (!backup.path.empty()) ::unlink(backup.path.c_str());
+    m_holding = true;
+    m_published.assign(m_files.size(), std::string());
+    for (size_t i = 0; i < m_files.size(); ++i)
+        m_published[i] = m_files[i].target;
+    for (const Placed& placed : m_placed)
+        m_published[placed.file] = placed.name;
+    return true;
+}
+
+bool PendingFiles::placeEach() {
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        const File& file = m_files[i];
+        if (file.temporary.empty()) continue;
+        bool done = false;
+        for (int n = 1; n <= kFreeNames && !done; ++n) {
+            const std::string name = n == 1 ? file.target : freeName(file.target, n);
+            switch (placeAt(i, name, n == 1 && file.taken == Taken::Replace)) {
+            case Move::Done:
+                done = true;
+                break;
+            case Move::Taken:
+                break;
+            case Move::Failed:
+                return false;
+            }
+        }
+        if (!done) return false;
+    }
+    return true;
+}
+
+// Each attempt names every file after one first name; a name taken part way takes the files of
+// the attempt back to their pending names, and the run tries the next first name.
+bool PendingFiles::placeRun() {
+    const std::string& first = m_files.front().target;
+    for (int n = 1; n <= kFreeNames; ++n) {
+        const std::string base = n == 1 ? first : freeName(first, n);
+        const size_t start = m_placed.size();
+        bool taken = false;
+        for (size_t i = 0; i < m_files.size() && !taken; ++i) {
+            const std::string name = i == 0 ? base : m_run(base, i);
+            switch (placeAt(i, name, n == 1 && m_files[i].taken == Taken::Replace)) {
+            case Move::Done:
+                break;
+            case Move::Taken:
+                taken = true;
+                break;
+            case Move::Failed:
+                return false;
+            }
+        }
+        if (!taken) return true;
+        if (!undo(start)) return false;
+    }
+    return false;
+}
+
+// The target is replaced only while it holds the file agreed to, and that is checked by the
+// rename itself: the two names are exchanged, and what came out is looked at. A stranger goes
+// straight back. A file system without exchange moves the target aside first and looks at it
+// there; the file then goes in only where nothing stands.
+PendingFiles::Move PendingFiles::placeAt(size_t index, const std::string& name, bool mayReplace) {
+    File& file = m_files[index];
+    const std::optional<FileIdentity>& agreed = file.agreed;
+    if (mayReplace && agreed) {
+        if (::renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, name.c_str(),
+                        RENAME_EXCHANGE) == 0) {
+            if (identityOf(AT_FDCWD, file.temporary.c_str(), AT_SYMLINK_NOFOLLOW) == agreed) {
+                m_placed.push_back({index, name, Placed::Aside::Exchanged, {}});
+                return Move::Done;
+            }
+            if (::renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, name.c_str(),
+                            RENAME_EXCHANGE) != 0) {
+                // The stranger is stuck under the pending name: it is not ours to remove, and
+                // the file stays under the target for the caller to report.
+                file.temporary.clear();
+                return Move::Failed;
+            }
+            return Move::Taken;
+        }
+        if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+            std::string backup;
+            for (int n = 1; n <= kPendingNames && backup.empty(); ++n) {
+                const std::string aside =
+                    n == 1 ? name + ".old" : name + "." + std::to_string(n) + ".old";
+                switch (renameWithoutReplacing(name, aside)) {
+                case Renamed::Done:
+                    backup = aside;
+                    break;
+                case Renamed::Taken:
+                    continue;
+                case Renamed::Failed:
+                    if (errno == ENOENT)
+                        n = kPendingNames; // the target went: nothing to replace
+                    else
+                        return Move::Failed;
+                }
+            }
+            if (!backup.empty()) {
+                if (identityOf(AT_FDCWD, backup.c_str(), AT_SYMLINK_NOFOLLOW) != agreed) {
+                    (void)renameWithoutReplacing(backup, name);
+                    return Move::Taken;
+                }
+                switch (renameWithoutReplacing(file.temporary, name)) {
+                case Renamed::Done:
+                    m_placed.push_back({index, name, Placed::Aside::Moved, backup});
+                    return Move::Done;
+                case Renamed::Taken:
+                    // A stranger came in between; the agreed file stays under its backup name.
+                    return Move::Taken;
+                case Renamed::Failed:
+                    (void)renameWithoutReplacing(backup, name);
+                    return Move::Failed;
+                }
+            }
+        } else if (errno != ENOENT) {
+            return Move::Failed;
+        }
+        // The target went away meanwhile: the file goes in only where nothing stands.
+    }
+    switch (renameWithoutReplacing(file.temporary, name)) {
+    case Renamed::Done:
+        m_placed.push_back({index, name, Placed::Aside::None, {}});
+        return Move::Done;
+    case Renamed::Taken:
+        return Move::Taken;
+    case Renamed::Failed:
+        break;
+    }
+    return Move::Failed;
+}
+
+bool PendingFiles::ownsFileAt(const File& file, const std::string& path) const {
+    if (file.lock < 0) return false;
+    const std::optional<FileIdentity> ours = identityOf(file.lock, "", AT_EMPTY_PATH);
+    return ours && identityOf(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW) == ours;
+}
+
+bool PendingFiles::undo(size_t from) {
+    bool ok = true;
+    while (m_placed.size() > from) {
+        const Placed placed = m_placed.back();
+        m_placed.pop_back();
+        File& file = m_files[placed.file];
+        switch (placed.aside) {
+        case Placed::Aside::Exchanged:
+            if (::renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, placed.name.c_str(),
+                            RENAME_EXCHANGE) == 0)
+                continue;
+            break;
+        case Placed::Aside::Moved:
+        case Placed::Aside::None:
+            if (renameWithoutReplacing(placed.name, file.temporary) == Renamed::Done) {
+                if (placed.aside == Placed::Aside::Moved)
+                    (void)renameWithoutReplacing(placed.backup, placed.name);
+                continue;
+            }
+            break;
+        }
+        // The file cannot go back to its pending name: it goes, as a failed output's would.
+        ok = false;
+        if (ownsFileAt(file, placed.name)) ::unlink(placed.name.c_str());
+        if (placed.aside == Placed::Aside::Moved)
+            (void)renameWithoutReplacing(placed.backup, placed.name);
+        else if (placed.aside == Placed::Aside::Exchanged)
+            (void)renameWithoutReplacing(file.temporary, placed.name);
+    }
+    return ok;
+}
+
+void PendingFiles::commit() {
+    if (!m_holding) return;
+    m_holding = false;
+    for (const Placed& placed : m_placed) {
+        File& file = m_files[placed.file];
+        if (placed.aside == Placed::Aside::Exchanged &&
+            identityOf(AT_FDCWD, file.temporary.c_str(), AT_SYMLINK_NOFOLLOW) == file.agreed)
+            ::unlink(file.temporary.c_str());
+        else if (placed.aside == Placed::Aside::Moved)
+            ::unlink(placed.backup.c_str());
+    }
+    m_placed.clear();
     for (File& file : m_files) {
         if (!file.temporary.empty()) removeRecord(file.temporary);
         release(file);
     }
     m_files.clear();
-    m_published = std::move(names);
-    return true;
-}
-
-// A second link where the file system has links, so that the target never goes missing; else
-// the target itself moves aside until its replacement is in place.
-bool PendingFiles::keepAside(const std::string& target, Backup& backup) {
-    for (int n = 1; n <= kPendingNames; ++n) {
-        const std::string name =
-            n == 1 ? target + ".old" : target + "." + std::to_string(n) + ".old";
-        if (::link(target.c_str(), name.c_str()) == 0) {
-            backup = {name, target, true};
-            return true;
-        }
-        if (errno == EEXIST) continue;
-        switch (renameWithoutReplacing(target, name)) {
-        case Move::Done:
-            backup = {name, target, false};
-            return true;
-        case Move::Taken:
-            continue;
-        case Move::Failed:
-            return false;
-        }
-    }
-    errno = EEXIST;
-    return false;
-}
-
-// Undoes `keepAside` for a target that was not replaced.
-void PendingFiles::putBack(Backup& backup) {
-    if (backup.path.empty()) return;
-    if (backup.linked)
-        ::unlink(backup.path.c_str());
-    else
-        (void)renameWithoutReplacing(backup.path, backup.target);
-    backup.path.clear();
 }
 
 void PendingFiles::discard() {
+    m_published.clear();
+    if (m_holding) {
+        m_holding = false;
+        (void)undo(0);
+    }
+    m_placed.clear();
     for (File& file : m_files) {
         if (!file.temporary.empty()) {
             ::unlink(file.temporary.c_str());
@@ -290,6 +418,43 @@ void PendingFiles::discard() {
         release(file);
     }
     m_files.clear();
+}
+
+int PendingFiles::removeLeftovers() {
+    const std::string folder = identityRecordFolder("pending");
+    DIR* records = ::opendir(folder.c_str());
+    if (!records) return 0;
+    std::vector<std::string> paths;
+    while (const dirent* entry = ::readdir(records)) {
+        if (entry->d_name[0] == '.') continue;
+        std::FILE* file = std::fopen((folder + "/" + entry->d_name).c_str(), "rb");
+        if (!file) continue;
+        std::string text(kMaxRecordBytes, '\0');
+        text.resize(std::fread(text.data(), 1, text.size(), file));
+        std::fclose(file);
+        const size_t end = text.find('\n');
+        if (end != std::string::npos && end > 0) paths.push_back(text.substr(0, end));
+    }
+    ::closedir(records);
+    int removed = 0;
+    for (const std::string& path : paths) {
+        const std::optional<Record> record = readRecord(path);
+        if (!record) continue;
+        const int leftover = lockedLeftover(path);
+        if (leftover >= 0) {
+            if (::unlink(path.c_str()) == 0) ++removed;
+            removeRecord(path);
+            ::close(leftover);
+            continue;
+        }
+        // A record outlives its file only where the file's folder is there to tell: a folder
+        // on a disk that is away keeps its records for when it comes back.
+        if (identityOf(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW) == record->identity) continue;
+        const std::string parent = path.substr(0, std::max<size_t>(path.find_last_of('/'), 1));
+        struct stat info {};
+        if (::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) removeRecord(path);
+    }
+    return removed;
 }
 
 void PendingFiles::release(File& file) {

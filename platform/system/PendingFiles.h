@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/system/FileIdentity.h"
+
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +22,13 @@ namespace platform {
 /// output lives and recorded in the state folder ("pending/"), so that what a crashed output
 /// left behind is told from a file the user made: the next output to the same target replaces
 /// such a leftover (unless the output was made with `Leftover::Kept`), and passes over any other
-/// file, a live output's included, to the next pending name.
+/// file, a live output's included, to the next pending name; `removeLeftovers` takes away every
+/// such leftover at once.
+///
+/// Publishing never replaces a file that was not there when the file was added: a target may be
+/// replaced only while it still holds the very file that stood there then (the one the caller
+/// was told about), which is checked at the rename itself. Any other file under a target stays,
+/// and the output takes a free name beside it.
 /// Thread-safety: one thread at a time; separate objects (in one process or several) may write
 /// to the same targets.
 class PendingFiles {
@@ -30,7 +40,8 @@ public:
     };
     /// What a file does when a file already stands under its target name as it is published.
     enum class Taken {
-        Replace,  ///< the file replaces it: the caller was told that the target may be replaced
+        Replace,  ///< the file replaces the file that stood at the target when it was added (the
+                  ///< caller was told it may be replaced); any other takes a free name as below
         FreeName, ///< the file takes the first free name of "<stem> (2)<ext>", "<stem> (3)<ext>"
     };
 
@@ -46,13 +57,30 @@ public:
     /// target itself when it may be replaced and is not a regular file. Empty, with `errno` set,
     /// when no pending file can be created (the folder cannot be written, no free pending name).
     std::string add(const std::string& target, Taken taken = Taken::Replace);
-    /// Gives every file its name, in the order they were added. False when one cannot be
-    /// renamed: then every file is removed, those already renamed included, and each target
-    /// they replaced is back as it was (old targets are kept aside until all are in place).
+    /// The target of the `index`-th file (from 0) of a run named after its first file `first`.
+    using RunNames = std::function<std::string(const std::string& first, size_t index)>;
+    /// Makes the files one run of `names`: each file's target must be `names(first target,
+    /// index)`. Published, the run keeps one pattern: when a name of the run is taken by a file
+    /// that file may not replace, the whole run takes the names of the first free name of its
+    /// first file ("<stem> (2)<ext>", ...) together.
+    void setRun(RunNames names) { m_run = std::move(names); }
+
+    /// Gives every file its name, in the order they were added (`place`, then `commit`). False
+    /// when one cannot be renamed: then every file is removed, those already renamed included,
+    /// and each target they replaced is back as it was.
     bool publish();
-    /// Removes every file.
+    /// Gives every file its name as `publish` does, but keeps each target it replaced aside
+    /// until `commit`; `discard` instead takes the files away again and puts the targets back,
+    /// so that files published in two steps (segments, then the list that names them) end all
+    /// new or all old. False as for `publish` (everything is removed then).
+    bool place();
+    /// Ends a successful `place`: the replaced targets go, and `published` names the files.
+    void commit();
+    /// Removes every file (after `place`: takes the placed files away and puts back what they
+    /// replaced).
     void discard();
-    /// The names the files of the last successful `publish` took, in the order they were added.
+    /// The names the files of the last successful `publish` (or of a `place` not discarded)
+    /// took, in the order they were added.
     const std::vector<std::string>& published() const { return m_published; }
 
     /// The `n`-th name (from 2) a file takes under `Taken::FreeName` when `target` is taken:
@@ -62,25 +90,48 @@ public:
     /// never replacing a file; `name` is the name taken. False when no rename succeeded.
     static bool moveToFreeName(const std::string& from, const std::string& target,
                                std::string& name);
+    /// Removes every leftover of a crashed output that the records in the state folder prove
+    /// the program's (a `Leftover::Replaceable` pending file still the file recorded and locked
+    /// by no live output) with its record, and the records of pending files that are gone from
+    /// a folder that is there. Nothing else is touched. The number of files removed.
+    static int removeLeftovers();
 
 private:
     struct File {
         std::string target;
         std::string temporary; // empty: written in place
         Taken taken = Taken::Replace;
-        int lock = -1; // holds the pending file's lock while the output lives
+        std::optional<FileIdentity> agreed; // the regular file at the target when added
+        int lock = -1;                      // holds the pending file's lock while the output lives
     };
-    struct Backup {
-        std::string path; // empty: none
-        std::string target;
-        bool linked = false; // a second link: the target stayed in place
+    /// One file given its name by `place`, until `commit` or `undo`.
+    struct Placed {
+        enum class Aside {
+            None,      ///< nothing was replaced
+            Exchanged, ///< the replaced target lies under the file's pending name
+            Moved,     ///< the replaced target lies under `backup`
+        };
+        size_t file = 0;
+        std::string name;
+        Aside aside = Aside::None;
+        std::string backup;
     };
+    enum class Move { Done, Taken, Failed };
+
+    Move placeAt(size_t index, const std::string& name, bool mayReplace);
+    /// Takes the placed files from `from` on back to their pending names, last first, and puts
+    /// back what they replaced; false when one could not be taken back.
+    bool undo(size_t from);
+    bool placeEach();
+    bool placeRun();
+    bool ownsFileAt(const File& file, const std::string& path) const;
     void release(File& file);
-    static bool keepAside(const std::string& target, Backup& backup);
-    static void putBack(Backup& backup);
 
     Leftover m_leftover = Leftover::Replaceable;
+    RunNames m_run;
     std::vector<File> m_files;
+    std::vector<Placed> m_placed;
+    bool m_holding = false; // `place` succeeded and `commit` is owed
     std::vector<std::string> m_published;
 };
 

@@ -63,6 +63,7 @@ class RecordingHub : public ZRAppState::Hub {
 public:
     ZRExportView* page = nullptr;
     std::vector<QString> produced;
+    std::vector<QString> messages; ///< the status bar's texts
     bool abort = false;
     int calls = 0;
     IZRPos* current = nullptr; ///< the position of the call in progress
@@ -71,7 +72,7 @@ public:
 
     IZRObject* currentObject() override { return nullptr; }
     IZRPos* currentPosition() override { return nullptr; }
-    void message(const QString&, int) override {}
+    void message(const QString& text, int) override { messages.push_back(text); }
     void setMenuItemEnabled(int, bool) override {}
     void setMenuItemChecked(int, bool) override {}
     void addBrowserFile(const QString& folder, const QString& path, int) override {

@@ -11,7 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace rendertest;
@@ -207,22 +211,132 @@ TEST_F(RenderTest, AStoppedRenderLeavesNothing) {
     EXPECT_NE(readAll(path("movie.mpg")), QByteArray("old"));
 }
 
-// A disk that fills up under the render: the failure box, nothing in "Produced", nothing under
-// the name or a temporary one.
-TEST_F(RenderTest, AFullDiskIsReportedAndLeavesNoFile) {
-    services.file = path("full.mpg");
-    // The page and its threads are made in the child: a lock another thread of the parent
-    // held at the fork would never be released there. A child that hangs all the same fails.
-    EXPECT_TRUE(testsupport::onFullDisk(200 << 10, [&] {
+// Runs `body` in a child process in which `folder` is a read-only file system (a read-only bind
+// mount in a mount namespace of its own). 77 when the system allows no such mount.
+template <class Body> int onReadOnlyFolder(const QString& folder, Body body) {
+    const pid_t child = ::fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+        const QByteArray path = QFile::encodeName(folder);
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                    nullptr) != 0)
+            ::_exit(77);
         ::alarm(120);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 1;
+    return WEXITSTATUS(status);
+}
+
+// A render that cannot write says so in the Part's words, with what failed and where on a
+// second line; nothing reaches "Produced", and nothing stays under the name or a temporary one.
+TEST_F(RenderTest, AFailedRenderSaysWhatFailedAndWhere) {
+    const QString unspecified =
+        QStringLiteral("An unspecified error occured during the export process!");
+    const auto failedWith = [&](const QString& file, const char* cause) {
         makeProject(100, 7, 25.0, 720, 576);
         view->slotRenderClicked();
-        return services.boxes.size() == 1 &&
-               services.boxes[0] ==
-                   QStringLiteral("An unspecified error occured during the export process!") &&
-               hub.produced.empty() && !appState().exportRunning.load();
-    }));
-    EXPECT_TRUE(filesIn(dir.path()).filter(QStringLiteral("full")).isEmpty());
+        const QStringList lines =
+            services.boxes.size() == 1 ? services.boxes[0].split('\n') : QStringList();
+        const bool ok = lines.size() == 2 && lines[0] == unspecified && lines[1].contains(file) &&
+                        lines[1].contains(QLatin1String(cause)) && hub.produced.empty() &&
+                        !appState().exportRunning.load();
+        if (!ok)
+            qWarning("boxes: %s",
+                     qPrintable(services.boxes.empty() ? QString() : services.boxes[0]));
+        return ok;
+    };
+    {
+        SCOPED_TRACE("a disk that fills up under the render");
+        services.file = path("full.mpg");
+        // The page and its threads are made in the child: a lock another thread of the parent
+        // held at the fork would never be released there. A child that hangs all the same fails.
+        EXPECT_TRUE(testsupport::onFullDisk(200 << 10, [&] {
+            ::alarm(120);
+            return failedWith(path("full.mpg"), "File too large");
+        }));
+        EXPECT_TRUE(filesIn(dir.path()).filter(QStringLiteral("full")).isEmpty());
+    }
+    {
+        SCOPED_TRACE("a read-only file system");
+        const QString folder = path("readonly");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        services.file = folder + QStringLiteral("/race.mpg");
+        const int result = onReadOnlyFolder(
+            folder, [&] { return failedWith(services.file, "Read-only file system"); });
+        if (result == 77) GTEST_SKIP() << "no read-only mount here";
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(filesIn(folder).isEmpty());
+    }
+}
+
+// A folder under the render's name is refused before the overwrite question and stays as it was.
+TEST_F(RenderTest, AFolderUnderTheNameIsRefusedBeforeTheQuestion) {
+    makeProject(25, 3);
+    ASSERT_TRUE(QDir().mkpath(path("folder.mpg")));
+    services.file = path("folder");
+    view->slotRenderClicked();
+    EXPECT_EQ(services.overwriteAsked, 0);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_TRUE(services.boxes[0].contains(path("folder.mpg"))) << services.boxes[0].toStdString();
+    EXPECT_TRUE(hub.produced.empty());
+    EXPECT_TRUE(QFileInfo(path("folder.mpg")).isDir());
+    EXPECT_TRUE(QDir(path("folder.mpg")).isEmpty());
+    EXPECT_FALSE(appState().exportRunning.load());
+}
+
+// A file the user puts under the render's name, or under the DV list's, while it renders stays:
+// the render takes a free name, "Produced" shows that name, and the status bar says where the
+// render went.
+TEST_F(RenderTest, AFileThatComesUnderTheNameWhileRenderingStays) {
+    struct Case {
+        int profile;
+        const char* chosen;
+        const char* appears;
+        const char* written;
+        const char* segment; ///< the first segment a DV list names ("" for MPEG)
+        bool told;           ///< the render took another name than the one chosen
+    };
+    const Case cases[] = {
+        {7, "race2", "race2.mpg", "race2 (2).mpg", "", true},
+        {0, "race3", "race3.avi", "race3 (2).avi", "", true},
+        {1, "race4", "race4.ovl", "race4 (2).ovl", "race401.avi", true},
+        {1, "race5", "race501.avi", "race5.ovl", "race501 (2).avi", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appears);
+        makeProject(30, c.profile, 25.0, 720, 576);
+        services.file = path(c.chosen);
+        services.boxes.clear();
+        hub.produced.clear();
+        hub.messages.clear();
+        hub.onProgress = [&](int call, IZRPos*) {
+            if (call == 10) {
+                ASSERT_TRUE(writeFile(path(c.appears), QByteArray(4321, 'u')));
+            }
+        };
+        view->slotRenderClicked();
+        EXPECT_TRUE(services.boxes.empty());
+        EXPECT_EQ(readAll(path(c.appears)), QByteArray(4321, 'u'));
+        ASSERT_EQ(hub.produced.size(), 1u);
+        EXPECT_EQ(hub.produced[0], path(c.written));
+        // Only a name other than the one chosen is told.
+        const bool told =
+            std::any_of(hub.messages.begin(), hub.messages.end(), [&](const QString& m) {
+                return m.contains(path(c.written)) && m.contains(path(c.appears));
+            });
+        EXPECT_EQ(told, c.told);
+        const QString content = *c.segment ? path(c.segment) : path(c.written);
+        EXPECT_GT(QFileInfo(content).size(), 4321);
+        if (*c.segment) {
+            EXPECT_TRUE(readAll(path(c.written)).contains(c.segment));
+        }
+        EXPECT_TRUE(filesIn(dir.path()).filter(QStringLiteral(".part")).isEmpty());
+    }
 }
 
 TEST_F(RenderTest, OneFrameProjectRendersWithTheKnobAtZero) {

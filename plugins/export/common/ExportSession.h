@@ -5,11 +5,21 @@
 #include "plugins/export/common/ExportPipeline.h"
 #include "plugins/export/common/VideoConverter.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace exportmodule {
+
+/// Puts `text` into `record` as the account of a failed export, cut at the record's room.
+inline void reportFailure(ZRExportRecord& record, const std::string& text) {
+    const size_t length = std::min(text.size(), sizeof record.failure - 1);
+    std::memcpy(record.failure, text.data(), length);
+    record.failure[length] = 0;
+}
 
 /// The pictures a writer encodes: pixel format and size.
 struct PictureFormat {
@@ -35,8 +45,8 @@ int encoderThreads();
 /// Complete files take their names (`Writer::publish()`); after a failure or an early stop they
 /// are removed (`Writer::discard()`), so that nothing of a failed or stopped export looks
 /// finished (an older file of the name stays as it was).
-/// A module says how a frame fills a job (`fill`), what completes its files (`complete`) and
-/// what gives them their names (`publish`).
+/// A module says how a frame fills a job (`fill`), what completes its files (`complete`), what
+/// gives them their names (`publish`) and which name stands for them all (`publishedName`).
 template <class Writer> class ExportSession {
 public:
     /// Takes the opened `writer`; `total` frames will come.
@@ -73,9 +83,23 @@ public:
         m_finished = true;
         const bool drained = m_pipeline->finish();
         const bool whole = m_received >= m_total;
-        m_completed = complete() && drained && whole && publish();
+        const bool completed = complete() && drained;
+        if (completed && whole && !publish() && m_failure.empty())
+            m_failure = "cannot give " + publishedName() + " its name: " + std::strerror(errno);
+        else if (!completed)
+            m_failure = m_writer->error();
+        m_completed = completed && whole && m_failure.empty();
         if (!m_completed) m_writer->discard();
         return m_completed;
+    }
+
+    /// What failed and why, naming the file: empty while nothing failed (a stop is no failure).
+    const std::string& failure() const { return m_failure; }
+    /// The name of the output as the user knows it: the first file, or the list naming the
+    /// files; once published, the name it took.
+    virtual std::string publishedName() {
+        const auto& files = m_writer->files();
+        return files.empty() ? std::string() : files.front();
     }
 
 protected:
@@ -101,10 +125,12 @@ private:
     int32_t m_received = 0;
     bool m_finished = false;
     bool m_completed = false;
+    std::string m_failure;
 };
 
 /// The export a module is running and the guarded work of its entry points: no exception leaves
-/// them, and a new start ends the export before it.
+/// them, and a new start ends the export before it. The engine's record stays the module's until
+/// `exportEnd`: the end writes into it the name the output took, or what failed.
 template <class Session> class CurrentExport {
 public:
     /// exportStart: `open(record, totalFrames)` makes the new session, or null when it cannot
@@ -113,6 +139,7 @@ public:
     int32_t start(ZRExportRecord* record, int32_t totalFrames, Open&& open) noexcept {
         try {
             m_session.reset();
+            m_record = record;
             if (!record) return 0;
             record->fileName[sizeof record->fileName - 1] = 0;
             m_session = open(*record, totalFrames);
@@ -135,14 +162,24 @@ public:
     /// exportEnd: completes what the export wrote; an export stopped early leaves no file.
     void end() noexcept {
         try {
-            if (m_session) m_session->finish();
+            if (m_session && m_record) {
+                if (m_session->finish()) {
+                    const std::string name = m_session->publishedName();
+                    if (!name.empty() && name.size() < sizeof m_record->fileName)
+                        std::memcpy(m_record->fileName, name.c_str(), name.size() + 1);
+                } else if (!m_session->failure().empty()) {
+                    reportFailure(*m_record, m_session->failure());
+                }
+            }
         } catch (...) {
         }
         m_session.reset();
+        m_record = nullptr;
     }
 
 private:
     std::unique_ptr<Session> m_session;
+    ZRExportRecord* m_record = nullptr; // the engine's, from start to end
 };
 
 } // namespace exportmodule

@@ -9,8 +9,10 @@
 #include "plugins/export/common/ModuleSettings.h"
 #include "plugins/export/dv/DvSegmentWriter.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +39,16 @@ public:
     DvExport(std::unique_ptr<DvSegmentWriter> writer, int32_t total, std::string listPath, bool pal)
         : ExportSession(std::move(writer), total), m_listPath(std::move(listPath)), m_pal(pal) {}
 
+    // The list's pending file is made as the render begins, so that the list it may replace is
+    // the one the user was asked about. False, with `errno` set, when it cannot be made.
+    bool openList() {
+        m_listPending = m_list.add(m_listPath);
+        return !m_listPending.empty();
+    }
+
+    // The list stands for the render.
+    std::string publishedName() override { return m_published.empty() ? m_listPath : m_published; }
+
 private:
     // Native DV frames of the chosen system pass through unchanged.
     bool fill(ZRImageRecord& frame, ExportJob& job) override {
@@ -50,22 +62,28 @@ private:
     }
 
     // The segments take their names first, then the list that names them is written; a list
-    // that cannot be written takes the segments with it.
+    // that cannot be written takes the segments with it and puts back what they replaced. The
+    // list replaces only the list that stood under its name when the render began: under any
+    // other file it takes a free name.
     bool publish() override {
-        if (!writer().publish()) return false;
-        platform::PendingFiles list;
-        const std::string pending = list.add(m_listPath);
-        if (!pending.empty() &&
-            segments::ZRSegmentList::writeFile(pending, segments::ZRSegmentList::Kind::DV,
-                                               writer().segments()) &&
-            list.publish())
+        if (!writer().place()) return false;
+        if (segments::ZRSegmentList::writeFile(m_listPending, segments::ZRSegmentList::Kind::DV,
+                                               writer().placedSegments()) &&
+            m_list.publish()) {
+            writer().commit();
+            m_published = m_list.published().front();
             return true;
-        for (const std::string& segment : writer().segments())
-            std::remove(segment.c_str());
+        }
+        const int cause = errno;
+        writer().discard();
+        errno = cause;
         return false;
     }
 
     std::string m_listPath;
+    platform::PendingFiles m_list;
+    std::string m_listPending;
+    std::string m_published;
     bool m_pal = true;
 };
 
@@ -91,7 +109,7 @@ std::vector<std::string> replacedSegments(const std::string& listPath) {
     return names;
 }
 
-std::unique_ptr<DvExport> makeExport(const ZRExportRecord& record, int32_t totalFrames) {
+std::unique_ptr<DvExport> makeExport(ZRExportRecord& record, int32_t totalFrames) {
     bool pal;
     if (std::fabs(record.frameRate - 25.0) < 0.5)
         pal = true;
@@ -110,9 +128,16 @@ std::unique_ptr<DvExport> makeExport(const ZRExportRecord& record, int32_t total
     const bool audio = record.hasAudio != 0;
     if (!writer->open(segmentStem(listPath), pal, split * 1024, audio ? record.audioRate : 0,
                       record.audioBits, record.audioChannels, encoderThreads(),
-                      replacedSegments(listPath)))
+                      replacedSegments(listPath))) {
+        reportFailure(record, writer->error());
         return nullptr;
-    return std::make_unique<DvExport>(std::move(writer), totalFrames, listPath, pal);
+    }
+    auto session = std::make_unique<DvExport>(std::move(writer), totalFrames, listPath, pal);
+    if (!session->openList()) {
+        reportFailure(record, "cannot create " + listPath + ": " + std::strerror(errno));
+        return nullptr;
+    }
+    return session;
 }
 
 } // namespace

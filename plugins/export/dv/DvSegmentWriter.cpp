@@ -135,6 +135,15 @@ bool DvSegmentWriter::publish() {
     return true;
 }
 
+bool DvSegmentWriter::place() {
+    return m_pending.place();
+}
+
+void DvSegmentWriter::commit() {
+    m_pending.commit();
+    m_segments = m_pending.published();
+}
+
 bool DvSegmentWriter::closeSegment() {
     return completeOutput(m_output, m_segments, m_error);
 }

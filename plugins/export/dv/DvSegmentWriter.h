@@ -44,6 +44,12 @@ public:
     bool finish();
     /// Gives the completed segments their names; false (nothing left) when that fails.
     bool publish();
+    /// Gives the completed segments their names, keeping what they replaced until `commit`
+    /// (`discard` puts it back); false (nothing left) when that fails.
+    bool place();
+    /// The names the segments took in `place`.
+    const std::vector<std::string>& placedSegments() const { return m_pending.published(); }
+    void commit();
     /// Removes the segments written.
     void discard() { m_pending.discard(); }
 
@@ -51,6 +57,7 @@ public:
     size_t frameBytes() const { return m_pal ? 144000 : 120000; }
     /// The paths of the segments, in order: the names they took once published.
     const std::vector<std::string>& segments() const { return m_segments; }
+    const std::vector<std::string>& files() const { return m_segments; }
     const std::string& error() const { return m_error; }
 
 private:

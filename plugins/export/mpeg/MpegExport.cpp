@@ -21,7 +21,7 @@ using MpegExport = ExportSession<MpegWriter>;
 
 CurrentExport<MpegExport> current;
 
-std::unique_ptr<MpegExport> makeExport(const ZRExportRecord& record, int32_t totalFrames) {
+std::unique_ptr<MpegExport> makeExport(ZRExportRecord& record, int32_t totalFrames) {
     const auto settings = ModuleSettings::readDefault("Export::MPEG");
     if (!settings) return nullptr;
     const auto profile = mpegProfile(*settings, record.frameRate);
@@ -29,8 +29,10 @@ std::unique_ptr<MpegExport> makeExport(const ZRExportRecord& record, int32_t tot
     auto writer = std::make_unique<MpegWriter>();
     const bool audio = record.hasAudio != 0;
     if (!writer->open(*profile, record.fileName, audio ? record.audioRate : 0, record.audioBits,
-                      record.audioChannels, encoderThreads()))
+                      record.audioChannels, encoderThreads())) {
+        reportFailure(record, writer->error());
         return nullptr;
+    }
     return std::make_unique<MpegExport>(std::move(writer), totalFrames);
 }
 

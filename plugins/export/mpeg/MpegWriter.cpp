@@ -86,6 +86,8 @@ bool MpegWriter::open(const MpegProfile& profile, const std::string& path, int i
     m_profile = profile;
     m_path = path;
     m_threads = std::max(threads, 1);
+    // The files of a split keep one pattern: the run moves to a free name together.
+    m_pending.setRun(segmentPath);
     const AVCodec* videoCodec = avcodec_find_encoder(profile.videoCodec);
     const AVCodec* audioCodec = avcodec_find_encoder(profile.audioCodec);
     if (!videoCodec || !audioCodec) return fail("encoder", AVERROR_ENCODER_NOT_FOUND);

@@ -17,8 +17,10 @@ namespace exportmodule {
 
 /// Encodes frames and their audio into MPEG program-stream files of one disc profile: the
 /// first file at the given path, further ones (when the profile limits the size) beside it as
-/// "<name>02.<ext>", "<name>03.<ext>" and so on (a further file whose name is taken by another
-/// file takes a free one, "<name>02 (2).<ext>"), each cut at the start of a closed group of
+/// "<name>02.<ext>", "<name>03.<ext>" and so on, named as one run (when a name of the run is
+/// taken by a file the render may not replace, anything but the file at the first name when the
+/// render began, the whole run takes the first free name together: "<name> (2).<ext>",
+/// "<name> (2)02.<ext>", ...), each cut at the start of a closed group of
 /// pictures. The audio is kept to the video's length: what arrives beyond it is dropped and
 /// missing audio becomes silence. MPEG-2 video is coded interlaced, bottom field first, when one
 /// of the first `kScanWindow` frames comes from an interlaced source (as DV is), else

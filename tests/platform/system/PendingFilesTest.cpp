@@ -238,3 +238,170 @@ TEST(PendingFiles, APublishThatFailsPartWayLeavesTheOldTargets) {
     EXPECT_EQ(textOf(dir + "/movie02.avi"), QByteArray("new two"));
     EXPECT_EQ(namesIn(dir), QString("movie01.avi movie02.avi"));
 }
+
+namespace {
+
+// A run of three files named after the first as a split export names them: "movie.mpg",
+// "movie02.mpg", "movie03.mpg".
+std::string runName(const std::string& first, size_t index) {
+    const size_t dot = first.find_last_of('.');
+    return first.substr(0, dot) + "0" + std::to_string(index + 1) + first.substr(dot);
+}
+
+} // namespace
+
+// Publishing replaces only the file that stood at a target when the output began, the one the
+// user agreed to replace. A file that comes under a target, a further file's name or the name of
+// a list published after its segments while the output is written stays as it is; the output
+// takes a free name beside it, a run of files moves to one free pattern together, and
+// `published` says where each file went.
+TEST(PendingFiles, AFileThatAppearsUnderANameWhileWritingStays) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> before; // files standing when the output begins
+        bool run;                        // three files named as one run, else one file
+        std::vector<const char*> during; // files put in place before the last step
+        bool list;                       // a list published after the files, in a second set
+        const char* listed;              // files after publishing, with their contents
+        const char* published;
+    };
+    const Case cases[] = {
+        {"nothing comes", {}, false, {}, false, "movie.mpg=new", "movie.mpg"},
+        {"the agreed file stays the same",
+         {"movie.mpg"},
+         false,
+         {},
+         false,
+         "movie.mpg=new",
+         "movie.mpg"},
+        {"a file appears at the target",
+         {},
+         false,
+         {"movie.mpg"},
+         false,
+         "movie (2).mpg=new movie.mpg=user",
+         "movie (2).mpg"},
+        {"the agreed file is replaced by another",
+         {"movie.mpg"},
+         false,
+         {"movie.mpg"},
+         false,
+         "movie (2).mpg=new movie.mpg=user",
+         "movie (2).mpg"},
+        {"a run whose names stay free",
+         {"movie.mpg"},
+         true,
+         {},
+         false,
+         "movie.mpg=new movie02.mpg=new movie03.mpg=new",
+         "movie.mpg movie02.mpg movie03.mpg"},
+        {"a file appears at a run's second name",
+         {"movie.mpg"},
+         true,
+         {"movie02.mpg"},
+         false,
+         "movie (2).mpg=new movie (2)02.mpg=new movie (2)03.mpg=new movie.mpg=old "
+         "movie02.mpg=user",
+         "movie (2).mpg movie (2)02.mpg movie (2)03.mpg"},
+        {"a run around the user's file",
+         {"movie03.mpg", "movie (2)02.mpg"},
+         true,
+         {},
+         false,
+         "movie (2)02.mpg=old movie (3).mpg=new movie (3)02.mpg=new movie (3)03.mpg=new "
+         "movie03.mpg=old",
+         "movie (3).mpg movie (3)02.mpg movie (3)03.mpg"},
+        {"a file appears at the list's name",
+         {"movie.ovl"},
+         false,
+         {"movie.ovl"},
+         true,
+         "movie (2).ovl=list movie.mpg=new movie.ovl=user",
+         "movie.mpg"},
+        {"a file appears at a segment's name",
+         {"movie.ovl"},
+         false,
+         {"movie.mpg"},
+         true,
+         "movie (2).mpg=new movie.mpg=user movie.ovl=list",
+         "movie (2).mpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = pendingFolder("appears");
+        for (const char* name : c.before)
+            putText(dir + "/" + name, "old");
+        PendingFiles files;
+        if (c.run) files.setRun(runName);
+        for (size_t i = 0; i < (c.run ? 3u : 1u); ++i) {
+            const std::string target = i == 0 ? dir + "/movie.mpg" : runName(dir + "/movie.mpg", i);
+            const std::string pending = files.add(target, i == 0 ? PendingFiles::Taken::Replace
+                                                                 : PendingFiles::Taken::FreeName);
+            ASSERT_FALSE(pending.empty());
+            putText(pending, "new");
+        }
+        PendingFiles list;
+        std::string listPending;
+        if (c.list) listPending = list.add(dir + "/movie.ovl");
+        for (const char* name : c.during) {
+            ::unlink((dir + "/" + name).c_str());
+            putText(dir + "/" + name, "user");
+        }
+        if (c.list) {
+            ASSERT_TRUE(files.place());
+            putText(listPending, "list");
+            ASSERT_TRUE(list.publish());
+            files.commit();
+        } else {
+            ASSERT_TRUE(files.publish());
+        }
+        QStringList listed;
+        for (const QString& name :
+             QDir(QString::fromStdString(dir)).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+            listed << name + "=" + textOf(dir + "/" + name.toStdString());
+        EXPECT_EQ(listed.join(' ').toStdString(), c.listed);
+        QStringList published;
+        for (const std::string& path : files.published())
+            published << QString::fromStdString(path.substr(dir.size() + 1));
+        EXPECT_EQ(published.join(' ').toStdString(), c.published);
+    }
+}
+
+// Files placed and then given up (the list after them could not be written) go, and what they
+// replaced comes back whole.
+TEST(PendingFiles, PlacedFilesGivenUpPutTheirTargetsBack) {
+    const std::string dir = pendingFolder("giveup");
+    putText(dir + "/movie01.avi", "old one");
+    PendingFiles files;
+    putText(files.add(dir + "/movie01.avi"), "new one");
+    putText(files.add(dir + "/movie02.avi"), "new two");
+    ASSERT_TRUE(files.place());
+    EXPECT_EQ(textOf(dir + "/movie01.avi"), QByteArray("new one"));
+    files.discard();
+    EXPECT_EQ(namesIn(dir), "movie01.avi");
+    EXPECT_EQ(textOf(dir + "/movie01.avi"), QByteArray("old one"));
+}
+
+// A start takes away what killed outputs left under pending names when the records prove it
+// theirs, and nothing else: a recording's leftover, a live output's file, a file the user put
+// under a leftover's name.
+TEST(PendingFiles, RemoveLeftoversTakesOnlyWhatTheRecordsProve) {
+    const std::string dir = pendingFolder("sweep");
+    crashWhileWriting(dir + "/kr07.avi", PendingFiles::Leftover::Replaceable);
+    crashWhileWriting(dir + "/kr08.avi", PendingFiles::Leftover::Replaceable);
+    crashWhileWriting(dir + "/rec.avi", PendingFiles::Leftover::Kept);
+    crashWhileWriting(dir + "/mine.avi", PendingFiles::Leftover::Replaceable);
+    ASSERT_EQ(::unlink((dir + "/mine.avi.part").c_str()), 0);
+    putText(dir + "/mine.avi.part", "mine");
+    putText(dir + "/user.avi.part", "user");
+    PendingFiles live;
+    const std::string livePending = live.add(dir + "/live.avi");
+    ASSERT_FALSE(livePending.empty());
+    EXPECT_EQ(PendingFiles::removeLeftovers(), 2);
+    EXPECT_EQ(namesIn(dir), "live.avi.part mine.avi.part rec.avi.part user.avi.part");
+    EXPECT_EQ(textOf(dir + "/mine.avi.part"), QByteArray("mine"));
+    EXPECT_EQ(PendingFiles::removeLeftovers(), 0);
+    // The live output still publishes.
+    ASSERT_TRUE(live.publish());
+    EXPECT_EQ(textOf(dir + "/live.avi"), QByteArray());
+}

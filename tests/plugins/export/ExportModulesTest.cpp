@@ -843,7 +843,8 @@ TEST(ExportModules, DvSegmentsKeepTheUsersFiles) {
     }
 }
 
-// The further files of a split MPEG render never replace a file of their names.
+// The files of a split MPEG render never replace a file of their names, nor take a name amid the
+// user's: the whole run moves to one free pattern, and the record names where it went.
 TEST(ExportModules, MpegPartsKeepTheUsersFiles) {
     ASSERT_TRUE(mpegModule().ok());
     const std::string dir = folder("mpegnames");
@@ -861,7 +862,17 @@ TEST(ExportModules, MpegPartsKeepTheUsersFiles) {
     EXPECT_TRUE(pushFrames(mpegModule(), source, frames));
     mpegModule().end();
     EXPECT_EQ(fileText(dir + "/movie02.mpg"), QByteArray("mine"));
-    const ffprobe::Probe probe = ffprobe::probe(dir + "/movie02 (2).mpg");
+    EXPECT_EQ(std::string(r->fileName), dir + "/movie (2).mpg");
+    const QStringList names = QDir(QString::fromStdString(dir)).entryList(QDir::Files, QDir::Name);
+    QStringList run;
+    for (int i = 0; i < names.size() - 1; ++i)
+        run << (i == 0 ? QString("movie (2).mpg")
+                       : QString("movie (2)%1.mpg").arg(i + 1, 2, 10, QChar('0')));
+    run << "movie02.mpg";
+    run.sort();
+    EXPECT_GE(names.size(), 3) << "the render was split";
+    EXPECT_EQ(names.join('|').toStdString(), run.join('|').toStdString());
+    const ffprobe::Probe probe = ffprobe::probe(dir + "/movie (2)02.mpg");
     ASSERT_TRUE(probe.ok);
     EXPECT_TRUE(probe.first("video"));
 }
