@@ -130,8 +130,6 @@ void ZRSBMainWindow::setUp() {
     connectViews();
     m_transport[ZRTransportButtons::Loop]->setEnabled(true);
     centreOnScreen();
-    // A capture the program was killed in left its segments: they are the user's recording.
-    m_importView->listUnfinishedCaptures();
 }
 
 QConfig* ZRSBMainWindow::openSettings() {

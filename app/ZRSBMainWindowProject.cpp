@@ -6,6 +6,7 @@
 #include "app/ZRSettingsFile.h"
 #include "app/ZRVeskSplash.h"
 #include "browser/ZRSBBrowser.h"
+#include "capture/ZRImportView.h"
 #include "classes/widgets/ZRPushButton.h"
 #include "common/config/QConfig.h"
 #include "editor/ZRScopedPos.h"
@@ -311,15 +312,18 @@ void ZRSBMainWindow::show() {
     draggingMode(false);
     if (m_startupProject.isEmpty()) {
         slotNewProject();
-        return;
+    } else {
+        message(tr("Loading project '") + m_startupProject + QLatin1String("' ..."), 2000);
+        if (!m_timeline || !m_editor->loadProject(m_startupProject)) {
+            message(tr("An error occured during load process..."), 2000);
+            updateContents(this);
+        } else {
+            projectOpened(m_startupProject);
+        }
     }
-    message(tr("Loading project '") + m_startupProject + QLatin1String("' ..."), 2000);
-    if (!m_timeline || !m_editor->loadProject(m_startupProject)) {
-        message(tr("An error occured during load process..."), 2000);
-        updateContents(this);
-        return;
-    }
-    projectOpened(m_startupProject);
+    // A capture the program was killed in left its segments: they are the user's recording.
+    // Told last, so that no message of the start-up replaces the line that says so.
+    m_importView->listUnfinishedCaptures();
 }
 
 void ZRSBMainWindow::keyPressEvent(QKeyEvent* e) {
