@@ -263,13 +263,19 @@ TEST(ExportModules, MpegProfiles) {
         {"SVCD", 29.97, 480, 480, "mpeg2video", "mp2", 44100},
         {"DVD", 25.0, 720, 576, "mpeg2video", "ac3", 48000},
         {"DVD", 29.97, 720, 480, "mpeg2video", "ac3", 48000},
+        // The DVD's other sizes are written as the export gives them.
+        {"DVD", 25.0, 704, 576, "mpeg2video", "ac3", 48000},
+        {"DVD", 29.97, 352, 480, "mpeg2video", "ac3", 48000},
+        {"DVD", 25.0, 352, 288, "mpeg2video", "ac3", 48000},
     };
     const std::string dir = folder("mpeg");
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.height));
+        SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.width) + "x" +
+                     std::to_string(c.height));
         writeSettings("Export::MPEG", {std::string("Format=") + c.format, "Splitsize=3784704",
                                        "MaxBitrate=8000000", "AvgBitrate=6000000"});
-        const std::string path = dir + "/" + c.format + std::to_string(c.height) + ".mpg";
+        const std::string path =
+            dir + "/" + c.format + std::to_string(c.width) + std::to_string(c.height) + ".mpg";
         auto r = record(path, c.width, c.height, c.rate);
         const int frames = 36;
         UnderflowCount underflows;
