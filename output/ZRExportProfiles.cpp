@@ -27,9 +27,9 @@ constexpr BuiltIn kBuiltIns[ZRExportProfiles::kBuiltInCount] = {
      exportformat::kMpegSvcd},
     {"MPEG-II S-VCD NTSC", "MPEG-II Video", "Audio Layer II", 480, 480, 29.97, 44100, 2,
      exportformat::kMpegSvcd},
-    {"MPEG-II DVD PAL", "MPEG-II Video", "Audio Layer II", 720, 576, 25.0, 48000, 2,
+    {"MPEG-II DVD PAL", "MPEG-II Video", "AC-3", 720, 576, 25.0, 48000, 2,
      exportformat::kMpegDvd},
-    {"MPEG-II DVD NTSC", "MPEG-II Video", "Audio Layer II", 720, 480, 29.97, 48000, 2,
+    {"MPEG-II DVD NTSC", "MPEG-II Video", "AC-3", 720, 480, 29.97, 48000, 2,
      exportformat::kMpegDvd},
 };
 

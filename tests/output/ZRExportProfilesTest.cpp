@@ -49,8 +49,8 @@ TEST(ExportProfiles, BuiltInsHoldTheirValuesInOrder) {
         {"MPEG-I VCD NTSC", "MPEG-I Video", "Audio Layer II", 352, 240, 29.97, 44100, 2, 3},
         {"MPEG-II S-VCD PAL", "MPEG-II Video", "Audio Layer II", 480, 576, 25.0, 44100, 2, 5},
         {"MPEG-II S-VCD NTSC", "MPEG-II Video", "Audio Layer II", 480, 480, 29.97, 44100, 2, 5},
-        {"MPEG-II DVD PAL", "MPEG-II Video", "Audio Layer II", 720, 576, 25.0, 48000, 2, 6},
-        {"MPEG-II DVD NTSC", "MPEG-II Video", "Audio Layer II", 720, 480, 29.97, 48000, 2, 6},
+        {"MPEG-II DVD PAL", "MPEG-II Video", "AC-3", 720, 576, 25.0, 48000, 2, 6},
+        {"MPEG-II DVD NTSC", "MPEG-II Video", "AC-3", 720, 480, 29.97, 48000, 2, 6},
     };
     const ZRExportProfiles profiles = builtIns();
     ASSERT_EQ(profiles.size(), ZRExportProfiles::kBuiltInCount);
@@ -84,6 +84,11 @@ TEST(ExportProfiles, SavedProfilesComeBackAfterTheBuiltInsInOrder) {
     const int first = profiles.derive(7, QStringLiteral("User Profile:"));
     const int unsaved = profiles.derive(1, QStringLiteral("User Profile:"));
     const int second = profiles.derive(0, QStringLiteral("User Profile:"));
+    const int older = profiles.derive(8, QStringLiteral("User Profile:"));
+    EXPECT_EQ(profiles.at(first).audioCodec, QStringLiteral("AC-3")) << "as the DVD it came from";
+    // A profile saved when the DVD profiles named another codec keeps the text it was saved with.
+    profiles.at(older).audioCodec = QStringLiteral("Audio Layer II");
+    profiles.at(older).saved = true;
     profiles.at(first).width = 704;
     profiles.at(first).fps = 23.976;
     profiles.at(second).channels = 1;
@@ -95,15 +100,16 @@ TEST(ExportProfiles, SavedProfilesComeBackAfterTheBuiltInsInOrder) {
     ASSERT_TRUE(profiles.writeProfiles(*file.open()));
 
     ZRExportProfiles read = builtIns();
-    EXPECT_EQ(read.readProfiles(*file.open()), 2);
-    ASSERT_EQ(read.size(), 11);
+    EXPECT_EQ(read.readProfiles(*file.open()), 3);
+    ASSERT_EQ(read.size(), 12);
     const ExportProfile& a = read.at(9);
     const ExportProfile& b = read.at(10);
+    EXPECT_EQ(read.at(11).audioCodec, QStringLiteral("Audio Layer II"));
     EXPECT_EQ(a.name, QStringLiteral("User Profile: MPEG-II DVD PAL"));
     EXPECT_EQ(a.width, 704);
     EXPECT_DOUBLE_EQ(a.fps, 23.976);
     EXPECT_EQ(a.formatId, 6);
-    EXPECT_EQ(a.audioCodec, QStringLiteral("Audio Layer II"));
+    EXPECT_EQ(a.audioCodec, QStringLiteral("AC-3"));
     EXPECT_EQ(b.name, QStringLiteral("Web small"));
     EXPECT_EQ(b.channels, 1);
     EXPECT_EQ(b.videoCodec, QStringLiteral("Motion JPEG"));

@@ -24,7 +24,7 @@ CurrentExport<MpegExport> current;
 std::unique_ptr<MpegExport> makeExport(ZRExportRecord& record, int32_t totalFrames) {
     const auto settings = ModuleSettings::readDefault("Export::MPEG");
     if (!settings) return nullptr;
-    const auto profile = mpegProfile(*settings, record.frameRate);
+    const auto profile = mpegProfile(*settings, record.frameRate, record.width, record.height);
     if (!profile) return nullptr;
     auto writer = std::make_unique<MpegWriter>();
     const bool audio = record.hasAudio != 0;

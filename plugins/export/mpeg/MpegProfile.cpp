@@ -17,7 +17,8 @@ constexpr int64_t kDvdMinVideoRate = 1000000;
 
 } // namespace
 
-std::optional<MpegProfile> mpegProfile(const ModuleSettings& settings, double frameRate) {
+std::optional<MpegProfile> mpegProfile(const ModuleSettings& settings, double frameRate, int width,
+                                       int height) {
     MpegProfile p;
     if (std::fabs(frameRate - 25.0) < 0.5) {
         p.pal = true;
@@ -62,6 +63,10 @@ std::optional<MpegProfile> mpegProfile(const ModuleSettings& settings, double fr
         p.muxer = "dvd";
         p.width = 720;
         p.height = p.pal ? 576 : 480;
+        if (width == 704 || width == 352) {
+            p.width = width;
+            if (width == 352 && height == p.height / 2) p.height = height;
+        }
         p.maxRate = std::clamp<int64_t>(settings.integer("MaxBitrate").value_or(8000000),
                                         kDvdMinVideoRate, kDvdMaxVideoRate);
         p.bitRate = std::clamp<int64_t>(settings.integer("AvgBitrate").value_or(6000000),

@@ -3,10 +3,10 @@
 #include "platform/ffmpeg/FFmpegHandles.h"
 #include "platform/ffmpeg/OrderedEncoders.h"
 #include "platform/system/PendingFiles.h"
+#include "plugins/export/common/Ac3PackFlow.h"
 #include "plugins/export/common/AudioConformer.h"
 #include "plugins/export/common/ExportPipeline.h"
 #include "plugins/export/common/ExportSession.h"
-#include "plugins/export/common/PackStampGuard.h"
 #include "plugins/export/mpeg/MpegProfile.h"
 
 #include <memory>
@@ -28,8 +28,8 @@ namespace exportmodule {
 /// are written under temporary names and take their own with `publish`; whatever is not
 /// published is removed with the writer. Given `kThreadsForGroups` threads or more, the video is
 /// encoded on several contexts at once, each taking one group of pictures in turn; the groups are
-/// joined in order. AC-3 sound packets whose time stamps readers would give to the wrong frame
-/// leave without them (see `PackStampGuard`).
+/// joined in order, each context keeping within its share of the decoder's buffer. AC-3 sound
+/// is laid into its packets so that none ends within a frame's header (see `Ac3PackFlow`).
 /// Thread-safety: one thread at a time (the export's worker thread after `open`).
 class MpegWriter {
 public:
@@ -84,8 +84,8 @@ private:
     std::string m_path;
     std::vector<std::string> m_files;
     platform::PendingFiles m_pending;
-    /// The open file when its packs pass a guard (AC-3 sound), the output's custom context.
-    GuardedPackFile m_packFile;
+    /// The open file when its sound is laid anew (AC-3), the output's custom context.
+    Ac3PackFile m_packFile;
     std::string m_error;
     platform::ffmpeg::CodecContextHandle m_video; ///< the stream's parameters; encodes alone
     std::unique_ptr<platform::ffmpeg::OrderedEncoders> m_groups; ///< encodes on several

@@ -263,13 +263,19 @@ TEST(ExportModules, MpegProfiles) {
         {"SVCD", 29.97, 480, 480, "mpeg2video", "mp2", 44100},
         {"DVD", 25.0, 720, 576, "mpeg2video", "ac3", 48000},
         {"DVD", 29.97, 720, 480, "mpeg2video", "ac3", 48000},
+        // The DVD's other sizes are written as the export gives them.
+        {"DVD", 25.0, 704, 576, "mpeg2video", "ac3", 48000},
+        {"DVD", 29.97, 352, 480, "mpeg2video", "ac3", 48000},
+        {"DVD", 25.0, 352, 288, "mpeg2video", "ac3", 48000},
     };
     const std::string dir = folder("mpeg");
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.height));
+        SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.width) + "x" +
+                     std::to_string(c.height));
         writeSettings("Export::MPEG", {std::string("Format=") + c.format, "Splitsize=3784704",
                                        "MaxBitrate=8000000", "AvgBitrate=6000000"});
-        const std::string path = dir + "/" + c.format + std::to_string(c.height) + ".mpg";
+        const std::string path =
+            dir + "/" + c.format + std::to_string(c.width) + std::to_string(c.height) + ".mpg";
         auto r = record(path, c.width, c.height, c.rate);
         const int frames = 36;
         UnderflowCount underflows;
@@ -386,6 +392,39 @@ std::string complaints(const QByteArray& output) {
     return found;
 }
 
+// What dvdauthor says, when it does not fail, of the warnings and errors it met in making a DVD of
+// the program stream at `path` (in a folder beside it).
+std::string dvdComplaints(const std::string& path, bool pal) {
+    const std::string disc = path + ".disc";
+    QDir(QString::fromStdString(disc)).removeRecursively();
+    QDir().mkpath(QString::fromStdString(disc));
+    ::setenv("VIDEO_FORMAT", pal ? "PAL" : "NTSC", 1);
+    bool ran = false;
+    const QByteArray said = ffprobe::runInFolder(
+        "dvdauthor", {"-o", "dvd", "-t", QString::fromStdString(path)}, disc, &ran);
+    QDir(QString::fromStdString(disc)).removeRecursively();
+    return ran ? complaints(said) : "dvdauthor failed: " + said.toStdString();
+}
+
+// The same of vcdimager's two steps for a VCD or SVCD (`svcd`).
+std::string vcdComplaints(const std::string& path, bool svcd) {
+    const std::string disc = path + ".disc";
+    QDir(QString::fromStdString(disc)).removeRecursively();
+    QDir().mkpath(QString::fromStdString(disc));
+    bool ran = false;
+    const QByteArray listed = ffprobe::runInFolder(
+        "vcdxgen", {"-t", svcd ? "svcd" : "vcd2", QString::fromStdString(path), "-o", "disc.xml"},
+        disc, &ran);
+    std::string found = ran ? complaints(listed) : "vcdxgen failed: " + listed.toStdString();
+    if (ran) {
+        const QByteArray built = ffprobe::runInFolder(
+            "vcdxbuild", {"-c", "disc.cue", "-b", "disc.bin", "disc.xml"}, disc, &ran);
+        found += ran ? complaints(built) : "vcdxbuild failed: " + built.toStdString();
+    }
+    QDir(QString::fromStdString(disc)).removeRecursively();
+    return found;
+}
+
 } // namespace
 
 // Each disc as the programs that read it take it: a cut from colour bars to a detailed moving
@@ -449,31 +488,47 @@ TEST(ExportModules, DiscsPassTheirReaders) {
             // At most what the maximum rate brings in the file's time, and the buffer's start.
             EXPECT_LE(double(videoBytes) * 8.0, double(c.maxRate) * frames / rate + c.buffer);
 
-            const std::string disc = dir + "/" + name;
-            QDir(QString::fromStdString(disc)).removeRecursively();
-            QDir().mkpath(QString::fromStdString(disc));
-            bool ran = false;
-            if (std::strcmp(c.format, "DVD") == 0) {
-                ::setenv("VIDEO_FORMAT", c.pal ? "PAL" : "NTSC", 1);
-                const QByteArray said = ffprobe::runInFolder(
-                    "dvdauthor", {"-o", "dvd", "-t", QString::fromStdString(path)}, disc, &ran);
-                EXPECT_TRUE(ran) << said.toStdString();
-                EXPECT_EQ(complaints(said), "");
-            } else {
-                const QByteArray listed =
-                    ffprobe::runInFolder("vcdxgen",
-                                         {"-t", std::strcmp(c.format, "VCD") == 0 ? "vcd2" : "svcd",
-                                          QString::fromStdString(path), "-o", "disc.xml"},
-                                         disc, &ran);
-                EXPECT_TRUE(ran) << listed.toStdString();
-                EXPECT_EQ(complaints(listed), "");
-                const QByteArray built = ffprobe::runInFolder(
-                    "vcdxbuild", {"-c", "disc.cue", "-b", "disc.bin", "disc.xml"}, disc, &ran);
-                EXPECT_TRUE(ran) << built.toStdString();
-                EXPECT_EQ(complaints(built), "");
-            }
-            QDir(QString::fromStdString(disc)).removeRecursively();
+            if (std::strcmp(c.format, "DVD") == 0)
+                EXPECT_EQ(dvdComplaints(path, c.pal), "");
+            else
+                EXPECT_EQ(vcdComplaints(path, std::strcmp(c.format, "SVCD") == 0), "");
         }
+}
+
+// A DVD's sound as dvdauthor and ffmpeg take it, at lengths where the sound's packets end at
+// different points of its frames (the first within a frame's header after some 16 seconds):
+// every packet in which a frame begins has its stamp, so neither finds a gap or a packet
+// without one, and the sound lasts as long as the pictures.
+TEST(ExportModules, DvdSoundPassesTheAuthoringTool) {
+    ASSERT_TRUE(mpegModule().ok());
+    struct Case {
+        bool pal;
+        double seconds;
+    };
+    const Case cases[] = {{true, 0.2}, {false, 0.2}, {true, 17}, {false, 17}};
+    const std::string dir = folder("dvdsound");
+    writeSettings("Export::MPEG", {"Format=DVD", "Splitsize=0"});
+    for (const Case& c : cases) {
+        const std::string name =
+            std::string(c.pal ? "pal" : "ntsc") + QString::number(c.seconds).toStdString();
+        SCOPED_TRACE(name);
+        const int height = c.pal ? 576 : 480;
+        const double rate = c.pal ? 25.0 : 30000.0 / 1001.0;
+        const int frames = std::max(1, int(std::lround(c.seconds * rate)));
+        const std::string path = dir + "/" + name + ".mpg";
+        auto r = record(path, 720, height, rate);
+        UnderflowCount log;
+        ASSERT_TRUE(mpegModule().start(r.get(), frames));
+        Source source(720, height, rate);
+        EXPECT_TRUE(pushFrames(mpegModule(), source, frames));
+        mpegModule().end();
+        EXPECT_EQ(log.warnings(), "");
+        EXPECT_EQ(ffprobe::decodeErrors(path), "");
+        EXPECT_EQ(dvdComplaints(path, c.pal), "");
+        const ffprobe::Decoded decoded = ffprobe::decoded(path);
+        EXPECT_EQ(decoded.pictures, frames);
+        EXPECT_NEAR(decoded.soundSeconds(), frames / rate, 0.05);
+    }
 }
 
 // Frames of another size are scaled to the profile's; a size limit cuts the program stream
