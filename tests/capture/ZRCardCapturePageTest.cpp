@@ -520,3 +520,23 @@ TEST_F(CardPageTest, NoPropertyControlShowsBeforeOneIsSelected) {
 }
 
 } // namespace cardpagetest
+
+namespace cardpagetest {
+
+// The split warning comes when a card that cannot split is chosen, not again when its sound
+// device is chosen after it; chosen anew after no device, the card warns again.
+TEST_F(CardPageTest, TheSplitWarningComesOncePerChoiceOfTheCard) {
+    appState().sceneDetection = true;
+    shown();
+    select("WDM Simulated TV Card");
+    EXPECT_EQ(services.wren80Asked, 1);
+    ASSERT_TRUE(selectLineIn());
+    EXPECT_EQ(services.wren80Asked, 1);
+    page->videoDeviceCombo()->setCurrentIndex(0);
+    page->slotVideoDeviceSelected(0);
+    select("WDM Simulated TV Card");
+    EXPECT_EQ(services.wren80Asked, 2);
+    appState().sceneDetection = false;
+}
+
+} // namespace cardpagetest
