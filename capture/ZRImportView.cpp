@@ -588,7 +588,9 @@ void ZRImportView::slotSplitSettingsChange() {
 }
 
 void ZRImportView::slotVideoDeviceSelected(int) {
+    m_videoChosen = true;
     slotSelectDevice();
+    m_videoChosen = false;
 }
 
 void ZRImportView::slotAudioDeviceSelected(int) {

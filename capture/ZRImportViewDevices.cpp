@@ -220,7 +220,7 @@ void ZRImportView::slotSelectDevice() {
     if (!m_videoName.isEmpty()) {
         // The warning is about the video device: choosing its sound device or encoder after
         // it says nothing new.
-        if (m_videoName != previousVideo) maybeWarnWren80();
+        if (m_videoChosen || m_videoName != previousVideo) maybeWarnWren80();
         targetFileCheck();
         createFactory();
         buildCaptureGraph();
