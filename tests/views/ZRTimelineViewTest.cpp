@@ -149,6 +149,7 @@ TEST_F(TimelineTest, RulerLabelsAndTicksShowOnTheRuler) {
 TEST_F(TimelineTest, RulerLabelsAreWholeAndInTheSkinsColour) {
     makeView();
     addClips(1);
+    view->slotGotoPosition(pos(40), nullptr); // the playhead away from the ruler's start
     for (const int level : {4, 8}) {
         while (view->zoomLevel() < level)
             view->slotZoomOut();
@@ -169,6 +170,17 @@ TEST_F(TimelineTest, RulerLabelsAreWholeAndInTheSkinsColour) {
             first = first || textIn(x);
         EXPECT_TRUE(first) << level << ": the first label is drawn";
         EXPECT_FALSE(textIn(ruler.left())) << level << ": and not cut at the left edge";
+        // Nor does it start under the playhead's knob, which stands over the ruler's start at
+        // the first frame (the knob is drawn over the label: shot here with the playhead away).
+        const QRect knob = view->cursorViewRect();
+        const int knobRight = ruler.left() + knob.right() - view->cursorLineX();
+        if (level == 4) {
+            ASSERT_GT(knob.left(), knobRight);
+        }
+        if (knob.left() > knobRight) {
+            for (int x = ruler.left(); x <= knobRight; ++x)
+                EXPECT_FALSE(textIn(x)) << level << ": under the knob at " << x;
+        }
         EXPECT_FALSE(textIn(ruler.right())) << level << ": none is cut at the right edge";
     }
 }
