@@ -429,3 +429,17 @@ TEST_F(TimelineTest, SplitToolCutsTheClipUnderThePress) {
     EXPECT_EQ(editor.objectCount(), 2);
     EXPECT_EQ(editor.objectAt(1)->startPos()->toFrames(), 25.0); // 15 px x 125 / 75
 }
+
+// The row under the track heads, left of the horizontal scroll bar, is one plain box: no light
+// line crosses it where the head columns end above.
+TEST_F(TimelineTest, TheRowUnderTheTrackHeadsIsPlain) {
+    makeView();
+    addClips(1);
+    const QImage shot = view->grab().toImage();
+    const QRect bar = view->horizontalBar()->geometry();
+    const int left = view->trackAt(0)->trackRect().left() + 4;
+    const int y = bar.center().y();
+    const int ground = qGray(shot.pixel(left, y));
+    for (int x = left; x < bar.left() - 2; ++x)
+        EXPECT_LT(std::abs(qGray(shot.pixel(x, y)) - ground), 30) << x;
+}
