@@ -375,7 +375,7 @@ void ZRSBMainWindow::createLayouts() {
     modes->addSpacing(35);
     modes->addWidget(m_topBar, 1);
 
-    auto* editing = new QGridLayout();
+    auto* editing = m_editingLayout = new QGridLayout();
     editing->setObjectName(QStringLiteral("trimmers, preview & panel"));
     editing->setContentsMargins(0, 0, 0, 0);
     editing->setSpacing(0);
@@ -391,8 +391,8 @@ void ZRSBMainWindow::createLayouts() {
     editing->setRowStretch(4, 1);
 
     m_mainLayout->addLayout(modes, 0, 0, 1, 2);
-    m_mainLayout->addWidget(m_importView, 1, 0, Qt::AlignLeft | Qt::AlignTop);
-    m_mainLayout->addWidget(m_producePage, 1, 0, Qt::AlignLeft | Qt::AlignTop);
+    m_mainLayout->addWidget(m_importView, 1, 0);
+    m_mainLayout->addWidget(m_producePage, 1, 0);
     m_mainLayout->addLayout(editing, 1, 0);
     m_mainLayout->setColumnMinimumWidth(1, 10);
     m_mainLayout->addWidget(m_browser, 1, 1);

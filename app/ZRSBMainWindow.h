@@ -255,6 +255,7 @@ private:
     ZRPushButton* m_modeButtons[3] = {};
     QButtonGroup m_modeGroup;
     QGridLayout* m_mainLayout = nullptr;
+    QGridLayout* m_editingLayout = nullptr; ///< trimmers, preview and slider, in m_mainLayout
     QMenu* m_optionsMenu = nullptr;
     QMenu* m_snapshotMenu = nullptr;
     QMenu* m_splitSizeMenu = nullptr;

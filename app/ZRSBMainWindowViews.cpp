@@ -128,16 +128,18 @@ void ZRSBMainWindow::setLayoutEnabled(bool on) {
 }
 
 void ZRSBMainWindow::showPage(QWidget* page, QWidget* other) {
+    // The page takes the editing column's cell, at least what the trimmers, the preview and
+    // the slider need: a size taken from their places would keep a maximised window's width
+    // as the window's minimum after it is restored.
+    const QSize need = m_editingLayout->minimumSize();
     setLayoutEnabled(false);
     m_positionSlider->hide();
     m_trimmerLeft->hide();
     m_trimmerRight->hide();
     m_previewFrame->hide();
     other->hide();
-    const QPoint topLeft(m_trimmerLeft->x(), m_previewFrame->y());
-    const QPoint bottomRight(m_trimmerRight->x() + m_trimmerRight->width() - 1,
-                             m_positionSlider->y() + m_positionSlider->height() - 1 + 27);
-    page->setFixedSize(QRect(topLeft, bottomRight).size());
+    page->setMinimumSize(need);
+    page->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     page->show();
     page->raise();
     setLayoutEnabled(true);

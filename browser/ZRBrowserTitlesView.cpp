@@ -46,6 +46,8 @@ constexpr char kInitialMarkup[] =
     "<!Font=Times New Roman!><!Size=32!><!Color=R:0,G:0,B:0!>New Title";
 constexpr char kCaptionFontTag[] = "<name>Small Fonts</name><size>7</size>";
 constexpr char kTextFontTag[] = "<name>Arial</name><size>10</size>";
+// What a combo box of the skin takes beside its text: the arrow and the margins.
+constexpr int kFontBoxArrow = 30;
 /// Bytes of one entry of the engine's name tables.
 constexpr int kNameRecord = 50;
 
@@ -359,9 +361,18 @@ void ZRBrowserTitlesView::placeControls() {
     const int w = width(), h = height();
     m_text->setGeometry(6, 6, std::max(0, w - 13), std::max(0, h - 225));
     const int y0 = h - 213;
+    // The font box shows the usual family names whole (at 100 pixels "Times New Roman" was
+    // always cut), as far as the row leaves room beside the size box and the alignment buttons.
+    int alignWidth = 0;
+    for (ZRPushButton* b : m_align)
+        alignWidth += b->width() + 2;
+    const int room = w - 7 - 6 - 4 - m_fontSize->width() - 6 - alignWidth;
+    const int need =
+        m_font->fontMetrics().horizontalAdvance(QStringLiteral("Times New Roman")) + kFontBoxArrow;
+    m_font->setFixedWidth(std::max(100, std::min(need, room)));
     m_font->move(6, y0);
-    m_fontSize->move(110, y0);
-    int x = 156;
+    m_fontSize->move(m_font->geometry().right() + 5, y0);
+    int x = m_fontSize->geometry().right() + 7;
     for (ZRPushButton* b : m_align) {
         b->move(x, y0);
         x += b->width() + 2;

@@ -599,7 +599,9 @@ void ZRImportView::slotSplitSettingsChange() {
 }
 
 void ZRImportView::slotVideoDeviceSelected(int) {
+    m_videoChosen = true;
     slotSelectDevice();
+    m_videoChosen = false;
 }
 
 void ZRImportView::slotAudioDeviceSelected(int) {
@@ -633,6 +635,11 @@ void ZRImportView::slotGraphStopped(long) {
 void ZRImportView::updateLayout() {
     ZRFrame::updateLayout();
     if (!m_preview) return;
+    // The boxes are drawn into the page's own background: where one moves from must be drawn
+    // again too, or its old outline stays behind the rows that moved over it.
+    QRegion before;
+    for (const ZRSkinBox* box : {m_innerBox.get(), m_bottomBox.get(), m_statusBox.get()})
+        if (box) before += box->boxRect();
     const QRect preview(kOrigin + QPoint(0, 30), QSize(kPreviewWidth, kPreviewHeight));
     m_tabBar->setGeometry(kOrigin.x(), kOrigin.y(), 120, std::max(26, m_tabBar->minimumHeight()));
     m_preview->setGeometry(preview);
@@ -687,17 +694,24 @@ void ZRImportView::updateLayout() {
     m_captions[4]->setVisible(anyProperty);
     const int bandTop = y;
     row(m_captions[4], m_propSelector);
+    // Under the selector, the row of the one control it shows, then the input row; a row whose
+    // controls are all hidden takes no room.
     const int controlTop = y;
     for (QSlider* s : m_propSliders)
         s->setGeometry(left, controlTop, boxWidth, kBoxHeight);
     m_bitrateSpin->setGeometry(left, controlTop, boxWidth - 70, kBoxHeight);
     m_bitrateAccept->setGeometry(left + boxWidth - 66, controlTop, 66, kBoxHeight);
     for (QWidget* w :
-         {static_cast<QWidget*>(m_inputCombo), static_cast<QWidget*>(m_tvFormatCombo),
-          static_cast<QWidget*>(m_tunerButton), static_cast<QWidget*>(m_tvAudioButton)})
+         {static_cast<QWidget*>(m_tvFormatCombo), static_cast<QWidget*>(m_tunerButton),
+          static_cast<QWidget*>(m_tvAudioButton)})
         w->setGeometry(left, controlTop, boxWidth, kBoxHeight);
-    m_inputCombo->move(left, controlTop + kRow);
-    y = anyProperty ? controlTop + 2 * kRow : bandTop;
+    const bool controlShown = std::any_of(properties.begin(), properties.end(), [&](QWidget* w) {
+        return !w->isHidden() && w != m_propSelector && w != m_inputCombo;
+    });
+    if (controlShown) y += kRow;
+    m_inputCombo->setGeometry(left, y, boxWidth, kBoxHeight);
+    if (!m_inputCombo->isHidden()) y += kRow;
+    if (!anyProperty) y = bandTop;
     row(m_captions[5], nullptr);
     y -= kRow;
     m_timerCheck->setGeometry(left, y, 20, kBoxHeight);
@@ -715,10 +729,14 @@ void ZRImportView::updateLayout() {
     const QRect status(left, y, boxWidth, 36);
     if (m_statusBox) m_statusBox->setGeometry(status);
     m_toGoLabel->setGeometry(status.left() + 6, status.top() + 2, status.width() - 12, 16);
-    m_freeLabel->setGeometry(status.left() + 6, status.top() + 17, status.width() - 12, 16);
+    m_freeLabel->setGeometry(status.left() + 6, status.top() + 18, status.width() - 12, 16);
     if (m_bottomBox)
         m_bottomBox->setInnerGeometry(
             QRect(column - 4, preview.top() - 4, width + 8, status.bottom() + 6 - preview.top()));
+    QRegion after;
+    for (const ZRSkinBox* box : {m_innerBox.get(), m_bottomBox.get(), m_statusBox.get()})
+        if (box) after += box->boxRect();
+    if (after != before) update(before + after);
 }
 
 std::vector<QWidget*> ZRImportView::propertyControls() const {

@@ -320,6 +320,7 @@ private:
     std::unique_ptr<ZRGraphFactory> m_factory;
     int m_recordState = Idle;
     bool m_devicesChanged = false;
+    bool m_videoChosen = false; ///< true while slotSelectDevice answers the video device list
     bool m_inGraphStopped = false;
     bool m_inRecTimeSet = false;
     QString m_videoName;

@@ -197,6 +197,7 @@ void ZRImportView::slotSelectDevice() {
     deletePendingFile();
     if (m_devicesChanged) slotResetDeviceList();
 
+    const QString previousVideo = m_videoName;
     if (m_factory) {
         const auto nameOf = [](std::unique_ptr<ZRDisplayNameDict> dict, int index) {
             if (!dict) return QString();
@@ -217,7 +218,9 @@ void ZRImportView::slotSelectDevice() {
     recomputeCapturePath();
     showDeviceControls();
     if (!m_videoName.isEmpty()) {
-        maybeWarnWren80();
+        // The warning is about the video device: choosing its sound device or encoder after
+        // it says nothing new.
+        if (m_videoChosen || m_videoName != previousVideo) maybeWarnWren80();
         targetFileCheck();
         createFactory();
         buildCaptureGraph();

@@ -620,7 +620,9 @@ void ZRExportView::layoutProfileArea() {
     m_deleteButton->move(m_saveButton->x() + m_saveButton->width() + 6, buttons);
     if (!m_renderButton) return;
     m_renderButton->move(right - m_renderButton->width(), buttons);
-    m_diskLabel->setGeometry(left + labelWidth, buttons + kRowStep, boxWidth, kBoxHeight);
+    // The space line is longer than a box: it takes the row from under the labels, right
+    // aligned, so that its first words are not cut.
+    m_diskLabel->setGeometry(left, buttons + kRowStep, right - left, kBoxHeight);
     m_diskLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     // The output range: each mark's button beside its time code, in the bottom box; on one row

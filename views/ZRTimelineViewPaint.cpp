@@ -225,10 +225,6 @@ void ZRTimelineView::paintEvent(QPaintEvent* e) {
     const QRgb frame = m_colors[4] | 0xFF000000u;
     fillImageClipped(clip, *image, m_vScrollBar->geometry().adjusted(-1, -1, 1, 1).translated(root),
                      frame, 1);
-    for (int x : {m_headerRect.right(), m_upperBox2Rect.right()})
-        tintImageClipped(
-            clip, *image,
-            QRect(x, m_lowerLeftRect.top(), 1, m_lowerLeftRect.height()).translated(root), frame);
     if (m_seCorner)
         blendImageClipped(clip, *image,
                           m_trackArea.bottomRight() + QPoint(1, 1) -

@@ -259,6 +259,9 @@ void ZRTimelineView::composeRulerInto(QImage& image, const QPoint& root, const Q
     const int ppu = m_scale.pixelsPerUnit();
     const int labels = m_rulerRect.width() / ppu + 1;
     const QFontMetrics metrics(m_rulerFont);
+    // The first label starts right of the playhead's knob, which stands over the ruler's start
+    // at the project's first frame and would cover the label's first figure.
+    const int firstLeft = m_rulerRect.left() + std::max(0, m_cursorRect.width() - m_cursorHotX);
     QRect previous;
     for (int i = 0; i < labels; ++i) {
         const int x = m_rulerRect.left() + i * ppu;
@@ -268,7 +271,7 @@ void ZRTimelineView::composeRulerInto(QImage& image, const QPoint& root, const Q
         const QSize size(metrics.horizontalAdvance(text) + 2, metrics.height());
         QRect place(QPoint(x - size.width() / 2, tick.top() - 2 - size.height()), size);
         if (place.width() > m_rulerRect.width()) continue;
-        if (place.left() < m_rulerRect.left()) place.moveLeft(m_rulerRect.left());
+        if (place.left() < firstLeft) place.moveLeft(firstLeft);
         if (place.right() > m_rulerRect.right()) place.moveRight(m_rulerRect.right());
         if (!previous.isNull() && place.left() <= previous.right() + 2) continue;
         previous = place;

@@ -459,6 +459,34 @@ TEST_F(MainWindowTest, ModesShowTheirWidgets) {
     EXPECT_TRUE(window->previewFrame()->isVisible());
 }
 
+// A window made wide on the capture or produce page and narrowed again comes back as narrow
+// as it was: the page it showed wide sets no minimum beyond what the pages need at the start.
+TEST_F(MainWindowTest, AWidePageDoesNotKeepTheWindowWide) {
+    makeWindow();
+    showWindow();
+    const QSize start = window->size();
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        window->modeButton(mode)->click();
+        QCoreApplication::processEvents();
+        const QSize need = window->minimumSizeHint();
+        window->resize(1600, 900);
+        QCoreApplication::processEvents();
+        window->modeButton(mode == 0 ? 2 : 0)->click(); // the other page, shown wide
+        window->modeButton(mode)->click();
+        QCoreApplication::processEvents();
+        window->resize(start);
+        QCoreApplication::processEvents();
+        EXPECT_LE(window->minimumSizeHint().width(), need.width());
+        EXPECT_LE(window->minimumSizeHint().height(), need.height());
+        EXPECT_EQ(window->size(), start);
+        QWidget* page = mode == 0 ? static_cast<QWidget*>(window->importView())
+                                  : window->producePage();
+        EXPECT_LE(page->geometry().right(), window->browser()->x());
+    }
+    window->modeButton(1)->click();
+}
+
 TEST_F(MainWindowTest, ViewSwitchesShowOneView) {
     makeWindow();
     showWindow();

@@ -278,3 +278,28 @@ TEST_F(TitlesPageTest, ResizesReplaceThePreviewImage) {
 }
 
 } // namespace
+
+// The font box shows the default family whole at the widths the browser gives the page, and the
+// size box and the alignment buttons after it stay on the page, clear of each other.
+TEST_F(TitlesPageTest, TheFontBoxShowsTheDefaultFamilyWhole) {
+    makePage();
+    tabBar->setCurrentTab(1);
+    QComboBox* fonts = combo(ZRBrowserTitlesView::FontCombo);
+    QComboBox* sizes = combo(ZRBrowserTitlesView::SizeCombo);
+    for (int width : {295, 330, 600}) {
+        page->resize(width, 470);
+        QCoreApplication::processEvents();
+        EXPECT_GE(fonts->width(),
+                  fonts->fontMetrics().horizontalAdvance(QStringLiteral("Times New Roman")) + 24)
+            << width;
+        EXPECT_LT(fonts->geometry().right(), sizes->x()) << width;
+        int last = sizes->geometry().right();
+        for (auto id : {ZRBrowserTitlesView::AlignLeft, ZRBrowserTitlesView::AlignCentre,
+                        ZRBrowserTitlesView::AlignRight}) {
+            QWidget* b = page->control(id);
+            EXPECT_GT(b->x(), last) << width;
+            last = b->geometry().right();
+        }
+        EXPECT_LT(last, width) << width;
+    }
+}

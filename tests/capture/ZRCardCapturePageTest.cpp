@@ -6,6 +6,7 @@
 #include "capture/ZRKestrelCapPath.h"
 #include "capture/ZRTunerDialog.h"
 #include "capture/ZRVideoWidget.h"
+#include "classes/widgets/ZRLabel.h"
 #include "classes/widgets/ZRPushButton.h"
 #include "platform/playback/ZRAlsaOutput.h"
 #include "platform/segments/MpegJoiner.h"
@@ -15,6 +16,7 @@
 #include "tests/capture/ImportViewFixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSlider>
@@ -458,6 +460,83 @@ TEST_F(CardPageTest, ScreenshotOfThePageOnTheCard) {
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(QStringLiteral("capture_card.png"));
     ASSERT_TRUE(view.grab().save(path));
+}
+
+} // namespace cardpagetest
+
+namespace cardpagetest {
+
+// While the selector shows no property, no property control is shown, whichever devices were
+// chosen in which order; the rows under the band (the timer, its spin boxes, the space strip)
+// overlap no shown control and stay inside the page at the size the window gives it at its
+// first start, clear of the frame's bottom edge.
+TEST_F(CardPageTest, NoPropertyControlShowsBeforeOneIsSelected) {
+    const struct {
+        const char* label;
+        std::vector<const char*> devices;
+        bool lineIn;
+    } cases[] = {
+        {"card", {"WDM Simulated TV Card"}, false},
+        {"card, line in", {"WDM Simulated TV Card"}, true},
+        {"camcorder, then card, line in", {"DV CAM/VCR", "WDM Simulated TV Card"}, true},
+        {"card, then encoder", {"WDM Simulated TV Card", "Simulated MPEG Encoder"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ZRImportView& view = shown();
+        view.resize(705, 428);
+        for (const char* device : c.devices) {
+            if (page->videoDeviceCombo()->findText(QString::fromUtf8(device),
+                                                   Qt::MatchStartsWith) <= 0)
+                continue; // no camcorder listed here
+            select(device);
+            if (c.lineIn) selectLineIn();
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(view.propertySelector()->currentIndex(), 0);
+        std::vector<QWidget*> shownControls;
+        for (QWidget* w : view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!w->isHidden()) shownControls.push_back(w);
+        for (QSlider* s : view.findChildren<QSlider*>())
+            EXPECT_TRUE(s->isHidden()) << s->objectName().toStdString();
+        EXPECT_TRUE(view.tunerButton()->isHidden());
+        EXPECT_TRUE(view.tvFormatCombo()->isHidden());
+        QWidget* lower[] = {view.timerCheck(), view.timeSpin(0), view.timeSpin(2),
+                            view.freeLabel()};
+        for (QWidget* w : lower) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_TRUE(view.rect().adjusted(0, 0, 0, -10).contains(w->geometry()));
+            for (QWidget* other : shownControls) {
+                if (other == w || other->geometry().contains(w->geometry()) ||
+                    w->geometry().contains(other->geometry()))
+                    continue;
+                EXPECT_FALSE(other->geometry().intersects(w->geometry()))
+                    << other->objectName().toStdString();
+            }
+        }
+        page.reset();
+    }
+}
+
+} // namespace cardpagetest
+
+namespace cardpagetest {
+
+// The split warning comes when a card that cannot split is chosen, not again when its sound
+// device is chosen after it; chosen anew after no device, the card warns again.
+TEST_F(CardPageTest, TheSplitWarningComesOncePerChoiceOfTheCard) {
+    appState().sceneDetection = true;
+    shown();
+    select("WDM Simulated TV Card");
+    EXPECT_EQ(services.wren80Asked, 1);
+    ASSERT_TRUE(selectLineIn());
+    EXPECT_EQ(services.wren80Asked, 1);
+    page->videoDeviceCombo()->setCurrentIndex(0);
+    page->slotVideoDeviceSelected(0);
+    select("WDM Simulated TV Card");
+    EXPECT_EQ(services.wren80Asked, 2);
+    appState().sceneDetection = false;
 }
 
 } // namespace cardpagetest

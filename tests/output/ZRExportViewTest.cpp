@@ -152,6 +152,12 @@ TEST_F(ExportViewTest, CaptionsEndLeftOfTheirBoxes) {
             EXPECT_LT(caption->geometry().right(), box->x())
                 << width << " " << caption->text().toStdString();
         }
+        // The space line while rendering, at its longest, is whole (right aligned, it lost its
+        // first letters).
+        const ZRLabel* space = view->diskSpaceLabel();
+        EXPECT_GE(space->width(), space->fontMetrics().horizontalAdvance(
+                                      QStringLiteral("Space for 24h 59min 59s left on device")))
+            << width;
     }
 }
 

@@ -149,6 +149,7 @@ TEST_F(TimelineTest, RulerLabelsAndTicksShowOnTheRuler) {
 TEST_F(TimelineTest, RulerLabelsAreWholeAndInTheSkinsColour) {
     makeView();
     addClips(1);
+    view->slotGotoPosition(pos(40), nullptr); // the playhead away from the ruler's start
     for (const int level : {4, 8}) {
         while (view->zoomLevel() < level)
             view->slotZoomOut();
@@ -169,6 +170,17 @@ TEST_F(TimelineTest, RulerLabelsAreWholeAndInTheSkinsColour) {
             first = first || textIn(x);
         EXPECT_TRUE(first) << level << ": the first label is drawn";
         EXPECT_FALSE(textIn(ruler.left())) << level << ": and not cut at the left edge";
+        // Nor does it start under the playhead's knob, which stands over the ruler's start at
+        // the first frame (the knob is drawn over the label: shot here with the playhead away).
+        const QRect knob = view->cursorViewRect();
+        const int knobRight = ruler.left() + knob.right() - view->cursorLineX();
+        if (level == 4) {
+            ASSERT_GT(knob.left(), knobRight);
+        }
+        if (knob.left() > knobRight) {
+            for (int x = ruler.left(); x <= knobRight; ++x)
+                EXPECT_FALSE(textIn(x)) << level << ": under the knob at " << x;
+        }
         EXPECT_FALSE(textIn(ruler.right())) << level << ": none is cut at the right edge";
     }
 }
@@ -460,4 +472,18 @@ TEST_F(TimelineTest, SplitToolActsOnlyOverTheTimeArea) {
     EXPECT_EQ(editor.objectCount(), 4);
     EXPECT_TRUE(told.empty());
     EXPECT_EQ(view->cursorPosition()->toFrames(), 125.0);
+}
+
+// The row under the track heads, left of the horizontal scroll bar, is one plain box: no light
+// line crosses it where the head columns end above.
+TEST_F(TimelineTest, TheRowUnderTheTrackHeadsIsPlain) {
+    makeView();
+    addClips(1);
+    const QImage shot = view->grab().toImage();
+    const QRect bar = view->horizontalBar()->geometry();
+    const int left = view->trackAt(0)->trackRect().left() + 4;
+    const int y = bar.center().y();
+    const int ground = qGray(shot.pixel(left, y));
+    for (int x = left; x < bar.left() - 2; ++x)
+        EXPECT_LT(std::abs(qGray(shot.pixel(x, y)) - ground), 30) << x;
 }

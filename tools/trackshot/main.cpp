@@ -243,7 +243,11 @@ std::unique_ptr<ZRTimelineView> showState(const State& state, ZRVeskEditor& edit
     QCoreApplication::processEvents();
     auto* opened = static_cast<ZRAudioTrack*>(view->trackAt(kOpenedAudioTrack));
     click(opened, *view, opened->switchArea().center());
-    view->resize(view->width(), view->maximumHeight());
+    // The height that shows every track, which the view's size hint gives once the opened
+    // track is laid out (a view of its maximum height made images of 32767 rows, mostly empty,
+    // that image tools refuse).
+    QCoreApplication::processEvents();
+    view->resize(view->width(), std::max(view->height(), view->sizeHint().height()));
     view->verticalBar()->setValue(0);
     state.prepare(*view, editor);
     QCoreApplication::processEvents();
