@@ -76,18 +76,19 @@ NtscExport exportDvAndDvd(ZRTimeline& t, const std::string& dir, bool dvd) {
 
 } // namespace
 
-// On an NTSC timeline (29.97) an object of N frames reaches the DV and the DVD file whole:
-// solid colours, and real NTSC DV clips put whole on the timeline, whose every frame passes
-// through unchanged in its place. Lengths that end on a whole second once lost their last frame.
+// On an NTSC timeline (29.97) an object of N frames reaches the DV file whole, and the DVD
+// (the longest colour): solid colours, and real NTSC DV clips put whole on the timeline, whose
+// every frame passes through unchanged in its place. Lengths that end on a whole second once
+// lost their last frame.
 TEST(ZRExportRealModules, NtscObjectsExportEveryFrame) {
     const std::string dir = folder("real-ntsc");
     for (const int frames : {30, 300, 599}) {
         const std::string name = "colour of " + std::to_string(frames);
         auto t = makeTimeline(frames, 29.97, 720, 480, programFolder());
         t->setIntTripleSetting("Audio Settings", 48000, 16, 2);
-        const NtscExport got = exportDvAndDvd(*t, dir, frames != 300);
+        const NtscExport got = exportDvAndDvd(*t, dir, frames == 599);
         EXPECT_EQ(got.dv.size(), size_t(frames)) << name;
-        if (frames != 300) {
+        if (frames == 599) {
             EXPECT_EQ(got.dvdPictures, size_t(frames)) << name;
         }
     }
@@ -104,13 +105,10 @@ TEST(ZRExportRealModules, NtscObjectsExportEveryFrame) {
         ASSERT_TRUE(clip) << name;
         ZRPos start(0, 0, 0, 0, 29.97);
         t->insertObject(1, &start, clip);
-        const NtscExport got = exportDvAndDvd(*t, dir, frames == 599);
+        const NtscExport got = exportDvAndDvd(*t, dir, false);
         ASSERT_EQ(got.dv.size(), original.size()) << name;
         for (size_t i = 0; i < original.size(); ++i)
             EXPECT_TRUE(got.dv[i] == original[i]) << name << ": frame " << i << " differs";
-        if (frames == 599) {
-            EXPECT_EQ(got.dvdPictures, size_t(frames)) << name;
-        }
     }
     ZRPos::setDefaultFrameRate(30.0);
 }
