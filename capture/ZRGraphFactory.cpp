@@ -376,11 +376,15 @@ std::optional<QString> ZRGraphFactory::capturedFile() const {
 QString ZRGraphFactory::writerError() const {
     ZRGraph* graph = m_graph ? m_graph->graph() : nullptr;
     if (!graph) return {};
-    for (ZRGraph::NodeId id : graph->nodeIds())
-        if (ZRGraphNode* node = graph->node(id))
-            if (auto* dv = node->as<ZRSceneSplitWriterNode>())
-                if (const std::string error = dv->error(); !error.empty())
-                    return QFile::decodeName(error.c_str());
+    for (ZRGraph::NodeId id : graph->nodeIds()) {
+        ZRGraphNode* node = graph->node(id);
+        std::string error;
+        if (auto* dv = node ? node->as<ZRSceneSplitWriterNode>() : nullptr)
+            error = dv->error();
+        else if (auto* mvl = node ? node->as<ZRMvlWriterNode>() : nullptr)
+            error = mvl->lastError();
+        if (!error.empty()) return QFile::decodeName(error.c_str());
+    }
     return {};
 }
 

@@ -127,9 +127,9 @@ public:
     /// writer wrote, under the name it took (a free one when its own was taken); empty when the
     /// writer wrote nothing; nothing when the graph has no writer that tells.
     std::optional<QString> capturedFile() const;
-    /// Why the graph's writer ended the last capture early, naming the file and the system's
-    /// cause ("cannot create <path>: No such file or directory"); empty when it did not or the
-    /// graph has no writer that tells.
+    /// Why the graph's writer (DV or MPEG segments) ended the last capture early, naming the
+    /// file and the system's cause ("cannot create <path>: No such file or directory"); empty
+    /// when it did not or the graph has no writer that tells.
     QString writerError() const;
     /// Fits the active path's preview to the size: its own window, else the renderer's.
     bool resizePreview(int width, int height);

@@ -5,9 +5,11 @@
 
 /// Where the capture page puts a capture on disk and under which name: the file type of a
 /// device class, the name check of the file-name box, names in use and the next free one, and
-/// the removal of old captures and empty leftovers. Names are compared literally (no wildcard
-/// characters), as the file system spells them. Reentrant; the file operations touch only the
-/// given folder, never its subfolders, and only regular files.
+/// the removal of old captures and empty leftovers, and the segments of captures cut short.
+/// Names are compared literally (no wildcard characters), as the file system spells them.
+/// Reentrant; the file operations touch only the given folder, never its subfolders, and only
+/// regular files (finding captures cut short reads the program's records of its own files and
+/// changes no file).
 namespace capturefiles {
 
 /// The capture file extension (without the dot) of a video device class: 0, 1 and 16 "avi",

@@ -281,7 +281,10 @@ TEST_F(CardPageTest, AFailingWriteCollectsTheCaptureWithItsReason) {
     struct Case {
         int error;
         const char* message;
-    } cases[] = {{ENOSPC, "disk space was exhausted"}, {EFBIG, "close to 4GB"}};
+    } cases[] = {{ENOSPC, "disk space was exhausted"},
+                 {EFBIG, "close to 4GB"},
+                 // Any other cause is told as the system says it, with the file.
+                 {EIO, "Input/output error"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         hub.captured.clear();
@@ -327,6 +330,10 @@ TEST_F(CardPageTest, AFailingWriteCollectsTheCaptureWithItsReason) {
         ASSERT_EQ(services.informations.size(), 1);
         EXPECT_TRUE(services.informations.first().contains(QLatin1String(c.message)))
             << services.informations.first().toStdString();
+        if (c.error == EIO) {
+            EXPECT_TRUE(services.informations.first().contains(QStringLiteral("capture0001")))
+                << services.informations.first().toStdString();
+        }
         page.reset();
     }
 }

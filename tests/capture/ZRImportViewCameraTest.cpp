@@ -525,6 +525,13 @@ TEST_F(CameraPageTest, ACaptureThatCannotBeWrittenSaysWhereAndWhyAndTheNextOneWo
             // Gone before the first frame comes: the writer cannot create its first segment.
             ASSERT_EQ(view.recordState(), ZRImportView::Recording);
             ASSERT_TRUE(QDir(folder).removeRecursively());
+            // The tape is held again as soon as the failed capture stops the graph, so that
+            // it does not run to its end before the next Record.
+            ZRGraphBase* g = view.factory()->graph();
+            QObject::connect(g, &ZRGraphBase::graphStateChanged, g, [gate = gate](long state) {
+                std::lock_guard lock(gate->mutex);
+                if (state == 0) gate->armed = false;
+            });
             {
                 std::lock_guard lock(gate->mutex);
                 gate->writer = writer();
