@@ -256,6 +256,7 @@ private:
     QButtonGroup m_modeGroup;
     QGridLayout* m_mainLayout = nullptr;
     QGridLayout* m_editingLayout = nullptr; ///< trimmers, preview and slider, in m_mainLayout
+    QSize m_pageNeed; ///< the least size of the capture and produce pages: the editing area's
     QMenu* m_optionsMenu = nullptr;
     QMenu* m_snapshotMenu = nullptr;
     QMenu* m_splitSizeMenu = nullptr;

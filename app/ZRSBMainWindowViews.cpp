@@ -128,10 +128,12 @@ void ZRSBMainWindow::setLayoutEnabled(bool on) {
 }
 
 void ZRSBMainWindow::showPage(QWidget* page, QWidget* other) {
-    // The page takes the editing column's cell, at least what the trimmers, the preview and
-    // the slider need: a size taken from their places would keep a maximised window's width
-    // as the window's minimum after it is restored.
-    const QSize need = m_editingLayout->minimumSize();
+    // The page takes the editing column's cell, at least the size the trimmers, the preview
+    // and the slider ask for (read while they are shown: hidden, they ask for nothing). A size
+    // taken from their places kept a maximised window's width as the window's minimum after it
+    // was restored.
+    if (m_previewFrame->isVisible()) m_pageNeed = m_editingLayout->sizeHint();
+    const QSize need = m_pageNeed;
     setLayoutEnabled(false);
     m_positionSlider->hide();
     m_trimmerLeft->hide();

@@ -282,7 +282,9 @@ void ZRBrowserTitlesView::buildControls() {
     m_reset = imageButton(this, "text_confirm_buttons", "reset_button", "reset");
     tip(m_reset, "Reset Default Settings");
     connect(m_reset, &QAbstractButton::clicked, this, &ZRBrowserTitlesView::resetClicked);
-    m_save = imageButton(this, "text_confirm_buttons", "disc_button", "save title");
+    // Saving to disk and keeping the title are told apart: the title takes the skin's "save"
+    // button (a check), the disk keeps the drive.
+    m_save = imageButton(this, "text_confirm_buttons", "save", "save title");
     tip(m_save, "Save Title");
     connect(m_save, &QAbstractButton::clicked, this, &ZRBrowserTitlesView::confirmClicked);
 

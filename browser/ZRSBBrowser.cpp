@@ -122,6 +122,11 @@ ZRSBBrowser::ZRSBBrowser(QWidget* parent, const char* name, Qt::WindowFlags flag
     }
     m_viewModeGroup->setExclusive(true);
     m_smallIconsButton->setChecked(true);
+    m_bigIconsButton->setToolTip(tr("Switch to big icons"));
+    m_smallIconsButton->setToolTip(tr("Switch to small icons"));
+    m_detailsButton->setToolTip(tr("Switch to detailed view"));
+    // The browser has no detailed view to switch to yet: its button stays in the group, hidden.
+    m_detailsButton->hide();
 
     ZRAppState& state = appState();
     state.newFolderButton = m_newFolderButton;
@@ -386,6 +391,7 @@ void ZRSBBrowser::layOut() {
     }
     x = m_toolRow.right() - 4;
     for (ZRPushButton* button : {m_detailsButton, m_smallIconsButton, m_bigIconsButton}) {
+        if (button->isHidden()) continue;
         const QSize size = button->sizeHint().boundedTo(QSize(52, kToolRowHeight - 4));
         x -= size.width() + 4;
         button->setGeometry(x, m_toolRow.y() + (kToolRowHeight - size.height()) / 2, size.width(),

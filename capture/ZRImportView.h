@@ -144,9 +144,10 @@ public:
     ZRTCWidget* elapsedTimeCode() const { return m_elapsedCode; }
     ZRVideoWidget* previewWindow() const { return m_preview; }
     QTimer* displayTimer() const { return m_displayTimer; }
-    /// The text the video device list shows for a record of `deviceClass` and driver `type`.
+    /// The text the video device list shows for a record of `deviceClass` and driver `type`; a
+    /// camcorder is named by its maker, as the produce page's camera tab names it.
     static QString deviceListText(int deviceClass, int type, const QString& friendlyName,
-                                  const QString& modelText);
+                                  const QString& makerName);
     /// The captions drawn on the frame, in order.
     static const char* const kCaptions[6];
 

@@ -41,13 +41,13 @@ void writeNumber(const char* key, int value) {
 } // namespace
 
 QString ZRImportView::deviceListText(int deviceClass, int type, const QString& friendly,
-                                     const QString& model) {
+                                     const QString& maker) {
     const auto has = [&](const char* part) { return friendly.contains(QLatin1String(part)); };
     switch (deviceClass) {
     case 1:
         return QStringLiteral("WDM ") + friendly;
     case 2:
-        return QStringLiteral("DV CAM/VCR - ") + model;
+        return QStringLiteral("DV CAM/VCR - ") + maker;
     case 4:
         if (type == 0x10 || type == 0x20 || type == 0x40 || type == 0x80) {
             if (has("Brackwell USB 2") || has("Kestrel Studio 250"))
@@ -80,7 +80,7 @@ void ZRImportView::slotResetDeviceList() {
             for (size_t i = 0; i < list->size(); ++i) {
                 const VidCapDevInfo& r = *(*list)[i];
                 m_videoCombo->addItem(
-                    deviceListText(r.familyMask, r.modelMask, r.friendlyName, r.modelText));
+                    deviceListText(r.familyMask, r.modelMask, r.friendlyName, r.vendorName));
                 if (current < 0 && !m_videoName.isEmpty() && r.displayName == m_videoName)
                     current = int(i) + 1;
             }

@@ -62,6 +62,8 @@ void beep(int times) {
 
 ZRExportView::ZRExportView(QWidget* parent, const char* name, Qt::WindowFlags flags)
     : ZRFrame(parent, name, flags) {
+    // The band names the page as the mode button that shows it does, like the capture page's.
+    setCaption(tr("PRODUCE"));
     // The validators parse in the C locale, as the texts the page sets and the settings file
     // hold numbers.
     m_sizeValidator =

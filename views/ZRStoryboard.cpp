@@ -132,8 +132,9 @@ void ZRStoryboard::resizeEvent(QResizeEvent* e) {
     QSBWidget::resizeEvent(e);
     const int w = width();
     const int h = height();
-    m_baseLeft.setGeometry(0, 0, 206, h);
-    m_frameLeft.setGeometry(0, 0, 206, h);
+    // The tool panel stands in line with the frame beside it, not 10 pixels above and below.
+    m_baseLeft.setGeometry(0, 10, 206, h - 20);
+    m_frameLeft.setGeometry(0, 10, 206, h - 20);
     m_baseRight.setGeometry(206, 10, w - 206, h - 20);
     m_frameRight.setGeometry(206, 10, w - 206, h - 20);
     m_toolFrame.setGeometry(19, 24, 72, 104);

@@ -176,7 +176,7 @@ void ZRTimelineView::composeBackground(int x, int y, int w, int h) {
     if (!image || image->isNull() || r.isEmpty()) return;
     const QPoint root = mapPointToSkinRoot(QPoint(0, 0));
     const QRegion clip(r.translated(root));
-    m_baseLeft.drawInto(clip, *image, QRect(0, 0, 206, height()).translated(root));
+    m_baseLeft.drawInto(clip, *image, QRect(0, 10, 206, height() - 20).translated(root));
     m_baseRight.drawInto(clip, *image,
                          QRect(206, 10, width() - 206, height() - 20).translated(root));
     m_frameBoxes[3].drawInto(clip, *image, m_lowerLeftRect.translated(root));
@@ -207,7 +207,7 @@ void ZRTimelineView::paintEvent(QPaintEvent* e) {
     const QPoint root = mapPointToSkinRoot(QPoint(0, 0));
     const QRegion clip = region.translated(root);
     composeRegion(region);
-    m_frameLeft.drawInto(clip, *image, QRect(0, 0, 206, height()).translated(root));
+    m_frameLeft.drawInto(clip, *image, QRect(0, 10, 206, height() - 20).translated(root));
     m_frameRight.drawInto(clip, *image,
                           QRect(206, 10, width() - 206, height() - 20).translated(root));
     m_toolboxFrame.drawInto(clip, *image, QRect(19, 24, 72, 104).translated(root));

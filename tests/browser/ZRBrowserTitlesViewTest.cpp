@@ -303,3 +303,15 @@ TEST_F(TitlesPageTest, TheFontBoxShowsTheDefaultFamilyWhole) {
         EXPECT_LT(last, width) << width;
     }
 }
+
+// Saving the title to disk and keeping it are two buttons with two pictures.
+TEST_F(TitlesPageTest, TheTwoSaveButtonsLookDifferent) {
+    makePage();
+    tabBar->setCurrentTab(1);
+    const QImage toDisk =
+        page->control(ZRBrowserTitlesView::SaveToDiskButton)->grab().toImage();
+    const QImage save = page->control(ZRBrowserTitlesView::SaveTitleButton)->grab().toImage();
+    ASSERT_FALSE(toDisk.isNull());
+    EXPECT_NE(toDisk.convertToFormat(QImage::Format_RGB32),
+              save.convertToFormat(QImage::Format_RGB32));
+}

@@ -58,8 +58,18 @@ TEST_F(BrowserPanel, ToolButtonsCarryTheirTips) {
     QStringList tips;
     for (const ZRPushButton* button : b.findChildren<ZRPushButton*>())
         tips << button->toolTip();
-    for (const char* tip : {"Up", "Add", "New Folder", "Copy", "Paste", "Remove"})
+    for (const char* tip : {"Up", "Add", "New Folder", "Copy", "Paste", "Remove",
+                            "Switch to big icons", "Switch to small icons",
+                            "Switch to detailed view"})
         EXPECT_TRUE(tips.contains(QString::fromLatin1(tip))) << tip;
+    // Of the view buttons the detailed view's is hidden; the other two keep their place at the
+    // row's right end.
+    auto* details = b.findChild<ZRPushButton*>(QStringLiteral("detailed_view"));
+    auto* small = b.findChild<ZRPushButton*>(QStringLiteral("small_icon_view"));
+    ASSERT_TRUE(details && small);
+    EXPECT_TRUE(details->isHidden());
+    EXPECT_FALSE(small->isHidden());
+    EXPECT_GT(small->geometry().right(), b.width() - 40);
     // The dialog's caption is not a button's tip.
     EXPECT_FALSE(tips.contains(QStringLiteral("Add Files To Project")));
 }

@@ -164,7 +164,7 @@ TEST_F(ImportViewTest, ListTextsForEveryKindOfDevice) {
         const char* text;
     } cases[] = {
         {1, 1, "Lumen Card", "WDM Lumen Card"},
-        {2, 8, "Sony", "DV CAM/VCR - #0102030405"},
+        {2, 8, "Sony", "DV CAM/VCR - Vendor #080046"},
         {4, 0x10, "Brackwell USB 2 x", "Brackwell USB 2.0"},
         {4, 0x10, "Kestrel Studio 250", "Brackwell USB 2.0"},
         {4, 0x40, "Kestrel Studio 200", "Kestrel 200"},
@@ -183,7 +183,7 @@ TEST_F(ImportViewTest, ListTextsForEveryKindOfDevice) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ZRImportView::deviceListText(c.cls, c.type, QString::fromUtf8(c.friendly),
-                                               QStringLiteral("#0102030405")),
+                                               QStringLiteral("Vendor #080046")),
                   QString::fromUtf8(c.text))
             << c.friendly;
 }

@@ -130,6 +130,8 @@ TEST_F(ExportViewTest, SelectingAProfileFillsTheBoxes) {
 // its box), at every width the window gives the page.
 TEST_F(ExportViewTest, CaptionsEndLeftOfTheirBoxes) {
     auto view = page();
+    // The caption band names the page, as the capture page's does.
+    EXPECT_EQ(view->caption(), QStringLiteral("PRODUCE"));
     choose(*view, ZRExportProfiles::kDvdPal);
     const ZRComboBox* boxes[] = {
         view->profileBox(),    view->videoCodecBox(), view->frameRateBox(),  view->widthBox(),

@@ -71,7 +71,6 @@ std::unique_ptr<QWidget> bitrateWarning(Session&) {
 std::unique_ptr<ZRExportView> producePage(Session& session) {
     auto page = std::make_unique<ZRExportView>(nullptr, "ZRExportView");
     page->resize(760, 240);
-    page->setCaption(QStringLiteral("Produce"));
     page->setTimeline(session.timeline);
     page->profileBox()->setCurrentIndex(ZRExportProfiles::kDvdPal);
     page->slotFormatActivated(ZRExportProfiles::kDvdPal);

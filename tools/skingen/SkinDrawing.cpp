@@ -60,24 +60,59 @@ void labelledDisc(QPainter& p, const QString& name) {
     p.drawText(QRectF(-2, 9, 20, 7.5), Qt::AlignCenter, name);
 }
 
+// A transport glyph over a small drive: the hard-disk recorder's buttons, told apart from the
+// tape's by the drive under the same symbols.
+void onDrive(QPainter& p, const Icon& symbol) {
+    p.save();
+    p.translate(2.5, 0);
+    p.scale(0.7, 0.7);
+    symbol(p);
+    p.restore();
+    QPainterPath drive;
+    drive.addRoundedRect(QRectF(1.5, 12, 13, 3.5), 1, 1);
+    fill(p, drive);
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.fillRect(QRectF(11, 13.2, 1.6, 1.2), Qt::black);
+    p.restore();
+}
+
+void playGlyph(QPainter& p) {
+    fill(p, polygon({{5, 3}, {13, 8}, {5, 13}}));
+}
+
+void stopGlyph(QPainter& p) {
+    bar(p, 4, 4, 8, 8);
+}
+
+void recordGlyph(QPainter& p) {
+    QPainterPath c;
+    c.addEllipse(QPointF(8, 8), 4.5, 4.5);
+    fill(p, c);
+}
+
 const std::map<QString, Icon>& icons() {
     static const std::map<QString, Icon> table{
-        {"play",
+        {"play_hdd", [](QPainter& p) { onDrive(p, playGlyph); }},
+        {"stop_hdd", [](QPainter& p) { onDrive(p, stopGlyph); }},
+        {"record_hdd", [](QPainter& p) { onDrive(p, recordGlyph); }},
+        {"svcd", [](QPainter& p) { labelledDisc(p, QStringLiteral("SVCD")); }},
+        // Back to the defaults: an arrow turning back on itself, not the cross that removes.
+        {"reset",
          [](QPainter& p) {
-             fill(p, polygon({{5, 3}, {13, 8}, {5, 13}}));
+             p.setBrush(Qt::NoBrush);
+             p.drawArc(QRectF(3, 3, 10, 10), 100 * 16, 280 * 16);
+             p.setBrush(p.pen().color());
+             fill(p, polygon({{4.2, 1.2}, {9.2, 2.6}, {5.6, 6.2}}));
          }},
+        {"play", playGlyph},
         {"pause",
          [](QPainter& p) {
              bar(p, 4, 3, 3, 10);
              bar(p, 9, 3, 3, 10);
          }},
-        {"stop", [](QPainter& p) { bar(p, 4, 4, 8, 8); }},
-        {"record",
-         [](QPainter& p) {
-             QPainterPath c;
-             c.addEllipse(QPointF(8, 8), 4.5, 4.5);
-             fill(p, c);
-         }},
+        {"stop", stopGlyph},
+        {"record", recordGlyph},
         {"rewind",
          [](QPainter& p) {
              bar(p, 2, 4, 2, 8);

@@ -201,3 +201,49 @@ TEST(DefaultSkin, TheAboutTagLineReads) {
     ASSERT_GT(strokes, 0);
     EXPECT_GE(least, 4.5);
 }
+
+// Buttons that do different things do not share a picture: the share of their drawn pixels
+// (those standing out from the button's own ground) that differ between the two.
+TEST(DefaultSkin, ButtonsOfDifferentDeedsLookDifferent) {
+    const struct {
+        const char* file;
+        const char* set;
+        const char* otherFile;
+        const char* otherSet;
+        double least; // the discs share their disc and differ in their labels
+    } pairs[] = {
+        {"recorder_player_buttons", "PLAY", "recorder_player_buttons", "PLAY_HDD", 0.25},
+        {"recorder_player_buttons", "STOP", "recorder_player_buttons", "STOP_HDD", 0.25},
+        {"recorder_player_buttons", "RECORD", "recorder_player_buttons", "RECORD_HDD", 0.25},
+        {"profiledialog", "VCD", "profiledialog", "SVCD", 0.05},
+        {"profiledialog", "VCD", "profiledialog", "DVD", 0.05},
+        {"profiledialog", "SVCD", "profiledialog", "DVD", 0.05},
+        {"text_confirm_buttons", "disc_button", "text_confirm_buttons", "save", 0.25},
+        {"text_confirm_buttons", "reset_button", "browser_icons", "trash", 0.25},
+    };
+    for (const auto& pair : pairs) {
+        const SkinFile a(pair.file), b(pair.otherFile);
+        const PSDLayer* one = a.layer(pair.set, "normal");
+        const PSDLayer* two = b.layer(pair.otherSet, "normal");
+        ASSERT_TRUE(one && two) << pair.set << " " << pair.otherSet;
+        const QSize common = one->image.size().boundedTo(two->image.size());
+        const QPoint offA((one->image.width() - common.width()) / 2,
+                          (one->image.height() - common.height()) / 2);
+        const QPoint offB((two->image.width() - common.width()) / 2,
+                          (two->image.height() - common.height()) / 2);
+        const int groundA = qGray(one->image.pixel(one->image.width() / 2, 2));
+        const int groundB = qGray(two->image.pixel(two->image.width() / 2, 2));
+        int drawn = 0, differ = 0;
+        for (int y = 0; y < common.height(); ++y)
+            for (int x = 0; x < common.width(); ++x) {
+                const int grayA = qGray(one->image.pixel(offA + QPoint(x, y)));
+                const int grayB = qGray(two->image.pixel(offB + QPoint(x, y)));
+                const bool inkA = std::abs(grayA - groundA) > 60;
+                const bool inkB = std::abs(grayB - groundB) > 60;
+                drawn += inkA || inkB;
+                differ += inkA != inkB;
+            }
+        ASSERT_GT(drawn, 0) << pair.set;
+        EXPECT_GT(double(differ) / drawn, pair.least) << pair.set << " and " << pair.otherSet;
+    }
+}
