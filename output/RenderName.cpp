@@ -3,9 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <climits>
+#include "platform/system/FileNameCheck.h"
+
+#include <cerrno>
 #include <cstring>
-#include <unistd.h>
+#include <string>
 
 namespace rendername {
 
@@ -16,11 +18,6 @@ namespace {
 constexpr const char* kLongestSegmentEnd = "999.avi";
 constexpr const char* kLongestPendingEnd = ".99.part";
 
-qsizetype nameLimit(const QString& folder) {
-    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
-    return limit > 0 ? qsizetype(limit) : qsizetype(NAME_MAX);
-}
-
 } // namespace
 
 Problem check(const QString& path, bool segmented) {
@@ -28,15 +25,26 @@ Problem check(const QString& path, bool segmented) {
     const QString name = info.fileName();
     for (const QChar c : name)
         if (c.category() == QChar::Other_Control) return Problem::ControlCharacter;
-    qsizetype longest = QFile::encodeName(name).size();
+    std::string longest = QFile::encodeName(name).toStdString();
     if (segmented) {
         const QString suffix = info.suffix();
-        const qsizetype stem =
-            longest - (suffix.isEmpty() ? 0 : QFile::encodeName(suffix).size() + 1);
-        longest = std::max(longest, stem + qsizetype(std::strlen(kLongestSegmentEnd)));
+        const std::string stem = longest.substr(
+            0, longest.size() - (suffix.isEmpty() ? 0 : QFile::encodeName(suffix).size() + 1));
+        if (stem.size() + std::strlen(kLongestSegmentEnd) > longest.size())
+            longest = stem + kLongestSegmentEnd;
     }
-    longest += qsizetype(std::strlen(kLongestPendingEnd));
-    return longest > nameLimit(info.absolutePath()) ? Problem::TooLong : Problem::None;
+    longest += kLongestPendingEnd;
+    // The folder's own state (missing, read-only) is told by the render's failure, which names
+    // it; here only the name counts.
+    switch (platform::fileCreationProblem(QFile::encodeName(info.absolutePath()).toStdString(),
+                                          {longest})) {
+    case EINVAL:
+        return Problem::ControlCharacter;
+    case ENAMETOOLONG:
+        return Problem::TooLong;
+    default:
+        return Problem::None;
+    }
 }
 
 } // namespace rendername

@@ -85,11 +85,6 @@ void ZRWindowServices::warning(QWidget* parent, const QString& caption, const QS
     QMessageBox::warning(parent, caption, text, QMessageBox::Ok);
 }
 
-int ZRWindowServices::askYesNoAbort(QWidget* parent, const QString& caption, const QString& text) {
-    return question(parent, caption, text,
-                    {QObject::tr("Yes"), QObject::tr("No"), QObject::tr("Abort")}, 0, 2);
-}
-
 void ZRWindowServices::information(QWidget* parent, const QString& caption, const QString& text) {
     QMessageBox::information(parent, caption, text, QMessageBox::Ok);
     settle();

@@ -44,9 +44,6 @@ public:
     virtual void informAbort(QWidget* parent, const QString& caption, const QString& text);
     /// A warning with one OK button.
     virtual void warning(QWidget* parent, const QString& caption, const QString& text);
-    /// The Yes / No / Abort question of an information box: 0 Yes, 1 No, 2 Abort (also when the
-    /// box is closed otherwise). Asks through `question`.
-    virtual int askYesNoAbort(QWidget* parent, const QString& caption, const QString& text);
     /// An information box with one OK button.
     virtual void information(QWidget* parent, const QString& caption, const QString& text);
     /// The toolkit's folder dialog starting at `startFolder`; empty when cancelled.
