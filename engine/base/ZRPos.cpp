@@ -1,5 +1,6 @@
 #include "engine/base/ZRPos.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -49,10 +50,15 @@ bool nonNegative(const IZRPos* p) {
     return p->hours() >= 0 && p->minutes() >= 0 && p->seconds() >= 0 && p->frames() >= 0;
 }
 
-// The frame `p` names when its fields count in `rate` (the nearest whole frame to its time).
-long long frameNumber(const IZRPos* p, double rate) {
+// Far beyond the frames of INT_MAX hours at any rate a position is likely to count in; a sum
+// of two stays exact enough and finite.
+constexpr double kFrameNumberCap = 1.0e18;
+
+// The frame `p` names when its fields count in `rate` (the nearest whole frame to its time),
+// kept within [0, kFrameNumberCap] so that sums and differences stay finite.
+double frameNumber(const IZRPos* p, double rate) {
     const double seconds = double(p->hours()) * 3600 + double(p->minutes()) * 60 + p->seconds();
-    return std::llround(seconds * rate + p->frames());
+    return std::clamp(std::round(seconds * rate + p->frames()), 0.0, kFrameNumberCap);
 }
 
 } // namespace
@@ -105,16 +111,20 @@ bool ZRPos::countsWholeFrames(const IZRPos* other) const {
 
 // The same fields `setTotalFrames` gives, for any count: whole seconds of the rate, the rest
 // in frames, carried upwards.
-void ZRPos::setFrameNumber(long long frame) {
+void ZRPos::setFrameNumber(double frame) {
     setZero();
-    if (frame <= 0) return;
-    const double whole = std::trunc(double(frame) / m_rate);
-    m_frames = leftoverFrames(double(frame), whole);
-    const long long seconds = (long long)whole;
+    if (!(frame > 0)) return;
+    const double whole = std::trunc(frame / m_rate);
+    if (!(whole < double(INT_MAX) * 3600)) {
+        m_hours = INT_MAX;
+        return;
+    }
+    m_frames = leftoverFrames(frame, whole);
+    const auto seconds = (long long)whole;
     const long long minutes = seconds / 60;
     m_seconds = int(seconds % 60);
     m_minutes = int(minutes % 60);
-    m_hours = saturatingAdd(0, minutes / 60);
+    m_hours = int(minutes / 60);
 }
 
 void ZRPos::setFrames(int frames) {
@@ -261,7 +271,7 @@ void ZRPos::subtract(const IZRPos* other) {
 
 IZRPos& ZRPos::addFrames(int n) {
     if (countsWholeFrames(nullptr) && n >= 0) {
-        setFrameNumber(frameNumber(this, m_rate) + n);
+        setFrameNumber(frameNumber(this, m_rate) + double(n));
         return *this;
     }
     m_frames = saturatingAdd(m_frames, n);

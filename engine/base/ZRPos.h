@@ -68,8 +68,8 @@ private:
     /// True at a fractional rate when this position and `other` (if any) have no negative
     /// field: the arithmetic then counts whole frames.
     bool countsWholeFrames(const IZRPos* other) const;
-    /// Frame `frame` (0 for a negative one) at the position's rate.
-    void setFrameNumber(long long frame);
+    /// Frame `frame` (a whole number; 0 for a negative one) at the position's rate.
+    void setFrameNumber(double frame);
 
     int m_hours = 0;
     int m_minutes = 0;

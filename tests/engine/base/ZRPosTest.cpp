@@ -141,6 +141,16 @@ TEST(ZRPos, ExtremeFieldsNeverOverflow) {
             y.increment();
             x.changeFramerate(29.97);
             EXPECT_GE(x.hours(), INT_MIN);
+            // Whole-frame arithmetic at a fractional rate, from the largest fields down.
+            for (const double rate : {29.97, 0.001, 1.0e9 + 0.5}) {
+                ZRPos u(a, b, a, b, rate), v(b, b, a, a, rate);
+                u.add(&v);
+                v.subtract(&u);
+                u.addFrames(INT_MAX);
+                v.decrement();
+                u.increment();
+                EXPECT_GE(u.hours(), INT_MIN);
+            }
         }
     }
 }
