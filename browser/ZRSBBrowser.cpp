@@ -423,8 +423,13 @@ void ZRSBBrowser::paintEvent(QPaintEvent*) {
         painter.drawImage(
             QPoint(m_headerRect.x(), m_headerRect.bottom() + 1 - folder->image.height()),
             folder->image);
+    // The header is repainted by its rectangle alone: a separator reaching below it left its
+    // foot behind when the header went.
+    painter.save();
+    painter.setClipRect(m_headerRect);
     if (const PSDLayer* separator = skinLayer("browser_icons", "separators", "separator"))
         painter.drawImage(QPoint(m_textLeft - 6, m_headerRect.y() + 1), separator->image);
+    painter.restore();
     painter.setPen(QPen(palette().windowText().color(), 1));
     const int textX = m_upButton->isVisible() ? m_upButton->geometry().right() + 6 : m_textLeft;
     const QRect textRect(textX, m_headerRect.y(), m_headerRect.right() - textX,
