@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +57,27 @@ namespace platform {
 
 std::string identityRecordFolder(const char* folder) {
     return QFile::encodeName(stateFolder()).toStdString() + "/" + folder;
+}
+
+std::vector<std::string> recordedPaths(const char* folder) {
+    std::vector<std::string> paths;
+    const std::string records = identityRecordFolder(folder);
+    DIR* listing = ::opendir(records.c_str());
+    if (!listing) return paths;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] == '.') continue;
+        std::FILE* file = std::fopen((records + "/" + entry->d_name).c_str(), "rb");
+        if (!file) continue;
+        // A record holds its path and a line of identity: no more than a path's length and a
+        // little.
+        std::string text(PATH_MAX + 256, '\0');
+        text.resize(std::fread(text.data(), 1, text.size(), file));
+        std::fclose(file);
+        const size_t end = text.find('\n');
+        if (end != std::string::npos && end > 0) paths.push_back(text.substr(0, end));
+    }
+    ::closedir(listing);
+    return paths;
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 /// What tells a file this program made from a later file of the same name.
 namespace platform {
@@ -28,5 +29,8 @@ std::string absolutePath(const std::string& path);
 std::string identityRecordPath(const char* folder, const std::string& absolutePath);
 /// The state folder's `folder` of records, where `identityRecordPath` puts them.
 std::string identityRecordFolder(const char* folder);
+/// The paths the records in the state folder's `folder` stand for (each record's first line;
+/// records of no path are passed over), in no particular order.
+std::vector<std::string> recordedPaths(const char* folder);
 
 } // namespace platform

@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
@@ -107,22 +106,8 @@ void forgetOwnFile(const std::string& path) {
 
 std::vector<std::string> ownFiles() {
     std::vector<std::string> files;
-    const std::string records = QFile::encodeName(stateFolder()).toStdString() + "/" + kRecords;
-    DIR* folder = ::opendir(records.c_str());
-    if (!folder) return files;
-    while (const dirent* entry = ::readdir(folder)) {
-        if (entry->d_name[0] == '.') continue;
-        std::FILE* file = std::fopen((records + "/" + entry->d_name).c_str(), "rb");
-        if (!file) continue;
-        std::string text(kMaxRecordBytes, '\0');
-        text.resize(std::fread(text.data(), 1, text.size(), file));
-        std::fclose(file);
-        const size_t end = text.find('\n');
-        if (end == std::string::npos || end == 0) continue;
-        const std::string path = text.substr(0, end);
-        if (isOwnFile(path)) files.push_back(path);
-    }
-    ::closedir(folder);
+    for (std::string& path : recordedPaths(kRecords))
+        if (isOwnFile(path)) files.push_back(std::move(path));
     return files;
 }
 

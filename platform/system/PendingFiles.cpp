@@ -7,7 +7,6 @@
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
@@ -421,21 +420,7 @@ void PendingFiles::discard() {
 }
 
 int PendingFiles::removeLeftovers() {
-    const std::string folder = identityRecordFolder("pending");
-    DIR* records = ::opendir(folder.c_str());
-    if (!records) return 0;
-    std::vector<std::string> paths;
-    while (const dirent* entry = ::readdir(records)) {
-        if (entry->d_name[0] == '.') continue;
-        std::FILE* file = std::fopen((folder + "/" + entry->d_name).c_str(), "rb");
-        if (!file) continue;
-        std::string text(kMaxRecordBytes, '\0');
-        text.resize(std::fread(text.data(), 1, text.size(), file));
-        std::fclose(file);
-        const size_t end = text.find('\n');
-        if (end != std::string::npos && end > 0) paths.push_back(text.substr(0, end));
-    }
-    ::closedir(records);
+    const std::vector<std::string> paths = recordedPaths("pending");
     int removed = 0;
     for (const std::string& path : paths) {
         const std::optional<Record> record = readRecord(path);

@@ -1,4 +1,5 @@
 #include "tests/program/DragScenario.h"
+#include "tests/program/ScenarioTools.h"
 
 #include "app/ZRSBMainWindow.h"
 #include "editor/ZRScopedPos.h"
@@ -36,17 +37,8 @@ namespace {
 
 constexpr double kRate = 25.0;
 
-void tell(const QString& line) {
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
-bool ffmpeg(const QStringList& arguments) {
-    return QProcess::execute(QStringLiteral("ffmpeg"),
-                             QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"),
-                                         QStringLiteral("error"), QStringLiteral("-y")} +
-                                 arguments) == 0;
-}
+using scenariotools::ffmpeg;
+using scenariotools::tell;
 
 // --- The child --------------------------------------------------------------------------------
 

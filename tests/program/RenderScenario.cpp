@@ -1,4 +1,5 @@
 #include "tests/program/RenderScenario.h"
+#include "tests/program/ScenarioTools.h"
 
 #include "app/ZRSBMainWindow.h"
 #include "app/ZRSettingsFile.h"
@@ -47,17 +48,8 @@ constexpr double kRate = 25.0;
 constexpr qint64 kStoreLimitMs = 240000;
 constexpr const char* kSaveAs = "CLIPSTEAD_TEST_SAVE_AS";
 
-void tell(const QString& line) {
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
-bool ffmpeg(const QStringList& arguments) {
-    return QProcess::execute(QStringLiteral("ffmpeg"),
-                             QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"),
-                                         QStringLiteral("error"), QStringLiteral("-y")} +
-                                 arguments) == 0;
-}
+using scenariotools::ffmpeg;
+using scenariotools::tell;
 
 // Three seconds of a lavfi picture over a tone, as a camcorder's DV AVI.
 bool makeClip(const QString& path, const QString& picture, int tone) {

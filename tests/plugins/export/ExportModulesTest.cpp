@@ -400,8 +400,9 @@ std::string dvdComplaints(const std::string& path, bool pal) {
     QDir().mkpath(QString::fromStdString(disc));
     ::setenv("VIDEO_FORMAT", pal ? "PAL" : "NTSC", 1);
     bool ran = false;
-    const QByteArray said = ffprobe::runInFolder(
-        "dvdauthor", {"-o", "dvd", "-t", QString::fromStdString(path)}, disc, &ran);
+    const QByteArray said =
+        ffprobe::spawnAndRead("dvdauthor", {"-o", "dvd", "-t", QString::fromStdString(path)},
+                              ffprobe::Outputs::Both, disc, &ran);
     QDir(QString::fromStdString(disc)).removeRecursively();
     return ran ? complaints(said) : "dvdauthor failed: " + said.toStdString();
 }
@@ -412,13 +413,14 @@ std::string vcdComplaints(const std::string& path, bool svcd) {
     QDir(QString::fromStdString(disc)).removeRecursively();
     QDir().mkpath(QString::fromStdString(disc));
     bool ran = false;
-    const QByteArray listed = ffprobe::runInFolder(
+    const QByteArray listed = ffprobe::spawnAndRead(
         "vcdxgen", {"-t", svcd ? "svcd" : "vcd2", QString::fromStdString(path), "-o", "disc.xml"},
-        disc, &ran);
+        ffprobe::Outputs::Both, disc, &ran);
     std::string found = ran ? complaints(listed) : "vcdxgen failed: " + listed.toStdString();
     if (ran) {
-        const QByteArray built = ffprobe::runInFolder(
-            "vcdxbuild", {"-c", "disc.cue", "-b", "disc.bin", "disc.xml"}, disc, &ran);
+        const QByteArray built =
+            ffprobe::spawnAndRead("vcdxbuild", {"-c", "disc.cue", "-b", "disc.bin", "disc.xml"},
+                                  ffprobe::Outputs::Both, disc, &ran);
         found += ran ? complaints(built) : "vcdxbuild failed: " + built.toStdString();
     }
     QDir(QString::fromStdString(disc)).removeRecursively();

@@ -48,54 +48,15 @@ struct Probe {
     }
 };
 
-// Runs `program` (ffprobe unless told) with posix_spawn (a plain fork and exec that the thread
-// sanitizer follows, unlike the vfork-style start of QProcess) and answers its standard output
-// (its error output with `errorsInstead`), or nothing when it cannot be run or fails.
-inline QByteArray run(const QStringList& arguments, const char* program = "ffprobe",
-                      bool errorsInstead = false) {
-    std::vector<std::string> words{program};
-    for (const QString& a : arguments)
-        words.push_back(a.toStdString());
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+// Where a spawned program's two outputs go: the one read, and the other.
+enum class Outputs { Standard, Errors, Both };
 
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1],
-                                     errorsInstead ? STDERR_FILENO : STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, errorsInstead ? STDOUT_FILENO : STDERR_FILENO,
-                                     "/dev/null", O_WRONLY, 0);
-    pid_t child = -1;
-    const int spawned = ::posix_spawnp(&child, program, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    QByteArray output;
-    if (spawned == 0) {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            output.append(buffer, n);
-        }
-    }
-    ::close(out[0]);
-    if (spawned != 0) return {};
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-    return output;
-}
-
-/// Runs `program` with `arguments` in `folder` and answers what it printed on both outputs,
-/// or nothing with `*ran` false when it cannot be run or fails.
-inline QByteArray runInFolder(const char* program, const QStringList& arguments,
-                              const std::string& folder, bool* ran) {
+// Runs `program` with `arguments` (in `folder` unless empty) through posix_spawn (a plain fork
+// and exec that the thread sanitizer follows, unlike the vfork-style start of QProcess) and
+// answers what it printed on the outputs `read` names (the other goes to /dev/null); `*ran`
+// says whether it ran and exited with 0.
+inline QByteArray spawnAndRead(const char* program, const QStringList& arguments, Outputs read,
+                               const std::string& folder, bool* ran) {
     std::vector<std::string> words{program};
     for (const QString& a : arguments)
         words.push_back(a.toStdString());
@@ -108,9 +69,15 @@ inline QByteArray runInFolder(const char* program, const QStringList& arguments,
     if (::pipe2(out, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (read != Outputs::Errors)
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (read != Outputs::Standard)
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t child = -1;
     const int spawned = ::posix_spawnp(&child, program, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -132,6 +99,16 @@ inline QByteArray runInFolder(const char* program, const QStringList& arguments,
     }
     *ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return output;
+}
+
+// Runs `program` (ffprobe unless told) and answers its standard output (its error output with
+// `errorsInstead`), or nothing when it cannot be run or fails.
+inline QByteArray run(const QStringList& arguments, const char* program = "ffprobe",
+                      bool errorsInstead = false) {
+    bool ran = false;
+    QByteArray output = spawnAndRead(program, arguments,
+                                     errorsInstead ? Outputs::Errors : Outputs::Standard, {}, &ran);
+    return ran ? output : QByteArray();
 }
 
 inline double ratio(const QString& text) {
