@@ -127,8 +127,11 @@ ZRExportView::ZRExportView(QWidget* parent, const char* name, Qt::WindowFlags fl
         m_maxBitrateBox->addItem(QLatin1String(bitrate::kMaximumItems[i]));
         m_avgBitrateBox->addItem(QLatin1String(bitrate::kAverageItems[i]));
     }
-    for (ZRComboBox* box : {m_widthBox, m_heightBox, m_maxBitrateBox, m_avgBitrateBox})
-        box->lineEdit()->installEventFilter(this);
+    m_maxBitrateBox->lineEdit()->installEventFilter(this);
+    m_avgBitrateBox->lineEdit()->installEventFilter(this);
+    // An editable box takes the focus itself (its line edit's focus proxy).
+    m_widthBox->installEventFilter(this);
+    m_heightBox->installEventFilter(this);
     m_maxBitrateBox->hide();
     m_avgBitrateBox->hide();
 
@@ -637,7 +640,8 @@ void ZRExportView::slotAvgBitrateActivated(int) {
 }
 
 bool ZRExportView::isSizeEdit(const QObject* object) const {
-    return object && (object == m_widthBox->lineEdit() || object == m_heightBox->lineEdit());
+    return object && (object == m_widthBox || object == m_heightBox ||
+                      object == m_widthBox->lineEdit() || object == m_heightBox->lineEdit());
 }
 
 bool ZRExportView::eventFilter(QObject* watched, QEvent* event) {

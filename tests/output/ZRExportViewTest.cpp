@@ -322,9 +322,21 @@ TEST_F(ExportViewTest, StoredDiscProfilesStayAndSaveRefusesAnUnwrittenSize) {
     EXPECT_EQ(view->currentProfile()->height, 288);
     EXPECT_EQ(services.warnings.size(), 1);
 
+    // Leaving the size commits it; moving from one side to the other does not yet.
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->widthBox()->lineEdit()->setFocus();
+    type(view->widthBox(), "640", false);
+    view->heightBox()->lineEdit()->setFocus();
+    EXPECT_EQ(services.warnings.size(), 1);
+    view->profileBox()->setFocus();
+    EXPECT_EQ(services.warnings.size(), 2);
+    EXPECT_EQ(view->widthBox()->currentText(), QStringLiteral("352"));
+
     type(view->widthBox(), "640", false);
     view->slotSaveClicked();
-    EXPECT_EQ(services.warnings.size(), 2);
+    EXPECT_EQ(services.warnings.size(), 3);
     EXPECT_EQ(stored(), QStringLiteral("640 x 500"));
     view->slotSaveClicked();
     EXPECT_EQ(stored(), QStringLiteral("352 x 288"));
