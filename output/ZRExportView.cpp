@@ -127,11 +127,10 @@ ZRExportView::ZRExportView(QWidget* parent, const char* name, Qt::WindowFlags fl
         m_maxBitrateBox->addItem(QLatin1String(bitrate::kMaximumItems[i]));
         m_avgBitrateBox->addItem(QLatin1String(bitrate::kAverageItems[i]));
     }
-    m_maxBitrateBox->lineEdit()->installEventFilter(this);
-    m_avgBitrateBox->lineEdit()->installEventFilter(this);
-    // An editable box takes the focus itself (its line edit's focus proxy).
-    m_widthBox->installEventFilter(this);
-    m_heightBox->installEventFilter(this);
+    // An editable box takes the focus itself (it is its line edit's focus proxy), and hands
+    // the focus events to the line edit past its filters: the boxes are watched.
+    for (ZRComboBox* box : {m_widthBox, m_heightBox, m_maxBitrateBox, m_avgBitrateBox})
+        box->installEventFilter(this);
     m_maxBitrateBox->hide();
     m_avgBitrateBox->hide();
 
@@ -640,16 +639,15 @@ void ZRExportView::slotAvgBitrateActivated(int) {
 }
 
 bool ZRExportView::isSizeEdit(const QObject* object) const {
-    return object && (object == m_widthBox || object == m_heightBox ||
-                      object == m_widthBox->lineEdit() || object == m_heightBox->lineEdit());
+    return object && (object == m_widthBox || object == m_heightBox);
 }
 
 bool ZRExportView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-        if (watched == m_maxBitrateBox->lineEdit())
+        if (watched == m_maxBitrateBox)
             commitMaximum();
-        else if (watched == m_avgBitrateBox->lineEdit())
+        else if (watched == m_avgBitrateBox)
             commitAverage();
         // Moving from one side of the size to the other commits nothing yet: the size is
         // whole only with both.

@@ -422,6 +422,24 @@ TEST_F(ExportViewTest, BitRatesFollowTheirRulesAndReachTheSettings) {
     EXPECT_EQ(settings().readEntry(QStringLiteral("MPEGAvgBitrate")), QStringLiteral("3000000"));
 }
 
+// Leaving a bit-rate box commits what was typed in it, as Return does.
+TEST_F(ExportViewTest, LeavingABitRateBoxCommitsIt) {
+    auto view = page();
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    choose(*view, 7);
+    services.answer = {false, false};
+    view->maxBitrateBox()->setFocus();
+    type(view->maxBitrateBox(), "9000000", false);
+    view->avgBitrateBox()->setFocus();
+    EXPECT_EQ(services.asked, 1);
+    EXPECT_EQ(view->maxBitrateBox()->currentText(), QStringLiteral("8000000"));
+    type(view->avgBitrateBox(), "9500000", false);
+    view->widthBox()->setFocus();
+    EXPECT_EQ(view->avgBitrateBox()->currentText(), QStringLiteral("8000000"));
+}
+
 TEST_F(ExportViewTest, ExportSettingsReachTheEngineAndTheModuleFile) {
     auto view = page();
     const QString modules = modulesettings::defaultPath();
