@@ -28,7 +28,7 @@ set(CLIPSTEAD_LAYER_FOLDERS
   "common: common platform/ini"
   "platform: platform"
   "plugins: plugins engine/api platform/ffmpeg platform/scaler platform/system platform/media platform/file platform/ini
-  platform/text platform/segments")
+  platform/text platform/segments platform/disc")
 
 # "<folder> -> <file>": crossings that stay until the code that makes them is reshaped. The
 # timeline runs scripts and writes projects through the script bridge's own headers (neither
@@ -62,12 +62,12 @@ set(CLIPSTEAD_LAYER_TARGETS
   "clipstead_views: kernel_api clipstead_editor_data clipstead_editor clipstead_classes clipstead_config clipstead_playback clipstead_filesource clipstead_media clipstead_segments clipstead_platform clipstead_system clipstead_scaler clipstead_dvcodec clipstead_mjpeg clipstead_aviwriter clipstead_ffmpeg clipstead_file clipstead_ini clipstead_text"
   "clipstead_browser: kernel_api clipstead_editor_data clipstead_editor clipstead_views clipstead_classes clipstead_config clipstead_playback clipstead_filesource clipstead_media clipstead_segments clipstead_platform clipstead_system clipstead_scaler clipstead_dvcodec clipstead_mjpeg clipstead_aviwriter clipstead_ffmpeg clipstead_file clipstead_ini clipstead_text"
   "clipstead_capture: kernel_api clipstead_editor_data clipstead_editor clipstead_views clipstead_classes clipstead_config clipstead_graph clipstead_ieee1394 clipstead_v4l2 clipstead_playback clipstead_filesource clipstead_media clipstead_segments clipstead_platform clipstead_system clipstead_scaler clipstead_dvcodec clipstead_mjpeg clipstead_aviwriter clipstead_ffmpeg clipstead_file clipstead_ini clipstead_text"
-  "clipstead_output: kernel_api clipstead_editor_data clipstead_editor clipstead_views clipstead_capture clipstead_dvdevice clipstead_graph clipstead_ieee1394 clipstead_v4l2 clipstead_cdwriter clipstead_classes clipstead_config clipstead_playback clipstead_filesource clipstead_media clipstead_segments clipstead_platform clipstead_system clipstead_scaler clipstead_dvcodec clipstead_mjpeg clipstead_aviwriter clipstead_ffmpeg clipstead_file clipstead_ini clipstead_text"
-  "clipstead_app: kernel_api clipstead_editor_data clipstead_editor clipstead_views clipstead_browser clipstead_capture clipstead_output clipstead_cdwriter clipstead_dvdevice clipstead_classes clipstead_config clipstead_graph clipstead_ieee1394 clipstead_v4l2 clipstead_playback clipstead_filesource clipstead_media clipstead_segments clipstead_platform clipstead_system clipstead_scaler clipstead_dvcodec clipstead_mjpeg clipstead_aviwriter clipstead_ffmpeg clipstead_file clipstead_ini clipstead_text")
+  "clipstead_output: kernel_api clipstead_editor_data clipstead_editor clipstead_views clipstead_capture clipstead_dvdevice clipstead_graph clipstead_ieee1394 clipstead_v4l2 clipstead_cdwriter clipstead_classes clipstead_config clipstead_playback clipstead_filesource clipstead_media clipstead_segments clipstead_platform clipstead_system clipstead_scaler clipstead_dvcodec clipstead_mjpeg clipstead_aviwriter clipstead_ffmpeg clipstead_file clipstead_ini clipstead_text clipstead_disc"
+  "clipstead_app: kernel_api clipstead_editor_data clipstead_editor clipstead_views clipstead_browser clipstead_capture clipstead_output clipstead_cdwriter clipstead_dvdevice clipstead_classes clipstead_config clipstead_graph clipstead_ieee1394 clipstead_v4l2 clipstead_playback clipstead_filesource clipstead_media clipstead_segments clipstead_platform clipstead_system clipstead_scaler clipstead_dvcodec clipstead_mjpeg clipstead_aviwriter clipstead_ffmpeg clipstead_file clipstead_ini clipstead_text clipstead_disc")
 # What every plug-in module and the plug-in modules' own libraries may link.
 set(CLIPSTEAD_PLUGIN_LINKS
   kernel_api clipstead_ffmpeg clipstead_scaler clipstead_system clipstead_media clipstead_file
-  clipstead_ini clipstead_text clipstead_segments)
+  clipstead_ini clipstead_text clipstead_segments clipstead_disc)
 
 # clipstead_layer_links(<target> <allowed>...): fails the configuration when <target> links,
 # directly or through other targets, a target of the project that <allowed> does not name.

@@ -29,6 +29,13 @@ bool ExportProfile::checkAudio() const {
            (channels == 1 || channels == 2);
 }
 
+std::span<const platform::DiscPictureSize> ExportProfile::discSizes() const {
+    const std::optional<platform::DiscFormat> format = discFormat(formatId);
+    const std::optional<bool> pal = platform::discIsPal(fps);
+    if (!format || !pal) return {};
+    return platform::discPictureSizes(*format, *pal);
+}
+
 const ExportFormat* exportFormat(int id) {
     for (const ExportFormat& format : kFormats)
         if (format.id == id) return &format;
@@ -38,4 +45,16 @@ const ExportFormat* exportFormat(int id) {
 bool formatFixesAudio(int id) {
     return id == exportformat::kAviDvMultifile || id == exportformat::kMpegVcd ||
            id == exportformat::kMpegSvcd || id == exportformat::kMpegDvd;
+}
+
+std::optional<platform::DiscFormat> discFormat(int id) {
+    switch (id) {
+    case exportformat::kMpegVcd:
+        return platform::DiscFormat::VCD;
+    case exportformat::kMpegSvcd:
+        return platform::DiscFormat::SVCD;
+    case exportformat::kMpegDvd:
+        return platform::DiscFormat::DVD;
+    }
+    return std::nullopt;
 }

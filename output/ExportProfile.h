@@ -1,6 +1,11 @@
 #pragma once
 
+#include "platform/disc/DiscPictureSize.h"
+
 #include <QString>
+
+#include <optional>
+#include <span>
 
 /// One set of output settings: what the produce page renders with. A plain value; the store
 /// (`ZRExportProfiles`) keeps the list. Confined to the thread that owns the store.
@@ -34,6 +39,11 @@ struct ExportProfile {
     bool checkVideo() const;
     /// The audio half of `check`: sample rate and channels.
     bool checkAudio() const;
+    /// The picture sizes the export module writes for an MPEG disc format at a PAL or NTSC
+    /// rate, the standard one first: any other size would be scaled to that one. Empty where
+    /// the size is not the disc's to fix (other formats; other rates, at which no disc is
+    /// written).
+    std::span<const platform::DiscPictureSize> discSizes() const;
 };
 
 /// One output format by its id (0 AVI, 1 AVI-DV Multifile, 3/5/6 MPEG VCD, S-VCD, DVD). Ids 2
@@ -58,3 +68,5 @@ inline constexpr int kMpegDvd = 6;
 const ExportFormat* exportFormat(int id);
 /// True for the formats whose sample rate and channels the export module fixes (1, 3, 5, 6).
 bool formatFixesAudio(int id);
+/// The MPEG disc format of `id` (3 VCD, 5 S-VCD, 6 DVD); nothing for the others.
+std::optional<platform::DiscFormat> discFormat(int id);

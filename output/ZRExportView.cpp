@@ -25,9 +25,11 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace {
 
@@ -51,6 +53,29 @@ bool accepts(const QValidator* validator, const QString& text) {
     QString copy = text;
     int position = 0;
     return validator->validate(copy, position) == QValidator::Acceptable;
+}
+
+// A size the export module would scale to another is not stored: the page would show a size
+// the file has not. A stored size the disc does not take (kept from an older profile) may move
+// the edited side alone to a width or height the disc has, so that it can reach its sizes.
+bool storesSize(const ExportProfile& profile, int width, int height, bool widthEdited) {
+    const std::span<const platform::DiscPictureSize> sizes = profile.discSizes();
+    if (sizes.empty()) return true;
+    const auto takes = [sizes](int w, int h) {
+        return std::find(sizes.begin(), sizes.end(), platform::DiscPictureSize{w, h}) !=
+               sizes.end();
+    };
+    if (takes(width, height)) return true;
+    if (takes(profile.width, profile.height)) return false;
+    if ((widthEdited ? height : width) != (widthEdited ? profile.height : profile.width))
+        return false;
+    return std::any_of(sizes.begin(), sizes.end(), [&](const platform::DiscPictureSize& size) {
+        return widthEdited ? size.width == width : size.height == height;
+    });
+}
+
+QString sizeText(int width, int height) {
+    return QStringLiteral("%1 x %2").arg(width).arg(height);
 }
 
 void beep(int times) {
@@ -102,8 +127,10 @@ ZRExportView::ZRExportView(QWidget* parent, const char* name, Qt::WindowFlags fl
         m_maxBitrateBox->addItem(QLatin1String(bitrate::kMaximumItems[i]));
         m_avgBitrateBox->addItem(QLatin1String(bitrate::kAverageItems[i]));
     }
-    m_maxBitrateBox->lineEdit()->installEventFilter(this);
-    m_avgBitrateBox->lineEdit()->installEventFilter(this);
+    // An editable box takes the focus itself (it is its line edit's focus proxy), and hands
+    // the focus events to the line edit past its filters: the boxes are watched.
+    for (ZRComboBox* box : {m_widthBox, m_heightBox, m_maxBitrateBox, m_avgBitrateBox})
+        box->installEventFilter(this);
     m_maxBitrateBox->hide();
     m_avgBitrateBox->hide();
 
@@ -334,14 +361,15 @@ void ZRExportView::applyEdit(Edit edit, const QString& text) {
     if (edit == Edit::Width || edit == Edit::Height) validator = m_sizeValidator;
     if (edit == Edit::Fps) validator = m_fpsValidator;
     if (edit != Edit::Channels && !accepts(validator, text)) return;
+    if (edit == Edit::Width || edit == Edit::Height) {
+        applySize(edit == Edit::Width, text.toInt());
+        return;
+    }
     ExportProfile* profile = editTarget();
     if (!profile) return;
     switch (edit) {
     case Edit::Width:
-        profile->width = text.toInt();
-        break;
     case Edit::Height:
-        profile->height = text.toInt();
         break;
     case Edit::Fps:
         profile->fps = QLocale::c().toDouble(text);
@@ -372,8 +400,78 @@ void ZRExportView::slotWidthActivated(const QString&) {}
 void ZRExportView::slotHeightActivated(const QString&) {}
 void ZRExportView::slotSampleRateActivated(int) {}
 void ZRExportView::slotUpdateFrameRate() {}
-void ZRExportView::slotUpdateWidth() {}
-void ZRExportView::slotUpdateHeight() {}
+
+void ZRExportView::applySize(bool widthEdited, int value) {
+    const ExportProfile& current = *currentProfile();
+    // The other side as its box shows it, when that is a value: typed before this side, it may
+    // make a size with it that neither made with the stored other side.
+    const QString otherText = (widthEdited ? m_heightBox : m_widthBox)->currentText();
+    int other = widthEdited ? current.height : current.width;
+    if (accepts(m_sizeValidator, otherText)) other = otherText.toInt();
+    int width = widthEdited ? value : other;
+    int height = widthEdited ? other : value;
+    if (!storesSize(current, width, height, widthEdited)) {
+        (widthEdited ? height : width) = widthEdited ? current.height : current.width;
+        if (!storesSize(current, width, height, widthEdited)) return;
+    }
+    ExportProfile* profile = editTarget();
+    if (!profile) return;
+    profile->width = width;
+    profile->height = height;
+}
+
+void ZRExportView::slotUpdateWidth() {
+    commitFrameSize();
+}
+
+void ZRExportView::slotUpdateHeight() {
+    commitFrameSize();
+}
+
+bool ZRExportView::commitFrameSize() {
+    const ExportProfile* profile = currentProfile();
+    if (!profile) return true;
+    const std::span<const platform::DiscPictureSize> sizes = profile->discSizes();
+    const QString width = QString::number(profile->width);
+    const QString height = QString::number(profile->height);
+    if (sizes.empty() ||
+        (m_widthBox->currentText() == width && m_heightBox->currentText() == height))
+        return true;
+    {
+        const QSignalBlocker blockWidth(m_widthBox);
+        const QSignalBlocker blockHeight(m_heightBox);
+        m_widthBox->setEditText(width);
+        m_heightBox->setEditText(height);
+    }
+    QString disc;
+    switch (*discFormat(profile->formatId)) {
+    case platform::DiscFormat::VCD:
+        disc = tr("A Video CD");
+        break;
+    case platform::DiscFormat::SVCD:
+        disc = tr("A Super Video CD");
+        break;
+    case platform::DiscFormat::DVD:
+        disc = tr("A DVD");
+        break;
+    }
+    const bool pal = platform::discIsPal(profile->fps).value_or(true);
+    QString list = sizeText(sizes.back().width, sizes.back().height);
+    if (sizes.size() > 1) {
+        QStringList others;
+        for (const platform::DiscPictureSize& size : sizes.first(sizes.size() - 1))
+            others << sizeText(size.width, size.height);
+        list = tr("%1 or %2").arg(others.join(QStringLiteral(", ")), list);
+    }
+    ZRWindowServices::current().warning(
+        this, QLatin1String(kMessageCaption),
+        tr("%1 in %2 is written at %3 pixels only; any other size is scaled to %4.\n"
+           "The profile keeps %5.")
+            .arg(disc, pal ? tr("PAL") : tr("NTSC"), list,
+                 sizeText(sizes.front().width, sizes.front().height),
+                 sizeText(profile->width, profile->height)));
+    return false;
+}
 
 void ZRExportView::slotWidthChanged(const QString& text) {
     applyEdit(Edit::Width, text);
@@ -440,7 +538,7 @@ bool ZRExportView::writeProfiles() {
 }
 
 void ZRExportView::slotSaveClicked() {
-    if (m_current < 0) return;
+    if (m_current < 0 || !commitFrameSize()) return;
     m_profiles.at(m_current).saved = true;
     writeProfiles();
 }
@@ -540,13 +638,21 @@ void ZRExportView::slotAvgBitrateActivated(int) {
     showBitrates(out.maximum, out.average, out.beeps);
 }
 
+bool ZRExportView::isSizeEdit(const QObject* object) const {
+    return object && (object == m_widthBox || object == m_heightBox);
+}
+
 bool ZRExportView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-        if (watched == m_maxBitrateBox->lineEdit())
+        if (watched == m_maxBitrateBox)
             commitMaximum();
-        else if (watched == m_avgBitrateBox->lineEdit())
+        else if (watched == m_avgBitrateBox)
             commitAverage();
+        // Moving from one side of the size to the other commits nothing yet: the size is
+        // whole only with both.
+        else if (isSizeEdit(watched) && !isSizeEdit(QApplication::focusWidget()))
+            commitFrameSize();
     }
     return ZRFrame::eventFilter(watched, event);
 }

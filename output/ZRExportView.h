@@ -37,7 +37,11 @@ class ZRTCWidget;
 /// validators, Save and Delete, over the profile list (`ZRExportProfiles`) stored in
 /// "clipstead.ini". Only user actions write settings back: while the page fills a box it blocks
 /// the box's signals. Edits of a built-in profile derive a user profile first. An edit is stored
-/// only when its validator accepts it.
+/// only when its validator accepts it and, for an MPEG disc format, when the export module writes
+/// the size it makes (`ExportProfile::discSizes`; a stored size the disc does not take may move
+/// one side at a time to a width or height the disc has). A size typed and not stored is refused
+/// with a message naming the disc's sizes, and the stored one comes back, when it is committed:
+/// Return or focus out of the width or height, Save, Render.
 ///
 /// Render (`slotRenderClicked`) renders the marked range into one file through the engine on
 /// the GUI thread; the engine's progress callback reaches `exportProgress` for every frame, which
@@ -56,6 +60,8 @@ public:
     static constexpr const char* kMaxBitrateKey = "MPEGMaxBitrate";
     static constexpr const char* kAvgBitrateKey = "MPEGAvgBitrate";
     static constexpr const char* kWarningOffKey = "ExportDiscwrightCheckBox";
+    /// The title of the page's message boxes.
+    static constexpr const char* kMessageCaption = "Clipstead 5";
 
     /// Tab ids, in the tab bar's order.
     enum Tab { DiskTab = 0, CameraTab = 1, WebTab = 2, VcdTab = 3, DvdTab = 4 };
@@ -224,9 +230,9 @@ public Q_SLOTS:
     virtual void slotUpdateFrameRate();
     virtual void slotUpdateMaxBitrate();
     virtual void slotUpdateAvgBitrate();
-    /// Empty: Return in the width changes nothing beyond the typed value.
+    /// Return in the width: commits the frame size (`commitFrameSize`).
     virtual void slotUpdateWidth();
-    /// Empty: Return in the height changes nothing beyond the typed value.
+    /// Return in the height: commits the frame size (`commitFrameSize`).
     virtual void slotUpdateHeight();
     /// Transport off the camera tab: the preview's operations of the same names.
     virtual void framerew();
@@ -269,6 +275,13 @@ private:
     ExportProfile* editTarget();
     void deriveProfile();
     void applyEdit(Edit edit, const QString& text);
+    /// Stores `value` typed as the width (else the height), with the other box's value when
+    /// the two make a size the format takes, else with the stored other side, else not at all.
+    void applySize(bool widthEdited, int value);
+    bool isSizeEdit(const QObject* object) const;
+    /// True when the boxes show the current profile's size or the format does not fix it; else
+    /// tells the user which sizes the disc takes, puts the stored size back and answers false.
+    bool commitFrameSize();
     void commitMaximum();
     void commitAverage();
     void showBitrates(const QString& maximum, const QString& average, int beeps);

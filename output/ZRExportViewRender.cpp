@@ -23,7 +23,6 @@
 namespace {
 
 constexpr const char* kGeneralGroup = "General Settings";
-constexpr const char* kCaption = "Clipstead 5";
 constexpr const char* kAudioSettings = "Audio Settings";
 constexpr const char* kPreviewMode = "Preview Mode";
 // The format that writes numbered segments beside its list.
@@ -32,7 +31,8 @@ constexpr const char* kSegmentedFormat = "AVI-DV Multifile";
 constexpr qint64 kEventIntervalMs = 50;
 
 void inform(QWidget* parent, const QString& text) {
-    ZRWindowServices::current().informAbort(parent, QLatin1String(kCaption), text);
+    ZRWindowServices::current().informAbort(parent, QLatin1String(ZRExportView::kMessageCaption),
+                                            text);
 }
 
 // Fills the "%d" places of a translated text in turn; a translation with fewer places loses
@@ -155,6 +155,7 @@ void ZRExportView::slotRenderClicked() {
         return;
     }
     if (!m_timeline || m_timeline->endPosition()->toFrames() == 0.0) return;
+    if (!commitFrameSize()) return;
 
     state.exportRunning = true;
     const ExportProfile profile = *current;

@@ -15,6 +15,7 @@
 
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,30 @@
 
 namespace {
 
-// Answers the bit-rate warning by script and counts how often it was asked.
+// Answers the bit-rate warning by script and counts how often it was asked; keeps the texts
+// of the warnings shown.
 class ScriptedWarning : public ZRWindowServices {
 public:
     WarningAnswer answer;
     int asked = 0;
+    QStringList warnings;
     WarningAnswer runBitrateWarning(QWidget*) override {
         ++asked;
         return answer;
     }
+    void warning(QWidget*, const QString&, const QString& text) override { warnings << text; }
 };
+
+// Types `text` over the box's text as the user does, Return after it when `commit`.
+void type(ZRComboBox* box, const char* text, bool commit) {
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), QLatin1String(text));
+    if (commit) QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+}
+
+QString sizeText(int width, int height) {
+    return QStringLiteral("%1 x %2").arg(width).arg(height);
+}
 
 // A produce page on a settings file of its own and an engine timeline.
 class ExportViewTest : public ::testing::Test {
@@ -200,7 +215,7 @@ TEST_F(ExportViewTest, EditsOfABuiltInProfileDeriveAUserProfile) {
     EXPECT_DOUBLE_EQ(view->currentProfile()->fps, 23.976);
 
     choose(*view, 7);
-    view->heightBox()->lineEdit()->setText(QStringLiteral("480"));
+    view->widthBox()->lineEdit()->setText(QStringLiteral("352"));
     EXPECT_EQ(view->currentProfile()->name, QStringLiteral("User Profile: MPEG-II DVD PAL (2)"));
     choose(*view, 0);
     view->slotChannelsActivated(0);
@@ -210,6 +225,121 @@ TEST_F(ExportViewTest, EditsOfABuiltInProfileDeriveAUserProfile) {
     choose(*view, 3);
     view->slotCodecActivated(0);
     EXPECT_EQ(view->profiles().size(), 12);
+}
+
+// A size typed for a profile of an MPEG disc format is kept only when the export module writes
+// the file at that size; any other (which it would scale to the disc's standard size) is
+// refused when committed, with a message naming the disc's sizes, and the boxes show the size
+// kept.
+TEST_F(ExportViewTest, DiscProfilesKeepOnlyTheSizesTheModuleWrites) {
+    struct Case {
+        int position; // 3/4 VCD, 5/6 S-VCD, 7/8 DVD, PAL then NTSC
+        const char* width;
+        const char* height;
+        bool kept;
+    };
+    const Case cases[] = {
+        {3, "352", "288", true},  {3, "352", "240", false}, {3, "320", "288", false},
+        {3, "704", "576", false}, {4, "352", "240", true},  {4, "352", "288", false},
+        {5, "480", "576", true},  {5, "480", "480", false}, {5, "720", "576", false},
+        {6, "480", "480", true},  {6, "352", "480", false}, {7, "720", "576", true},
+        {7, "704", "576", true},  {7, "352", "576", true},  {7, "352", "288", true},
+        {7, "640", "576", false}, {7, "720", "288", false}, {7, "704", "288", false},
+        {7, "720", "480", false}, {7, "768", "576", false}, {8, "720", "480", true},
+        {8, "704", "480", true},  {8, "352", "480", true},  {8, "352", "240", true},
+        {8, "640", "480", false}, {8, "720", "576", false}, {8, "352", "288", false},
+    };
+    const char* const sizes[] = {"352 x 288",
+                                 "352 x 240",
+                                 "480 x 576",
+                                 "480 x 480",
+                                 "720 x 576, 704 x 576, 352 x 576 or 352 x 288",
+                                 "720 x 480, 704 x 480, 352 x 480 or 352 x 240"};
+    auto view = page();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position << ": " << c.width << " x " << c.height);
+        choose(*view, c.position);
+        services.warnings.clear();
+        type(view->widthBox(), c.width, false);
+        type(view->heightBox(), c.height, true);
+        const ExportProfile* profile = view->currentProfile();
+        const bool kept = profile->width == QByteArray(c.width).toInt() &&
+                          profile->height == QByteArray(c.height).toInt();
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(view->widthBox()->currentText(), QString::number(profile->width));
+        EXPECT_EQ(view->heightBox()->currentText(), QString::number(profile->height));
+        if (c.kept) {
+            EXPECT_TRUE(services.warnings.isEmpty()) << services.warnings.join('|').toStdString();
+            continue;
+        }
+        ASSERT_EQ(services.warnings.size(), 1);
+        EXPECT_TRUE(services.warnings[0].contains(QLatin1String(sizes[c.position - 3])))
+            << services.warnings[0].toStdString();
+    }
+}
+
+// A profile stored with a size its disc does not take stays as stored until the user changes
+// it, and can reach the disc's sizes one side at a time; Save refuses a size the module would
+// not write, and writes nothing.
+TEST_F(ExportViewTest, StoredDiscProfilesStayAndSaveRefusesAnUnwrittenSize) {
+    settings().setGroup(QStringLiteral("ProfilesList"));
+    settings().writeEntry(QStringLiteral("NumProfiles"), 1);
+    settings().writeEntry(QStringLiteral("Profile0"), QStringLiteral("Old DVD"));
+    settings().setGroup(QStringLiteral("Old DVD"));
+    for (const auto& [key, value] : {std::pair{"FormatId", 6},
+                                     {"Width", 640},
+                                     {"Height", 500},
+                                     {"SamplesPerSecond", 48000},
+                                     {"NumberOfChannels", 2},
+                                     {"Fps", 25}})
+        settings().writeEntry(QLatin1String(key), value);
+    ASSERT_TRUE(settings().writeFile());
+    const auto stored = [this] {
+        QConfig file(QConfig::Flavour::Program, settingsPath);
+        file.setGroup(QStringLiteral("Old DVD"));
+        return sizeText(file.readNumEntry(QStringLiteral("Width")),
+                        file.readNumEntry(QStringLiteral("Height")));
+    };
+
+    auto view = page();
+    choose(*view, 9);
+    QTest::keyClick(view->widthBox()->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(services.warnings.isEmpty());
+    type(view->heightBox(), "576", true);
+    type(view->widthBox(), "700", true);
+    EXPECT_EQ(services.warnings.size(), 1);
+    EXPECT_EQ(view->widthBox()->currentText(), QStringLiteral("640"));
+    type(view->widthBox(), "704", true);
+    EXPECT_EQ(view->currentProfile()->width, 704);
+    EXPECT_EQ(view->currentProfile()->height, 576);
+    EXPECT_EQ(stored(), QStringLiteral("640 x 500"));
+
+    // Both sides typed before the size is committed make a size together.
+    type(view->widthBox(), "720", false);
+    type(view->heightBox(), "288", false);
+    type(view->widthBox(), "352", true);
+    EXPECT_EQ(view->currentProfile()->width, 352);
+    EXPECT_EQ(view->currentProfile()->height, 288);
+    EXPECT_EQ(services.warnings.size(), 1);
+
+    // Leaving the size commits it; moving from one side to the other does not yet.
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->widthBox()->lineEdit()->setFocus();
+    type(view->widthBox(), "640", false);
+    view->heightBox()->lineEdit()->setFocus();
+    EXPECT_EQ(services.warnings.size(), 1);
+    view->profileBox()->setFocus();
+    EXPECT_EQ(services.warnings.size(), 2);
+    EXPECT_EQ(view->widthBox()->currentText(), QStringLiteral("352"));
+
+    type(view->widthBox(), "640", false);
+    view->slotSaveClicked();
+    EXPECT_EQ(services.warnings.size(), 3);
+    EXPECT_EQ(stored(), QStringLiteral("640 x 500"));
+    view->slotSaveClicked();
+    EXPECT_EQ(stored(), QStringLiteral("352 x 288"));
 }
 
 TEST_F(ExportViewTest, RenameSaveAndDeleteGoThroughTheSettingsFile) {
@@ -290,6 +420,24 @@ TEST_F(ExportViewTest, BitRatesFollowTheirRulesAndReachTheSettings) {
     EXPECT_EQ(view->avgBitrateBox()->currentText(), QStringLiteral("3000000"));
     settings().setGroup(QStringLiteral("General Settings"));
     EXPECT_EQ(settings().readEntry(QStringLiteral("MPEGAvgBitrate")), QStringLiteral("3000000"));
+}
+
+// Leaving a bit-rate box commits what was typed in it, as Return does.
+TEST_F(ExportViewTest, LeavingABitRateBoxCommitsIt) {
+    auto view = page();
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    choose(*view, 7);
+    services.answer = {false, false};
+    view->maxBitrateBox()->setFocus();
+    type(view->maxBitrateBox(), "9000000", false);
+    view->avgBitrateBox()->setFocus();
+    EXPECT_EQ(services.asked, 1);
+    EXPECT_EQ(view->maxBitrateBox()->currentText(), QStringLiteral("8000000"));
+    type(view->avgBitrateBox(), "9500000", false);
+    view->widthBox()->setFocus();
+    EXPECT_EQ(view->avgBitrateBox()->currentText(), QStringLiteral("8000000"));
 }
 
 TEST_F(ExportViewTest, ExportSettingsReachTheEngineAndTheModuleFile) {

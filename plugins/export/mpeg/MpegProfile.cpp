@@ -1,9 +1,9 @@
 #include "plugins/export/mpeg/MpegProfile.h"
 
+#include "platform/disc/DiscPictureSize.h"
 #include "platform/text/KeyCompare.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 namespace exportmodule {
@@ -20,13 +20,9 @@ constexpr int64_t kDvdMinVideoRate = 1000000;
 std::optional<MpegProfile> mpegProfile(const ModuleSettings& settings, double frameRate, int width,
                                        int height) {
     MpegProfile p;
-    if (std::fabs(frameRate - 25.0) < 0.5) {
-        p.pal = true;
-    } else if (std::fabs(frameRate - 30000.0 / 1001.0) < 0.1 || std::fabs(frameRate - 30.0) < 0.1) {
-        p.pal = false;
-    } else {
-        return std::nullopt;
-    }
+    const std::optional<bool> pal = platform::discIsPal(frameRate);
+    if (!pal) return std::nullopt;
+    p.pal = *pal;
     p.rate = p.pal ? AVRational{25, 1} : AVRational{30000, 1001};
     p.gop = p.pal ? 15 : 18;
 
@@ -35,8 +31,6 @@ std::optional<MpegProfile> mpegProfile(const ModuleSettings& settings, double fr
         p.format = MpegFormat::VCD;
         p.muxer = "vcd";
         p.videoCodec = AV_CODEC_ID_MPEG1VIDEO;
-        p.width = 352;
-        p.height = p.pal ? 288 : 240;
         p.bitRate = p.maxRate = p.minRate = 1150000;
         p.bufferSize = 40 * 1024 * 8;
         p.audioCodec = AV_CODEC_ID_MP2;
@@ -48,8 +42,6 @@ std::optional<MpegProfile> mpegProfile(const ModuleSettings& settings, double fr
     } else if (platform::keyEqual(format, "SVCD")) {
         p.format = MpegFormat::SVCD;
         p.muxer = "svcd";
-        p.width = 480;
-        p.height = p.pal ? 576 : 480;
         p.bitRate = 2040000;
         p.maxRate = 2516000;
         p.bufferSize = 224 * 1024 * 8;
@@ -61,12 +53,6 @@ std::optional<MpegProfile> mpegProfile(const ModuleSettings& settings, double fr
     } else if (platform::keyEqual(format, "DVD")) {
         p.format = MpegFormat::DVD;
         p.muxer = "dvd";
-        p.width = 720;
-        p.height = p.pal ? 576 : 480;
-        if (width == 704 || width == 352) {
-            p.width = width;
-            if (width == 352 && height == p.height / 2) p.height = height;
-        }
         p.maxRate = std::clamp<int64_t>(settings.integer("MaxBitrate").value_or(8000000),
                                         kDvdMinVideoRate, kDvdMaxVideoRate);
         p.bitRate = std::clamp<int64_t>(settings.integer("AvgBitrate").value_or(6000000),
@@ -80,6 +66,13 @@ std::optional<MpegProfile> mpegProfile(const ModuleSettings& settings, double fr
     } else {
         return std::nullopt;
     }
+    const platform::DiscPictureSize size =
+        platform::discPictureSize(p.format == MpegFormat::VCD    ? platform::DiscFormat::VCD
+                                  : p.format == MpegFormat::SVCD ? platform::DiscFormat::SVCD
+                                                                 : platform::DiscFormat::DVD,
+                                  p.pal, width, height);
+    p.width = size.width;
+    p.height = size.height;
     // A picture's data may come as early as the preload and a buffer filled at the maximum rate
     // allow, and may wait in a decoder's buffer for at most a second.
     p.maxDelay = std::min(p.preload + double(p.bufferSize) / double(p.maxRate), 1.0);
