@@ -848,8 +848,13 @@ TEST(PlaybackPaths, Kestrel200RemuxCarriesTheVideoAndLpcmSound) {
     ASSERT_EQ(f.base.setGraphState(2), kZRGraphOk);
     auto* decoder = dynamic_cast<ZRDecoderNode*>(f.base.node(f.path->videoDecoder()));
     ASSERT_TRUE(decoder);
-    // Every picture the preview shows reaches the device, the last once the stream ends.
-    ASSERT_TRUE(waitFor([&] { return decoder->decoded() >= 95; }, 30000));
+    // Every picture the preview shows reaches the device, the last once the stream ends; the
+    // sound comes on its own thread and may trail the pictures on a loaded machine, so the stop
+    // waits for it too.
+    constexpr int64_t kThreeSecondsOfSound = 48000 * 4 * 3;
+    ASSERT_TRUE(waitFor(
+        [&] { return decoder->decoded() >= 95 && muxer->audioBytes() > kThreeSecondsOfSound; },
+        30000));
     QThread::msleep(300);
     ASSERT_EQ(f.base.setGraphState(0), kZRGraphOk);
 
@@ -866,7 +871,7 @@ TEST(PlaybackPaths, Kestrel200RemuxCarriesTheVideoAndLpcmSound) {
     EXPECT_EQ(got[AV_CODEC_ID_MPEG1VIDEO], muxer->videoFrames());
     EXPECT_GT(got[AV_CODEC_ID_PCM_DVD], 10);
     EXPECT_EQ(got[AV_CODEC_ID_MP2], 0);
-    EXPECT_GT(muxer->audioBytes(), 48000 * 4 * 3); // more than three seconds of sound
+    EXPECT_GT(muxer->audioBytes(), kThreeSecondsOfSound);
 }
 
 TEST(PlaybackPaths, BuildWithoutTheReaderTracesAndGoesOn) {
