@@ -189,6 +189,7 @@ ZRTimelineTrack* ZRTimelineView::takeTrack(int index) {
 void ZRTimelineView::setEditor(ZRVeskEditor* editor) {
     if (!editor) return;
     m_editor = editor;
+    m_knifeHome = -1;
     editor->setSmallThumbSize(QSize(51, 38));
     destroyPositions();
     m_timeline = editor->timeline();
@@ -382,6 +383,7 @@ void ZRTimelineView::slotUpdateContents(QWidget* sender) {
 
 void ZRTimelineView::slotNewProject() {
     m_projectEmpty = true;
+    m_knifeHome = -1;
     setPosFrames(m_cursorPosition, 0);
     m_arrowButton->setChecked(true);
     toolSelected(ArrowButton);

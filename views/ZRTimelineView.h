@@ -244,6 +244,11 @@ private:
     void zoomBy(int delta);
     /// Moves the cursor from a view x in the time area.
     void cursorToViewX(int x);
+    /// The split tool's line (the cursor) follows the pointer at view x; the first move
+    /// remembers where the cursor stood.
+    void knifeFollowsPointer(int x);
+    /// Ends the following: the cursor goes back to the remembered place and tells it once.
+    void knifeStopsFollowing();
     void setPosFrames(IZRPos* pos, qint64 frames) const;
 
     std::mutex m_paintMutex;
@@ -273,6 +278,9 @@ private:
     qint64 m_cursorContentX = 0;
     /// The cursor's rectangle as last shown, in view coordinates.
     QRect m_cursorShown;
+    /// While the split tool's line follows the pointer: the frame the cursor stood on before,
+    /// the place the user set; -1 when it does not follow.
+    qint64 m_knifeHome = -1;
     QPoint m_pressPoint, m_autoScrollPoint;
     QRect m_bandRect;
     bool m_zoomInByClick = true;

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -66,7 +67,22 @@ void ZRTimelineView::toolSelected(int id) {
     default:
         return;
     }
+    if (m_tool != SplitTool) knifeStopsFollowing();
     update(m_timeArea);
+}
+
+void ZRTimelineView::knifeFollowsPointer(int x) {
+    if (m_knifeHome < 0 && m_cursorPosition) m_knifeHome = qint64(m_cursorPosition->toFrames());
+    cursorToViewX(x);
+}
+
+void ZRTimelineView::knifeStopsFollowing() {
+    if (m_knifeHome < 0) return;
+    const qint64 home = std::exchange(m_knifeHome, -1);
+    IZRPos* end = m_editor ? m_editor->endPosition() : nullptr;
+    if (!m_cursorPosition || !end) return;
+    setPosFrames(m_cursorPosition, std::min(home, qint64(end->toFrames())));
+    setCursorPosition(m_cursorPosition, true);
 }
 
 void ZRTimelineView::slotSnapshot() {
@@ -148,7 +164,7 @@ void ZRTimelineView::mousePressEvent(QMouseEvent* e) {
         // Only the time area cuts: a press on the names, the controls or the tool box leaves the
         // cursor and the clips alone.
         if (!m_timeArea.contains(at)) return;
-        cursorToViewX(at.x());
+        knifeFollowsPointer(at.x());
         setHovered(visibleTrackAt(at, m_timeArea), at);
         if (e->button() == Qt::LeftButton && m_hoveredTrack && m_splitPosition) {
             m_splitObject = m_hoveredTrack->objectAt(at, nullptr);
@@ -192,10 +208,14 @@ void ZRTimelineView::mouseMoveEvent(QMouseEvent* e) {
         return;
     }
     if (m_tool == SplitTool) {
-        // The split line follows the pointer over the time area only: on its way to the tool box
-        // across the track names it stays where it was, and so do the cursor and the player.
+        // The split line follows the pointer over the time area only, and the player shows the
+        // frame where a cut would fall. Out of it the cursor goes back to where the user had
+        // set it, so that the way to the tool box across the names leaves it there.
         const bool inTime = m_timeArea.contains(at);
-        if (inTime) cursorToViewX(at.x());
+        if (inTime)
+            knifeFollowsPointer(at.x());
+        else
+            knifeStopsFollowing();
         ZRTimelineTrack* track = inTime ? visibleTrackAt(at, m_timeArea) : nullptr;
         if (track != m_hoveredTrack) {
             setHovered(track, at);
@@ -257,6 +277,7 @@ void ZRTimelineView::enterEvent(QEnterEvent* e) {
 
 void ZRTimelineView::leaveEvent(QEvent* e) {
     QSBWidget::leaveEvent(e);
+    knifeStopsFollowing();
     setHovered(nullptr, QPoint());
 }
 
@@ -403,6 +424,8 @@ void ZRTimelineView::insertObjects(const QStringList& paths, int index) {
 
 void ZRTimelineView::slotRemoveSelection() {
     if (!m_editor || !m_cursorPosition) return;
+    // The deletion places the cursor itself.
+    m_knifeHome = -1;
     IZRObject* clip = m_editor->clipAtPosition(m_cursorPosition);
     ZRUserData* data = ZRUserData::of(clip);
     // The cursor goes to the first unselected clip after it, else to the end of the nearest

@@ -81,6 +81,8 @@ void ZRTimelineView::slotZoomOut() {
 
 void ZRTimelineView::slotGotoPosition(IZRPos* p, QWidget* sender) {
     if (!p || sender == this || !m_timeline || !m_visibleStart) return;
+    // A place set from elsewhere is the one the split tool goes back to no longer.
+    m_knifeHome = -1;
     if (*p < m_visibleStart || *p > m_visibleEnd) {
         updateHorizontalRange();
         {

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
+#include <vector>
+
 using namespace viewstest;
 
 namespace {
@@ -430,9 +433,11 @@ TEST_F(TimelineTest, SplitToolCutsTheClipUnderThePress) {
     EXPECT_EQ(editor.objectAt(1)->startPos()->toFrames(), 25.0); // 15 px x 125 / 75
 }
 
-// The knife cuts where it is pressed in the time area. On the way there from the tool box and
-// back, across the track names and controls, nothing moves: neither the cursor nor the player it
-// tells; a press there cuts nothing.
+// The knife cuts where it is pressed in the time area, and over it the cursor follows the
+// pointer. On the way there from the tool box, across the track names and controls, nothing
+// moves; on the way back, and when the pointer leaves the view or the tool changes, the cursor
+// goes back to where the user had set it (not to the cut) and tells the player so once. A press
+// on the names cuts nothing.
 TEST_F(TimelineTest, SplitToolActsOnlyOverTheTimeArea) {
     makeView();
     addClips(3);
@@ -463,15 +468,34 @@ TEST_F(TimelineTest, SplitToolActsOnlyOverTheTimeArea) {
     told.clear();
     for (int x = left - 1; x > 30; x -= 30)
         moveTo(x, y);
-    EXPECT_TRUE(told.empty());
-    EXPECT_EQ(view->cursorPosition()->toFrames(), 125.0);
+    EXPECT_EQ(told, std::vector<double>{30.0});
+    EXPECT_EQ(view->cursorPosition()->toFrames(), 30.0);
 
+    told.clear();
     const QPoint onName(track(1)->headerRect().center().x(), y);
     QTest::mousePress(view.get(), Qt::LeftButton, {}, onName);
     QTest::mouseRelease(view.get(), Qt::LeftButton, {}, onName);
     EXPECT_EQ(editor.objectCount(), 4);
     EXPECT_TRUE(told.empty());
-    EXPECT_EQ(view->cursorPosition()->toFrames(), 125.0);
+    EXPECT_EQ(view->cursorPosition()->toFrames(), 30.0);
+
+    // Leaving the view, or taking another tool while the line follows, ends the same way.
+    const std::function<void()> ends[] = {
+        [this] {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(view.get(), &leave);
+        },
+        [this] { view->toolSelected(0); },
+    };
+    for (const auto& end : ends) {
+        view->toolSelected(2);
+        moveTo(left + 60, y);
+        ASSERT_EQ(view->cursorPosition()->toFrames(), 100.0);
+        told.clear();
+        end();
+        EXPECT_EQ(told, std::vector<double>{30.0});
+        EXPECT_EQ(view->cursorPosition()->toFrames(), 30.0);
+    }
 }
 
 // The row under the track heads, left of the horizontal scroll bar, is one plain box: no light
