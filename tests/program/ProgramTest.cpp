@@ -131,8 +131,7 @@ void report(ZRSBMainWindow& window) {
 // then waits up to 30 s for `landed` (by default, an object on the track) and tells "<name> yes" or
 // "<name> no".
 void dropAndTell(const QString& name, ZRIconView* view, ZRTimelineView* timeline,
-                 ZRTimelineTrack* track, int toX = 60,
-                 std::function<bool()> landed = nullptr) {
+                 ZRTimelineTrack* track, int toX = 60, std::function<bool()> landed = nullptr) {
     if (!landed) landed = [track] { return track && track->firstObject(); };
     const ZRIconViewItem* item = view ? view->lastItem() : nullptr;
     if (item && track) {
@@ -171,10 +170,10 @@ void dropAndTell(const QString& name, ZRIconView* view, ZRTimelineView* timeline
 // media page and tells where to drag it onto AUDIO2 (`dropAndTell`), waits up to 30 s for a sound
 // on AUDIO2 and tells "audio2 yes" or "audio2 no"; then saves a title on the titles page, shows the
 // titles browser, tells where to drag the title onto TITLES, waits for it as long and tells
-// "titles yes" or "titles no"; then adds the movie "A.avi" beside the sound to the media page, tells
-// where to drag it onto VIDEO 12 pixels right of the time area's left edge (where the view scrolls
-// by itself), and tells "video yes" or "video no" when it did or did not go before the clip there;
-// then closes without saving.
+// "titles yes" or "titles no"; then adds the movie "A.avi" beside the sound to the media page,
+// tells where to drag it onto VIDEO 12 pixels right of the time area's left edge (where the view
+// scrolls by itself), and tells "video yes" or "video no" when it did or did not go before the
+// clip there; then closes without saving.
 // "moves": builds a project of the media in the folder CLIPSTEAD_TEST_MEDIA and answers the
 // parent's commands while it drags (DragScenario.h), then closes without saving.
 // "combos": opens the list of every drop-down box of the window that holds entries and tells
