@@ -352,11 +352,12 @@ void ZRTimelineView::dragMoveEvent(QDragMoveEvent* e) {
         if (!m_autoScrolling && !m_hScrollTimer->isActive()) {
             m_autoScrolling = true;
             m_hScrollTimer->start(m_hScrollDelay);
-            return;
         }
     } else if (m_autoScrolling) {
         resetAutoScroll();
     }
+    // The move that starts the scrolling is answered too: Qt drops only where the last move was
+    // accepted, and a hand's coarse drag may give the track no other move before the release.
     passDragTo(visibleTrackAt(at, m_timeArea), e, nullptr);
 }
 

@@ -47,6 +47,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -126,10 +127,12 @@ void report(ZRSBMainWindow& window) {
 // Tells "drag <from x> <from y> <timeline top> <first top> <first bottom> <track top> <track
 // bottom> <to x>" in screen pixels: the centre of the last icon of `view`, the top of the timeline
 // (above its ruler), the rows of its first track (TRANSITION, which takes no media or title) and of
-// `track` as the time area shows them, and an x on the track; then waits up to 30 s for an object
-// on the track and tells "<name> yes" or "<name> no".
+// `track` as the time area shows them, and an x on the track `toX` pixels right of its left edge;
+// then waits up to 30 s for `landed` (by default, an object on the track) and tells "<name> yes" or
+// "<name> no".
 void dropAndTell(const QString& name, ZRIconView* view, ZRTimelineView* timeline,
-                 ZRTimelineTrack* track) {
+                 ZRTimelineTrack* track, int toX = 60, std::function<bool()> landed = nullptr) {
+    if (!landed) landed = [track] { return track && track->firstObject(); };
     const ZRIconViewItem* item = view ? view->lastItem() : nullptr;
     if (item && track) {
         const QPoint from = view->viewport()->mapToGlobal(
@@ -150,11 +153,11 @@ void dropAndTell(const QString& name, ZRIconView* view, ZRTimelineView* timeline
                 .arg(first.bottom())
                 .arg(row.top())
                 .arg(row.bottom())
-                .arg(row.left() + 60));
-        for (int i = 0; i < 300 && !track->firstObject(); ++i)
+                .arg(row.left() + toX));
+        for (int i = 0; i < 300 && !landed(); ++i)
             QTest::qWait(100);
     }
-    say(name + (track && track->firstObject() ? QStringLiteral(" yes") : QStringLiteral(" no")));
+    say(name + (landed() ? QStringLiteral(" yes") : QStringLiteral(" no")));
 }
 
 // What the test timer does once the window is up, by scenario:
@@ -167,7 +170,10 @@ void dropAndTell(const QString& name, ZRIconView* view, ZRTimelineView* timeline
 // media page and tells where to drag it onto AUDIO2 (`dropAndTell`), waits up to 30 s for a sound
 // on AUDIO2 and tells "audio2 yes" or "audio2 no"; then saves a title on the titles page, shows the
 // titles browser, tells where to drag the title onto TITLES, waits for it as long and tells
-// "titles yes" or "titles no"; then closes without saving.
+// "titles yes" or "titles no"; then adds the movie "A.avi" beside the sound to the media page,
+// tells where to drag it onto VIDEO 12 pixels right of the time area's left edge (where the view
+// scrolls by itself), and tells "video yes" or "video no" when it did or did not go before the
+// clip there; then closes without saving.
 // "moves": builds a project of the media in the folder CLIPSTEAD_TEST_MEDIA and answers the
 // parent's commands while it drags (DragScenario.h), then closes without saving.
 // "combos": opens the list of every drop-down box of the window that holds entries and tells
@@ -205,6 +211,15 @@ void act(const QByteArray& scenario, ZRSBMainWindow& window) {
         QTest::qWait(500);
         dropAndTell(QStringLiteral("titles"), page ? page->titlesBrowser() : nullptr, timeline,
                     titles);
+
+        window.browser()->selectTab(ZRSBBrowser::MediaTab);
+        media->addClip(QFileInfo(qEnvironmentVariable("CLIPSTEAD_TEST_MEDIA"))
+                           .dir()
+                           .filePath(QStringLiteral("A.avi")),
+                       false, false);
+        QTest::qWait(500);
+        dropAndTell(QStringLiteral("video"), media, timeline, timeline->trackAt(1), 12,
+                    [&editor, clip] { return editor.indexOf(clip) == 1; });
     }
     if (scenario == "combos") {
         for (ZRComboBox* box : window.findChildren<ZRComboBox*>()) {
@@ -544,16 +559,22 @@ TEST_F(ProgramRun, DropDownListsOpenAsWideAsTheirBoxes) {
 // manager, the window at its first-start size: a straight line in a few coarse moves 80 ms apart,
 // then 0.3 s still and the release. The pointer crosses the ruler and enters the timeline over a
 // track that is not the target, and the target sees one move before the drop: each lands at the
-// first try.
+// first try. A movie released on VIDEO in the strip at the time area's left edge, where the view
+// starts scrolling with that single move, goes before the clip there.
 TEST_F(ProgramRun, ASoundAndATitleDraggedInByHandOverTheRulerLandOnTheirTracks) {
-    const QString sound = home.filePath(QStringLiteral("music.wav"));
+    // The sound, and a movie beside it for the drop at the left edge of VIDEO.
+    const QString folder = home.filePath(QStringLiteral("drops"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(dragscenario::makeMedia(folder));
+    const QString sound = folder + QStringLiteral("/music.wav");
     writeWav(sound);
     media = sound;
     QProcess manager;
     startWindowManager(manager);
     QProcess program;
     start(program, "drops", {});
-    for (const QString& name : {QStringLiteral("audio2"), QStringLiteral("titles")}) {
+    for (const QString& name :
+         {QStringLiteral("audio2"), QStringLiteral("titles"), QStringLiteral("video")}) {
         QString told;
         ASSERT_TRUE(waitForPrefix(program, QStringLiteral("drag "), &told)) << name.toStdString();
         const QStringList p = told.split(QLatin1Char(' '));

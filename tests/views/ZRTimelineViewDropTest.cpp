@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMimeData>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -124,6 +125,53 @@ TEST_F(TimelineViewDropTest, DragsLandOnTheTrackTheyDropOnWhereverTheyEnter) {
         EXPECT_TRUE(drag.move(at(c.track, c.frame)));
         EXPECT_TRUE(drag.drop(at(c.track, c.frame)));
         EXPECT_TRUE(c.landed());
+    }
+}
+
+// A drag's first move onto the track in the strip at either edge where the view scrolls by
+// itself is still answered: released there, the clip lands as anywhere else on the track.
+TEST_F(TimelineViewDropTest, AClipDroppedInTheAutoScrollStripAtEitherEdgeLands) {
+    struct Case {
+        const char* what;
+        int clips;
+        bool left;
+        /// The index the new clip takes: on a clip it goes before that clip, beside them last.
+        int index;
+    };
+    const Case cases[] = {
+        {"left edge, empty track", 0, true, 0},
+        {"left edge, on the first clip", 2, true, 0},
+        {"right edge, empty track", 0, false, 0},
+        {"right edge, beside the clips", 2, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // As File > New does.
+        editor->newProject();
+        view->slotNewProject();
+        ASSERT_EQ(editor->objectCount(), 0);
+        addClips(c.clips);
+        ASSERT_EQ(view->horizontalValue(), 0);
+        IZRObject* first = c.clips ? editor->objectAt(0) : nullptr;
+        const QRect time = view->timeAreaRect();
+        const int y = at(Video, 0).y();
+        const QPoint target(c.left ? time.left() + 12 : time.right() - 10, y);
+        const std::unique_ptr<QMimeData> data(urlData(mediaFiles(dir, {"shot.avi"})));
+        QtDragRules drag(view.get(), data.get());
+        // Enters over the middle of the ruler, where nothing takes it; a single move reaches the
+        // track.
+        drag.enter(QPoint(time.center().x(), view->rulerRect().center().y()));
+        EXPECT_FALSE(view->isAutoScrolling());
+        EXPECT_TRUE(drag.move(target));
+        EXPECT_TRUE(view->isAutoScrolling());
+        EXPECT_TRUE(drag.drop(target));
+        EXPECT_FALSE(view->isAutoScrolling());
+        ASSERT_EQ(editor->objectCount(), c.clips + 1);
+        if (first) {
+            EXPECT_EQ(editor->indexOf(first), c.index == 0 ? 1 : 0);
+        }
+        // The scroll timer stops on its first tick after the drop.
+        EXPECT_EVENTUALLY(!view->autoScrollTimer()->isActive());
     }
 }
 
