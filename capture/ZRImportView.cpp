@@ -736,7 +736,17 @@ void ZRImportView::updateLayout() {
     QRegion after;
     for (const ZRSkinBox* box : {m_innerBox.get(), m_bottomBox.get(), m_statusBox.get()})
         if (box) after += box->boxRect();
-    if (after != before) update(before + after);
+    if (after == before) return;
+    const QRegion changed = before + after;
+    update(changed);
+    // Labels, combo boxes and skinned buttons paint the page's ground under them but are opaque
+    // to Qt, which repaints no opaque child for an update of its parent: without their own
+    // update they keep the boxes as they stood before (a row that moved onto the old space
+    // strip kept its light ground and edge lines).
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->isHidden() && !w->isWindow() && w->testAttribute(Qt::WA_OpaquePaintEvent) &&
+            changed.intersects(w->geometry()))
+            w->update();
 }
 
 std::vector<QWidget*> ZRImportView::propertyControls() const {

@@ -8,16 +8,21 @@
 #include "capture/ZRVideoWidget.h"
 #include "classes/widgets/ZRLabel.h"
 #include "classes/widgets/ZRPushButton.h"
+#include "classes/widgets/ZRSkinStyle.h"
 #include "platform/playback/ZRAlsaOutput.h"
 #include "platform/segments/MpegJoiner.h"
 #include "platform/segments/ZRSegmentList.h"
 #include "platform/v4l2/ZRMvlWriterNode.h"
 #include "tests/capture/CardTestSupport.h"
 #include "tests/capture/ImportViewFixture.h"
+#include "tests/support/InkContrast.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTest>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -544,6 +549,52 @@ TEST_F(CardPageTest, TheSplitWarningComesOncePerChoiceOfTheCard) {
     select("WDM Simulated TV Card");
     EXPECT_EQ(services.wren80Asked, 2);
     appState().sceneDetection = false;
+}
+
+} // namespace cardpagetest
+
+namespace cardpagetest {
+
+// The rows under the property band move down when the card's selector and input rows come in;
+// the timer caption and the units, painted in their new places, show the page's ground and not
+// the space strip that stood there before, both in the window's backing store (what the screen
+// shows: grab() would paint everything afresh) and as the page is drawn.
+TEST_F(CardPageTest, TheTimerRowsShowThePageGroundAfterTheBandGrows) {
+    appState().sceneDetection = true;
+    ZRImportView& view = shown();
+    view.resize(705, 428);
+    // The style and palette the program gives the application: the skin's text colours.
+    ZRSkinStyle style;
+    const auto dropPage = qScopeGuard([&] { page.reset(); }); // before the style goes
+    QPalette palette = style.standardPalette();
+    style.polish(palette);
+    view.setPalette(palette);
+    view.setStyle(&style);
+    for (QWidget* w : view.findChildren<QWidget*>())
+        w->setStyle(&style);
+    QTest::qWait(50);
+    select("WDM Simulated TV Card");
+    appState().sceneDetection = false;
+    QTest::qWait(100);
+    ASSERT_FALSE(view.propertySelector()->isHidden());
+    const QImage presented = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(
+        QImage::Format_RGB32);
+    const QImage drawn = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The ground beside the timer caption, where no row stood before.
+    const QWidget* timer = view.findChild<ZRLabel*>(QStringLiteral("Record Timer"));
+    ASSERT_NE(timer, nullptr);
+    const QRgb page = drawn.pixel(timer->geometry().right() + 4, timer->y() + 2);
+    for (const char* name : {"Record Timer", "Hrs", "Min", "Sec"}) {
+        SCOPED_TRACE(name);
+        auto* label = view.findChild<ZRLabel*>(QString::fromUtf8(name));
+        ASSERT_NE(label, nullptr);
+        const QRect area = label->geometry().adjusted(1, 1, -1, -1);
+        for (const QImage* image : {&presented, &drawn}) {
+            EXPECT_GE(inkcontrast::ofInk(*image, area), 4.5);
+            EXPECT_LT(inkcontrast::between(image->pixel(area.topLeft()), page), 1.2);
+        }
+        EXPECT_EQ(presented.copy(area), drawn.copy(area));
+    }
 }
 
 } // namespace cardpagetest
