@@ -637,9 +637,13 @@ void ZRImportView::updateLayout() {
     if (!m_preview) return;
     // The boxes are drawn into the page's own background: where one moves from must be drawn
     // again too, or its old outline stays behind the rows that moved over it.
-    QRegion before;
-    for (const ZRSkinBox* box : {m_innerBox.get(), m_bottomBox.get(), m_statusBox.get()})
-        if (box) before += box->boxRect();
+    const auto boxes = [this] {
+        QRegion region;
+        for (const ZRSkinBox* box : {m_innerBox.get(), m_bottomBox.get(), m_statusBox.get()})
+            if (box) region += box->boxRect();
+        return region;
+    };
+    const QRegion before = boxes();
     const QRect preview(kOrigin + QPoint(0, 30), QSize(kPreviewWidth, kPreviewHeight));
     m_tabBar->setGeometry(kOrigin.x(), kOrigin.y(), 120, std::max(26, m_tabBar->minimumHeight()));
     m_preview->setGeometry(preview);
@@ -701,9 +705,8 @@ void ZRImportView::updateLayout() {
         s->setGeometry(left, controlTop, boxWidth, kBoxHeight);
     m_bitrateSpin->setGeometry(left, controlTop, boxWidth - 70, kBoxHeight);
     m_bitrateAccept->setGeometry(left + boxWidth - 66, controlTop, 66, kBoxHeight);
-    for (QWidget* w :
-         {static_cast<QWidget*>(m_tvFormatCombo), static_cast<QWidget*>(m_tunerButton),
-          static_cast<QWidget*>(m_tvAudioButton)})
+    for (QWidget* w : {static_cast<QWidget*>(m_tvFormatCombo), static_cast<QWidget*>(m_tunerButton),
+                       static_cast<QWidget*>(m_tvAudioButton)})
         w->setGeometry(left, controlTop, boxWidth, kBoxHeight);
     const bool controlShown = std::any_of(properties.begin(), properties.end(), [&](QWidget* w) {
         return !w->isHidden() && w != m_propSelector && w != m_inputCombo;
@@ -733,9 +736,7 @@ void ZRImportView::updateLayout() {
     if (m_bottomBox)
         m_bottomBox->setInnerGeometry(
             QRect(column - 4, preview.top() - 4, width + 8, status.bottom() + 6 - preview.top()));
-    QRegion after;
-    for (const ZRSkinBox* box : {m_innerBox.get(), m_bottomBox.get(), m_statusBox.get()})
-        if (box) after += box->boxRect();
+    const QRegion after = boxes();
     if (after == before) return;
     const QRegion changed = before + after;
     update(changed);

@@ -264,9 +264,10 @@ bool ZRImportView::takeRecordName() {
     }
     // A file may have come under the name since it was chosen: the capture then goes to the
     // next free name.
-    (void)moveToFreeName();
-    recomputeCapturePath();
-    writeMediaKeys();
+    if (!moveToFreeName()) {
+        recomputeCapturePath();
+        writeMediaKeys();
+    }
     return true;
 }
 
@@ -371,11 +372,11 @@ void ZRImportView::announce(const QString& path) {
 
 int ZRImportView::listUnfinishedCaptures() {
     const QStringList found = capturefiles::takeUnfinishedCaptures();
-    for (const QString& path : found)
-        announce(path);
     QStringList names;
-    for (const QString& path : found)
+    for (const QString& path : found) {
+        announce(path);
         names << QDir::toNativeSeparators(path);
+    }
     if (!found.isEmpty())
         status(tr("Kept from a capture cut short when the program ended, listed under "
                   "\"Captured\": %1")

@@ -273,10 +273,11 @@ void ZRExportView::runRender(const ExportProfile& profile, const ExportTarget& t
                                   profile.width, profile.height, profile.fps);
     // The engine answers 0 also for a render it stopped: its file is not the whole range.
     const bool stopped = state.stopRequested.load();
+    QString cause;
     char* failure = nullptr;
-    if (result == 0 || !engine->getStringSetting("Export Failure", &failure) || !failure)
-        failure = nullptr;
-    showRenderFailure(result, failure ? QString::fromUtf8(failure) : QString());
+    if (result != 0 && engine->getStringSetting("Export Failure", &failure) && failure)
+        cause = QString::fromUtf8(failure);
+    showRenderFailure(result, cause);
     engine->setIntSetting(kPreviewMode, 1);
     m_preview->resumeThread();
     if (result == 0 && !stopped) {

@@ -80,9 +80,9 @@ void removeRecord(const std::string& pending) {
 }
 
 // The pending file of a crashed output, locked by us, or -1 when `pending` is anything else: a
-// file the user made, one of a live output (its lock is held), or a recording's leftover.
-int lockedLeftover(const std::string& pending) {
-    const std::optional<Record> record = readRecord(pending);
+// file the user made, one of a live output (its lock is held), or a recording's leftover;
+// `record` is the one read for `pending`.
+int lockedLeftover(const std::string& pending, const std::optional<Record>& record) {
     if (!record || record->kept) return -1;
     // Looked at by name first, so that a device or a FIFO under the name is never opened.
     if (identityOf(AT_FDCWD, pending.c_str(), AT_SYMLINK_NOFOLLOW) != record->identity) return -1;
@@ -94,6 +94,10 @@ int lockedLeftover(const std::string& pending) {
         return -1;
     }
     return fd;
+}
+
+int lockedLeftover(const std::string& pending) {
+    return lockedLeftover(pending, readRecord(pending));
 }
 
 enum class Renamed { Done, Taken, Failed };
@@ -425,7 +429,7 @@ int PendingFiles::removeLeftovers() {
     for (const std::string& path : paths) {
         const std::optional<Record> record = readRecord(path);
         if (!record) continue;
-        const int leftover = lockedLeftover(path);
+        const int leftover = lockedLeftover(path, record);
         if (leftover >= 0) {
             if (::unlink(path.c_str()) == 0) ++removed;
             removeRecord(path);
