@@ -47,6 +47,15 @@ struct DVCameraFixture {
     }
     std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
 
+    /// True once the camera sent at least `frames` frames since its receiving started and then
+    /// stopped at the tape's end. The count is read before the mode: the camera starts out
+    /// stopped, so read the other way round, a play that starts between the two reads would
+    /// look like one that already ended.
+    bool playedToTheEnd(int64_t frames = 1) const {
+        return camera->framesSent() >= frames && camera->modeOpcode() == 0xC4 &&
+               camera->modeOperand() == 0x60;
+    }
+
     /// Runs the event loop until `done` holds or `ms` passed; false on the time-out.
     static bool waitFor(const std::function<bool()>& done, int ms = 20000) {
         QElapsedTimer timer;

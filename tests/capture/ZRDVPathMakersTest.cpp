@@ -84,10 +84,7 @@ TEST(DVPathMakers, TheFactoryMakesAndRunsTheCameraKinds) {
     cam.camera->setFreeRunningGate([w = writerOf(f.graph())] { return w && w->queued() < 8; });
     f.start();
     f.setCamState(4296, 0);
-    ASSERT_TRUE(DVCameraFixture::waitFor([&] {
-        return cam.camera->framesSent() >= 50 && cam.camera->modeOpcode() == 0xC4 &&
-               cam.camera->modeOperand() == 0x60;
-    }));
+    ASSERT_TRUE(DVCameraFixture::waitFor([&] { return cam.playedToTheEnd(50); }));
     // The last frame sent may still be on its way to the device.
     DVCameraFixture::waitFor([&] { return f.frameCounts(&captured, &dropped) && captured == 50; },
                              5000);

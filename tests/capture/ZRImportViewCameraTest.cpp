@@ -113,10 +113,7 @@ protected:
     }
     /// Waits until the tape ran to its end and the writer took every frame.
     bool waitForTapeEnd() {
-        const bool ended = DVCameraFixture::waitFor([&] {
-            return camera->camera->modeOpcode() == 0xC4 && camera->camera->modeOperand() == 0x60 &&
-                   camera->camera->framesSent() > 0;
-        });
+        const bool ended = DVCameraFixture::waitFor([&] { return camera->playedToTheEnd(); });
         // Every frame the camera sent has reached the writer and left its queue. Counts that
         // merely stood still for a while were not enough: on a loaded machine a frame still on
         // its way to the writer was cut off by the stop.
@@ -394,10 +391,7 @@ TEST_F(CameraPageTest, ACaptureAtTheTapesEndWritesNothingAndKeepsTheName) {
             std::lock_guard lock(gate->mutex);
             gate->armed = true;
         }
-        DVCameraFixture::waitFor([&] {
-            return camera->camera->modeOpcode() == 0xC4 && camera->camera->modeOperand() == 0x60 &&
-                   camera->camera->framesSent() > 0;
-        });
+        DVCameraFixture::waitFor([&] { return camera->playedToTheEnd(); });
     });
     view.slotStartRec();
     ASSERT_EQ(view.recordState(), ZRImportView::Recording);
