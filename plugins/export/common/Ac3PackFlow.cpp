@@ -1,5 +1,7 @@
 #include "plugins/export/common/Ac3PackFlow.h"
 
+#include "platform/segments/MpegPack.h"
+
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/mem.h>
@@ -13,9 +15,6 @@ namespace exportmodule {
 
 namespace {
 
-constexpr uint8_t kPackStart = 0xBA;
-constexpr uint8_t kPrivateStream1 = 0xBD;
-constexpr uint8_t kPadding = 0xBE;
 constexpr uint8_t kAc3Substream = 0x80;
 constexpr size_t kPackHeaderBytes = 14;
 // The bytes of an AC-3 frame's header: sync word, check word, rate and size codes, stream
@@ -51,53 +50,23 @@ size_t ac3FrameBytes(const uint8_t header[5]) {
     return 4 * size_t(kRates[sizeCode / 2]);
 }
 
-int64_t readStamp(const uint8_t* p) {
-    return int64_t(p[0] >> 1 & 7) << 30 | int64_t(p[1]) << 22 | int64_t(p[2] >> 1) << 15 |
-           int64_t(p[3]) << 7 | int64_t(p[4] >> 1);
-}
-
-void writeStamp(uint8_t* p, int64_t pts) {
-    p[0] = uint8_t(0x21 | (pts >> 29 & 0x0E));
-    p[1] = uint8_t(pts >> 22);
-    p[2] = uint8_t(pts >> 14 | 1);
-    p[3] = uint8_t(pts >> 7);
-    p[4] = uint8_t(pts << 1 | 1);
-}
-
-// The system clock reference of an MPEG-2 pack header, in 90 kHz units (its 27 MHz extension
-// left out), and its mux rate in units of 50 bytes a second.
-int64_t clockOf(const uint8_t* pack) {
-    return int64_t(pack[4] >> 3 & 7) << 30 | int64_t(pack[4] & 3) << 28 | int64_t(pack[5]) << 20 |
-           int64_t(pack[6] >> 3) << 15 | int64_t(pack[6] & 3) << 13 | int64_t(pack[7]) << 5 |
-           int64_t(pack[8] >> 3);
-}
-
+// The mux rate of an MPEG-2 pack header, in units of 50 bytes a second.
 int64_t muxRateOf(const uint8_t* pack) {
     return int64_t(pack[10]) << 14 | int64_t(pack[11]) << 6 | int64_t(pack[12] >> 2);
-}
-
-void setClock(uint8_t* pack, int64_t scr) {
-    pack[4] = uint8_t(0x44 | (scr >> 27 & 0x38) | (scr >> 28 & 3));
-    pack[5] = uint8_t(scr >> 20);
-    pack[6] = uint8_t((scr >> 12 & 0xF8) | 4 | (scr >> 13 & 3));
-    pack[7] = uint8_t(scr >> 5);
-    pack[8] = uint8_t((scr << 3 & 0xF8) | 4); // extension 0
-    pack[9] = 0x01;
 }
 
 } // namespace
 
 bool Ac3PackFlow::pack(uint8_t* data, size_t size) {
     // An MPEG-2 pack header ('01' after the start code), then whole packets.
-    if (size < kPackHeaderBytes || !startCode(data, 0) || data[3] != kPackStart ||
-        (data[4] & 0xC0) != 0x40)
+    if (size < kPackHeaderBytes || !segments::isPackStart({data, size}) || (data[4] & 0xC0) != 0x40)
         return true;
     m_lastPack.assign(data, data + kPackHeaderBytes);
     size_t at = kPackHeaderBytes + (data[13] & 7);
     while (at + 6 <= size && startCode(data, at) && data[at + 3] > 0xB9) {
         const size_t length = 6 + (size_t(data[at + 4]) << 8 | data[at + 5]);
         if (at + length > size) return true;
-        if (data[at + 3] == kPrivateStream1 && !soundPacket(data + at, length)) return false;
+        if (data[at + 3] == segments::kPrivate1Id && !soundPacket(data + at, length)) return false;
         at += length;
     }
     return true;
@@ -117,7 +86,7 @@ bool Ac3PackFlow::soundPacket(uint8_t* packet, size_t size) {
     bool known = (flags & ~(kStampFlag | kExtensionFlag)) == 0;
     if (known && (flags & kStampFlag)) {
         known = field + kStampBytes <= payload;
-        if (known) pts = readStamp(packet + field);
+        if (known) pts = segments::readStamp(packet + field);
         field += kStampBytes;
     }
     if (known && (flags & kExtensionFlag)) {
@@ -224,7 +193,7 @@ void Ac3PackFlow::lay(uint8_t* packet, size_t total, uint8_t substream, uint8_t 
     p[8] = uint8_t(fields + stuffing);
     p += kPesBytes;
     if (stamp) {
-        writeStamp(p, first->pts);
+        segments::writeStamp(p, first->pts, 0x2);
         p += kStampBytes;
     }
     p = std::copy(extension.begin(), extension.end(), p);
@@ -238,18 +207,14 @@ void Ac3PackFlow::lay(uint8_t* packet, size_t total, uint8_t substream, uint8_t 
     p += length;
     m_sound.erase(m_sound.begin(), m_sound.begin() + length);
     m_laid += length;
-    if (padding > 0) {
-        const size_t padLength = padding - 6;
-        const uint8_t head[] = {0, 0, 1, kPadding, uint8_t(padLength >> 8), uint8_t(padLength)};
-        p = std::copy(std::begin(head), std::end(head), p);
-        std::fill_n(p, padLength, 0xFF);
-    }
+    if (padding > 0) (void)segments::writePadding({p, padding});
 }
 
 std::vector<uint8_t> Ac3PackFlow::finish(size_t packBytes) {
     std::vector<uint8_t> packs;
     if (m_lastPack.size() != kPackHeaderBytes || packBytes < kPackHeaderBytes + 64) return packs;
-    int64_t clock = clockOf(m_lastPack.data());
+    // The clock in 90 kHz units: the packs written here carry no 27 MHz extension.
+    int64_t clock = segments::readScr(m_lastPack, true) / segments::kTicksPerStamp;
     const int64_t rate = std::max<int64_t>(muxRateOf(m_lastPack.data()), 1);
     while (!m_sound.empty()) {
         // Each pack follows the one before at the mux rate.
@@ -258,13 +223,13 @@ std::vector<uint8_t> Ac3PackFlow::finish(size_t packBytes) {
         packs.resize(at + packBytes, 0xFF);
         uint8_t* pack = packs.data() + at;
         std::copy(m_lastPack.begin(), m_lastPack.end(), pack);
-        setClock(pack, clock);
+        (void)segments::writeScr({pack, kPackHeaderBytes}, true, clock * segments::kTicksPerStamp);
         pack[13] = 0xF8; // no pack stuffing
         uint8_t* packet = pack + kPackHeaderBytes;
         packet[0] = 0;
         packet[1] = 0;
         packet[2] = 1;
-        packet[3] = kPrivateStream1;
+        packet[3] = segments::kPrivate1Id;
         const int64_t laid = m_laid;
         lay(packet, packBytes - kPackHeaderBytes, kAc3Substream, 0x80, {});
         if (m_laid == laid) break; // nothing more can be laid
