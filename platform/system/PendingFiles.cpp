@@ -100,35 +100,33 @@ int lockedLeftover(const std::string& pending) {
     return lockedLeftover(pending, readRecord(pending));
 }
 
-enum class Renamed { Done, Taken, Failed };
-
 // Renames `from` to `to` only when nothing stands at `to`.
-Renamed renameWithoutReplacing(const std::string& from, const std::string& to) {
+RenameOutcome renameWithoutReplacing(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return Renamed::Done;
-    if (errno == EEXIST) return Renamed::Taken;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return Renamed::Failed;
+        return RenameOutcome::Done;
+    if (errno == EEXIST) return RenameOutcome::Taken;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return RenameOutcome::Failed;
     // A file system without that rename: a hard link is just as sure not to replace.
     if (::link(from.c_str(), to.c_str()) == 0) {
         ::unlink(from.c_str());
-        return Renamed::Done;
+        return RenameOutcome::Done;
     }
-    if (errno == EEXIST) return Renamed::Taken;
+    if (errno == EEXIST) return RenameOutcome::Taken;
     // Nor hard links (FAT): look first; only a file made in between could still be replaced.
     struct stat info {};
-    if (::lstat(to.c_str(), &info) == 0) return Renamed::Taken;
-    return std::rename(from.c_str(), to.c_str()) == 0 ? Renamed::Done : Renamed::Failed;
+    if (::lstat(to.c_str(), &info) == 0) return RenameOutcome::Taken;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? RenameOutcome::Done : RenameOutcome::Failed;
 }
 
 bool publishUnderFreeName(const std::string& from, const std::string& target, std::string& name) {
     for (int n = 1; n <= kFreeNames; ++n) {
         name = n == 1 ? target : PendingFiles::freeName(target, n);
         switch (renameWithoutReplacing(from, name)) {
-        case Renamed::Done:
+        case RenameOutcome::Done:
             return true;
-        case Renamed::Taken:
+        case RenameOutcome::Taken:
             continue;
-        case Renamed::Failed:
+        case RenameOutcome::Failed:
             return false;
         }
     }
@@ -211,7 +209,12 @@ bool PendingFiles::place() {
     const bool inPlace = std::any_of(m_files.begin(), m_files.end(),
                                      [](const File& file) { return file.temporary.empty(); });
     // A run with a file written in place (a device) cannot move: its files go one by one.
-    const bool placed = m_run && m_files.size() > 1 && !inPlace ? placeRun() : placeEach();
+    bool placed = true;
+    if (m_run && m_files.size() > 1 && !inPlace)
+        placed = placeRun(0, m_files.size());
+    else
+        for (size_t i = 0; i < m_files.size() && placed; ++i)
+            placed = m_files[i].temporary.empty() || placeRun(i, i + 1);
     if (!placed) {
         (void)undo(0);
         discard();
@@ -226,45 +229,21 @@ bool PendingFiles::place() {
     return true;
 }
 
-bool PendingFiles::placeEach() {
-    for (size_t i = 0; i < m_files.size(); ++i) {
-        const File& file = m_files[i];
-        if (file.temporary.empty()) continue;
-        bool done = false;
-        for (int n = 1; n <= kFreeNames && !done; ++n) {
-            const std::string name = n == 1 ? file.target : freeName(file.target, n);
-            switch (placeAt(i, name, n == 1 && file.taken == Taken::Replace)) {
-            case Move::Done:
-                done = true;
-                break;
-            case Move::Taken:
-                break;
-            case Move::Failed:
-                return false;
-            }
-        }
-        if (!done) return false;
-    }
-    return true;
-}
-
-// Each attempt names every file after one first name; a name taken part way takes the files of
-// the attempt back to their pending names, and the run tries the next first name.
-bool PendingFiles::placeRun() {
-    const std::string& first = m_files.front().target;
+bool PendingFiles::placeRun(size_t from, size_t to) {
+    const std::string& first = m_files[from].target;
     for (int n = 1; n <= kFreeNames; ++n) {
         const std::string base = n == 1 ? first : freeName(first, n);
         const size_t start = m_placed.size();
         bool taken = false;
-        for (size_t i = 0; i < m_files.size() && !taken; ++i) {
-            const std::string name = i == 0 ? base : m_run(base, i);
+        for (size_t i = from; i < to && !taken; ++i) {
+            const std::string name = i == from ? base : m_run(base, i - from);
             switch (placeAt(i, name, n == 1 && m_files[i].taken == Taken::Replace)) {
-            case Move::Done:
+            case RenameOutcome::Done:
                 break;
-            case Move::Taken:
+            case RenameOutcome::Taken:
                 taken = true;
                 break;
-            case Move::Failed:
+            case RenameOutcome::Failed:
                 return false;
             }
         }
@@ -278,7 +257,7 @@ bool PendingFiles::placeRun() {
 // rename itself: the two names are exchanged, and what came out is looked at. A stranger goes
 // straight back. A file system without exchange moves the target aside first and looks at it
 // there; the file then goes in only where nothing stands.
-PendingFiles::Move PendingFiles::placeAt(size_t index, const std::string& name, bool mayReplace) {
+RenameOutcome PendingFiles::placeAt(size_t index, const std::string& name, bool mayReplace) {
     File& file = m_files[index];
     const std::optional<FileIdentity>& agreed = file.agreed;
     if (mayReplace && agreed) {
@@ -286,16 +265,16 @@ PendingFiles::Move PendingFiles::placeAt(size_t index, const std::string& name, 
                         RENAME_EXCHANGE) == 0) {
             if (identityOf(AT_FDCWD, file.temporary.c_str(), AT_SYMLINK_NOFOLLOW) == agreed) {
                 m_placed.push_back({index, name, Placed::Aside::Exchanged, {}});
-                return Move::Done;
+                return RenameOutcome::Done;
             }
             if (::renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, name.c_str(),
                             RENAME_EXCHANGE) != 0) {
                 // The stranger is stuck under the pending name: it is not ours to remove, and
                 // the file stays under the target for the caller to report.
                 file.temporary.clear();
-                return Move::Failed;
+                return RenameOutcome::Failed;
             }
-            return Move::Taken;
+            return RenameOutcome::Taken;
         }
         if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
             std::string backup;
@@ -303,50 +282,43 @@ PendingFiles::Move PendingFiles::placeAt(size_t index, const std::string& name, 
                 const std::string aside =
                     n == 1 ? name + ".old" : name + "." + std::to_string(n) + ".old";
                 switch (renameWithoutReplacing(name, aside)) {
-                case Renamed::Done:
+                case RenameOutcome::Done:
                     backup = aside;
                     break;
-                case Renamed::Taken:
+                case RenameOutcome::Taken:
                     continue;
-                case Renamed::Failed:
+                case RenameOutcome::Failed:
                     if (errno == ENOENT)
                         n = kPendingNames; // the target went: nothing to replace
                     else
-                        return Move::Failed;
+                        return RenameOutcome::Failed;
                 }
             }
             if (!backup.empty()) {
                 if (identityOf(AT_FDCWD, backup.c_str(), AT_SYMLINK_NOFOLLOW) != agreed) {
                     (void)renameWithoutReplacing(backup, name);
-                    return Move::Taken;
+                    return RenameOutcome::Taken;
                 }
                 switch (renameWithoutReplacing(file.temporary, name)) {
-                case Renamed::Done:
+                case RenameOutcome::Done:
                     m_placed.push_back({index, name, Placed::Aside::Moved, backup});
-                    return Move::Done;
-                case Renamed::Taken:
+                    return RenameOutcome::Done;
+                case RenameOutcome::Taken:
                     // A stranger came in between; the agreed file stays under its backup name.
-                    return Move::Taken;
-                case Renamed::Failed:
+                    return RenameOutcome::Taken;
+                case RenameOutcome::Failed:
                     (void)renameWithoutReplacing(backup, name);
-                    return Move::Failed;
+                    return RenameOutcome::Failed;
                 }
             }
         } else if (errno != ENOENT) {
-            return Move::Failed;
+            return RenameOutcome::Failed;
         }
         // The target went away meanwhile: the file goes in only where nothing stands.
     }
-    switch (renameWithoutReplacing(file.temporary, name)) {
-    case Renamed::Done:
-        m_placed.push_back({index, name, Placed::Aside::None, {}});
-        return Move::Done;
-    case Renamed::Taken:
-        return Move::Taken;
-    case Renamed::Failed:
-        break;
-    }
-    return Move::Failed;
+    const RenameOutcome outcome = renameWithoutReplacing(file.temporary, name);
+    if (outcome == RenameOutcome::Done) m_placed.push_back({index, name, Placed::Aside::None, {}});
+    return outcome;
 }
 
 bool PendingFiles::ownsFileAt(const File& file, const std::string& path) const {
@@ -369,7 +341,7 @@ bool PendingFiles::undo(size_t from) {
             break;
         case Placed::Aside::Moved:
         case Placed::Aside::None:
-            if (renameWithoutReplacing(placed.name, file.temporary) == Renamed::Done) {
+            if (renameWithoutReplacing(placed.name, file.temporary) == RenameOutcome::Done) {
                 if (placed.aside == Placed::Aside::Moved)
                     (void)renameWithoutReplacing(placed.backup, placed.name);
                 continue;

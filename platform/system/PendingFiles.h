@@ -31,6 +31,10 @@ namespace platform {
 /// and the output takes a free name beside it.
 /// Thread-safety: one thread at a time; separate objects (in one process or several) may write
 /// to the same targets.
+/// How a rename that may not replace a file ended: done, the name held by another file, or
+/// failed (`errno` says why).
+enum class RenameOutcome { Done, Taken, Failed };
+
 class PendingFiles {
 public:
     /// What a crashed output leaves for the next one to the same target.
@@ -116,14 +120,14 @@ private:
         Aside aside = Aside::None;
         std::string backup;
     };
-    enum class Move { Done, Taken, Failed };
-
-    Move placeAt(size_t index, const std::string& name, bool mayReplace);
+    RenameOutcome placeAt(size_t index, const std::string& name, bool mayReplace);
     /// Takes the placed files from `from` on back to their pending names, last first, and puts
     /// back what they replaced; false when one could not be taken back.
     bool undo(size_t from);
-    bool placeEach();
-    bool placeRun();
+    /// Names the files `from` to `to` (past the last) as one run of `m_run` after the first's
+    /// target or, taken, after each of its free names in turn; a name taken part way takes the
+    /// attempt's files back to their pending names first. One file is a run of one.
+    bool placeRun(size_t from, size_t to);
     bool ownsFileAt(const File& file, const std::string& path) const;
     void release(File& file);
 
