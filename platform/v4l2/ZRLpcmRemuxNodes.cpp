@@ -217,7 +217,7 @@ ZRGraphResult ZRMarrackMuxerNode::onPause(ZRGraphState from) {
     std::lock_guard lock(m_mutex);
     m_muxer.reset();
     m_pendingAudio.clear();
-    m_failed = m_finished = false;
+    m_failed = m_finished = m_stopping = false;
     m_videoEnded = !inputPin(0)->isConnected();
     m_audioEnded = !inputPin(1)->isConnected();
     m_videoFrames = m_audioBytes = m_videoTime = m_audioSamples = 0;
@@ -241,9 +241,11 @@ bool ZRMarrackMuxerNode::openLocked() {
                      type.width, type.height, inputPin(1)->isConnected())) {
         qWarning("Marrack Muxer: the program stream could not be started");
         m_failed = true;
+        m_streamOpened.notify_all();
         return false;
     }
     m_muxer = std::move(muxer);
+    m_streamOpened.notify_all();
     return true;
 }
 
@@ -275,10 +277,17 @@ void ZRMarrackMuxerNode::writeAudioLocked() {
 
 void ZRMarrackMuxerNode::receive(ZRGraphPin* input, const ZRMediaSample& sample) {
     if (!sample.data || sample.data->empty()) return;
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (m_failed || m_finished) return;
     if (input == inputPin(1)) {
-        // Until the first picture opens the stream the sound waits, within a bound.
+        // Until the first picture opens the stream the sound waits, within a bound; beyond it
+        // the sound's thread waits too rather than lose sound. Only a stream whose pictures
+        // ended before any came drops it.
+        m_streamOpened.wait(lock, [this] {
+            return m_muxer || m_pendingAudio.size() < kMaxPendingAudio || m_videoEnded ||
+                   m_stopping || m_failed || m_finished;
+        });
+        if (m_failed || m_finished) return;
         if (!m_muxer && m_pendingAudio.size() >= kMaxPendingAudio) return;
         const size_t whole = sample.data->size() & ~size_t(kBytesPerFrame - 1);
         m_pendingAudio.insert(m_pendingAudio.end(), sample.data->begin(),
@@ -325,6 +334,7 @@ void ZRMarrackMuxerNode::parseVideoLocked(const uint8_t* data, size_t size) {
 void ZRMarrackMuxerNode::finishLocked() {
     if (m_finished) return;
     m_finished = true;
+    m_streamOpened.notify_all();
     if (!m_muxer || m_failed) return;
     parseVideoLocked(nullptr, 0);
     writeAudioLocked();
@@ -332,10 +342,17 @@ void ZRMarrackMuxerNode::finishLocked() {
     flushLocked();
 }
 
+void ZRMarrackMuxerNode::beginStop() {
+    std::lock_guard lock(m_mutex);
+    m_stopping = true;
+    m_streamOpened.notify_all();
+}
+
 void ZRMarrackMuxerNode::endOfStream(ZRGraphPin* input) {
     {
         std::lock_guard lock(m_mutex);
         (input == inputPin(0) ? m_videoEnded : m_audioEnded) = true;
+        m_streamOpened.notify_all();
         if (!m_videoEnded || !m_audioEnded) return;
         finishLocked();
     }

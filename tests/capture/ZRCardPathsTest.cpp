@@ -6,6 +6,7 @@
 #include "capture/ZRWDMCapPath.h"
 #include "platform/ffmpeg/FFmpegHandles.h"
 #include "platform/graph/ZRDecoderNode.h"
+#include "platform/graph/ZRGraph.h"
 #include "platform/segments/MpegJoiner.h"
 #include "platform/segments/ZRMpegSegmentWriter.h"
 #include "platform/segments/ZRSegmentList.h"
@@ -30,10 +31,12 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -854,7 +857,8 @@ TEST(PlaybackPaths, Kestrel200RemuxCarriesTheVideoAndLpcmSound) {
     constexpr int64_t kThreeSecondsOfSound = 48000 * 4 * 3;
     ASSERT_TRUE(waitFor(
         [&] { return decoder->decoded() >= 95 && muxer->audioBytes() > kThreeSecondsOfSound; },
-        30000));
+        30000))
+        << decoder->decoded() << " pictures, " << muxer->audioBytes() << " bytes of sound";
     QThread::msleep(300);
     ASSERT_EQ(f.base.setGraphState(0), kZRGraphOk);
 
@@ -872,6 +876,77 @@ TEST(PlaybackPaths, Kestrel200RemuxCarriesTheVideoAndLpcmSound) {
     EXPECT_GT(got[AV_CODEC_ID_PCM_DVD], 10);
     EXPECT_EQ(got[AV_CODEC_ID_MP2], 0);
     EXPECT_GT(muxer->audioBytes(), kThreeSecondsOfSound);
+}
+
+namespace {
+
+/// A node with one output of `type`, for samples handed to its peer by the test.
+class StubOutput : public ZRGraphNode {
+public:
+    explicit StubOutput(ZRMediaType type) : ZRGraphNode("Stub") {
+        addPin(ZRGraphPin::Direction::Output, "Out", std::move(type));
+    }
+};
+
+} // namespace
+
+// Sound that comes well before the first picture (the pictures' thread started late) is kept
+// whole: the sound's thread waits for the picture rather than drop what is past the two seconds
+// held. A stop releases a sound thread still waiting when no picture came.
+TEST(MarrackMuxer, SoundAheadOfTheFirstPictureIsKeptAndAStopReleasesItsThread) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("pictures.m1v");
+    (void)ffprobe::run({"-v", "error", "-f", "lavfi", "-i", "testsrc=size=352x288:rate=25",
+                        "-frames:v", "5", "-c:v", "mpeg1video", "-f", "mpeg1video", file},
+                       "ffmpeg");
+    std::ifstream in(file.toStdString(), std::ios::binary);
+    const std::vector<uint8_t> pictures((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(pictures.size(), 1000u);
+    constexpr size_t kPiece = 48000 / 40 * 4; // 25 ms of 48 kHz stereo
+    constexpr int kPieces = 120;              // three seconds
+
+    for (const bool picturesCome : {true, false}) {
+        SCOPED_TRACE(picturesCome ? "pictures come" : "no picture, a stop");
+        ZRGraph graph;
+        ZRMediaType videoType{kZRStreamVideo, "mpeg1video"};
+        videoType.width = 352;
+        videoType.height = 288;
+        auto video = std::make_unique<StubOutput>(videoType);
+        auto sound = std::make_unique<StubOutput>(ZRMediaType{kZRStreamAudio, "lpcm"});
+        auto muxer = std::make_unique<ZRMarrackMuxerNode>();
+        ZRGraphPin* videoOut = video->outputPin(0);
+        ZRGraphPin* soundOut = sound->outputPin(0);
+        ZRMarrackMuxerNode* m = muxer.get();
+        graph.addNode(std::move(video), "video");
+        graph.addNode(std::move(sound), "sound");
+        graph.addNode(std::move(muxer), "Marrack Muxer");
+        ASSERT_EQ(graph.connect(videoOut, m->inputPin(0)), kZRGraphOk);
+        ASSERT_EQ(graph.connect(soundOut, m->inputPin(1)), kZRGraphOk);
+        ASSERT_EQ(graph.setState(ZRGraphState::Running), kZRGraphOk);
+
+        std::atomic<int> handed{0};
+        std::thread soundThread([&] {
+            for (int i = 0; i < kPieces; ++i) {
+                m->receive(m->inputPin(1),
+                           ZRMediaSample::fromBytes(std::vector<uint8_t>(kPiece, uint8_t(i))));
+                ++handed;
+            }
+        });
+        // The sound runs ahead by the two seconds held and then waits.
+        ASSERT_TRUE(waitFor([&] { return handed.load() >= 80; }, 10000));
+        QThread::msleep(200);
+        EXPECT_LT(handed.load(), kPieces);
+        if (picturesCome) {
+            m->receive(m->inputPin(0), ZRMediaSample::fromBytes(pictures));
+            soundThread.join();
+            m->endOfStream(m->inputPin(0));
+            m->endOfStream(m->inputPin(1));
+            EXPECT_EQ(m->videoFrames(), 5);
+            EXPECT_EQ(m->audioBytes(), int64_t(kPiece) * kPieces);
+        }
+        ASSERT_EQ(graph.setState(ZRGraphState::Stopped), kZRGraphOk);
+        if (!picturesCome) soundThread.join();
+    }
 }
 
 TEST(PlaybackPaths, BuildWithoutTheReaderTracesAndGoesOn) {
