@@ -1,5 +1,6 @@
 #include "classes/helpers/ZRTextFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -127,6 +128,14 @@ QString formatDuration(int64_t seconds) {
                QStringLiteral(" d");
     return QString::number(n / 12) + QStringLiteral(" a ") + QString::number(n % 12) +
            QStringLiteral(" mon");
+}
+
+QString nameListText(const QStringList& names, int shown) {
+    shown = std::max(shown, 2);
+    if (names.size() <= shown) return names.join(QLatin1Char('\n'));
+    const int listed = shown - 1;
+    return names.mid(0, listed).join(QLatin1Char('\n')) + QStringLiteral("\nand ") +
+           QString::number(names.size() - listed) + QStringLiteral(" more");
 }
 
 QString tvStandardText(int32_t standard) {

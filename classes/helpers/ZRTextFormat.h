@@ -8,6 +8,7 @@
 #include "classes/helpers/ZRGuid.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -43,5 +44,9 @@ QString formatByteSize(int64_t bytes, int digits);
 /// The two largest units of a duration: "59 sec", "59 min 59 sec", "1 d 00 h", "1 w 0 d",
 /// "1 mon 00 d", "1 a 0 mon".
 QString formatDuration(int64_t seconds);
+/// A list of names for a message: one a line, at most `shown` of them; past that the first
+/// `shown` - 1 and "and N more" on the last line, so that a message over hundreds of files keeps
+/// the size of the screen. Empty for no names.
+QString nameListText(const QStringList& names, int shown = 5);
 /// The name of an analog video standard value, or "Format #" and 8 digits.
 QString tvStandardText(int32_t standard);

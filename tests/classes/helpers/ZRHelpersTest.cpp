@@ -129,6 +129,21 @@ TEST(ZRTextFormat, TimesSizesAndDurations) {
         EXPECT_EQ(formatDuration(d.seconds), QString::fromLatin1(d.text)) << d.seconds;
 }
 
+TEST(ZRTextFormat, NameListsStayShortWhateverTheirLength) {
+    const auto names = [](int n) {
+        QStringList list;
+        for (int i = 1; i <= n; ++i)
+            list << QStringLiteral("f%1").arg(i);
+        return list;
+    };
+    EXPECT_EQ(nameListText({}), QString());
+    EXPECT_EQ(nameListText(names(1)), QStringLiteral("f1"));
+    EXPECT_EQ(nameListText(names(5)), QStringLiteral("f1\nf2\nf3\nf4\nf5"));
+    EXPECT_EQ(nameListText(names(6)), QStringLiteral("f1\nf2\nf3\nf4\nand 2 more"));
+    EXPECT_EQ(nameListText(names(200), 3), QStringLiteral("f1\nf2\nand 198 more"));
+    EXPECT_EQ(nameListText(names(200)).count(QLatin1Char('\n')), 4);
+}
+
 TEST(ZRTextFormat, TvStandards) {
     EXPECT_EQ(tvStandardText(0), QStringLiteral("None"));
     EXPECT_EQ(tvStandardText(0x10), QStringLiteral("PAL B"));
