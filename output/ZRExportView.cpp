@@ -22,6 +22,7 @@
 #include <QDoubleValidator>
 #include <QFocusEvent>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSignalBlocker>
@@ -129,7 +130,8 @@ ZRExportView::ZRExportView(QWidget* parent, const char* name, Qt::WindowFlags fl
     }
     // An editable box takes the focus itself (it is its line edit's focus proxy), and hands
     // the focus events to the line edit past its filters: the boxes are watched.
-    for (ZRComboBox* box : {m_widthBox, m_heightBox, m_maxBitrateBox, m_avgBitrateBox})
+    for (ZRComboBox* box : {m_frameRateBox, m_widthBox, m_heightBox, m_sampleRateBox,
+                            m_maxBitrateBox, m_avgBitrateBox})
         box->installEventFilter(this);
     m_maxBitrateBox->hide();
     m_avgBitrateBox->hide();
@@ -224,9 +226,9 @@ void ZRExportView::setTimeline(IZRTimeline* timeline) {
         const QSignalBlocker blockMax(m_maxBitrateBox);
         const QSignalBlocker blockAvg(m_avgBitrateBox);
         if (config->hasKey(QLatin1String(kMaxBitrateKey)))
-            m_maxBitrateBox->setEditText(config->readEntry(QLatin1String(kMaxBitrateKey)));
+            showBitrate(m_maxBitrateBox, config->readEntry(QLatin1String(kMaxBitrateKey)));
         if (config->hasKey(QLatin1String(kAvgBitrateKey)))
-            m_avgBitrateBox->setEditText(config->readEntry(QLatin1String(kAvgBitrateKey)));
+            showBitrate(m_avgBitrateBox, config->readEntry(QLatin1String(kAvgBitrateKey)));
     }
     if (m_profileBox->count() > 0) {
         const QSignalBlocker block(m_profileBox);
@@ -282,15 +284,20 @@ void ZRExportView::slotFormatActivated(int index) {
     setProfileBoxEditable(profile.userMade);
     m_saveButton->setEnabled(profile.userMade);
     m_deleteButton->setEnabled(profile.userMade);
-    const bool audioFree = !formatFixesAudio(profile.formatId);
-    m_sampleRateBox->setEnabled(audioFree);
-    m_channelsBox->setEnabled(audioFree);
+    applyAudioRule();
 
     m_widthBox->addItem(QString::number(profile.width));
     m_heightBox->addItem(QString::number(profile.height));
     m_frameRateBox->addItem(QString::number(profile.fps, 'g', 6));
     m_sampleRateBox->setCurrentText(QString::number(profile.sampleRate));
     m_channelsBox->setCurrentIndex(profile.channels == 1 ? 0 : 1);
+}
+
+void ZRExportView::applyAudioRule() {
+    const ExportProfile* profile = currentProfile();
+    const bool audioFree = profile && !formatFixesAudio(profile->formatId);
+    m_sampleRateBox->setEnabled(audioFree);
+    m_channelsBox->setEnabled(audioFree);
 }
 
 void ZRExportView::fillCodecLists(ExportProfile& profile) {
@@ -399,7 +406,48 @@ void ZRExportView::slotFrameRateActivated(const QString&) {}
 void ZRExportView::slotWidthActivated(const QString&) {}
 void ZRExportView::slotHeightActivated(const QString&) {}
 void ZRExportView::slotSampleRateActivated(int) {}
-void ZRExportView::slotUpdateFrameRate() {}
+
+void ZRExportView::slotUpdateFrameRate() {
+    commitFrameRate();
+}
+
+bool ZRExportView::commitTypedValue(ZRComboBox* box, const QValidator* validator,
+                                    const QString& inUse, const QString& refusal) {
+    if (accepts(validator, box->currentText())) return true;
+    {
+        const QSignalBlocker block(box);
+        box->setEditText(inUse);
+    }
+    ZRWindowServices::current().warning(this, QLatin1String(kMessageCaption), refusal);
+    return false;
+}
+
+bool ZRExportView::commitFrameRate() {
+    const ExportProfile* profile = currentProfile();
+    if (!profile) return true;
+    const QString inUse = QString::number(profile->fps, 'g', 6);
+    return commitTypedValue(m_frameRateBox, m_fpsValidator, inUse,
+                            tr("A frame rate from %1 to %2 frames a second is written.\n"
+                               "The profile keeps %3.")
+                                .arg(QString::number(ExportProfile::kMinFps),
+                                     QString::number(ExportProfile::kMaxFps), inUse));
+}
+
+bool ZRExportView::commitSampleRate() {
+    const ExportProfile* profile = currentProfile();
+    if (!profile) return true;
+    const QString inUse = QString::number(profile->sampleRate);
+    return commitTypedValue(m_sampleRateBox, m_sampleRateValidator, inUse,
+                            tr("A sample rate from %1 to %2 Hz is written.\n"
+                               "The profile keeps %3 Hz.")
+                                .arg(ExportProfile::kMinSampleRate)
+                                .arg(ExportProfile::kMaxSampleRate)
+                                .arg(inUse));
+}
+
+bool ZRExportView::commitTypedValues() {
+    return commitFrameRate() && commitSampleRate() && commitFrameSize();
+}
 
 void ZRExportView::applySize(bool widthEdited, int value) {
     const ExportProfile& current = *currentProfile();
@@ -434,14 +482,28 @@ bool ZRExportView::commitFrameSize() {
     const std::span<const platform::DiscPictureSize> sizes = profile->discSizes();
     const QString width = QString::number(profile->width);
     const QString height = QString::number(profile->height);
-    if (sizes.empty() ||
-        (m_widthBox->currentText() == width && m_heightBox->currentText() == height))
+    // Any size in the limits is stored as typed where the format does not fix it; a side that is
+    // no size yet ("5") is not.
+    if (sizes.empty() && accepts(m_sizeValidator, m_widthBox->currentText()) &&
+        accepts(m_sizeValidator, m_heightBox->currentText()))
+        return true;
+    if (!sizes.empty() && m_widthBox->currentText() == width &&
+        m_heightBox->currentText() == height)
         return true;
     {
         const QSignalBlocker blockWidth(m_widthBox);
         const QSignalBlocker blockHeight(m_heightBox);
         m_widthBox->setEditText(width);
         m_heightBox->setEditText(height);
+    }
+    if (sizes.empty()) {
+        ZRWindowServices::current().warning(
+            this, QLatin1String(kMessageCaption),
+            tr("A width and height from %1 to %2 pixels are written.\nThe profile keeps %3.")
+                .arg(ExportProfile::kMinFrameSide)
+                .arg(ExportProfile::kMaxFrameSide)
+                .arg(sizeText(profile->width, profile->height)));
+        return false;
     }
     QString disc;
     switch (*discFormat(profile->formatId)) {
@@ -538,7 +600,7 @@ bool ZRExportView::writeProfiles() {
 }
 
 void ZRExportView::slotSaveClicked() {
-    if (m_current < 0 || !commitFrameSize()) return;
+    if (m_current < 0 || !commitTypedValues()) return;
     m_profiles.at(m_current).saved = true;
     writeProfiles();
 }
@@ -556,14 +618,22 @@ void ZRExportView::slotDeleteClicked() {
     writeProfiles();
 }
 
+// A text that is a list item makes that item current: the box, finding the typed text among its
+// items as the typing ends (Return, focus out), would otherwise report it as picked from the list,
+// whose rule sets the paired average.
+void ZRExportView::showBitrate(ZRComboBox* box, const QString& text) {
+    const QSignalBlocker block(box);
+    const int item = box->findText(text, Qt::MatchExactly);
+    if (item >= 0)
+        box->setCurrentIndex(item);
+    else
+        box->setEditText(text);
+}
+
 void ZRExportView::showBitrates(const QString& maximum, const QString& average, int beeps) {
     beep(beeps);
-    {
-        const QSignalBlocker blockMax(m_maxBitrateBox);
-        const QSignalBlocker blockAvg(m_avgBitrateBox);
-        m_maxBitrateBox->setEditText(maximum);
-        m_avgBitrateBox->setEditText(average);
-    }
+    showBitrate(m_maxBitrateBox, maximum);
+    showBitrate(m_avgBitrateBox, average);
     if (QConfig* config = settings()) {
         config->setGroup(QLatin1String(kGeneralGroup));
         config->writeEntry(QLatin1String(kMaxBitrateKey), maximum);
@@ -649,10 +719,34 @@ bool ZRExportView::eventFilter(QObject* watched, QEvent* event) {
             commitMaximum();
         else if (watched == m_avgBitrateBox)
             commitAverage();
+        else if (watched == m_frameRateBox)
+            commitFrameRate();
+        else if (watched == m_sampleRateBox)
+            commitSampleRate();
         // Moving from one side of the size to the other commits nothing yet: the size is
         // whole only with both.
         else if (isSizeEdit(watched) && !isSizeEdit(QApplication::focusWidget()))
             commitFrameSize();
+    }
+    // The line edit answers Return only for text its validator accepts: text that is no value
+    // yet ("0") is committed, and so refused or raised to a limit, here.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* box = qobject_cast<ZRComboBox*>(watched);
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && box && box->validator() &&
+            !accepts(box->validator(), box->currentText())) {
+            if (box == m_maxBitrateBox)
+                commitMaximum();
+            else if (box == m_avgBitrateBox)
+                commitAverage();
+            else if (box == m_frameRateBox)
+                commitFrameRate();
+            else if (box == m_sampleRateBox)
+                commitSampleRate();
+            else if (isSizeEdit(box))
+                commitFrameSize();
+            return true;
+        }
     }
     return ZRFrame::eventFilter(watched, event);
 }

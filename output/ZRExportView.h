@@ -16,6 +16,7 @@ class IZRPos;
 class IZRTimeline;
 class QDoubleValidator;
 class QIntValidator;
+class QValidator;
 class QSBWidget;
 class QTimer;
 class ZRComboBox;
@@ -39,9 +40,10 @@ class ZRTCWidget;
 /// the box's signals. Edits of a built-in profile derive a user profile first. An edit is stored
 /// only when its validator accepts it and, for an MPEG disc format, when the export module writes
 /// the size it makes (`ExportProfile::discSizes`; a stored size the disc does not take may move
-/// one side at a time to a width or height the disc has). A size typed and not stored is refused
-/// with a message naming the disc's sizes, and the stored one comes back, when it is committed:
-/// Return or focus out of the width or height, Save, Render.
+/// one side at a time to a width or height the disc has). A size, frame rate or sample rate typed
+/// and not stored is refused with a message naming what is written (the disc's sizes, the
+/// limits), and the stored one comes back, when it is committed: Return or focus out of its box,
+/// Save, Render.
 ///
 /// Render (`slotRenderClicked`) renders the marked range into one file through the engine on
 /// the GUI thread; the engine's progress callback reaches `exportProgress` for every frame, which
@@ -106,7 +108,8 @@ public:
     virtual void syncMarksFromTimeline();
     /// Enables or disables together the eight setting boxes, the five transport buttons other
     /// than play, the two range buttons and the tab bar; Save and Delete go off, or on only for
-    /// a user-made profile.
+    /// a user-made profile. Enabled, sample rate and channels stay greyed where the profile's
+    /// format fixes the sound.
     virtual void setControlsEnabled(bool on);
     /// Replaces the free-space query of the disk watch (statvfs by default).
     void setFreeSpaceQuery(FreeSpaceQuery query);
@@ -226,7 +229,7 @@ public Q_SLOTS:
     virtual void slotTimelineQuery();
     /// Return in the profile name: renames a user profile; a refused name puts the old one back.
     virtual void slotUpdateFormat();
-    /// Empty: Return in the frame rate changes nothing beyond the typed value.
+    /// Return in the frame rate: commits it (`commitFrameRate`).
     virtual void slotUpdateFrameRate();
     virtual void slotUpdateMaxBitrate();
     virtual void slotUpdateAvgBitrate();
@@ -270,6 +273,9 @@ private:
 
     ZRComboBox* makeBox(bool editable, const char* name, const QString& toolTip);
     void setProfileBoxEditable(bool editable);
+    /// Sample rate and channels are editable only where the current profile's format leaves
+    /// the sound to the user (not for DV and the MPEG discs, whose modules fix it).
+    void applyAudioRule();
     void fillCodecLists(ExportProfile& profile);
     /// The profile an edit goes to: the current one, or a profile derived from a built-in one.
     ExportProfile* editTarget();
@@ -279,9 +285,19 @@ private:
     /// the two make a size the format takes, else with the stored other side, else not at all.
     void applySize(bool widthEdited, int value);
     bool isSizeEdit(const QObject* object) const;
-    /// True when the boxes show the current profile's size or the format does not fix it; else
-    /// tells the user which sizes the disc takes, puts the stored size back and answers false.
+    /// True when the boxes show a size that is stored: the current profile's where the format
+    /// fixes the sizes, any size in the limits elsewhere; else tells the user which sizes are
+    /// written (the disc's, or the limits), puts the stored size back and answers false.
     bool commitFrameSize();
+    /// True when `box` shows a value its validator accepts (and so the one stored); else puts
+    /// `inUse` back, shows `refusal` and answers false.
+    bool commitTypedValue(ZRComboBox* box, const QValidator* validator, const QString& inUse,
+                          const QString& refusal);
+    bool commitFrameRate();
+    bool commitSampleRate();
+    /// Commits the frame rate, the sample rate and the size, stopping at the first refused.
+    bool commitTypedValues();
+    void showBitrate(ZRComboBox* box, const QString& text);
     void commitMaximum();
     void commitAverage();
     void showBitrates(const QString& maximum, const QString& average, int beeps);

@@ -59,6 +59,8 @@ void ZRExportView::setControlsEnabled(bool on) {
     for (ZRComboBox* box : {m_profileBox, m_videoCodecBox, m_frameRateBox, m_widthBox, m_heightBox,
                             m_audioCodecBox, m_sampleRateBox, m_channelsBox})
         box->setEnabled(on);
+    // Enabled together, the boxes a format fixes would take edits the render never uses.
+    if (on) applyAudioRule();
     for (int i = 0; i < TransportCount; ++i)
         if (i != Play) m_transport[size_t(i)]->setEnabled(on);
     m_markInButton->setEnabled(on);
@@ -155,7 +157,7 @@ void ZRExportView::slotRenderClicked() {
         return;
     }
     if (!m_timeline || m_timeline->endPosition()->toFrames() == 0.0) return;
-    if (!commitFrameSize()) return;
+    if (!commitTypedValues()) return;
 
     state.exportRunning = true;
     const ExportProfile profile = *current;

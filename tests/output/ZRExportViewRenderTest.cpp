@@ -141,6 +141,31 @@ TEST_F(RenderTest, RefusalsLeaveThePageIdle) {
     expectIdle();
 }
 
+// After a render, whether it ran to its end or was stopped, sample rate and channels are greyed
+// again where the profile's format fixes the sound, and editable where it does not.
+TEST_F(RenderTest, SettingsTheFormatFixesStayGreyedAfterARender) {
+    const struct {
+        int profile;
+        bool editable;
+    } cases[] = {{7, false}, {3, false}, {1, false}, {0, true}};
+    for (const auto& c : cases) {
+        for (const bool stop : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.profile << (stop ? " stopped" : ""));
+            makeProject(10, c.profile);
+            services.file = path("fixed");
+            hub.onProgress = [&](int call, IZRPos*) {
+                if (stop && call == 2) view->slotRenderClicked();
+            };
+            view->slotRenderClicked();
+            EXPECT_GT(hub.calls, 0);
+            expectIdle();
+            EXPECT_EQ(view->sampleRateBox()->isEnabled(), c.editable);
+            EXPECT_EQ(view->channelsBox()->isEnabled(), c.editable);
+            EXPECT_TRUE(view->frameRateBox()->isEnabled());
+        }
+    }
+}
+
 // The module file that cannot be written ends the render with the failure box, before the
 // file is asked for.
 TEST_F(RenderTest, AModuleFileThatCannotBeSavedEndsTheRender) {

@@ -14,6 +14,7 @@
 #include "views/ZRWindowServices.h"
 
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,11 +38,12 @@ public:
     void warning(QWidget*, const QString&, const QString& text) override { warnings << text; }
 };
 
-// Types `text` over the box's text as the user does, Return after it when `commit`.
+// Types `text` over the box's text as the user does (the keys reach the box, which hands them to
+// its line edit), Return after it when `commit`.
 void type(ZRComboBox* box, const char* text, bool commit) {
     box->lineEdit()->selectAll();
-    QTest::keyClicks(box->lineEdit(), QLatin1String(text));
-    if (commit) QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QTest::keyClicks(box, QLatin1String(text));
+    if (commit) QTest::keyClick(box, Qt::Key_Return);
 }
 
 QString sizeText(int width, int height) {
@@ -438,6 +440,91 @@ TEST_F(ExportViewTest, LeavingABitRateBoxCommitsIt) {
     type(view->avgBitrateBox(), "9500000", false);
     view->widthBox()->setFocus();
     EXPECT_EQ(view->avgBitrateBox()->currentText(), QStringLiteral("8000000"));
+}
+
+// A maximum typed below the limit and left rises to the limit; the average follows the rule that
+// it is not above the maximum, and not the pairing of a list pick (the limit's text is an item).
+TEST_F(ExportViewTest, AMaximumTypedBelowTheLimitTakesTheAverageDownToIt) {
+    auto view = page();
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    choose(*view, 7);
+    const struct {
+        const char* maximum;
+        const char* average;
+        bool leave; ///< left by the focus, else Return
+        const char* maximumShown;
+        const char* averageShown;
+    } cases[] = {
+        {"0", "6000000", true, "3000000", "3000000"},
+        {"0", "6000000", false, "3000000", "3000000"},
+        {"5000000", "4500000", false, "5000000", "4500000"},
+        {"7000000", "6500000", true, "7000000", "6500000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.maximum << (c.leave ? " left" : " Return"));
+        {
+            const QSignalBlocker block(view->avgBitrateBox());
+            view->avgBitrateBox()->setEditText(QLatin1String(c.average));
+        }
+        view->maxBitrateBox()->setFocus();
+        type(view->maxBitrateBox(), c.maximum, !c.leave);
+        if (c.leave) view->widthBox()->setFocus();
+        EXPECT_EQ(view->maxBitrateBox()->currentText(), QLatin1String(c.maximumShown));
+        EXPECT_EQ(view->avgBitrateBox()->currentText(), QLatin1String(c.averageShown));
+        settings().setGroup(QStringLiteral("General Settings"));
+        EXPECT_EQ(settings().readEntry(QStringLiteral("MPEGAvgBitrate")),
+                  QLatin1String(c.averageShown));
+    }
+    // A pick from the list still sets the pair.
+    view->slotMaxBitrateActivated(1);
+    EXPECT_EQ(view->avgBitrateBox()->currentText(), QStringLiteral("5250000"));
+}
+
+// A value typed that no render can use ("0" frames a second, a size of 5 pixels, a sample rate of
+// 5 Hz) is refused when committed (Return, leaving the box, Save, Render): the value in use comes
+// back with a message, and no profile is derived.
+TEST_F(ExportViewTest, AValueTypedThatCannotBeUsedIsRefusedAndTheValueInUseComesBack) {
+    auto view = page();
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    const struct {
+        const char* what;
+        int profile;
+        ZRComboBox* (ZRExportView::*box)() const;
+        const char* typed;
+        const char* inUse;
+    } cases[] = {
+        {"frame rate", 0, &ZRExportView::frameRateBox, "0", "30"},
+        {"frame rate of a disc", 7, &ZRExportView::frameRateBox, "0.0", "25"},
+        {"sample rate", 0, &ZRExportView::sampleRateBox, "5", "22050"},
+        {"width", 0, &ZRExportView::widthBox, "5", "320"},
+        {"height", 0, &ZRExportView::heightBox, "1", "200"},
+    };
+    for (const auto& c : cases) {
+        for (const int commit : {0, 1, 2}) { // Return, leaving the box, Save
+            SCOPED_TRACE(testing::Message() << c.what << " " << commit);
+            choose(*view, c.profile);
+            const int profiles = view->profiles().size();
+            services.warnings.clear();
+            ZRComboBox* box = (view.get()->*c.box)();
+            box->setFocus();
+            type(box, c.typed, commit == 0);
+            if (commit == 1) view->profileBox()->setFocus();
+            if (commit == 2) view->slotSaveClicked();
+            EXPECT_EQ(services.warnings.size(), 1);
+            EXPECT_EQ(box->currentText(), QLatin1String(c.inUse));
+            EXPECT_EQ(view->profiles().size(), profiles);
+        }
+    }
+    // A value that can be used is taken without a word, on Return too.
+    choose(*view, 0);
+    services.warnings.clear();
+    type(view->frameRateBox(), "12.5", true);
+    EXPECT_TRUE(services.warnings.isEmpty());
+    EXPECT_DOUBLE_EQ(view->currentProfile()->fps, 12.5);
 }
 
 TEST_F(ExportViewTest, ExportSettingsReachTheEngineAndTheModuleFile) {
