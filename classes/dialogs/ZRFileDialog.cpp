@@ -43,6 +43,68 @@ void fitDetailColumns(QFileDialog& dialog) {
     dialog.resize(std::max(dialog.width(), 760), std::max(dialog.height(), 460));
 }
 
+// `name` as typed into `dialog`'s name box, as a path: "~" is the home folder, a relative name lies
+// in the dialog's folder.
+QString resolvedName(const QFileDialog& dialog, const QString& name) {
+    QString path = QDir::fromNativeSeparators(name);
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
+    return QDir(dialog.directory()).absoluteFilePath(path);
+}
+
+// Why the typed `name` (resolved to `path`) is no file to open; empty when it is one.
+QString openProblem(const QFileDialog& dialog, const QString& name, const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QCoreApplication::translate("ZRFileDialog", "\"%1\" was not found in %2.")
+            .arg(name, QDir::toNativeSeparators(dialog.directory().absolutePath()));
+    if (!info.isFile())
+        return QCoreApplication::translate("ZRFileDialog",
+                                           "\"%1\" is not a file that can be opened.")
+            .arg(name);
+    return {};
+}
+
+// The dialog for one file. The base dialog reads double quotes in its name box as marks around
+// several names, also where only one is asked for: "nl\"r" became "r", and a render or a project
+// took a name the user never typed. Here the name box holds one name, quotes and all.
+class SingleFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    /// The file chosen: the name typed, when it held a double quote; else the base dialog's.
+    QStringList chosenFiles() const {
+        return m_typed.isEmpty() ? selectedFiles() : QStringList{m_typed};
+    }
+
+    void accept() override {
+        m_typed.clear();
+        const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString name = edit ? edit->text() : QString();
+        if (!name.contains(QLatin1Char('"'))) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString path = resolvedName(*this, name);
+        if (QFileInfo(path).isDir()) {
+            setDirectory(path);
+            if (auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) box->clear();
+            return;
+        }
+        if (acceptMode() == AcceptOpen) {
+            if (const QString problem = openProblem(*this, name, path); !problem.isEmpty()) {
+                QMessageBox::warning(this, windowTitle(), problem);
+                return;
+            }
+        }
+        m_typed = QDir::cleanPath(path);
+        QDialog::accept();
+    }
+
+private:
+    QString m_typed;
+};
+
 // The open dialog for several files. The base dialog answers the names typed into its name box
 // only while no entry of its list is selected, and an entry its filter hides is never listed:
 // a typed name the filter hides was dropped whenever some listed file was selected too. This
@@ -65,27 +127,18 @@ public:
         const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         const QStringList names = edit ? typedNames(edit->text()) : QStringList();
         // A single folder name is the base dialog's: it opens the folder.
-        if (names.size() == 1 && QFileInfo(resolved(names.first())).isDir()) {
+        if (names.size() == 1 && QFileInfo(resolvedName(*this, names.first())).isDir()) {
             QFileDialog::accept();
             return;
         }
         QStringList typed;
         for (const QString& name : names) {
-            const QString path = resolved(name);
-            const QFileInfo info(path);
-            QString problem;
-            if (!info.exists())
-                problem = QCoreApplication::translate("ZRFileDialog", "\"%1\" was not found in %2.")
-                              .arg(name, QDir::toNativeSeparators(directory().absolutePath()));
-            else if (!info.isFile())
-                problem = QCoreApplication::translate("ZRFileDialog",
-                                                      "\"%1\" is not a file that can be opened.")
-                              .arg(name);
-            if (!problem.isEmpty()) {
+            const QString path = resolvedName(*this, name);
+            if (const QString problem = openProblem(*this, name, path); !problem.isEmpty()) {
                 QMessageBox::warning(this, windowTitle(), problem);
                 return;
             }
-            typed.append(QDir::cleanPath(info.absoluteFilePath()));
+            typed.append(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
         }
         m_typed = typed;
         QFileDialog::accept();
@@ -105,13 +158,6 @@ private:
         return names;
     }
 
-    QString resolved(const QString& name) const {
-        QString path = QDir::fromNativeSeparators(name);
-        if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
-            path = QDir::homePath() + path.mid(1);
-        return QDir(directory()).absoluteFilePath(path);
-    }
-
     QStringList m_typed;
 };
 
@@ -123,8 +169,12 @@ QStringList runDialog(QFileDialog* created) {
     if (!dialog) return {};
     QStringList files;
     if (result == QDialog::Accepted) {
-        const auto* multiple = dynamic_cast<const MultiOpenDialog*>(dialog.data());
-        files = multiple ? multiple->chosenFiles() : dialog->selectedFiles();
+        if (const auto* multiple = dynamic_cast<const MultiOpenDialog*>(dialog.data()))
+            files = multiple->chosenFiles();
+        else if (const auto* single = dynamic_cast<const SingleFileDialog*>(dialog.data()))
+            files = single->chosenFiles();
+        else
+            files = dialog->selectedFiles();
     }
     delete dialog.data();
     return files;
@@ -147,7 +197,7 @@ QString ZRFileDialog::getFileName(const QString& caption, const QString& startPa
         fileName = start.fileName();
     }
 
-    auto* dialog = new QFileDialog(m_parent, caption, QDir::toNativeSeparators(folder));
+    auto* dialog = new SingleFileDialog(m_parent, caption, QDir::toNativeSeparators(folder));
     dialog->setAcceptMode(m_openMode ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog->setFileMode(m_openMode ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::DontConfirmOverwrite, true);

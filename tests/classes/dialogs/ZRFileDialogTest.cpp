@@ -216,3 +216,70 @@ TEST(ZRFileDialog, TypedNamesTheFilterHidesAreKept) {
             << message->toStdString();
     }
 }
+
+// A name typed into the one-file dialogs is the name answered, double quotes included: the base
+// dialog read them as marks around several names and answered "r" for `nl"r`. A typed name of
+// no file keeps the open dialog open; a typed folder opens it.
+TEST(ZRFileDialog, ANameWithDoubleQuotesIsTheNameTyped) {
+    QTemporaryDir dir;
+    touch(dir.filePath(QStringLiteral("a\"b.avi")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("in\"side")));
+    struct Case {
+        bool open;
+        const char* typed;
+        const char* chosen; ///< relative to the folder; null: the dialog stays open
+    };
+    const Case cases[] = {
+        {false, "nl\"r", "nl\"r"},
+        {false, "\"quoted\"", "\"quoted\""},
+        {false, "in\"side/x\"y", "in\"side/x\"y"},
+        {true, "a\"b.avi", "a\"b.avi"},
+        {true, "nl\"r", nullptr},
+        {false, "plain", "plain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        bool stayedOpen = false;
+        auto message = std::make_shared<QString>();
+        ZRFileDialog files(nullptr, c.open);
+        auto seen = onDialog([&](QFileDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+            QTimer::singleShot(0, [message] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    *message = box->text();
+                    box->accept();
+                }
+            });
+            static_cast<QDialog*>(d)->accept();
+            stayedOpen = d->isVisible();
+            if (stayedOpen) d->reject();
+        });
+        const QString chosen = files.getFileName(QStringLiteral("Name"), dir.path(), QString());
+        ASSERT_TRUE(seen->shown);
+        if (!c.chosen) {
+            EXPECT_TRUE(stayedOpen);
+            EXPECT_TRUE(message->contains(QString::fromUtf8(c.typed))) << message->toStdString();
+            EXPECT_TRUE(chosen.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(chosen, dir.filePath(QString::fromUtf8(c.chosen)));
+    }
+
+    // A typed folder is opened, not answered.
+    ZRFileDialog save(nullptr, false);
+    QString folderShown;
+    auto seen = onDialog([&](QFileDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("in\"side"));
+        static_cast<QDialog*>(d)->accept();
+        folderShown = d->directory().absolutePath();
+        d->reject();
+    });
+    EXPECT_TRUE(save.getFileName(QStringLiteral("Name"), dir.path(), QString()).isEmpty());
+    EXPECT_EQ(folderShown, dir.filePath(QStringLiteral("in\"side")));
+}
