@@ -327,26 +327,62 @@ bool PendingFiles::ownsFileAt(const File& file, const std::string& path) const {
     return ours && identityOf(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW) == ours;
 }
 
+// A placed file goes back to its pending name only while it is still the one under its name,
+// and that is checked at the rename itself, as the publish checks what it replaces: the names
+// are exchanged (or the file moved back) and what came out is looked at. A file that came under
+// the name since it was placed is not ours: it stays there, and what the placed file replaced
+// keeps a free name beside it rather than being lost.
 bool PendingFiles::undo(size_t from) {
     bool ok = true;
     while (m_placed.size() > from) {
         const Placed placed = m_placed.back();
         m_placed.pop_back();
         File& file = m_files[placed.file];
+        // What the placed file replaced, lying under the pending name or its backup name.
+        const std::string replaced = placed.aside == Placed::Aside::Exchanged ? file.temporary
+                                     : placed.aside == Placed::Aside::Moved   ? placed.backup
+                                                                              : std::string();
+        const auto keepReplaced = [&] {
+            std::string name;
+            if (!replaced.empty()) (void)moveToFreeName(replaced, placed.name, name);
+        };
+        if (!ownsFileAt(file, placed.name)) {
+            keepReplaced();
+            ok = false;
+            continue;
+        }
         switch (placed.aside) {
         case Placed::Aside::Exchanged:
             if (::renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, placed.name.c_str(),
-                            RENAME_EXCHANGE) == 0)
-                continue;
-            break;
+                            RENAME_EXCHANGE) != 0)
+                break;
+            if (ownsFileAt(file, file.temporary)) continue;
+            // A stranger came in between: it goes back under the name.
+            if (::renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, placed.name.c_str(),
+                            RENAME_EXCHANGE) == 0) {
+                keepReplaced();
+            } else {
+                // The stranger is stuck under the pending name, which is not ours to remove.
+                removeRecord(file.temporary);
+                file.temporary.clear();
+            }
+            ok = false;
+            continue;
         case Placed::Aside::Moved:
         case Placed::Aside::None:
-            if (renameWithoutReplacing(placed.name, file.temporary) == RenameOutcome::Done) {
-                if (placed.aside == Placed::Aside::Moved)
-                    (void)renameWithoutReplacing(placed.backup, placed.name);
+            if (renameWithoutReplacing(placed.name, file.temporary) != RenameOutcome::Done) break;
+            if (!ownsFileAt(file, file.temporary)) {
+                if (renameWithoutReplacing(file.temporary, placed.name) != RenameOutcome::Done) {
+                    removeRecord(file.temporary);
+                    file.temporary.clear();
+                }
+                keepReplaced();
+                ok = false;
                 continue;
             }
-            break;
+            if (placed.aside == Placed::Aside::Moved)
+                (void)renameWithoutReplacing(placed.backup, placed.name);
+            continue;
         }
         // The file cannot go back to its pending name: it goes, as a failed output's would.
         ok = false;

@@ -81,7 +81,7 @@ public:
     /// Ends a successful `place`: the replaced targets go, and `published` names the files.
     void commit();
     /// Removes every file (after `place`: takes the placed files away and puts back what they
-    /// replaced).
+    /// replaced, or beside a file that came under the name since, under a free name).
     void discard();
     /// The names the files of the last successful `publish` (or of a `place` not discarded)
     /// took, in the order they were added.
@@ -122,7 +122,9 @@ private:
     };
     RenameOutcome placeAt(size_t index, const std::string& name, bool mayReplace);
     /// Takes the placed files from `from` on back to their pending names, last first, and puts
-    /// back what they replaced; false when one could not be taken back.
+    /// back what they replaced; false when one could not be taken back. A file that came under a
+    /// placed file's name since is never moved or removed: what the placed file replaced then
+    /// takes a free name beside it.
     bool undo(size_t from);
     /// Names the files `from` to `to` (past the last) as one run of `m_run` after the first's
     /// target or, taken, after each of its free names in turn; a name taken part way takes the

@@ -382,6 +382,35 @@ TEST(PendingFiles, PlacedFilesGivenUpPutTheirTargetsBack) {
     EXPECT_EQ(textOf(dir + "/movie01.avi"), QByteArray("old one"));
 }
 
+// Placed files given up after a file came under a placed name: that file stays as it is, what
+// the placed file had replaced keeps a free name beside it, and nothing of the output is left.
+TEST(PendingFiles, GivingUpPlacedFilesKeepsAFileThatCameUnderTheirName) {
+    for (const bool renamedOver : {false, true}) {
+        SCOPED_TRACE(renamedOver ? "renamed over the placed file" : "removed and written anew");
+        const std::string dir = pendingFolder("giveupstranger");
+        putText(dir + "/movie01.avi", "old one");
+        PendingFiles files;
+        putText(files.add(dir + "/movie01.avi"), "new one");
+        putText(files.add(dir + "/movie02.avi"), "new two");
+        ASSERT_TRUE(files.place());
+        for (const char* name : {"/movie01.avi", "/movie02.avi"}) {
+            const std::string path = dir + name;
+            if (renamedOver) {
+                putText(dir + "/incoming", "user");
+                ASSERT_EQ(::rename((dir + "/incoming").c_str(), path.c_str()), 0);
+            } else {
+                ASSERT_EQ(::unlink(path.c_str()), 0);
+                putText(path, "user");
+            }
+        }
+        files.discard();
+        EXPECT_EQ(namesIn(dir), "movie01 (2).avi movie01.avi movie02.avi");
+        EXPECT_EQ(textOf(dir + "/movie01.avi"), QByteArray("user"));
+        EXPECT_EQ(textOf(dir + "/movie02.avi"), QByteArray("user"));
+        EXPECT_EQ(textOf(dir + "/movie01 (2).avi"), QByteArray("old one"));
+    }
+}
+
 // A start takes away what killed outputs left under pending names when the records prove it
 // theirs, and nothing else: a recording's leftover, a live output's file, a file the user put
 // under a leftover's name.
