@@ -1,8 +1,12 @@
 #include "output/RenderName.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
+#include "classes/helpers/ZRTextFormat.h"
+#include "platform/segments/ZRSegmentList.h"
 #include "platform/system/FileNameCheck.h"
 
 #include <cerrno>
@@ -45,6 +49,22 @@ Problem check(const QString& path, bool segmented) {
     default:
         return Problem::None;
     }
+}
+
+QString overwriteQuestion(const QString& path, bool segmented) {
+    QStringList replaced{QFileInfo(path).fileName()};
+    if (segmented)
+        for (const segments::ZRSegmentList::Entry& entry :
+             segments::ZRSegmentList::replacedByDvRender(QFile::encodeName(path).toStdString()))
+            replaced << QFile::decodeName(QByteArray::fromStdString(entry.name));
+    if (replaced.size() == 1)
+        return QCoreApplication::translate("ZRExportView",
+                                           "Saving the file will overwrite the original file on "
+                                           "the disk.\nDo you really want to continue ?");
+    return QCoreApplication::translate("ZRExportView",
+                                       "Saving the file may overwrite these files on the "
+                                       "disk:\n%1\nDo you really want to continue ?")
+        .arg(nameListText(replaced));
 }
 
 } // namespace rendername

@@ -20,4 +20,10 @@ enum class Problem {
 /// extension.
 Problem check(const QString& path, bool segmented);
 
+/// The question before a render replaces the file that stands under `path`: for one file the
+/// produce page's question; for a DV list (`segmented`) naming segments the render may write over
+/// (as many as it writes), one that names the list and those segments (a few names, then "and N
+/// more"). Translated in the produce page's context.
+QString overwriteQuestion(const QString& path, bool segmented);
+
 } // namespace rendername

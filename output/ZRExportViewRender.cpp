@@ -203,10 +203,9 @@ void ZRExportView::slotRenderClicked() {
     }
     if (QFileInfo::exists(fileName)) {
         const QString caption = state.mainWindow ? state.mainWindow->windowTitle() : QString();
+        const bool segmented = target.formatName == QLatin1String(kSegmentedFormat);
         if (!ZRWindowServices::current().confirmOverwrite(
-                this, caption,
-                tr("Saving the file will overwrite the original file on the disk.\nDo you "
-                   "really want to continue ?")))
+                this, caption, rendername::overwriteQuestion(fileName, segmented)))
             fileName.clear();
     }
     QCoreApplication::processEvents();

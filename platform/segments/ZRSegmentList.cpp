@@ -2,6 +2,7 @@
 
 #include "platform/system/PendingFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -213,6 +214,55 @@ bool ZRSegmentList::writeFile(const std::string& path, Kind kind,
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     // fclose flushes: a full disk shows here if not before.
     return std::fclose(file) == 0 && written;
+}
+
+std::string ZRSegmentList::dvSegmentStem(const std::string& listPath) {
+    const size_t slash = listPath.find_last_of('/');
+    const size_t dot = listPath.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        return listPath.substr(0, dot);
+    return listPath;
+}
+
+namespace {
+
+bool allDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "<stem>NN.avi" or "<stem>NN (n).avi" for the bare stem `stem`.
+bool isDvSegmentName(std::string_view name, std::string_view stem) {
+    constexpr std::string_view extension = ".avi";
+    if (name.size() <= stem.size() + extension.size() || name.substr(0, stem.size()) != stem ||
+        name.substr(name.size() - extension.size()) != extension)
+        return false;
+    std::string_view rest = name.substr(stem.size(), name.size() - stem.size() - extension.size());
+    if (const size_t open = rest.find(" ("); open != std::string_view::npos) {
+        const std::string_view free = rest.substr(open + 2);
+        if (free.size() < 2 || free.back() != ')' || !allDigits(free.substr(0, free.size() - 1)))
+            return false;
+        rest = rest.substr(0, open);
+    }
+    return rest.size() >= 2 && allDigits(rest);
+}
+
+} // namespace
+
+std::vector<ZRSegmentList::Entry> ZRSegmentList::replacedByDvRender(const std::string& listPath) {
+    std::vector<Entry> replaced;
+    std::string error;
+    const std::optional<ZRSegmentList> list = read(listPath, &error);
+    if (!list || list->kind() != Kind::DV) return replaced;
+    const std::string stem = dvSegmentStem(listPath);
+    const std::string_view bareStem = fileNamePart(stem, false);
+    for (const Entry& entry : list->entries()) {
+        struct stat info {};
+        if (isDvSegmentName(entry.name, bareStem) && ::lstat(entry.path.c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode))
+            replaced.push_back(entry);
+    }
+    return replaced;
 }
 
 bool ZRSegmentList::rewrite(const std::string& listPath, Kind kind,

@@ -68,6 +68,16 @@ public:
     [[nodiscard]] static bool rewrite(const std::string& listPath, Kind kind,
                                       const std::vector<std::string>& segmentPaths);
 
+    /// Where a DV render to the list `listPath` writes its segments: "<stem>NN.avi" (NN from
+    /// "01", two digits at least), <stem> being `listPath` without its extension.
+    static std::string dvSegmentStem(const std::string& listPath);
+    /// The segments a DV render to `listPath` may replace with its own (as many as it writes)
+    /// when `listPath` stands as a DV list (the user agreed to replace the list, and they are its
+    /// content): the entries that stand as regular files under a name the render may give a
+    /// segment ("<stem>NN.avi" or a free name of it, "<stem>NN (n).avi"). Empty for anything
+    /// else under `listPath`.
+    static std::vector<Entry> replacedByDvRender(const std::string& listPath);
+
     /// Writes a new list for `listPath` as `rewrite` does, but never over a file: when a file
     /// stands under the name, the list takes the first free one ("<stem> (2)<ext>"). `name` is
     /// the name taken.

@@ -49,8 +49,10 @@ public:
         ++fileAsked;
         return file;
     }
-    bool confirmOverwrite(QWidget*, const QString&, const QString&) override {
+    QString overwriteQuestion; ///< the last overwrite question's text
+    bool confirmOverwrite(QWidget*, const QString&, const QString& text) override {
         ++overwriteAsked;
+        overwriteQuestion = text;
         return overwrite;
     }
     void informAbort(QWidget*, const QString&, const QString& text) override {

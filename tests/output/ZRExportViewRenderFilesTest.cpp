@@ -106,3 +106,66 @@ TEST_F(RenderTest, ADvListReadsBackForAnyNameOrTheNameIsRefused) {
                 QFile::encodeName(dir.filePath(c.name + QStringLiteral("01.avi"))).toStdString()});
     }
 }
+
+// A DV render over a list written elsewhere (a split capture) asks about every file it replaces:
+// the list and the segments it names under the render's segment names (a few, then "and N
+// more"), not the list's other entries; No keeps them all, Overwrite replaces just those.
+TEST_F(RenderTest, ADvRenderOverAListNamesTheSegmentsItReplaces) {
+    const struct {
+        int segments;
+        const char* question; ///< the names the question lists, one a line
+    } cases[] = {
+        {2, "holiday.ovl\nholiday01.avi\nholiday02.avi"},
+        {7, "holiday.ovl\nholiday01.avi\nholiday02.avi\nholiday03.avi\nand 4 more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.segments);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        std::vector<std::string> paths;
+        for (int i = 1; i <= c.segments; ++i) {
+            const QString segment = path("holiday%1.avi").arg(i, 2, 10, QLatin1Char('0'));
+            QFile file(segment);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("capture ") + QByteArray::number(i));
+            paths.push_back(QFile::encodeName(segment).toStdString());
+        }
+        // An entry the render never writes over is not at stake.
+        {
+            QFile other(path("other.avi"));
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            paths.push_back(QFile::encodeName(path("other.avi")).toStdString());
+        }
+        ASSERT_TRUE(
+            segments::ZRSegmentList::writeFile(QFile::encodeName(path("holiday.ovl")).toStdString(),
+                                               segments::ZRSegmentList::Kind::DV, paths));
+        const QByteArray list = contentOf(path("holiday.ovl"));
+
+        makeProject(25, 1);
+        services.file = path("holiday");
+        services.overwrite = false;
+        services.overwriteAsked = 0;
+        view->slotRenderClicked();
+        ASSERT_EQ(services.overwriteAsked, 1);
+        const QString expected = QStringLiteral("may overwrite these files on the disk:\n") +
+                                 QLatin1String(c.question) +
+                                 QStringLiteral("\nDo you really want to continue ?");
+        EXPECT_TRUE(services.overwriteQuestion.contains(expected))
+            << services.overwriteQuestion.toStdString();
+        EXPECT_EQ(hub.calls, 0);
+        EXPECT_EQ(contentOf(path("holiday.ovl")), list);
+        for (int i = 1; i <= c.segments; ++i)
+            EXPECT_EQ(contentOf(path("holiday%1.avi").arg(i, 2, 10, QLatin1Char('0'))),
+                      QByteArray("capture ") + QByteArray::number(i));
+        expectIdle();
+    }
+
+    // Agreed, the render replaces the list and the segment it writes over.
+    makeProject(25, 1);
+    services.overwrite = true;
+    view->slotRenderClicked();
+    ASSERT_EQ(hub.produced.size(), 1u);
+    EXPECT_EQ(segmentNames(path("holiday.ovl")), std::vector<std::string>{"holiday01.avi"});
+    EXPECT_GT(QFileInfo(path("holiday01.avi")).size(), 100000);
+    EXPECT_TRUE(QFileInfo::exists(path("other.avi")));
+}

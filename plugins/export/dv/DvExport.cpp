@@ -89,22 +89,11 @@ private:
 
 CurrentExport<DvExport> current;
 
-// "dir/name.ovl" -> "dir/name": the segments are "dir/name01.avi" and on.
-std::string segmentStem(const std::string& listPath) {
-    const size_t slash = listPath.find_last_of('/');
-    const size_t dot = listPath.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        return listPath.substr(0, dot);
-    return listPath;
-}
-
-// The bare names of the segments of the DV list at `listPath`, which the export replaces.
+// The bare names of the segments of the DV list at `listPath` that the export replaces.
 std::vector<std::string> replacedSegments(const std::string& listPath) {
-    std::string error;
-    const auto list = segments::ZRSegmentList::read(listPath, &error);
     std::vector<std::string> names;
-    if (!list || list->kind() != segments::ZRSegmentList::Kind::DV) return names;
-    for (const segments::ZRSegmentList::Entry& entry : list->entries())
+    for (const segments::ZRSegmentList::Entry& entry :
+         segments::ZRSegmentList::replacedByDvRender(listPath))
         names.push_back(entry.name);
     return names;
 }
@@ -126,9 +115,9 @@ std::unique_ptr<DvExport> makeExport(ZRExportRecord& record, int32_t totalFrames
     const std::string listPath = record.fileName;
     auto writer = std::make_unique<DvSegmentWriter>();
     const bool audio = record.hasAudio != 0;
-    if (!writer->open(segmentStem(listPath), pal, split * 1024, audio ? record.audioRate : 0,
-                      record.audioBits, record.audioChannels, encoderThreads(),
-                      replacedSegments(listPath))) {
+    if (!writer->open(segments::ZRSegmentList::dvSegmentStem(listPath), pal, split * 1024,
+                      audio ? record.audioRate : 0, record.audioBits, record.audioChannels,
+                      encoderThreads(), replacedSegments(listPath))) {
         reportFailure(record, writer->error());
         return nullptr;
     }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 using segments::ZRSegmentList;
 using namespace segmentfixture;
@@ -149,6 +151,34 @@ TEST(ZRSegmentList, QuotedEntriesReadWholeAndNeverLeaveTheFolder) {
         }
         EXPECT_EQ(names, c.names) << c.what;
     }
+}
+
+// A DV render to a list replaces only what the list names under a segment name of its own, and
+// only regular files: what it asks the user about and what it writes over are the same.
+TEST(ZRSegmentList, ADvRenderReplacesTheListsSegmentsUnderItsOwnNames) {
+    const std::string dir = folder() + "dvstake/";
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    const std::vector<std::string> names = {
+        "hol01.avi",  "hol02 (3).avi", "hol123.avi", "hol1.avi",  "hol01.mpg",     "hol0a.avi",
+        "hola01.avi", "hol01 ().avi",  "gone01.avi", "hol03.avi", "hol04 (x).avi", "other.avi"};
+    std::vector<std::string> paths;
+    for (const std::string& name : names) {
+        paths.push_back(dir + name);
+        if (name != "gone01.avi" && name != "hol03.avi") writeText(paths.back(), "x");
+    }
+    ASSERT_EQ(::symlink((dir + "other.avi").c_str(), (dir + "hol03.avi").c_str()), 0);
+    ASSERT_TRUE(ZRSegmentList::writeFile(dir + "hol.ovl", ZRSegmentList::Kind::DV, paths));
+    std::vector<std::string> replaced;
+    for (const ZRSegmentList::Entry& entry : ZRSegmentList::replacedByDvRender(dir + "hol.ovl"))
+        replaced.push_back(entry.name);
+    EXPECT_EQ(replaced, (std::vector<std::string>{"hol01.avi", "hol02 (3).avi", "hol123.avi"}));
+    EXPECT_EQ(ZRSegmentList::dvSegmentStem(dir + "hol.ovl"), dir + "hol");
+    EXPECT_EQ(ZRSegmentList::dvSegmentStem("/a.b/hol"), "/a.b/hol");
+
+    // Not a DV list: nothing.
+    ASSERT_TRUE(ZRSegmentList::writeFile(dir + "hol.ovl", ZRSegmentList::Kind::Mpeg, paths));
+    EXPECT_TRUE(ZRSegmentList::replacedByDvRender(dir + "hol.ovl").empty());
+    EXPECT_TRUE(ZRSegmentList::replacedByDvRender(dir + "none.ovl").empty());
 }
 
 TEST(ZRSegmentList, ARewriteThatFailsMidwayKeepsTheOldList) {
