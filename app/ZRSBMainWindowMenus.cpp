@@ -175,11 +175,13 @@ void ZRSBMainWindow::slotSnapshot(IZRPos* position) {
     // when the new one cannot be written in full.
     QByteArray bitmap;
     QBuffer buffer(&bitmap);
+    QString cause;
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP") ||
-        !platform::saveWholeFile(name, bitmap)) {
-        ZRWindowServices::current().warning(this, tr("Snapshot"),
-                                            tr("The snapshot could not be saved to:") +
-                                                QLatin1Char('\n') + QDir::toNativeSeparators(name));
+        !platform::saveWholeFile(name, bitmap, &cause)) {
+        QString text = tr("The snapshot could not be saved to:") + QLatin1Char('\n') +
+                       QDir::toNativeSeparators(name);
+        if (!cause.isEmpty()) text += QLatin1Char('\n') + cause;
+        ZRWindowServices::current().warning(this, tr("Snapshot"), text);
         return;
     }
     appState().addBrowserFile(QString(), QDir::toNativeSeparators(name), 0);

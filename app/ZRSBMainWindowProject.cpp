@@ -74,9 +74,13 @@ QString ZRSBMainWindow::confirmedName(const QString& path) {
 
 bool ZRSBMainWindow::writeProject(const QString& path) {
     if (m_editor->saveProject(path)) return true;
-    ZRWindowServices::current().warning(this, tr("Save Project"),
-                                        tr("The project could not be saved to:") +
-                                            QLatin1Char('\n') + QDir::toNativeSeparators(path));
+    QString text = tr("The project could not be saved to:") + QLatin1Char('\n') +
+                   QDir::toNativeSeparators(path);
+    char* cause = nullptr;
+    if (m_timeline && m_timeline->settings()->getStringSetting("Save Failure", &cause) && cause &&
+        *cause)
+        text += QLatin1Char('\n') + QString::fromUtf8(cause);
+    ZRWindowServices::current().warning(this, tr("Save Project"), text);
     return false;
 }
 

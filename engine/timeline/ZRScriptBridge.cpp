@@ -83,11 +83,16 @@ bool ZRScriptBridge::saveProject(const char* fileName) {
     if (!name.endsWith(QStringLiteral(".zrs"))) name += QStringLiteral(".zrs");
     m_renderer.suspend(true);
     bool ok = false;
+    m_saveFailure.clear();
     const QByteArray text = writeProject(m_timeline);
-    if (text.size() > zrscript::maxProjectBytes())
-        m_timeline.host().debug(tooLargeMessage("cannot save", fileName, text.size()).c_str());
-    else
-        ok = platform::saveWholeFile(name, text);
+    if (text.size() > zrscript::maxProjectBytes()) {
+        m_saveFailure = tooLargeMessage("cannot save", fileName, text.size());
+        m_timeline.host().debug(m_saveFailure.c_str());
+    } else {
+        QString error;
+        ok = platform::saveWholeFile(name, text, &error);
+        if (!ok) m_saveFailure = error.toStdString();
+    }
     m_renderer.suspend(false);
     return ok;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 class ZRTimeline;
 class ZRTimelineWorker;
@@ -29,6 +30,8 @@ public:
     /// Writes the project to `fileName` (".zrs" added when missing) through a temporary file
     /// that replaces the old project only when every byte is out.
     bool saveProject(const char* fileName);
+    /// Why the last save failed ("No space left on device"); empty after one that succeeded.
+    std::string& saveFailure() { return m_saveFailure; }
 
 private:
     void declareIfNeeded(bool redeclare);
@@ -37,4 +40,5 @@ private:
     ZRTimelineWorker& m_renderer;
     // Set once this timeline has declared the host functions.
     std::atomic<bool> m_declared{false};
+    std::string m_saveFailure;
 };

@@ -341,6 +341,13 @@ struct ZRTimeline::SettingKeys {
              return true;
          },
          nullptr},
+        // Read only: why the last project save failed.
+        {"Save Failure",
+         [](T& t, char** out) {
+             *out = t.m_scripts.saveFailure().data();
+             return true;
+         },
+         nullptr},
         {"Temporary Directory",
          [](T& t, char** out) {
              t.m_settings.temporaryFolderText = t.m_tempFiles.folder().toLocal8Bit();

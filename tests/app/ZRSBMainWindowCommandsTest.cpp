@@ -525,10 +525,47 @@ TEST_F(MainWindowCommands, AFailedSnapshotKeepsThePictureItWasToReplace) {
         window->slotSnapshot(pos(3));
     }
     EXPECT_EQ(services.overwritePrompts, 1);
-    EXPECT_EQ(services.warnings.size(), 1);
+    ASSERT_EQ(services.warnings.size(), 1);
+    // The message names the file and the cause.
+    EXPECT_EQ(services.warningTexts[0].toStdString(),
+              QStringLiteral("The snapshot could not be saved to:\n%1\nFile too large")
+                  .arg(QDir::toNativeSeparators(picture))
+                  .toStdString());
     EXPECT_EQ(contents(picture), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
               QStringList{QStringLiteral("pic.bmp")});
+}
+
+// A project save that fails says why under the file's name: the disk filled up, the folder is
+// not there.
+TEST_F(MainWindowCommands, AFailedProjectSaveNamesTheCause) {
+    makeEditedProject();
+    const QString project = dir.filePath(QStringLiteral("p.zrs"));
+    services.fileAnswers = {project};
+    {
+        const testsupport::FileSizeLimit full(64);
+        EXPECT_FALSE(window->slotSaveProject());
+    }
+    const QString missing = dir.filePath(QStringLiteral("missing/p.zrs"));
+    services.fileAnswers = {missing};
+    EXPECT_FALSE(window->slotSaveProject());
+    ASSERT_EQ(services.warningTexts.size(), 2);
+    EXPECT_EQ(services.warningTexts[0].toStdString(),
+              QStringLiteral("The project could not be saved to:\n%1\nFile too large")
+                  .arg(QDir::toNativeSeparators(project))
+                  .toStdString());
+    EXPECT_TRUE(services.warningTexts[1].startsWith(
+        QStringLiteral("The project could not be saved to:\n%1\n")
+            .arg(QDir::toNativeSeparators(missing))))
+        << services.warningTexts[1].toStdString();
+    EXPECT_GT(services.warningTexts[1].count(QLatin1Char('\n')), 1);
+    EXPECT_FALSE(QFileInfo::exists(project));
+    // A save that works leaves no cause behind.
+    services.fileAnswers = {project};
+    EXPECT_TRUE(window->slotSaveProject());
+    char* cause = nullptr;
+    ASSERT_TRUE(window->timeline()->settings()->getStringSetting("Save Failure", &cause));
+    EXPECT_STREQ(cause, "");
 }
 
 // The window answers the state object's browser calls with its own browser.
