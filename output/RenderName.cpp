@@ -1,6 +1,7 @@
 #include "output/RenderName.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -65,6 +66,21 @@ QString overwriteQuestion(const QString& path, bool segmented) {
                                        "Saving the file may overwrite these files on the "
                                        "disk:\n%1\nDo you really want to continue ?")
         .arg(nameListText(replaced));
+}
+
+QString keptFilesText(const QStringList& kept, const QString& written) {
+    QStringList names;
+    for (const QString& name : kept)
+        names << QDir::toNativeSeparators(name);
+    // One line in the status bar.
+    const QString list = nameListText(names, 3).replace(QLatin1Char('\n'), QLatin1String(", "));
+    const QString text =
+        names.size() == 1
+            ? QCoreApplication::translate(
+                  "ZRExportView", "A file stood under %1 and was kept; the render was saved as %2")
+            : QCoreApplication::translate(
+                  "ZRExportView", "Files stood under %1 and were kept; the render was saved as %2");
+    return text.arg(list, QDir::toNativeSeparators(written));
 }
 
 } // namespace rendername

@@ -26,4 +26,9 @@ Problem check(const QString& path, bool segmented);
 /// more"). Translated in the produce page's context.
 QString overwriteQuestion(const QString& path, bool segmented);
 
+/// The status bar's line after a render whose files took free names beside files that stood
+/// under the names they were to take (`kept`, full paths): it names those files (a few, then "and
+/// N more") and where the render went (`written`). Translated in the produce page's context.
+QString keptFilesText(const QStringList& kept, const QString& written);
+
 } // namespace rendername

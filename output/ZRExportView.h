@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -323,8 +324,10 @@ private:
     /// The message for the engine's `result`; `cause` (what failed and why, naming the file)
     /// goes on a second line of the unspecified failure's message when known.
     void showRenderFailure(int result, const QString& cause = QString());
-    /// Tells in the status bar where a render went when it took another name than `chosen`.
-    void reportRenderName(const QString& chosen, const QString& written);
+    /// Tells in the status bar which files stood under names the render was to take
+    /// (`passedOver`; `chosen` when it is empty and the render took another name) and where it
+    /// went (`written`).
+    void reportRenderName(const QString& chosen, const QString& written, QStringList passedOver);
     /// Steps 3-11 of the disk watch on `position`; true when the handler goes on.
     void watchDiskSpace(IZRPos* position);
     void processEventsEvery50ms();

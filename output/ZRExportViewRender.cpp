@@ -131,13 +131,13 @@ bool ZRExportView::checkRenderName(const QString& fileName, const ExportTarget& 
     return true;
 }
 
-void ZRExportView::reportRenderName(const QString& chosen, const QString& written) {
-    if (written.isEmpty() || written == chosen) return;
+void ZRExportView::reportRenderName(const QString& chosen, const QString& written,
+                                    QStringList passedOver) {
+    // An engine that names no file in the way still moved off the name chosen.
+    if (passedOver.isEmpty() && !written.isEmpty() && written != chosen) passedOver << chosen;
     ZRAppState::Hub* hub = appState().hub;
-    if (!hub) return;
-    hub->message(tr("A file came under %1 while it rendered; the render was saved as %2")
-                     .arg(QDir::toNativeSeparators(chosen), QDir::toNativeSeparators(written)),
-                 0);
+    if (passedOver.isEmpty() || !hub) return;
+    hub->message(rendername::keptFilesText(passedOver, written), 0);
 }
 
 void ZRExportView::endRender() {
@@ -286,7 +286,12 @@ void ZRExportView::runRender(const ExportProfile& profile, const ExportTarget& t
         if (engine->getStringSetting("Export Filename", &written) && written && *written) {
             const QString name = QFile::decodeName(written);
             state.addBrowserFile(QLatin1String(kProducedFolder), name, 1);
-            reportRenderName(QFile::decodeName(path), name);
+            QStringList passedOver;
+            char* names = nullptr;
+            if (engine->getStringSetting("Export Passed Over", &names) && names && *names)
+                for (const QByteArray& line : QByteArray(names).split('\n'))
+                    passedOver << QFile::decodeName(line);
+            reportRenderName(QFile::decodeName(path), name, passedOver);
         }
     }
 

@@ -179,6 +179,10 @@ typedef struct ZRExportRecord {
     /* Empty from the engine. A module whose export fails may say here, up to `exportEnd`, what
      * failed and why, naming the file (UTF-8, NUL-terminated), for the engine to pass on. */
     char failure[ZR_EXPORT_FAILURE_BYTES];
+    /* Empty from the engine. A module whose files took free names because files it may not
+     * replace stood under the names they were to take says here, up to `exportEnd`, those names,
+     * one a line (UTF-8, NUL-terminated), for the engine to pass on. */
+    char passedOver[ZR_EXPORT_FAILURE_BYTES];
 } ZRExportRecord;
 
 /* --- Single-entry modules -------------------------------------------------------------------- */
@@ -362,6 +366,6 @@ ZR_PLUGIN_STATIC_ASSERT(sizeof(intptr_t) == sizeof(void*), "intptr_t must hold a
 ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRTransitionSettings) == 144, "transition settings size");
 ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRModuleInfo) == 448, "module info size");
 ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRPluginInfo) == 188, "plug-in info size");
-ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRExportRecord) == 9520, "export record size");
+ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRExportRecord) == 13872, "export record size");
 ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRCallBlock) == 168, "call block size");
 #endif

@@ -35,6 +35,11 @@ void ZRAviExportSink::keepFailure(const char* what, int code) {
     m_failure = what + m_fileName + (text[0] ? std::string(": ") + text : std::string());
 }
 
+std::string ZRAviExportSink::passedOver() {
+    const std::string& published = m_writer.publishedName();
+    return published.empty() || published == m_fileName ? std::string() : m_fileName;
+}
+
 std::optional<std::string> ZRAviExportSink::fileName() {
     const std::string& published = m_writer.publishedName();
     return published.empty() ? m_fileName : published;

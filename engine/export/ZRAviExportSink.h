@@ -28,6 +28,8 @@ public:
     /// while it was written.
     std::optional<std::string> fileName() override;
     std::string failure() override { return m_failure; }
+    /// The name asked for, when the file took a free one beside a file under it.
+    std::string passedOver() override;
 
 private:
     void keepFailure(const char* what, int code);

@@ -75,3 +75,8 @@ std::string ZRExportModuleRun::failure() {
     m_record->failure[sizeof m_record->failure - 1] = 0;
     return std::string(m_record->failure);
 }
+
+std::string ZRExportModuleRun::passedOver() {
+    m_record->passedOver[sizeof m_record->passedOver - 1] = 0;
+    return std::string(m_record->passedOver);
+}

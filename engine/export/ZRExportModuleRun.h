@@ -63,6 +63,9 @@ public:
     /// What the module said failed (the record's failure text, ended within the record); empty
     /// when it said nothing.
     std::string failure();
+    /// The names the module said its files were passed over for (the record's text, one a line,
+    /// ended within the record); empty when it said nothing.
+    std::string passedOver();
 
 private:
     std::unique_ptr<ZRExportRecord> m_record;

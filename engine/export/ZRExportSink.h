@@ -33,4 +33,7 @@ public:
     virtual std::optional<std::string> fileName() = 0;
     /// After a failed export: what failed and why, naming the file; empty when unknown.
     virtual std::string failure() { return {}; }
+    /// After a written export: the names its files were to take that files it may not replace
+    /// held, so that they took free names beside them, one a line; empty when none.
+    virtual std::string passedOver() { return {}; }
 };

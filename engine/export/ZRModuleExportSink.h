@@ -28,6 +28,8 @@ public:
     std::optional<std::string> fileName() override { return m_run.fileName(); }
     /// As the module left it in the record.
     std::string failure() override { return m_run.failure(); }
+    /// As the module left it in the record.
+    std::string passedOver() override { return m_run.passedOver(); }
 
 private:
     QString m_modulePath;

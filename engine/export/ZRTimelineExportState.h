@@ -31,6 +31,10 @@ public:
     /// Why the last export failed, naming the file (the string setting "Export Failure"); empty
     /// after one that did not fail or when the output did not say.
     std::string failure;
+    /// The names the last export's files were to take that files it may not replace held, so
+    /// that they took free names beside them, one a line (the string setting "Export Passed
+    /// Over"); empty when none.
+    std::string passedOver;
 
     void addSession(ZRExportSession* session);
     /// True when `session` was registered (it is no longer).

@@ -65,6 +65,7 @@ int ZRTimeline::exportProject(const char* fileName, const char* format, IZRPos* 
                               IZRPos* rangeEnd, int width, int height, double rate) {
     m_export.passThrough = false;
     m_export.failure.clear();
+    m_export.passedOver.clear();
     if (!fileName || !*fileName) return 1;
     const ZRExportAudioFormat audio{sampleRate(), bitsPerSample(), channels()};
     std::unique_ptr<ZRExportSink> sink;
@@ -158,7 +159,10 @@ int ZRTimeline::exportProject(const char* fileName, const char* format, IZRPos* 
     }
     if (std::optional<std::string> written = sink->fileName())
         m_export.fileName = std::move(*written);
-    if (result != 0) m_export.failure = sink->failure();
+    if (result != 0)
+        m_export.failure = sink->failure();
+    else
+        m_export.passedOver = sink->passedOver();
     return result;
 }
 

@@ -341,6 +341,13 @@ struct ZRTimeline::SettingKeys {
              return true;
          },
          nullptr},
+        // Read only: the names the last export's files were passed over for, one a line.
+        {"Export Passed Over",
+         [](T& t, char** out) {
+             *out = t.m_export.passedOver.data();
+             return true;
+         },
+         nullptr},
         // Read only: why the last project save failed.
         {"Save Failure",
          [](T& t, char** out) {

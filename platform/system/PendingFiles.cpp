@@ -206,6 +206,7 @@ bool PendingFiles::publish() {
 bool PendingFiles::place() {
     m_published.clear();
     if (m_holding) return true;
+    m_passedOver.clear();
     const bool inPlace = std::any_of(m_files.begin(), m_files.end(),
                                      [](const File& file) { return file.temporary.empty(); });
     // A run with a file written in place (a device) cannot move: its files go one by one.
@@ -242,6 +243,7 @@ bool PendingFiles::placeRun(size_t from, size_t to) {
                 break;
             case RenameOutcome::Taken:
                 taken = true;
+                if (n == 1) m_passedOver.push_back(name);
                 break;
             case RenameOutcome::Failed:
                 return false;

@@ -86,6 +86,10 @@ public:
     /// The names the files of the last successful `publish` (or of a `place` not discarded)
     /// took, in the order they were added.
     const std::vector<std::string>& published() const { return m_published; }
+    /// The names the last `publish` or `place` found held by files it may not replace, so that
+    /// its files took free names beside them: the files' own names (a run's names of its first
+    /// try), each once, in the order found.
+    const std::vector<std::string>& passedOver() const { return m_passedOver; }
 
     /// The `n`-th name (from 2) a file takes under `Taken::FreeName` when `target` is taken:
     /// "<stem> (n)<ext>" (a name's leading dot starts no extension).
@@ -139,6 +143,7 @@ private:
     std::vector<Placed> m_placed;
     bool m_holding = false; // `place` succeeded and `commit` is owed
     std::vector<std::string> m_published;
+    std::vector<std::string> m_passedOver;
 };
 
 } // namespace platform

@@ -324,13 +324,13 @@ TEST_F(RenderTest, AFileThatComesUnderTheNameWhileRenderingStays) {
         const char* appears;
         const char* written;
         const char* segment; ///< the first segment a DV list names ("" for MPEG)
-        bool told;           ///< the render took another name than the one chosen
+        bool told;           ///< a file of the render took another name than its own
     };
     const Case cases[] = {
         {7, "race2", "race2.mpg", "race2 (2).mpg", "", true},
         {0, "race3", "race3.avi", "race3 (2).avi", "", true},
         {1, "race4", "race4.ovl", "race4 (2).ovl", "race401.avi", true},
-        {1, "race5", "race501.avi", "race5.ovl", "race501 (2).avi", false},
+        {1, "race5", "race501.avi", "race5.ovl", "race501 (2).avi", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.appears);
@@ -362,6 +362,48 @@ TEST_F(RenderTest, AFileThatComesUnderTheNameWhileRenderingStays) {
         }
         EXPECT_TRUE(filesIn(dir.path()).filter(QStringLiteral(".part")).isEmpty());
     }
+}
+
+// A file that stood under a name of the render before it began stays too, and the status bar
+// names that file, not the name chosen: a further file of a split MPEG render, a DV segment.
+TEST_F(RenderTest, ARenderMovedOffANameNamesTheFileThatStoodThere) {
+    const struct {
+        int profile;
+        const char* chosen;
+        const char* standing;
+        const char* written;
+        const char* notNamed; ///< a name the message must not give as the file in the way
+    } cases[] = {
+        {3, "split", "split02.mpg", "split (2).mpg", "split.mpg"},
+        {1, "seg", "seg01.avi", "seg.ovl", "seg01 (2).avi"},
+    };
+    const int splitSize = appState().splitSize;
+    appState().splitSize = 150; // kilobytes: a VCD render of four seconds makes several files
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.standing);
+        ASSERT_TRUE(writeFile(path(c.standing), "user"));
+        makeProject(100, c.profile, 25.0, 352, 288);
+        services.file = path(c.chosen);
+        hub.produced.clear();
+        hub.messages.clear();
+        view->slotRenderClicked();
+        EXPECT_EQ(services.overwriteAsked, 0);
+        EXPECT_EQ(readAll(path(c.standing)), QByteArray("user"));
+        ASSERT_EQ(hub.produced.size(), 1u);
+        EXPECT_EQ(hub.produced[0], path(c.written));
+        QStringList toldLines;
+        for (const QString& message : hub.messages)
+            if (message.contains(QLatin1String("stood under"))) toldLines << message;
+        ASSERT_EQ(toldLines.size(), 1);
+        const QString& told = toldLines[0];
+        EXPECT_TRUE(told.startsWith(
+            QStringLiteral("A file stood under %1 and was kept").arg(path(c.standing))))
+            << told.toStdString();
+        EXPECT_TRUE(told.endsWith(path(c.written))) << told.toStdString();
+        EXPECT_FALSE(told.contains(path(c.notNamed) + QLatin1Char(' '))) << told.toStdString();
+    }
+    appState().splitSize = splitSize;
+    EXPECT_TRUE(QFileInfo::exists(path("split (2)02.mpg")));
 }
 
 TEST_F(RenderTest, OneFrameProjectRendersWithTheKnobAtZero) {

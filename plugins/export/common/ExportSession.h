@@ -21,6 +21,19 @@ inline void reportFailure(ZRExportRecord& record, const std::string& text) {
     record.failure[length] = 0;
 }
 
+/// Puts `names` into `record` as the names its files were passed over for, one a line, as many
+/// whole names as the record holds.
+inline void reportPassedOver(ZRExportRecord& record, const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        const size_t grown = text.size() + (text.empty() ? 0 : 1) + name.size();
+        if (grown >= sizeof record.passedOver) break;
+        if (!text.empty()) text += '\n';
+        text += name;
+    }
+    std::memcpy(record.passedOver, text.c_str(), text.size() + 1);
+}
+
 /// The pictures a writer encodes: pixel format and size.
 struct PictureFormat {
     AVPixelFormat format = AV_PIX_FMT_NONE;
@@ -101,6 +114,8 @@ public:
         const auto& files = m_writer->files();
         return files.empty() ? std::string() : files.front();
     }
+    /// The names files the export may not replace held, so that its files took free names.
+    virtual std::vector<std::string> passedOver() { return m_writer->passedOver(); }
 
 protected:
     Writer& writer() { return *m_writer; }
@@ -159,7 +174,8 @@ public:
         }
     }
 
-    /// exportEnd: completes what the export wrote; an export stopped early leaves no file.
+    /// exportEnd: completes what the export wrote (writing into the record the name it took and
+    /// the names it was passed over for); an export stopped early leaves no file.
     void end() noexcept {
         try {
             if (m_session && m_record) {
@@ -167,6 +183,7 @@ public:
                     const std::string name = m_session->publishedName();
                     if (!name.empty() && name.size() < sizeof m_record->fileName)
                         std::memcpy(m_record->fileName, name.c_str(), name.size() + 1);
+                    reportPassedOver(*m_record, m_session->passedOver());
                 } else if (!m_session->failure().empty()) {
                     reportFailure(*m_record, m_session->failure());
                 }

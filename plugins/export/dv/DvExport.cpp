@@ -49,6 +49,13 @@ public:
     // The list stands for the render.
     std::string publishedName() override { return m_published.empty() ? m_listPath : m_published; }
 
+    std::vector<std::string> passedOver() override {
+        std::vector<std::string> names = m_list.passedOver();
+        const std::vector<std::string> segments = writer().passedOver();
+        names.insert(names.end(), segments.begin(), segments.end());
+        return names;
+    }
+
 private:
     // Native DV frames of the chosen system pass through unchanged.
     bool fill(ZRImageRecord& frame, ExportJob& job) override {

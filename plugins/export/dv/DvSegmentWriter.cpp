@@ -107,12 +107,13 @@ bool DvSegmentWriter::openSegment() {
 // included. A name that is free now may be taken by the time the segment is published: then it
 // takes the next free one.
 std::string DvSegmentWriter::segmentName(const std::string& path,
-                                         platform::PendingFiles::Taken& taken) const {
+                                         platform::PendingFiles::Taken& taken) {
     for (int n = 1; n <= kSegmentNames; ++n) {
         const std::string name = n == 1 ? path : platform::PendingFiles::freeName(path, n);
         struct stat info {};
         if (::lstat(name.c_str(), &info) != 0) {
             taken = platform::PendingFiles::Taken::FreeName;
+            if (n > 1) m_passedOver.push_back(path);
             return name;
         }
         const size_t slash = name.find_last_of('/');
@@ -122,11 +123,19 @@ std::string DvSegmentWriter::segmentName(const std::string& path,
         if (S_ISREG(info.st_mode) &&
             std::find(m_replaceable.begin(), m_replaceable.end(), bare) != m_replaceable.end()) {
             taken = platform::PendingFiles::Taken::Replace;
+            if (n > 1) m_passedOver.push_back(path);
             return name;
         }
     }
     taken = platform::PendingFiles::Taken::FreeName;
     return path;
+}
+
+std::vector<std::string> DvSegmentWriter::passedOver() const {
+    std::vector<std::string> names = m_passedOver;
+    for (const std::string& name : m_pending.passedOver())
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    return names;
 }
 
 bool DvSegmentWriter::publish() {

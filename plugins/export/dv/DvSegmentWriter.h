@@ -57,12 +57,15 @@ public:
     size_t frameBytes() const { return m_pal ? 144000 : 120000; }
     /// The paths of the segments, in order: the names they took once published.
     const std::vector<std::string>& segments() const { return m_segments; }
+    /// The names of segments that files the writer may not replace held, so that the segments
+    /// took free names beside them (as they were opened or as they were published).
+    std::vector<std::string> passedOver() const;
     const std::vector<std::string>& files() const { return m_segments; }
     const std::string& error() const { return m_error; }
 
 private:
     bool openSegment();
-    std::string segmentName(const std::string& path, platform::PendingFiles::Taken& taken) const;
+    std::string segmentName(const std::string& path, platform::PendingFiles::Taken& taken);
     bool closeSegment();
     bool writeVideo(const uint8_t* data, size_t size);
     bool fail(const std::string& what, int code);
@@ -73,6 +76,7 @@ private:
     int64_t m_splitBytes = 0;
     std::vector<std::string> m_segments;
     std::vector<std::string> m_replaceable;
+    std::vector<std::string> m_passedOver; // names held by other files as segments were opened
     platform::PendingFiles m_pending;
     std::string m_error;
     platform::ffmpeg::CodecContextHandle m_encoder;

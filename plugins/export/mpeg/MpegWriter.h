@@ -56,6 +56,9 @@ public:
 
     /// The names of the files, in order: the names they took once published.
     const std::vector<std::string>& files() const { return m_files; }
+    /// The names that files the writer may not replace held as it published, so that its files
+    /// took free names beside them.
+    const std::vector<std::string>& passedOver() const { return m_pending.passedOver(); }
     const std::string& error() const { return m_error; }
 
 private:
