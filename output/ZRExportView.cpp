@@ -712,22 +712,26 @@ bool ZRExportView::isSizeEdit(const QObject* object) const {
     return object && (object == m_widthBox || object == m_heightBox);
 }
 
+void ZRExportView::commitBox(const QObject* box) {
+    if (box == m_maxBitrateBox)
+        commitMaximum();
+    else if (box == m_avgBitrateBox)
+        commitAverage();
+    else if (box == m_frameRateBox)
+        commitFrameRate();
+    else if (box == m_sampleRateBox)
+        commitSampleRate();
+    else if (isSizeEdit(box))
+        commitFrameSize();
+}
+
 bool ZRExportView::eventFilter(QObject* watched, QEvent* event) {
+    // Moving from one side of the size to the other commits nothing yet: the size is whole
+    // only with both.
     if (event->type() == QEvent::FocusOut &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-        if (watched == m_maxBitrateBox)
-            commitMaximum();
-        else if (watched == m_avgBitrateBox)
-            commitAverage();
-        else if (watched == m_frameRateBox)
-            commitFrameRate();
-        else if (watched == m_sampleRateBox)
-            commitSampleRate();
-        // Moving from one side of the size to the other commits nothing yet: the size is
-        // whole only with both.
-        else if (isSizeEdit(watched) && !isSizeEdit(QApplication::focusWidget()))
-            commitFrameSize();
-    }
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
+        !(isSizeEdit(watched) && isSizeEdit(QApplication::focusWidget())))
+        commitBox(watched);
     // The line edit answers Return only for text its validator accepts: text that is no value
     // yet ("0") is committed, and so refused or raised to a limit, here.
     if (event->type() == QEvent::KeyPress) {
@@ -735,16 +739,7 @@ bool ZRExportView::eventFilter(QObject* watched, QEvent* event) {
         auto* box = qobject_cast<ZRComboBox*>(watched);
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && box && box->validator() &&
             !accepts(box->validator(), box->currentText())) {
-            if (box == m_maxBitrateBox)
-                commitMaximum();
-            else if (box == m_avgBitrateBox)
-                commitAverage();
-            else if (box == m_frameRateBox)
-                commitFrameRate();
-            else if (box == m_sampleRateBox)
-                commitSampleRate();
-            else if (isSizeEdit(box))
-                commitFrameSize();
+            commitBox(box);
             return true;
         }
     }

@@ -290,6 +290,9 @@ private:
     /// fixes the sizes, any size in the limits elsewhere; else tells the user which sizes are
     /// written (the disc's, or the limits), puts the stored size back and answers false.
     bool commitFrameSize();
+    /// Commits what the watched `box` shows by its own rule (bit rates, frame rate, sample rate,
+    /// size); nothing for any other object.
+    void commitBox(const QObject* box);
     /// True when `box` shows a value its validator accepts (and so the one stored); else puts
     /// `inUse` back, shows `refusal` and answers false.
     bool commitTypedValue(ZRComboBox* box, const QValidator* validator, const QString& inUse,

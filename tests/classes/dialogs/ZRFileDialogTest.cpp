@@ -67,6 +67,27 @@ void touch(const QString& path) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
 }
 
+// Types `typed` into the dialog's name box and accepts, as the user does; a message box that
+// comes up is answered and its text kept in `message`. True when the dialog stayed open (it is
+// then cancelled).
+bool typeAndAccept(QFileDialog* dialog, const QString& typed, std::shared_ptr<QString> message) {
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    EXPECT_NE(edit, nullptr);
+    if (!edit) return false;
+    edit->setFocus();
+    QTest::keyClicks(edit, typed);
+    QTimer::singleShot(0, [message] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            *message = box->text();
+            box->accept();
+        }
+    });
+    static_cast<QDialog*>(dialog)->accept();
+    const bool stayedOpen = dialog->isVisible();
+    if (stayedOpen) dialog->reject();
+    return stayedOpen;
+}
+
 } // namespace
 
 TEST(ZRFileDialog, StartFolderOpensThereWithNoName) {
@@ -191,17 +212,7 @@ TEST(ZRFileDialog, TypedNamesTheFilterHidesAreKept) {
                 EXPECT_GE(details->header()->sectionSize(column),
                           static_cast<QAbstractItemView*>(details)->sizeHintForColumn(column))
                     << column;
-            edit->setFocus();
-            QTest::keyClicks(edit, QString::fromLatin1(c.typed));
-            QTimer::singleShot(0, [message] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    *message = box->text();
-                    box->accept();
-                }
-            });
-            static_cast<QDialog*>(d)->accept();
-            stayedOpen = d->isVisible();
-            if (stayedOpen) d->reject();
+            stayedOpen = typeAndAccept(d, QString::fromLatin1(c.typed), message);
         });
         const QStringList chosen = files.getFileNames(
             QStringLiteral("Add clips"), dir.path() + QStringLiteral("/"),
@@ -243,19 +254,7 @@ TEST(ZRFileDialog, ANameWithDoubleQuotesIsTheNameTyped) {
         auto message = std::make_shared<QString>();
         ZRFileDialog files(nullptr, c.open);
         auto seen = onDialog([&](QFileDialog* d) {
-            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(edit, nullptr);
-            edit->setFocus();
-            QTest::keyClicks(edit, QString::fromUtf8(c.typed));
-            QTimer::singleShot(0, [message] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    *message = box->text();
-                    box->accept();
-                }
-            });
-            static_cast<QDialog*>(d)->accept();
-            stayedOpen = d->isVisible();
-            if (stayedOpen) d->reject();
+            stayedOpen = typeAndAccept(d, QString::fromUtf8(c.typed), message);
         });
         const QString chosen = files.getFileName(QStringLiteral("Name"), dir.path(), QString());
         ASSERT_TRUE(seen->shown);
