@@ -27,8 +27,10 @@ ZR_PLUGIN_ENTRY void exportConfig(int32_t, ZRExportRecord*) {
 ZR_PLUGIN_ENTRY int32_t exportStart(ZRExportRecord* record, int32_t) {
     if (std::strstr(record->fileName, "refuse")) return 0;
     throwing = std::strstr(record->fileName, "throw") != nullptr;
-    if (std::strstr(record->fileName, "rename"))
+    if (std::strstr(record->fileName, "rename")) {
         std::memset(record->fileName, 'r', sizeof record->fileName);
+        std::memset(record->passedOver, 'p', sizeof record->passedOver);
+    }
     record->paletteRequest = 1;
     frames = 0;
     return 1;

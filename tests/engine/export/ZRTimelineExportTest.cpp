@@ -99,13 +99,20 @@ TEST(ZRTimelineExport, RateSteppingAndProgress) {
     EXPECT_FALSE(t->exportPassThrough());
 }
 
-// The file name a module leaves in its record is taken up to the record's end, even without a
-// terminating zero.
+// The file name and the names passed over a module leaves in its record are taken up to the
+// record's end, even without a terminating zero; the next export starts with none passed over.
 TEST(ZRTimelineExport, TheModulesFileNameIsTakenWithinTheRecord) {
     auto t = makeTimeline(3);
     ASSERT_EQ(t->exportProject(outPath("rename.mpg").c_str(), "MPEG", nullptr, nullptr, 0, 0, 0.0),
               0);
     EXPECT_EQ(exportFilename(*t), std::string(ZR_EXPORT_FILE_BYTES - 1, 'r'));
+    char* passed = nullptr;
+    ASSERT_TRUE(t->getStringSetting("Export Passed Over", &passed));
+    EXPECT_EQ(std::string(passed), std::string(ZR_EXPORT_FAILURE_BYTES - 1, 'p'));
+    ASSERT_EQ(t->exportProject(outPath("plain.mpg").c_str(), "MPEG", nullptr, nullptr, 0, 0, 0.0),
+              0);
+    ASSERT_TRUE(t->getStringSetting("Export Passed Over", &passed));
+    EXPECT_STREQ(passed, "");
 }
 
 TEST(ZRTimelineExport, StopAfterTheFirstFrame) {
