@@ -35,7 +35,6 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStorageInfo>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -91,7 +90,6 @@ ZRImportView::ZRImportView(QWidget* parent, const char* name, Qt::WindowFlags fl
     setCaption(tr("CAPTURE"));
     m_clock = [] { return int64_t(QDateTime::currentSecsSinceEpoch()); };
     m_freeSpace = storageFree;
-    m_wait = [](int ms) { QThread::msleep(ulong(ms)); };
 
     const QByteArray path =
         (skinBaseFolder() + QStringLiteral("/skins/default/capture_opt_frame.psd")).toLocal8Bit();

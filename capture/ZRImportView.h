@@ -44,7 +44,7 @@ template <class T> class QDict;
 /// recording, device and file changes are refused. Hiding the page stops and collects a running
 /// capture first.
 ///
-/// The clock, the free-space query and the camera's start-up wait are injectable for tests.
+/// The clock and the free-space query are injectable for tests.
 /// GUI thread only.
 class ZRImportView : public ZRFrame {
     Q_OBJECT
@@ -89,14 +89,12 @@ public:
     /// Seconds from "now" (the clock) and free bytes of a folder (nothing when unknown).
     using Clock = std::function<int64_t()>;
     using FreeSpaceQuery = std::function<std::optional<int64_t>(const QString& folder)>;
-    using Wait = std::function<void(int ms)>;
 
     ZRImportView(QWidget* parent = nullptr, const char* name = nullptr, Qt::WindowFlags flags = {});
     ~ZRImportView() override;
 
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setFreeSpaceQuery(FreeSpaceQuery query) { m_freeSpace = std::move(query); }
-    void setWait(Wait wait) { m_wait = std::move(wait); }
     /// The camera transport controller (not owned; null for none): the seven transport buttons
     /// and the jog shuttle drive it from now on. The page starts with its own `ZRRemoteCtrl`.
     void setTransport(IZRCaptureTransport* transport);
@@ -361,5 +359,4 @@ private:
 
     Clock m_clock;
     FreeSpaceQuery m_freeSpace;
-    Wait m_wait;
 };

@@ -293,11 +293,10 @@ void ZRImportView::slotStartRec() {
         }
     }
     m_recordState = Recording;
-    if (m_videoClass == 2 && m_transport && !m_transport->isPlaying()) {
-        m_transport->clickPlayFwd();
-        if (m_wait) m_wait(2800);
-    }
+    // The capture streams are on before a stopped tape is started: every frame the camcorder
+    // sends once it plays is written, however long its transport takes to come up to speed.
     m_factory->start();
+    if (m_videoClass == 2 && m_transport && !m_transport->isPlaying()) m_transport->clickPlayFwd();
     for (QWidget* w : {appState().editButton.data(), appState().produceButton.data()})
         if (w) w->setEnabled(false);
     m_startTime = now();

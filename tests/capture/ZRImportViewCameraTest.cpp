@@ -66,7 +66,6 @@ protected:
         page = std::make_unique<ZRImportView>(nullptr, "ZRImportView");
         page->setClock([this] { return clock; });
         page->setFreeSpaceQuery([](const QString&) { return int64_t(50) * 1000 * 1000 * 1000; });
-        page->setWait([](int) {});
         page->resize(800, 560);
         page->show();
         int row = -1;
@@ -380,22 +379,43 @@ TEST_F(CameraPageTest, AFileThatCameUnderTheNameStaysAndTheCaptureTakesAFreeName
     }
 }
 
-// Record pressed with the tape at its end: the camcorder plays its last frame before the
-// capture streams and stops, so no frame reaches the capture. No file is written, the user is
-// told, and the name stays for the next try.
+// Record pressed with the tape stopped at its start: the capture streams before the tape moves,
+// so the file holds every frame of the tape from its first on.
+TEST_F(CameraPageTest, RecordOnAStoppedTapeCapturesEveryFrameFromTheFirst) {
+    const auto tape = zrieee1394::generatedTape(100, false);
+    ZRImportView& view = showWith(tape);
+    ASSERT_EQ(camera->camera->position(), 0);
+    ASSERT_FALSE(view.transport()->isPlaying());
+    // The camera sends as soon as it plays, whatever the page does meanwhile.
+    setGate(true);
+    view.slotStartRec();
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->writer = writer();
+    }
+    ASSERT_TRUE(waitForTapeEnd());
+    view.slotStopRec();
+    ASSERT_EQ(hub.captured, QStringList{"Captured:capture0001.avi"});
+    const auto contents = dvtest::readAvi(file("capture0001.avi").toStdString());
+    ASSERT_TRUE(contents.opened);
+    ASSERT_EQ(contents.frames.size(), tape.size());
+    EXPECT_EQ(contents.frames.front(), tape.front());
+    EXPECT_EQ(contents.frames.back(), tape.back());
+}
+
+// Record pressed with the tape played to its end: the camcorder has nothing more to play and
+// stops, so no frame reaches the capture. No file is written, the user is told, and the name
+// stays for the next try.
 TEST_F(CameraPageTest, ACaptureAtTheTapesEndWritesNothingAndKeepsTheName) {
     ZRImportView& view = showWith(zrieee1394::generatedTape(100, false));
-    camera->camera->setPosition(99);
-    view.setWait([this](int) {
-        {
-            std::lock_guard lock(gate->mutex);
-            gate->armed = true;
-        }
-        DVCameraFixture::waitFor([&] { return camera->playedToTheEnd(); });
-    });
+    camera->camera->setPosition(90);
+    ASSERT_TRUE(playThenHold(10));
+    ASSERT_TRUE(DVCameraFixture::waitFor([&] { return camera->playedToTheEnd(); }));
+    ASSERT_EQ(camera->camera->position(), 99);
+    setGate(true);
+    const int64_t sent = camera->camera->framesSent();
     view.slotStartRec();
     ASSERT_EQ(view.recordState(), ZRImportView::Recording);
-    const int64_t sent = camera->camera->framesSent();
     // Nothing comes: the camera stays stopped at the tape's end.
     DVCameraFixture::waitFor([] { return false; }, 300);
     EXPECT_EQ(camera->camera->framesSent(), sent);
@@ -410,8 +430,7 @@ TEST_F(CameraPageTest, ACaptureAtTheTapesEndWritesNothingAndKeepsTheName) {
 
 // Record takes the name the box shows, typed or not, and starts at once on the playing tape:
 // every frame played after Record is in the file, whether a file of the user's stands under
-// the name (the capture then takes the next free name) or not. The page's wait for a tape
-// that starts stands for time the tape plays on: it must not be waited for here.
+// the name (the capture then takes the next free name) or not.
 TEST_F(CameraPageTest, RecordTakesTheShownNameAndEveryFramePlayedAfterIt) {
     const auto tape = zrieee1394::generatedTape(100, false);
     const struct {
@@ -432,16 +451,6 @@ TEST_F(CameraPageTest, RecordTakesTheShownNameAndEveryFramePlayedAfterIt) {
         for (const QString& f : QDir(dir.path()).entryList({"*.avi"}, QDir::Files))
             QFile::remove(dir.filePath(f));
         ZRImportView& view = showWith(tape);
-        view.setWait([this](int) {
-            // Waiting for the tape: it plays on a second meanwhile.
-            {
-                std::lock_guard lock(gate->mutex);
-                gate->writer = writer();
-                gate->armed = true;
-            }
-            const int64_t from = camera->camera->position();
-            DVCameraFixture::waitFor([&] { return camera->camera->position() >= from + 25; });
-        });
         ASSERT_TRUE(playThenHold(20));
         if (c.typed) {
             QLineEdit* edit = view.fileNameCombo()->lineEdit();

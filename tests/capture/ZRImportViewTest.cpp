@@ -826,8 +826,6 @@ public:
 TEST_F(ImportViewTest, TheCameraTransportPlaysTheTapeBeforeRecording) {
     importtest::FakeTransport transport;
     ZRImportView& view = shown();
-    QList<int> waits;
-    view.setWait([&](int ms) { waits << ms; });
     view.setTransport(&transport);
     EXPECT_FALSE(transport.enabled);
     // The seven transport buttons send their commands; "STOP" also ends a disk recording.
@@ -846,7 +844,6 @@ TEST_F(ImportViewTest, TheCameraTransportPlaysTheTapeBeforeRecording) {
     transport.calls.clear();
     view.slotStartRec();
     EXPECT_EQ(transport.calls, QStringList{"play"});
-    EXPECT_EQ(waits, QList<int>{2800});
     view.button(ZRImportView::Stop)->click();
     EXPECT_EQ(view.recordState(), ZRImportView::Idle);
     // A tape already playing is not started again.

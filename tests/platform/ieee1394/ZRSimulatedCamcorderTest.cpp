@@ -124,12 +124,27 @@ TEST(SimulatedCamcorder, SendsTheTapeAtPlayAndThePausedFrame) {
         std::lock_guard lock(mutex);
         got.emplace_back(std::vector<uint8_t>(f.begin(), f.end()), complete);
     }));
-    ask(*cam, zravc::request(4296, 0, false).frame);
-    for (int i = 0; i < 200 && cam->modeOperand() != 0x60; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    cam->stopReceive(kGuid);
+    const auto playToTheStop = [&] {
+        ask(*cam, zravc::request(4296, 0, false).frame);
+        for (int i = 0; i < 200 && cam->modeOperand() != 0x60; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    playToTheStop();
+    EXPECT_EQ(cam->position(), 19);
+    // Played to its end, the tape has nothing more: Play stops at once without a frame; a
+    // frame back (shown as a still), the last frame plays again.
+    playToTheStop();
     const auto tape = zrieee1394::generatedTape(20, false);
-    ASSERT_EQ(got.size(), 20u);
+    EXPECT_EQ(got.size(), 20u);
+    ask(*cam, zravc::request(0x30C3, 0x40, false).frame);
+    EXPECT_EQ(cam->position(), 18);
+    playToTheStop();
+    cam->stopReceive(kGuid);
+    ASSERT_GE(got.size(), 22u);
+    for (size_t i = 20; i + 1 < got.size(); ++i)
+        EXPECT_EQ(got[i].first, tape[18]) << i;
+    EXPECT_EQ(got.back().first, tape[19]);
+    got.resize(20);
     for (size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i].second, i != 3) << i;
         if (i != 3) {
