@@ -346,9 +346,13 @@ ZR1394Status ZRSimulatedCamcorder::transact(uint64_t guid, std::span<const uint8
 }
 
 std::vector<uint8_t> ZRSimulatedCamcorder::frameAtLocked(int64_t frame, bool* complete) {
-    std::vector<uint8_t> bytes = m_tape[size_t(frame % int64_t(m_tape.size()))];
+    const auto written = m_written.find(frame);
+    std::vector<uint8_t> bytes = written != m_written.end()
+                                     ? written->second
+                                     : m_tape[size_t(frame % int64_t(m_tape.size()))];
+    // A frame recorded here keeps the date and time it was recorded with.
     auto mark = m_marks.upper_bound(frame);
-    if (mark != m_marks.begin()) {
+    if (written == m_written.end() && mark != m_marks.begin()) {
         --mark;
         const int64_t rate = m_ntsc ? 30 : 25;
         segments::stampDvRecordingTime(bytes, mark->second + (frame - mark->first) / rate);
@@ -519,9 +523,21 @@ bool ZRSimulatedCamcorder::transmit(uint64_t guid, std::span<const uint8_t> fram
     ++m_txCount;
     if (m_transmitSink) m_transmitSink(frame);
     advanceLocked();
-    if (m_opcode == zravc::kOpRecord && m_operand == 0x75) {
+    if (m_opcode == zravc::kOpRecord && m_operand == 0x75 && !m_atEnd) {
+        // The frame goes onto the tape under the head, in place of what was there; the tape's
+        // end stops the recording.
         m_recorded.emplace_back(frame.begin(), frame.end());
-        m_position = std::min(m_position + 1, std::max<double>(double(m_length) - 1, 0));
+        const int64_t last = std::max<int64_t>(m_length - 1, 0);
+        const int64_t at = std::clamp<int64_t>(int64_t(m_position), 0, last);
+        m_written[at].assign(frame.begin(), frame.end());
+        if (at >= last) {
+            m_position = double(last);
+            m_atEnd = true;
+            m_opcode = zravc::kOpWind;
+            m_operand = 0x60;
+        } else {
+            m_position = double(at + 1);
+        }
     }
     return true;
 }
