@@ -277,6 +277,8 @@ void ZRImportView::createChildren() {
 
     m_displayTimer = new QTimer(this);
     m_displayTimer->setObjectName(QStringLiteral("import rec time display timer"));
+    m_firstFrameTimer = new QTimer(this);
+    m_firstFrameTimer->setSingleShot(true);
 
     // The camera transport: every control visible but the tape's own recording pair ("Rec",
     // "RecPause"); the mask is only stored, nothing is shown or hidden yet.
@@ -305,6 +307,7 @@ void ZRImportView::connectChildren() {
     connect(m_audioFormatCombo, &QComboBox::activated, this, &Self::slotAudioResolutionSelected);
     connect(m_timerCheck, &QAbstractButton::toggled, this, &Self::slotRecTimerEnabled);
     connect(m_displayTimer, &QTimer::timeout, this, &Self::slotRecTimer);
+    connect(m_firstFrameTimer, &QTimer::timeout, this, &Self::checkFirstFrame);
     for (QSpinBox* spin : m_timeSpins)
         connect(spin, &QSpinBox::valueChanged, this, &Self::slotRecTimeSet);
     connect(m_propSelector, &QComboBox::activated, this, &Self::slotAVPropSelect);

@@ -40,11 +40,13 @@ template <class T> class QDict;
 /// shows when Record is pressed (typed or chosen), checked then; when it ends it is found
 /// (segment list, or its single file), MPEG lists are joined, and it is added to the browser's
 /// "Captured" folder; the next free name follows. The record display runs once a second while
-/// the page is shown and stops a capture when the timer expires or the disk fills. While
+/// the page is shown and stops a capture when the timer expires or the disk fills. A camcorder
+/// capture that got no frame within the tape's start time, with the tape not playing (at its
+/// end, say), ends at once with a message. While
 /// recording, device and file changes are refused. Hiding the page stops and collects a running
 /// capture first.
 ///
-/// The clock and the free-space query are injectable for tests.
+/// The clock, the free-space query and the tape's start time are injectable for tests.
 /// GUI thread only.
 class ZRImportView : public ZRFrame {
     Q_OBJECT
@@ -86,6 +88,8 @@ public:
 
     static constexpr const char* kCapturedFolder = "Captured";
     static constexpr int kDefaultBitrate = 8000000;
+    /// How long a camcorder's tape may take to start sending once Record was pressed.
+    static constexpr int kTapeStartMs = 2800;
     /// Seconds from "now" (the clock) and free bytes of a folder (nothing when unknown).
     using Clock = std::function<int64_t()>;
     using FreeSpaceQuery = std::function<std::optional<int64_t>(const QString& folder)>;
@@ -95,6 +99,7 @@ public:
 
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setFreeSpaceQuery(FreeSpaceQuery query) { m_freeSpace = std::move(query); }
+    void setTapeStartTime(int ms) { m_tapeStartMs = ms; }
     /// The camera transport controller (not owned; null for none): the seven transport buttons
     /// and the jog shuttle drive it from now on. The page starts with its own `ZRRemoteCtrl`.
     void setTransport(IZRCaptureTransport* transport);
@@ -264,7 +269,14 @@ private:
     bool collectCapture(bool fromGraphStop, const std::optional<QString>& written);
     void joinSegments(const QString& list, bool fromGraphStop);
     void announce(const QString& path);
-    void finishCapture(bool fromGraphStop);
+    /// Stops, collects and names the next capture. `nothingCame` replaces the message of a
+    /// capture that wrote nothing.
+    void finishCapture(bool fromGraphStop, const QString& nothingCame = QString());
+    /// The tape's start time has passed: a camcorder capture without a frame yet ends when the
+    /// tape does not play, and is looked at again a start time later while it plays.
+    void checkFirstFrame();
+    /// Frames the capture took so far; nothing when the path does not count them.
+    std::optional<int64_t> framesCaptured() const;
     void reportFrames();
     int64_t now() const;
     std::optional<int64_t> freeBytes() const;
@@ -314,6 +326,7 @@ private:
     ZRComboBox* m_tvFormatCombo = nullptr;
     ZRPushButton* m_tvAudioButton = nullptr;
     QTimer* m_displayTimer = nullptr;
+    QTimer* m_firstFrameTimer = nullptr; ///< single shot: the tape's start time after Record
     IZRCaptureTransport* m_transport = nullptr;
 
     std::unique_ptr<ZRGraphFactory> m_factory;
@@ -359,4 +372,5 @@ private:
 
     Clock m_clock;
     FreeSpaceQuery m_freeSpace;
+    int m_tapeStartMs = kTapeStartMs;
 };

@@ -29,6 +29,8 @@ struct Input {
     int64_t maxBitrate = 8000000; ///< the applied maximum bit rate of MPEG hardware, 0 none
     bool timerOn = false;
     int64_t recordTime = 1800; ///< the record timer, seconds
+    /// Frames the capture wrote so far; nothing when the device does not count them.
+    std::optional<int64_t> framesCaptured;
 };
 
 struct Result {
@@ -51,8 +53,9 @@ struct Result {
 int64_t defaultRate(int deviceClass, int formatIndex, int64_t maxBitrate);
 
 /// One tick of the display. A measured rate (free space used since the start, per second)
-/// replaces the default once it is above 0. Free space that cannot be read gives no rate and
-/// never stops a capture.
+/// replaces the default once it is above 0 and the capture took frames (when they are
+/// counted): before that, what the disk gained or lost is other programs' doing. Free space that
+/// cannot be read gives no rate and never stops a capture.
 Result compute(const Input& in);
 
 /// The text of a stop reason's box; empty for an unknown reason.

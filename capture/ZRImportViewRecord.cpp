@@ -23,6 +23,7 @@
 #include <QLoggingCategory>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -296,7 +297,10 @@ void ZRImportView::slotStartRec() {
     // The capture streams are on before a stopped tape is started: every frame the camcorder
     // sends once it plays is written, however long its transport takes to come up to speed.
     m_factory->start();
-    if (m_videoClass == 2 && m_transport && !m_transport->isPlaying()) m_transport->clickPlayFwd();
+    if (m_videoClass == 2) {
+        if (m_transport && !m_transport->isPlaying()) m_transport->clickPlayFwd();
+        m_firstFrameTimer->start(m_tapeStartMs);
+    }
     for (QWidget* w : {appState().editButton.data(), appState().produceButton.data()})
         if (w) w->setEnabled(false);
     m_startTime = now();
@@ -317,7 +321,28 @@ void ZRImportView::reportFrames() {
         status(tr("%1 frames captured, %2 dropped").arg(captured).arg(dropped));
 }
 
-void ZRImportView::finishCapture(bool fromGraphStop) {
+std::optional<int64_t> ZRImportView::framesCaptured() const {
+    long captured = 0, dropped = 0;
+    if (!m_factory || !m_factory->frameCounts(&captured, &dropped)) return std::nullopt;
+    return captured;
+}
+
+void ZRImportView::checkFirstFrame() {
+    if (m_recordState != Recording || m_videoClass != 2 || !m_factory || !m_factory->graph())
+        return;
+    if (framesCaptured().value_or(1) > 0) return;
+    // A tape that plays may still reach a recorded part.
+    if (m_transport && m_transport->isPlaying()) {
+        m_firstFrameTimer->start(m_tapeStartMs);
+        return;
+    }
+    finishCapture(false, tr("Nothing was captured: the camcorder sent no picture and is not "
+                            "playing (the tape may be at its end), so no file was written. "
+                            "Wind the tape to a recorded part, then record again."));
+}
+
+void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame) {
+    m_firstFrameTimer->stop();
     if (!fromGraphStop && m_transport) m_transport->clickStop();
     m_factory->stop();
     reportFrames();
@@ -358,9 +383,11 @@ void ZRImportView::finishCapture(bool fromGraphStop) {
     else if (!captured)
         ZRWindowServices::current().information(
             this, tr("Capture Stopped"),
-            tr("Nothing was captured: no picture came from the device, so no file was "
-               "written. Check that the device is playing a recorded part of the tape or a "
-               "signal, then record again."));
+            !nothingCame.isEmpty()
+                ? nothingCame
+                : tr("Nothing was captured: no picture came from the device, so no file was "
+                     "written. Check that the device is playing a recorded part of the tape or "
+                     "a signal, then record again."));
 }
 
 void ZRImportView::announce(const QString& path) {
@@ -476,6 +503,7 @@ void ZRImportView::slotRecTimer() {
     in.maxBitrate = m_appliedBitrate;
     in.timerOn = m_timerCheck->isChecked();
     in.recordTime = m_recordTime;
+    if (in.recording) in.framesCaptured = framesCaptured();
     const capturedisplay::Result r = capturedisplay::compute(in);
 
     m_elapsedCode->setTimeCode(0, 0, uint32_t(std::clamp<int64_t>(in.elapsed, 0, 359999)), 0);

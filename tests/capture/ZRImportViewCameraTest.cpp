@@ -14,6 +14,7 @@
 #include "tests/platform/ieee1394/DvTestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -404,28 +405,31 @@ TEST_F(CameraPageTest, RecordOnAStoppedTapeCapturesEveryFrameFromTheFirst) {
 }
 
 // Record pressed with the tape played to its end: the camcorder has nothing more to play and
-// stops, so no frame reaches the capture. No file is written, the user is told, and the name
-// stays for the next try.
-TEST_F(CameraPageTest, ACaptureAtTheTapesEndWritesNothingAndKeepsTheName) {
+// stops, so no frame reaches the capture. Once the tape's start time has passed the capture ends
+// by itself and says why; no file is written and the name stays for the next try.
+TEST_F(CameraPageTest, ACaptureAtTheTapesEndEndsAtOnceWritingNothing) {
     ZRImportView& view = showWith(zrieee1394::generatedTape(100, false));
+    view.setTapeStartTime(300);
     camera->camera->setPosition(90);
     ASSERT_TRUE(playThenHold(10));
     ASSERT_TRUE(DVCameraFixture::waitFor([&] { return camera->playedToTheEnd(); }));
     ASSERT_EQ(camera->camera->position(), 99);
     setGate(true);
-    const int64_t sent = camera->camera->framesSent();
+    QElapsedTimer clock;
+    clock.start();
     view.slotStartRec();
     ASSERT_EQ(view.recordState(), ZRImportView::Recording);
-    // Nothing comes: the camera stays stopped at the tape's end.
-    DVCameraFixture::waitFor([] { return false; }, 300);
-    EXPECT_EQ(camera->camera->framesSent(), sent);
-    view.slotStopRec();
+    ASSERT_TRUE(
+        DVCameraFixture::waitFor([&] { return view.recordState() == ZRImportView::Idle; }, 5000));
+    EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_TRUE(hub.captured.isEmpty());
     EXPECT_TRUE(QDir(dir.path()).entryList({"capture*"}, QDir::Files).isEmpty());
     ASSERT_EQ(services.informations.size(), 1);
     EXPECT_TRUE(services.informations[0].startsWith("Nothing was captured"));
+    EXPECT_TRUE(services.informations[0].contains("end")) << services.informations[0].toStdString();
     EXPECT_EQ(view.fileNameCombo()->currentText(), "capture0001");
     EXPECT_EQ(view.capturePath(), file("capture0001.ovl"));
+    EXPECT_TRUE(view.button(ZRImportView::RecordHddButton)->isEnabled());
 }
 
 // Record takes the name the box shows, typed or not, and starts at once on the playing tape:
