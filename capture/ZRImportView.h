@@ -40,7 +40,9 @@ template <class T> class QDict;
 /// shows when Record is pressed (typed or chosen), checked then; when it ends it is found
 /// (segment list, or its single file), MPEG lists are joined, and it is added to the browser's
 /// "Captured" folder; the next free name follows. The record display runs once a second while
-/// the page is shown and stops a capture when the timer expires or the disk fills. A camcorder
+/// the page is shown and stops a capture when the timer expires; a full disk ends it when the
+/// writer cannot write the next frame, and the box then names the folder and what was kept,
+/// with the frames written. A camcorder
 /// capture that got no frame within the tape's start time, with the tape not playing (at its
 /// end, say), ends at once with a message. While
 /// recording, device and file changes are refused. Hiding the page stops and collects a running
@@ -265,8 +267,11 @@ private:
     void clearTiming();
     void writeMediaKeys();
     /// Adds the finished capture to "Captured": `written` is what the writer left, when it
-    /// tells. False when nothing was captured.
-    bool collectCapture(bool fromGraphStop, const std::optional<QString>& written);
+    /// tells. The file added; empty when nothing was captured.
+    QString collectCapture(bool fromGraphStop, const std::optional<QString>& written);
+    /// The box's text for a capture its writer ended (disk full, file too large): why, the
+    /// folder of a full disk, and the file `kept` with its `frames` (empty: nothing kept).
+    QString writerStopText(int reason, const QString& kept, std::optional<int64_t> frames) const;
     void joinSegments(const QString& list, bool fromGraphStop);
     void announce(const QString& path);
     /// Stops, collects and names the next capture. `nothingCame` replaces the message of a

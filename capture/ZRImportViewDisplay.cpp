@@ -58,7 +58,9 @@ Result compute(const Input& in) {
     } else {
         r.freeText = QStringLiteral("Free disk space unknown");
     }
-    r.stop = in.recording && r.toGo + 2 <= 0;
+    // A full disk is the writer's to find: it stops when the next frame cannot be written,
+    // which the estimate, keeping ten seconds and two megabytes in hand, would stop well before.
+    r.stop = in.recording && r.reason != DiskFull && r.toGo + 2 <= 0;
     return r;
 }
 

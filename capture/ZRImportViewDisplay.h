@@ -7,7 +7,8 @@
 
 /// The capture page's once-a-second record display without the page: the bit rate a capture
 /// writes at, the seconds of disk space left, the time to go until the record timer or the
-/// disk ends the capture, the two label texts and whether the capture must stop now. All sizes
+/// disk ends the capture, the two label texts and whether the timer stops the capture now (a
+/// full disk is left to the writer, which stops at the first frame it cannot write). All sizes
 /// are 64-bit bytes, rates bits per second, times whole seconds. Reentrant.
 namespace capturedisplay {
 
@@ -41,7 +42,7 @@ struct Result {
     bool timerOn = false;
     bool low = false;      ///< the labels are red and the free text says "LOW!"
     bool showToGo = false; ///< the "to go" label is shown
-    bool stop = false;     ///< a running capture must stop now, for `reason`
+    bool stop = false;     ///< a running capture must stop now, for `reason` (never the disk)
     QString toGoText;
     QString freeText;
 };

@@ -349,6 +349,7 @@ void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame)
     const int writerReason = m_factory->writerStopReason();
     const QString writerError = m_factory->writerError();
     const std::optional<QString> written = m_factory->capturedFile();
+    const std::optional<int64_t> frames = framesCaptured();
     clearTiming();
     m_recordState = Idle;
     for (QWidget* w : {appState().editButton.data(), appState().produceButton.data()})
@@ -358,7 +359,8 @@ void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame)
     // The finished capture is no leftover.
     m_pendingFile.clear();
     if (m_transport) m_transport->resetStates();
-    const bool captured = collectCapture(fromGraphStop, written);
+    const QString kept = collectCapture(fromGraphStop, written);
+    const bool captured = !kept.isEmpty();
 
     // A capture that wrote nothing leaves its name free for the next one.
     if (captured || capturefiles::nameInUse(QDir::fromNativeSeparators(folderText()), fileText()))
@@ -374,7 +376,7 @@ void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame)
     if (fromGraphStop &&
         (writerReason == capturedisplay::DiskFull || writerReason == capturedisplay::FileTooLarge))
         ZRWindowServices::current().information(this, tr("Capture Stopped"),
-                                                capturedisplay::stopMessage(writerReason));
+                                                writerStopText(writerReason, kept, frames));
     else if (!writerError.isEmpty())
         ZRWindowServices::current().information(
             this, tr("Capture Stopped"),
@@ -388,6 +390,25 @@ void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame)
                 : tr("Nothing was captured: no picture came from the device, so no file was "
                      "written. Check that the device is playing a recorded part of the tape or "
                      "a signal, then record again."));
+}
+
+QString ZRImportView::writerStopText(int reason, const QString& kept,
+                                     std::optional<int64_t> frames) const {
+    const QString folder = QDir::toNativeSeparators(
+        kept.isEmpty() ? QDir::fromNativeSeparators(folderText()) : QFileInfo(kept).absolutePath());
+    QString text = capturedisplay::stopMessage(reason);
+    text += reason == capturedisplay::DiskFull ? tr(" in '%1'.").arg(folder) : QStringLiteral(".");
+    const QString file = QDir::toNativeSeparators(kept);
+    if (kept.isEmpty())
+        text += u'\n' + tr("Nothing of it could be kept.");
+    else if (frames == 1)
+        text += u'\n' + tr("The frame captured until then is kept in '%1'.").arg(file);
+    else if (frames)
+        text += u'\n' +
+                tr("The %1 frames captured until then are kept in '%2'.").arg(*frames).arg(file);
+    else
+        text += u'\n' + tr("What was captured until then is kept in '%1'.").arg(file);
+    return text;
 }
 
 void ZRImportView::announce(const QString& path) {
@@ -410,7 +431,7 @@ int ZRImportView::listUnfinishedCaptures() {
     return int(found.size());
 }
 
-bool ZRImportView::collectCapture(bool fromGraphStop, const std::optional<QString>& written) {
+QString ZRImportView::collectCapture(bool fromGraphStop, const std::optional<QString>& written) {
     // The writer tells what it left, under the name it took; the names are searched only for
     // a writer that does not tell.
     if (written) {
@@ -418,7 +439,7 @@ bool ZRImportView::collectCapture(bool fromGraphStop, const std::optional<QStrin
         if (written->isEmpty() || !file.isFile()) {
             qCDebug(lcImport) << "it seems no file had been captured";
             status(tr("Nothing was captured"));
-            return false;
+            return {};
         }
         if (file.suffix() == QLatin1String("mvl"))
             joinSegments(file.absoluteFilePath(), fromGraphStop);
@@ -426,14 +447,14 @@ bool ZRImportView::collectCapture(bool fromGraphStop, const std::optional<QStrin
             status(tr("The capture was saved as '%1': a file had come under its name")
                        .arg(QDir::toNativeSeparators(file.absoluteFilePath())));
         announce(file.absoluteFilePath());
-        return true;
+        return file.absoluteFilePath();
     }
     const QFileInfo info(m_capturePath);
     const QString ext = info.suffix();
     if (info.isFile()) {
         if (ext == QLatin1String("mvl")) joinSegments(m_capturePath, fromGraphStop);
         announce(m_capturePath);
-        return true;
+        return m_capturePath;
     }
     // A capture of one segment leaves its single file instead of the list.
     const char* single = ext == QLatin1String("ovl")   ? "avi"
@@ -444,7 +465,7 @@ bool ZRImportView::collectCapture(bool fromGraphStop, const std::optional<QStrin
             info.dir().filePath(info.completeBaseName() + u'.' + QLatin1String(single));
         if (QFileInfo(file).isFile()) {
             announce(file);
-            return true;
+            return file;
         }
         qCDebug(lcImport).noquote() << QStringLiteral("it seems no file had been captured (%1>%2)")
                                            .arg(ext, QLatin1String(single));
@@ -452,7 +473,7 @@ bool ZRImportView::collectCapture(bool fromGraphStop, const std::optional<QStrin
         qCDebug(lcImport) << "it seems no file had been captured";
     }
     status(tr("Nothing was captured"));
-    return false;
+    return {};
 }
 
 void ZRImportView::joinSegments(const QString& list, bool fromGraphStop) {

@@ -252,8 +252,12 @@ TEST_F(CameraPageTest, ACaptureEndedOtherwiseIsStillCollected) {
         SCOPED_TRACE(int(end));
         startAfresh();
         services.informations.clear();
+        hub.messages.clear();
         ZRImportView& view = showWith(zrieee1394::generatedTape(250, false));
         if (end == End::FullDisk) {
+            // Some forty frames' room: the writer, not the estimate with its ten seconds in
+            // hand, finds the disk full.
+            view.setFreeSpaceQuery([](const QString&) { return int64_t(5980000); });
             // The disk fills after some 50 frames: a writer of that kind takes the place of
             // the built one while the graph stands still.
             ZRGraphBase* g = view.factory()->graph();
@@ -280,6 +284,8 @@ TEST_F(CameraPageTest, ACaptureEndedOtherwiseIsStillCollected) {
         }
         if (end == End::Unplug) camera->camera->setFreeRunning(false);
         startRecording();
+        view.slotRecTimer();
+        EXPECT_EQ(view.recordState(), ZRImportView::Recording);
         // Frames still between the camera and the file when the capture ends may be lost: the
         // camera runs ahead of the 20 frames the file must hold.
         ASSERT_TRUE(DVCameraFixture::waitFor([&] { return camera->camera->framesSent() >= 30; }));
@@ -302,9 +308,15 @@ TEST_F(CameraPageTest, ACaptureEndedOtherwiseIsStillCollected) {
         EXPECT_GE(contents.frames.size(), 20u);
         EXPECT_LT(contents.frames.size(), 250u);
         if (end == End::FullDisk) {
+            // The box names the folder and what was kept, the status bar the frames written.
             EXPECT_EQ(contents.frames.size(), 50u);
             EXPECT_EQ(services.informations,
-                      QStringList{capturedisplay::stopMessage(capturedisplay::DiskFull)});
+                      QStringList{capturedisplay::stopMessage(capturedisplay::DiskFull) + " in '" +
+                                  dir.path() +
+                                  "'.\nThe 50 frames captured until then are kept in '" +
+                                  file("capture0001.avi") + "'."});
+            EXPECT_TRUE(hub.messages.contains("50 frames captured, 0 dropped"))
+                << hub.messages.join('|').toStdString();
         } else {
             EXPECT_TRUE(services.informations.isEmpty());
         }
