@@ -538,7 +538,9 @@ TEST_F(ImportViewTest, ACaptureReachesCapturedAndTheNextNameFollows) {
     appState().produceButton = nullptr;
 }
 
-TEST_F(ImportViewTest, RecordDisplayStopsOnTheClockAndTheDisk) {
+// The record timer stops a capture; the estimate of the disk space left does not (the writer
+// stops at the first frame it cannot write), however little it finds.
+TEST_F(ImportViewTest, RecordDisplayStopsOnTheClockAlone) {
     struct Case {
         const char* name;
         bool timerOn;
@@ -550,7 +552,7 @@ TEST_F(ImportViewTest, RecordDisplayStopsOnTheClockAndTheDisk) {
     } cases[] = {
         {"timer of zero", true, 0, 0, 0, 2, int64_t(50e9), true, "timer had expired"},
         {"timer not yet due", true, 0, 0, 0, 1, int64_t(50e9), false, nullptr},
-        {"disk full", false, 0, 30, 0, 5, 2000000, true, "disk space was exhausted"},
+        {"disk nearly full", false, 0, 30, 0, 5, 2000000, false, nullptr},
         {"unknown free space", false, 0, 30, 0, 5000, std::nullopt, false, nullptr},
         {"plenty left", false, 0, 30, 0, 10, int64_t(49e9), false, nullptr},
     };
