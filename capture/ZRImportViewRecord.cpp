@@ -104,13 +104,9 @@ void ZRImportView::targetFileCheck() {
     // other files that share the name are no part of the capture and stay.
     const QStringList atStake = capturefiles::filesAtStake(folder, base);
     if (atStake.isEmpty()) return;
-    QStringList shown;
-    for (const QString& name : atStake)
-        shown << QDir::toNativeSeparators(QDir(folder).filePath(name));
     // No is the default: Enter keeps what may be the only copy of a recording.
     const int answer = ZRWindowServices::current().question(
-        this, tr("Overwriting Media Files"),
-        tr("Do you want to overwrite '%1'?").arg(shown.join(QLatin1String("', '"))),
+        this, tr("Overwriting Media Files"), capturefiles::overwriteQuestion(folder, atStake),
         {tr("Yes"), tr("No"), tr("Abort")}, 1, 2);
     if (answer == 0) {
         capturefiles::removeFiles(folder, atStake);
@@ -419,15 +415,9 @@ void ZRImportView::announce(const QString& path) {
 
 int ZRImportView::listUnfinishedCaptures() {
     const QStringList found = capturefiles::takeUnfinishedCaptures();
-    QStringList names;
-    for (const QString& path : found) {
+    for (const QString& path : found)
         announce(path);
-        names << QDir::toNativeSeparators(path);
-    }
-    if (!found.isEmpty())
-        status(tr("Kept from a capture cut short when the program ended, listed under "
-                  "\"Captured\": %1")
-                   .arg(names.join(QLatin1String(", "))));
+    if (!found.isEmpty()) status(capturefiles::unfinishedCapturesNote(found));
     return int(found.size());
 }
 

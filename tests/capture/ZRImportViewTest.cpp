@@ -10,6 +10,7 @@
 #include "tests/capture/ImportViewFixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QMetaMethod>
@@ -431,11 +432,14 @@ TEST_F(ImportViewTest, NamesInUseAskAndYesRemovesOnlyTheCapture) {
         if (!c.named.isEmpty()) {
             // Enter keeps the files: they may be the only copy of a recording.
             EXPECT_EQ(services.defaults.last(), 1) << "No";
-            QStringList named;
-            for (const QString& n : c.named)
-                named << QDir::toNativeSeparators(folder.filePath(n));
-            EXPECT_EQ(services.questions.first(), QStringLiteral("Do you want to overwrite '%1'?")
-                                                      .arg(named.join(QLatin1String("', '"))));
+            EXPECT_EQ(services.questions.first(),
+                      c.named.size() == 1
+                          ? QStringLiteral("Do you want to overwrite '%1'?")
+                                .arg(QDir::toNativeSeparators(folder.filePath(c.named.front())))
+                          : QStringLiteral("Do you want to overwrite these %1 files in '%2'?\n%3")
+                                .arg(c.named.size())
+                                .arg(QDir::toNativeSeparators(folder.path()),
+                                     c.named.join(QLatin1Char('\n'))));
         }
         EXPECT_EQ(view.fileNameCombo()->currentText(), QString::fromUtf8(c.nameAfter));
         if (c.answers.value(0, 0) != 0) {
@@ -445,6 +449,45 @@ TEST_F(ImportViewTest, NamesInUseAskAndYesRemovesOnlyTheCapture) {
         EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), c.left);
         page.reset();
     }
+}
+
+// A capture of some two hundred segments under the name: the question names the folder and a
+// few of them, in a box of a few lines whose buttons stay on the screen.
+TEST_F(ImportViewTest, TheQuestionOverManySegmentsKeepsTheSizeOfTheScreen) {
+    QDir folder(dir.filePath(QStringLiteral("many")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    for (int i = 1; i <= 200; ++i) {
+        QFile f(
+            folder.filePath(QStringLiteral("capture0001%1.avi").arg(i, 2, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    settings().writeEntry(QStringLiteral("MediaFolder"), folder.path());
+    settings().writeEntry(QStringLiteral("MediaFile"), QStringLiteral("capture0001"));
+    services.answers = {1};
+    ZRImportView& view = shown();
+    select(rowOf("WDM Lumen WDM Card"));
+    ASSERT_EQ(services.questions.size(), 1);
+    const QString text = services.questions.first();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Do you want to overwrite these 200 files in '%1'?")
+                                    .arg(QDir::toNativeSeparators(folder.path()))))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\nand 196 more"))) << text.toStdString();
+    EXPECT_LE(text.count(u'\n'), 5);
+    EXPECT_EQ(view.fileNameCombo()->currentText(), QStringLiteral("capture0002"));
+
+    // The box the window shows for it.
+    int height = 0;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            height = box->height();
+            box->close();
+        }
+    });
+    ZRWindowServices window;
+    window.question(&view, QStringLiteral("Overwriting Media Files"), text,
+                    {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Abort")}, 1, 2);
+    EXPECT_GT(height, 0);
+    EXPECT_LT(height, 300);
 }
 
 // A capture the program was killed in leaves segments that are still recorded as the
@@ -486,6 +529,31 @@ TEST_F(ImportViewTest, SegmentsOfAKilledCaptureAreListedOnceAtTheNextStart) {
     EXPECT_TRUE(hub.messages.filter(QStringLiteral("killed")).isEmpty());
     EXPECT_EQ(QFileInfo(file(QStringLiteral("killed000301.avi"))).size(), 4096);
     EXPECT_EQ(QFileInfo(file(QStringLiteral("users000601.avi"))).size(), 100);
+}
+
+// The start-up line after a capture of many segments was killed: a few names and how many
+// more, on one line.
+TEST_F(ImportViewTest, ManyKilledSegmentsAreToldOnOneShortLine) {
+    for (int i = 1; i <= 39; ++i) {
+        const std::string path =
+            QFile::encodeName(
+                file(QStringLiteral("long0001%1.avi").arg(i, 2, 10, QLatin1Char('0'))))
+                .toStdString();
+        const int fd = platform::createOwnFile(path, O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "segment", 7), 7);
+        ::close(fd);
+    }
+    ZRImportView& view = shown();
+    hub.messages.clear();
+    EXPECT_GE(view.listUnfinishedCaptures(), 39);
+    ASSERT_EQ(hub.messages.size(), 1);
+    const QString line = hub.messages[0];
+    EXPECT_FALSE(line.contains(u'\n'));
+    EXPECT_TRUE(line.contains(QStringLiteral("long000101.avi"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral(" more"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(dir.path())) << line.toStdString();
+    EXPECT_LT(line.size(), 160) << line.toStdString();
 }
 
 TEST_F(ImportViewTest, ACaptureReachesCapturedAndTheNextNameFollows) {
