@@ -185,17 +185,24 @@ void ZRImportView::createChildren() {
     // Bytes that are no text in the system's encoding read as replacement characters: the
     // folder may well exist, but no path the page forms reaches it.
     const QString stored = folder;
-    const bool undecodable = stored.contains(QChar::ReplacementCharacter);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    const QFileInfo storedInfo(stored);
+    QString why;
+    if (stored.contains(QChar::ReplacementCharacter))
+        why = tr("has a name the system's encoding cannot hold");
+    else if (!stored.isEmpty() && !storedInfo.exists())
+        why = tr("does not exist");
+    else if (!stored.isEmpty() && !storedInfo.isDir())
+        why = tr("is not a folder");
+    if (folder.isEmpty() || !storedInfo.isDir()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
         if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
     }
     setFolder(folder);
-    if (undecodable && folder != stored) {
+    if (!why.isEmpty() && folder != stored) {
         m_standInFolder = folderText();
-        m_standInNote = tr("The capture folder '%1' has a name the system's encoding cannot "
-                           "hold: captures go to '%2' until another folder is chosen")
-                            .arg(QDir::toNativeSeparators(stored), m_standInFolder);
+        m_standInNote =
+            tr("The capture folder '%1' %2: captures go to '%3' until another folder is chosen")
+                .arg(QDir::toNativeSeparators(stored), why, m_standInFolder);
     }
     m_fileCombo->setInsertPolicy(QComboBox::InsertAtTop);
     m_fileCombo->setDuplicatesEnabled(false);

@@ -355,9 +355,10 @@ private:
     QString m_capturePath;
     QString m_pendingFile;
     QString m_nameNote; ///< where the capture went when its name was taken, told after the build
-    /// The folder in force in place of a stored "MediaFolder" whose name is no text in the
-    /// system's encoding (no path the page forms can reach it); empty when there is none. While
-    /// it is in force the page says so when shown, and the settings keep the stored name.
+    /// The folder in force in place of a stored "MediaFolder" that cannot take captures: its
+    /// name is no text in the system's encoding (no path the page forms can reach it), it does
+    /// not exist, or it is no folder; empty when there is none. While it is in force the page
+    /// says so (and why) when shown, and the settings keep the stored name.
     QString m_standInFolder;
     QString m_standInNote; ///< what the page says while the stand-in folder is in force
     int64_t m_startTime = 0;

@@ -311,6 +311,37 @@ TEST_F(ImportViewTest, FormatListsAndTheirKeys) {
     }
 }
 
+// A stored capture folder that is no folder, or is gone (a drive unplugged): the page captures
+// to its usual folder, says why when shown, and the settings keep the stored name.
+TEST_F(ImportViewTest, AStoredFolderThatCannotTakeCapturesIsToldAndKept) {
+    const QString plain = dir.filePath(QStringLiteral("a file"));
+    {
+        QFile f(plain);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        QString stored;
+        const char* why;
+    } cases[] = {{QStringLiteral("/dev/zero"), "is not a folder"},
+                 {plain, "is not a folder"},
+                 {dir.filePath(QStringLiteral("unplugged/films")), "does not exist"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        settings().writeEntry(QStringLiteral("MediaFolder"), c.stored);
+        hub.messages.clear();
+        ZRImportView& view = shown();
+        const QString standIn = view.folderCombo()->currentText();
+        EXPECT_TRUE(QFileInfo(standIn).isDir()) << standIn.toStdString();
+        EXPECT_EQ(hub.messages.filter(QStringLiteral("capture folder")),
+                  QStringList{QStringLiteral("The capture folder '%1' %2: captures go to '%3' "
+                                             "until another folder is chosen")
+                                  .arg(c.stored, QLatin1String(c.why), standIn)});
+        view.hide();
+        EXPECT_EQ(settings().readEntry(QStringLiteral("MediaFolder")), c.stored);
+        page.reset();
+    }
+}
+
 // A stored capture folder whose name is no text in the system's encoding (Latin-1 bytes in the
 // UTF-8 settings file) cannot be reached by any path the page forms, though it exists: the page
 // captures to its usual folder and says so when shown, and the settings keep the stored name
