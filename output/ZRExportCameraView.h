@@ -56,6 +56,10 @@ public:
     /// After the profile dialog: format 0 enables "Timeline" for a non-empty timeline, 1-4
     /// disable it, others change nothing.
     void adaptToFormat(int format);
+    /// Why "Timeline" is off and what to do (no DV camcorder chosen, a project of another
+    /// format than the camcorder's DV, an empty project); empty while it is on. Its tool tip
+    /// says the same.
+    QString timelineOffReason() const;
 
     /// The combo box's text for a device record.
     static QString deviceLabel(const VidCapDevInfo& record);
@@ -120,6 +124,8 @@ protected:
 private:
     void setSourceButtons(int selection);
     void setModeButtons(int bits);
+    /// Enables "Timeline" or not, its tool tip saying why it is off.
+    void enableTimeline(bool on);
     void ensureFactory();
     void teardown();
     void deleteFactory();
@@ -148,6 +154,7 @@ private:
     bool m_playing = false;
     bool m_browserMode = true;
     bool m_playToggle = false;
+    int m_modeBits = 2; ///< the mode buttons' bits last set: 1 "Timeline", 2 "Browser"
 
     std::array<std::unique_ptr<ZRSkinBox>, 3> m_boxes;
     std::array<QRect, 10> m_rects;
