@@ -56,6 +56,10 @@ public:
     /// After the profile dialog: format 0 enables "Timeline" for a non-empty timeline, 1-4
     /// disable it, others change nothing.
     void adaptToFormat(int format);
+    /// Stacks the video widget (the page's sibling in the same place) over the page while a
+    /// file plays in browser mode, else under it: the playback path built for the chosen device
+    /// paints it black long before a file plays.
+    void stackVideo();
     /// Why "Timeline" is off and what to do (no DV camcorder chosen, a project of another
     /// format than the camcorder's DV, an empty project); empty while it is on. Its tool tip
     /// says the same.
@@ -136,9 +140,6 @@ private:
     const VidCapDevInfo* recordOf(const QString& displayName) const;
     bool timelineAllowed() const;
     void message(const QString& text);
-    /// The video widget (the page's sibling in the same place) over the page while a file
-    /// plays in browser mode, else under it.
-    void stackVideo();
 
     IZRTimeline* m_timeline = nullptr;
     QPointer<ZRVideoWidget> m_videoWidget;

@@ -434,7 +434,9 @@ void ZRExportView::showCameraPageOnTop() {
     cameraPage()->show();
     m_cameraPage->raise();
     m_cameraVideo->show();
-    m_cameraVideo->raise();
+    // The page decides which of the two is on top: its video widget, black until a file plays,
+    // raised here hid the device list and the buttons until another tab was chosen.
+    cameraPage()->stackVideo();
 }
 
 void ZRExportView::hide() {

@@ -457,22 +457,29 @@ TEST_F(CameraTimelineTest, PlayWithNothingToPlayComesBackOut) {
     livecam::camcorder().plugIn();
 }
 
-// The camera video widget lies over the camera page (both in the preview's place): clicks on
-// the page's device list and buttons still reach them, also when the window left the page and
-// came back to it (it hides the page through the page's own hide() and shows it as a plain
-// widget).
+// The camera video widget lies in the camera page's place, under it until a file plays: clicks
+// on the page's device list and buttons reach them, and its picture (black until then) hides
+// none of them, also when the window left the page and came back to it (it hides the page
+// through the page's own hide() and shows it as a plain widget), as File > New does.
 TEST_F(CameraTimelineTest, ClicksReachTheCameraPageUnderItsVideoWidget) {
     makeProject(10, 1, 25.0, 720, 576);
     view->show();
     view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
     view->tabBarChanged(ZRExportView::CameraTab);
     ZRExportCameraView* camera = view->cameraPage();
+    const int row = rowStartingWith(camera->deviceBox(), QStringLiteral("DV CAM/VCR"));
+    ASSERT_GT(row, 0);
+    camera->deviceBox()->setCurrentIndex(row);
+    camera->slotVideoDeviceSelected(row);
     for (bool cameBack : {false, true}) {
         const char* when = cameBack ? "after the window came back" : "on the tab change";
         if (cameBack) {
             view->hide();
             static_cast<QWidget*>(view.get())->show();
         }
+        const QObjectList& stack = view->children();
+        EXPECT_TRUE(view->cameraVideoWidget()->isVisible()) << when;
+        EXPECT_LT(stack.indexOf(view->cameraVideoWidget()), stack.indexOf(camera)) << when;
         for (QWidget* target : {static_cast<QWidget*>(camera->deviceBox()),
                                 static_cast<QWidget*>(camera->timelineButton())}) {
             const QPoint centre = target->mapTo(view.get(), target->rect().center());
