@@ -29,7 +29,8 @@ QString refusalOf(const QString& path) {
         std::string error;
         const auto list =
             segments::ZRSegmentList::read(QFile::encodeName(path).toStdString(), &error);
-        if (!list) return tr("it is not a segment list: %1").arg(QString::fromStdString(error));
+        // The reader's own words: "not a segment list (...)", or why it could not be read.
+        if (!list) return QString::fromStdString(error);
         if (list->readableSegments().empty()) return tr("none of the segments it lists is there");
     }
     return {};

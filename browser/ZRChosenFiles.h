@@ -8,8 +8,8 @@
 namespace chosenfiles {
 
 /// Why `path` cannot be a clip: it does not exist, is no file, cannot be read, is empty, or is
-/// a segment list that cannot be read or whose segments are all gone. Empty when it may be one
-/// (the engine's import decides).
+/// a segment list that cannot be read (the reader says why) or whose segments are all gone.
+/// Empty when it may be one (the engine's import decides).
 QString refusalOf(const QString& path);
 
 /// The line of the message for the file `path` not added because of `why`.

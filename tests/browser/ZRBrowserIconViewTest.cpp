@@ -139,8 +139,7 @@ TEST_F(BrowserPage, ChosenFilesNotAddedAreNamedWithWhy) {
     ASSERT_EQ(lines.size(), 6) << services.informations[0].toStdString();
     EXPECT_EQ(lines[0], "These files were not added:");
     EXPECT_EQ(lines[1], "empty.avi: it is empty");
-    EXPECT_TRUE(lines[2].startsWith("bogus.ovl: it is not a segment list: "))
-        << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("bogus.ovl: not a segment list")) << lines[2].toStdString();
     EXPECT_EQ(lines[3], "sub.avi: it is not a file");
     EXPECT_EQ(lines[4], "gone.avi: it does not exist");
     EXPECT_EQ(lines[5], "missing noise.mpg: no picture or sound the program can read is in it");
