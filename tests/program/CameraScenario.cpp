@@ -1,4 +1,5 @@
 #include "tests/program/CameraScenario.h"
+#include "tests/program/RenderScenario.h"
 #include "tests/program/ScenarioTools.h"
 
 #include "app/ZRSBMainWindow.h"
@@ -17,29 +18,26 @@
 #include "output/ZRExportView.h"
 #include "platform/ieee1394/ZRIeee1394Backend.h"
 #include "platform/ieee1394/ZRSimulatedCamcorder.h"
-#include "platform/segments/ZRSegmentList.h"
 #include "views/ZRSBPSlider.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <memory>
-#include <optional>
 
 namespace camerascenario {
 
 namespace {
 
 using scenariotools::tell;
+using scenariotools::valueAfter;
 
 constexpr const char* kSaveAs = "CLIPSTEAD_TEST_SAVE_AS";
 const char* const kClips[] = {"bars.avi", "pattern.avi", "grid.avi"};
@@ -53,18 +51,6 @@ constexpr int kLastFrame = 112;
 constexpr const char* kRenderName = "render.ovl";
 // Sound samples of a PAL DV frame at 48 kHz, two channels of 16 bits.
 constexpr int kSampleBytesPerFrame = 1920 * 4;
-
-// Runs the window until `done` holds or `ms` passed; false on the time-out.
-bool waitUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
 
 bool stoppedAt(const zrieee1394::ZRSimulatedCamcorder& camcorder, int64_t frame) {
     return camcorder.modeOpcode() == 0xC4 && camcorder.modeOperand() == 0x60 &&
@@ -106,9 +92,9 @@ QStringList captureTheTape(ZRSBMainWindow& window, const QString& device,
     const int64_t last = camcorder.tapeFrames() - 1;
     capture.button(ZRImportView::RecordHddButton)->click();
     tell(QStringLiteral("recording %1").arg(capture.recordState() == ZRImportView::Recording));
-    waitUntil([&] { return stoppedAt(camcorder, last); }, 60000);
+    (void)QTest::qWaitFor([&] { return stoppedAt(camcorder, last); }, 60000);
     // The frames on their way from the camcorder reach the file.
-    waitUntil([] { return false; }, 1000);
+    QTest::qWait(1000);
     capture.button(ZRImportView::StopHddButton)->click();
     const QDir folder(QDir::fromNativeSeparators(capture.folderCombo()->currentText()));
     QStringList files;
@@ -118,12 +104,6 @@ QStringList captureTheTape(ZRSBMainWindow& window, const QString& device,
 }
 
 // --- The parent's checks ----------------------------------------------------------------------
-
-QString valueAfter(const QStringList& lines, const QString& key) {
-    for (const QString& line : lines)
-        if (line.startsWith(key + QLatin1Char(' '))) return line.mid(key.size() + 1);
-    return QString();
-}
 
 // What ffmpeg writes to its standard output for `arguments` (empty when it fails).
 QByteArray ffmpegOutput(const QStringList& arguments) {
@@ -160,33 +140,15 @@ QByteArray soundSamples(const QString& path) {
                          QStringLiteral("-")});
 }
 
-// The files of a DV render: the segments its list names.
-QStringList segmentsOf(const QString& list) {
-    std::string error;
-    const std::optional<segments::ZRSegmentList> read =
-        segments::ZRSegmentList::read(QFile::encodeName(list).toStdString(), &error);
-    if (!read) {
-        ADD_FAILURE() << list.toStdString() << ": " << error;
-        return {};
-    }
-    QStringList files;
-    for (const segments::ZRSegmentList::Entry& entry : read->entries())
-        files << QFile::decodeName(QByteArray::fromStdString(entry.path));
-    return files;
-}
-
 } // namespace
 
 bool writeSettings(const QString& path, const QString& mediaFolder) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    if (!renderscenario::writeSettings(path)) return false;
     const std::unique_ptr<QConfig> settings(settingsfile::open(path));
     if (!settings) return false;
     using namespace settingsfile;
     settings->setGroup(QLatin1String(kGeneral));
-    settings->writeEntry(QLatin1String(kProfileDialogFormat), 0);
-    settings->writeEntry(QLatin1String(kProfileDialogStandard), false);
     settings->writeEntry(QLatin1String(kFileSplitSize), 1000000);
-    settings->writeEntry(QLatin1String(kUseBackgroundRenderer), false);
     settings->writeEntry(QLatin1String(kMediaFolder), mediaFolder);
     settings->writeEntry(QStringLiteral("MediaFile"), QStringLiteral("capture0001"));
     return settings->writeFile();
@@ -227,14 +189,14 @@ void run(ZRSBMainWindow& window) {
     // has ended.
     click(camera, "RECORD");
     click(camera, "STOP");
-    const bool stopped = waitUntil([&] { return camcorder->modeOpcode() == 0xC4; }, 10000);
+    const bool stopped = QTest::qWaitFor([&] { return camcorder->modeOpcode() == 0xC4; }, 10000);
     tell(QStringLiteral("recorded %1 frames, tape at %2, stopped %3")
              .arg(camcorder->recorded().size())
              .arg(camcorder->position())
              .arg(stopped));
     click(camera, "REWIND");
     tell(QStringLiteral("rewound %1")
-             .arg(waitUntil([&] { return stoppedAt(*camcorder, 0); }, 10000)));
+             .arg(QTest::qWaitFor([&] { return stoppedAt(*camcorder, 0); }, 10000)));
 
     // The same marks rendered to a file.
     page.tabBar()->setCurrentTab(ZRExportView::DiskTab);
@@ -276,7 +238,7 @@ void checkRoundTrip(const QStringList& lines, const QString& folder) {
 
     // The render holds the marked range, the out point included; the tape, from its start, the
     // same pictures and sound.
-    const QStringList renderFiles = segmentsOf(render);
+    const QStringList renderFiles = scenariotools::dvSegmentsOf(render);
     ASSERT_EQ(renderFiles.size(), 1);
     const QStringList rendered = pictureSums(renderFiles.front());
     ASSERT_EQ(rendered.size(), range);

@@ -14,8 +14,8 @@ class ZRSBMainWindow;
 
 namespace camerascenario {
 
-/// The settings file at `path` as a DV PAL user leaves it: segments as large as the tape,
-/// background rendering off, captures into `mediaFolder`. False when it cannot be written.
+/// The settings file at `path` as the render scenario's DV PAL user leaves it, with segments as
+/// large as the tape and captures into `mediaFolder`. False when it cannot be written.
 bool writeSettings(const QString& path, const QString& mediaFolder);
 
 /// The child's part, in the window once it is up: the media lie beside the file dialog's answer
