@@ -91,7 +91,6 @@ struct Bench {
         appState().settings()->setGroup(QStringLiteral("General Settings"));
         appState().settings()->writeEntry(QStringLiteral("MediaFolder"), folder.path());
         page = std::make_unique<ZRImportView>(nullptr, "ZRImportView");
-        page->setWait([](int) {});
         page->resize(800, 560);
         page->show();
         const VidCapDevInfoList* list = page->factory()->videoDevices();

@@ -1,6 +1,7 @@
 #include "browser/ZRBrowserIconView.h"
 
 #include "browser/ZRBrowserIconViewItem.h"
+#include "browser/ZRChosenFiles.h"
 #include "browser/ZRThumbnailWorker.h"
 #include "classes/skins/ZRSkinPreload.h"
 #include "common/config/QConfig.h"
@@ -296,6 +297,36 @@ void ZRBrowserIconView::addClip(const QString& path, bool storeEntry, bool expan
     addMediaItem(path, storeEntry);
 }
 
+void ZRBrowserIconView::addChosenFiles(const QStringList& paths) {
+    finishListing();
+    for (const QString& path : paths) {
+        const QString full = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+        if (findPath(full)) continue;
+        if (const QString why = chosenfiles::refusalOf(full); !why.isEmpty()) {
+            m_notAdded << chosenfiles::notAddedLine(full, why);
+            continue;
+        }
+        addClip(full, true, false);
+        // Through the worker the engine's answer comes later; without it, it came now.
+        if (m_pending.contains(full) || m_unconfirmed.contains(full))
+            m_chosenWaiting.insert(full);
+        else if (!findPath(full))
+            m_notAdded << chosenfiles::notAddedLine(full, unreadable());
+    }
+    reportNotAdded();
+}
+
+QString ZRBrowserIconView::unreadable() {
+    return tr("no picture or sound the program can read is in it");
+}
+
+void ZRBrowserIconView::reportNotAdded() {
+    if (m_notAdded.isEmpty() || !m_chosenWaiting.isEmpty()) return;
+    const QString text = chosenfiles::notAddedMessage(m_notAdded);
+    m_notAdded.clear();
+    ZRWindowServices::current().information(this, tr("Add Files To Project"), text);
+}
+
 void ZRBrowserIconView::addFile(const QString& folder, const QString& path, int kind) {
     // Refilling the folder shown would only ask again for the pictures on their way.
     if (folder != m_folderPath)
@@ -403,6 +434,13 @@ void ZRBrowserIconView::takeAnswers() {
 void ZRBrowserIconView::pictureReady(const QString& path, int result, const QImage& picture,
                                      quint64 generation) {
     if (!m_worker) return;
+    if (m_chosenWaiting.remove(path)) {
+        if (result == ZRThumbnailWorker::Failed)
+            m_notAdded << chosenfiles::notAddedLine(path, unreadable());
+        // Told from the event loop: the answers are being taken in a loop of their own.
+        if (m_chosenWaiting.isEmpty())
+            QTimer::singleShot(0, this, &ZRBrowserIconView::reportNotAdded);
+    }
     const bool current = generation == m_worker->generation() && m_pending.contains(path);
     const auto unconfirmed = m_unconfirmed.constFind(path);
     const bool confirming = unconfirmed != m_unconfirmed.constEnd();

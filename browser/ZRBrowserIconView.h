@@ -55,6 +55,11 @@ public:
     void emitFolderState();
     /// Adds a clip (a segment list's segments with `expandLists`); stores the entry when asked.
     void addClip(const QString& path, bool store, bool expandLists);
+    /// Adds the files the user chose (Add Files), each stored as `addClip` does. Once every one
+    /// is settled (its picture made or refused), one message names each file not added and why:
+    /// no file, empty, unreadable, a segment list that cannot be read, or nothing the engine
+    /// can import.
+    void addChosenFiles(const QStringList& paths);
     /// Shows `folder` and adds `path` there unless shown already; `kind` non-zero expands
     /// segment lists. Used for captured and produced files.
     void addFile(const QString& folder, const QString& path, int kind);
@@ -162,6 +167,10 @@ private:
     void queueAnswer(const QString& path, int result, const QImage& picture, quint64 generation);
     void takeAnswers();
     void pictureReady(const QString& path, int result, const QImage& picture, quint64 generation);
+    /// Why the engine refused a chosen file.
+    static QString unreadable();
+    /// The message about chosen files not added, once no chosen file waits for its picture.
+    void reportNotAdded();
     /// Asks the worker for the pictures waiting, those in sight first.
     void requestPictures();
     QStringList pendingInSight() const;
@@ -203,6 +212,10 @@ private:
     /// to come: one the engine then refuses leaves that folder again. Kept across refills, so
     /// that leaving the folder early does not keep a refused clip.
     QHash<QString, QString> m_unconfirmed;
+    /// Files chosen with Add Files whose picture is still to come, and the lines of the message
+    /// about those not added ("name: why"), told once none is waiting.
+    QSet<QString> m_chosenWaiting;
+    QStringList m_notAdded;
     QStringList m_toRequest;
     /// The present folder's entries not listed yet, in order, and the timer listing them.
     std::deque<ZRClipFolderStore::Entry> m_toList;

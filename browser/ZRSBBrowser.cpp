@@ -328,13 +328,12 @@ void ZRSBBrowser::addFiles() {
             .join(QLatin1Char('\n'));
     const QStringList files =
         ZRWindowServices::current().fileNames(this, tr("Add Files To Project"), start, filter);
-    for (const QString& file : files) {
-        if (QConfig* config = appState().settings()) {
-            config->setGroup(QString::fromLatin1(ZRClipFolderStore::kGeneralGroup));
-            config->writeEntry(QLatin1String(kAddFileKey), QDir::toNativeSeparators(file));
-        }
-        m_clipView->addClip(file, true, false);
+    if (files.isEmpty()) return;
+    if (QConfig* config = appState().settings()) {
+        config->setGroup(QString::fromLatin1(ZRClipFolderStore::kGeneralGroup));
+        config->writeEntry(QLatin1String(kAddFileKey), QDir::toNativeSeparators(files.last()));
     }
+    m_clipView->addChosenFiles(files);
 }
 
 void ZRSBBrowser::repaintAll() {

@@ -90,6 +90,17 @@ void ZRDVPathBase::countFrames(int64_t* taken, int64_t* dropped) const {
     }
 }
 
+ZRSceneSplitWriterNode* ZRDVPathBase::writer() const {
+    // The writer is found by what it is, not by the sink's handle: a writer put in its place
+    // is the one that wrote.
+    ZRGraphBase* g = graphBase();
+    if (!g || !g->graph() || !outputPath()) return nullptr;
+    for (ZRGraph::NodeId id : g->graph()->nodeIds())
+        if (ZRGraphNode* node = g->graph()->node(id))
+            if (auto* found = node->as<ZRSceneSplitWriterNode>()) return found;
+    return nullptr;
+}
+
 bool ZRDVPathBase::frameCounts(long* captured, long* dropped) const {
     if (!captured || !dropped || !captureFilter()) return false;
     int64_t taken = 0, lost = 0;
@@ -98,20 +109,17 @@ bool ZRDVPathBase::frameCounts(long* captured, long* dropped) const {
     // started counts from its own start.
     int64_t takenBefore = m_takenAtStart, lostBefore = m_droppedAtStart;
     if (taken < takenBefore) takenBefore = lostBefore = 0;
-    *captured = long(taken - takenBefore);
+    // What the files hold: a frame the device took is not captured until it is written (a
+    // full disk refuses the last one). The writer's count starts with the run, before which
+    // the capture streams were off.
+    const ZRSceneSplitWriterNode* w = writer();
+    *captured = long(w ? w->written() : taken - takenBefore);
     *dropped = long(std::max<int64_t>(0, lost - lostBefore));
     return true;
 }
 
 int ZRDVPathBase::writerStopReason() const {
-    // The writer is found by what it is, not by the sink's handle: a writer put in its place
-    // is the one that wrote.
-    ZRGraphBase* g = graphBase();
-    if (!g || !g->graph() || !outputPath()) return 0;
-    ZRSceneSplitWriterNode* writer = nullptr;
-    for (ZRGraph::NodeId id : g->graph()->nodeIds())
-        if (ZRGraphNode* node = g->graph()->node(id); node && !writer)
-            writer = node->as<ZRSceneSplitWriterNode>();
+    const ZRSceneSplitWriterNode* writer = this->writer();
     if (!writer) return 0;
     // The writer says why in its error text, which ends with the system's text of the errno.
     const std::string error = writer->error();

@@ -4,6 +4,7 @@
 #include "capture/ZRGraphFactoryPath.h"
 
 class ZRFileOutputPath;
+class ZRSceneSplitWriterNode;
 class ZRWDMCaptureFilter;
 
 /// What the two camera paths (DV capture 0x001, DV playback 0x002) give the graph factory: the
@@ -11,7 +12,8 @@ class ZRWDMCaptureFilter;
 /// camera transport requests, the links of the transport controller and the time-code display,
 /// the device filter, the DV format and the preview size go to the path's
 /// `ZRWDMCaptureFilter`; frame counts are those since the capture streams were last switched
-/// on, and the writer's stop reason is read from the scene-split writer.
+/// on (captured: the frames the scene-split writer wrote), and the writer's stop reason is read
+/// from the scene-split writer.
 ///
 /// The links are kept and connected each time the capture filter is made (`linkCaptureFilter`
 /// after the build), so they may be set before or after `connectInternal`.
@@ -44,6 +46,8 @@ protected:
 private:
     /// Frames the device took in and all frames lost on the way, as they stand now.
     void countFrames(int64_t* taken, int64_t* dropped) const;
+    /// The scene-split writer of the graph; null when there is none.
+    ZRSceneSplitWriterNode* writer() const;
 
     ZRSignalLink m_stateSignal;
     ZRSignalLink m_stateSlot;

@@ -35,7 +35,6 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStorageInfo>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -91,7 +90,6 @@ ZRImportView::ZRImportView(QWidget* parent, const char* name, Qt::WindowFlags fl
     setCaption(tr("CAPTURE"));
     m_clock = [] { return int64_t(QDateTime::currentSecsSinceEpoch()); };
     m_freeSpace = storageFree;
-    m_wait = [](int ms) { QThread::msleep(ulong(ms)); };
 
     const QByteArray path =
         (skinBaseFolder() + QStringLiteral("/skins/default/capture_opt_frame.psd")).toLocal8Bit();
@@ -187,17 +185,24 @@ void ZRImportView::createChildren() {
     // Bytes that are no text in the system's encoding read as replacement characters: the
     // folder may well exist, but no path the page forms reaches it.
     const QString stored = folder;
-    const bool undecodable = stored.contains(QChar::ReplacementCharacter);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    const QFileInfo storedInfo(stored);
+    QString why;
+    if (stored.contains(QChar::ReplacementCharacter))
+        why = tr("has a name the system's encoding cannot hold");
+    else if (!stored.isEmpty() && !storedInfo.exists())
+        why = tr("does not exist");
+    else if (!stored.isEmpty() && !storedInfo.isDir())
+        why = tr("is not a folder");
+    if (folder.isEmpty() || !storedInfo.isDir()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
         if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
     }
     setFolder(folder);
-    if (undecodable && folder != stored) {
+    if (!why.isEmpty() && folder != stored) {
         m_standInFolder = folderText();
-        m_standInNote = tr("The capture folder '%1' has a name the system's encoding cannot "
-                           "hold: captures go to '%2' until another folder is chosen")
-                            .arg(QDir::toNativeSeparators(stored), m_standInFolder);
+        m_standInNote =
+            tr("The capture folder '%1' %2: captures go to '%3' until another folder is chosen")
+                .arg(QDir::toNativeSeparators(stored), why, m_standInFolder);
     }
     m_fileCombo->setInsertPolicy(QComboBox::InsertAtTop);
     m_fileCombo->setDuplicatesEnabled(false);
@@ -279,6 +284,8 @@ void ZRImportView::createChildren() {
 
     m_displayTimer = new QTimer(this);
     m_displayTimer->setObjectName(QStringLiteral("import rec time display timer"));
+    m_firstFrameTimer = new QTimer(this);
+    m_firstFrameTimer->setSingleShot(true);
 
     // The camera transport: every control visible but the tape's own recording pair ("Rec",
     // "RecPause"); the mask is only stored, nothing is shown or hidden yet.
@@ -307,6 +314,7 @@ void ZRImportView::connectChildren() {
     connect(m_audioFormatCombo, &QComboBox::activated, this, &Self::slotAudioResolutionSelected);
     connect(m_timerCheck, &QAbstractButton::toggled, this, &Self::slotRecTimerEnabled);
     connect(m_displayTimer, &QTimer::timeout, this, &Self::slotRecTimer);
+    connect(m_firstFrameTimer, &QTimer::timeout, this, &Self::checkFirstFrame);
     for (QSpinBox* spin : m_timeSpins)
         connect(spin, &QSpinBox::valueChanged, this, &Self::slotRecTimeSet);
     connect(m_propSelector, &QComboBox::activated, this, &Self::slotAVPropSelect);

@@ -40,11 +40,15 @@ template <class T> class QDict;
 /// shows when Record is pressed (typed or chosen), checked then; when it ends it is found
 /// (segment list, or its single file), MPEG lists are joined, and it is added to the browser's
 /// "Captured" folder; the next free name follows. The record display runs once a second while
-/// the page is shown and stops a capture when the timer expires or the disk fills. While
+/// the page is shown and stops a capture when the timer expires; a full disk ends it when the
+/// writer cannot write the next frame, and the box then names the folder and what was kept,
+/// with the frames written. A camcorder
+/// capture that got no frame within the tape's start time, with the tape not playing (at its
+/// end, say), ends at once with a message. While
 /// recording, device and file changes are refused. Hiding the page stops and collects a running
 /// capture first.
 ///
-/// The clock, the free-space query and the camera's start-up wait are injectable for tests.
+/// The clock, the free-space query and the tape's start time are injectable for tests.
 /// GUI thread only.
 class ZRImportView : public ZRFrame {
     Q_OBJECT
@@ -86,17 +90,18 @@ public:
 
     static constexpr const char* kCapturedFolder = "Captured";
     static constexpr int kDefaultBitrate = 8000000;
+    /// How long a camcorder's tape may take to start sending once Record was pressed.
+    static constexpr int kTapeStartMs = 2800;
     /// Seconds from "now" (the clock) and free bytes of a folder (nothing when unknown).
     using Clock = std::function<int64_t()>;
     using FreeSpaceQuery = std::function<std::optional<int64_t>(const QString& folder)>;
-    using Wait = std::function<void(int ms)>;
 
     ZRImportView(QWidget* parent = nullptr, const char* name = nullptr, Qt::WindowFlags flags = {});
     ~ZRImportView() override;
 
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setFreeSpaceQuery(FreeSpaceQuery query) { m_freeSpace = std::move(query); }
-    void setWait(Wait wait) { m_wait = std::move(wait); }
+    void setTapeStartTime(int ms) { m_tapeStartMs = ms; }
     /// The camera transport controller (not owned; null for none): the seven transport buttons
     /// and the jog shuttle drive it from now on. The page starts with its own `ZRRemoteCtrl`.
     void setTransport(IZRCaptureTransport* transport);
@@ -262,11 +267,21 @@ private:
     void clearTiming();
     void writeMediaKeys();
     /// Adds the finished capture to "Captured": `written` is what the writer left, when it
-    /// tells. False when nothing was captured.
-    bool collectCapture(bool fromGraphStop, const std::optional<QString>& written);
+    /// tells. The file added; empty when nothing was captured.
+    QString collectCapture(bool fromGraphStop, const std::optional<QString>& written);
+    /// The box's text for a capture its writer ended (disk full, file too large): why, the
+    /// folder of a full disk, and the file `kept` with its `frames` (empty: nothing kept).
+    QString writerStopText(int reason, const QString& kept, std::optional<int64_t> frames) const;
     void joinSegments(const QString& list, bool fromGraphStop);
     void announce(const QString& path);
-    void finishCapture(bool fromGraphStop);
+    /// Stops, collects and names the next capture. `nothingCame` replaces the message of a
+    /// capture that wrote nothing.
+    void finishCapture(bool fromGraphStop, const QString& nothingCame = QString());
+    /// The tape's start time has passed: a camcorder capture without a frame yet ends when the
+    /// tape does not play, and is looked at again a start time later while it plays.
+    void checkFirstFrame();
+    /// Frames the capture took so far; nothing when the path does not count them.
+    std::optional<int64_t> framesCaptured() const;
     void reportFrames();
     int64_t now() const;
     std::optional<int64_t> freeBytes() const;
@@ -316,6 +331,7 @@ private:
     ZRComboBox* m_tvFormatCombo = nullptr;
     ZRPushButton* m_tvAudioButton = nullptr;
     QTimer* m_displayTimer = nullptr;
+    QTimer* m_firstFrameTimer = nullptr; ///< single shot: the tape's start time after Record
     IZRCaptureTransport* m_transport = nullptr;
 
     std::unique_ptr<ZRGraphFactory> m_factory;
@@ -339,9 +355,10 @@ private:
     QString m_capturePath;
     QString m_pendingFile;
     QString m_nameNote; ///< where the capture went when its name was taken, told after the build
-    /// The folder in force in place of a stored "MediaFolder" whose name is no text in the
-    /// system's encoding (no path the page forms can reach it); empty when there is none. While
-    /// it is in force the page says so when shown, and the settings keep the stored name.
+    /// The folder in force in place of a stored "MediaFolder" that cannot take captures: its
+    /// name is no text in the system's encoding (no path the page forms can reach it), it does
+    /// not exist, or it is no folder; empty when there is none. While it is in force the page
+    /// says so (and why) when shown, and the settings keep the stored name.
     QString m_standInFolder;
     QString m_standInNote; ///< what the page says while the stand-in folder is in force
     int64_t m_startTime = 0;
@@ -361,5 +378,5 @@ private:
 
     Clock m_clock;
     FreeSpaceQuery m_freeSpace;
-    Wait m_wait;
+    int m_tapeStartMs = kTapeStartMs;
 };

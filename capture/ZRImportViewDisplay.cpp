@@ -26,7 +26,7 @@ Result compute(const Input& in) {
     Result r;
     const int64_t elapsed = in.recording ? in.elapsed : 0;
     if (in.freeNow) {
-        if (in.recording && elapsed > 0 && in.freeAtStart) {
+        if (in.recording && elapsed > 0 && in.freeAtStart && in.framesCaptured.value_or(1) > 0) {
             const int64_t measured = (*in.freeAtStart - *in.freeNow) / elapsed * 8;
             if (measured > 0) r.rate = measured;
         }
@@ -58,7 +58,9 @@ Result compute(const Input& in) {
     } else {
         r.freeText = QStringLiteral("Free disk space unknown");
     }
-    r.stop = in.recording && r.toGo + 2 <= 0;
+    // A full disk is the writer's to find: it stops when the next frame cannot be written,
+    // which the estimate, keeping ten seconds and two megabytes in hand, would stop well before.
+    r.stop = in.recording && r.reason != DiskFull && r.toGo + 2 <= 0;
     return r;
 }
 

@@ -7,7 +7,8 @@
 
 /// The capture page's once-a-second record display without the page: the bit rate a capture
 /// writes at, the seconds of disk space left, the time to go until the record timer or the
-/// disk ends the capture, the two label texts and whether the capture must stop now. All sizes
+/// disk ends the capture, the two label texts and whether the timer stops the capture now (a
+/// full disk is left to the writer, which stops at the first frame it cannot write). All sizes
 /// are 64-bit bytes, rates bits per second, times whole seconds. Reentrant.
 namespace capturedisplay {
 
@@ -29,6 +30,8 @@ struct Input {
     int64_t maxBitrate = 8000000; ///< the applied maximum bit rate of MPEG hardware, 0 none
     bool timerOn = false;
     int64_t recordTime = 1800; ///< the record timer, seconds
+    /// Frames the capture wrote so far; nothing when the device does not count them.
+    std::optional<int64_t> framesCaptured;
 };
 
 struct Result {
@@ -39,7 +42,7 @@ struct Result {
     bool timerOn = false;
     bool low = false;      ///< the labels are red and the free text says "LOW!"
     bool showToGo = false; ///< the "to go" label is shown
-    bool stop = false;     ///< a running capture must stop now, for `reason`
+    bool stop = false;     ///< a running capture must stop now, for `reason` (never the disk)
     QString toGoText;
     QString freeText;
 };
@@ -51,8 +54,9 @@ struct Result {
 int64_t defaultRate(int deviceClass, int formatIndex, int64_t maxBitrate);
 
 /// One tick of the display. A measured rate (free space used since the start, per second)
-/// replaces the default once it is above 0. Free space that cannot be read gives no rate and
-/// never stops a capture.
+/// replaces the default once it is above 0 and the capture took frames (when they are
+/// counted): before that, what the disk gained or lost is other programs' doing. Free space that
+/// cannot be read gives no rate and never stops a capture.
 Result compute(const Input& in);
 
 /// The text of a stop reason's box; empty for an unknown reason.

@@ -1,9 +1,11 @@
 #include "capture/ZRImportViewFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include "classes/helpers/ZRTextFormat.h"
 #include "platform/system/OwnFiles.h"
 
 namespace capturefiles {
@@ -150,6 +152,26 @@ QStringList filesAtStake(const QString& folder, const QString& base) {
         if (info.isFile() && !info.isSymLink()) files << entry;
     }
     return files;
+}
+
+QString overwriteQuestion(const QString& folder, const QStringList& atStake) {
+    if (atStake.size() == 1)
+        return QCoreApplication::translate("ZRImportView", "Do you want to overwrite '%1'?")
+            .arg(QDir::toNativeSeparators(QDir(folder).filePath(atStake.front())));
+    return QCoreApplication::translate("ZRImportView",
+                                       "Do you want to overwrite these %1 files in '%2'?\n%3")
+        .arg(atStake.size())
+        .arg(QDir::toNativeSeparators(folder), nameListText(atStake));
+}
+
+QString unfinishedCapturesNote(const QStringList& paths) {
+    QStringList names;
+    for (const QString& path : paths)
+        names << QFileInfo(path).fileName();
+    return QCoreApplication::translate("ZRImportView",
+                                       "Kept from a capture cut short when the program ended, "
+                                       "listed under \"Captured\": %1")
+        .arg(nameListText(names, 3).replace(u'\n', QLatin1String(", ")));
 }
 
 int removeFiles(const QString& folder, const QStringList& names) {

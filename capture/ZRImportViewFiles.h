@@ -39,6 +39,13 @@ QString nextFreeName(const QString& folder, const QString& base);
 /// or more without a leading zero) and ".avi" or ".mpg". Other files that merely share the
 /// stem are not.
 QStringList filesAtStake(const QString& folder, const QString& base);
+/// The question before a capture writes over `atStake`, the files of `folder` under its
+/// name: the file's path, or for several the folder and a few of their names, so that the box
+/// keeps the size of the screen however many segments there are.
+QString overwriteQuestion(const QString& folder, const QStringList& atStake);
+/// The status line that lists the captures `paths` found cut short: a few file names and how
+/// many more, on one line.
+QString unfinishedCapturesNote(const QStringList& paths);
 /// Deletes the regular files `names` of `folder` (what the user agreed to). Returns how many
 /// went.
 int removeFiles(const QString& folder, const QStringList& names);

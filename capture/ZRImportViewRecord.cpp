@@ -23,6 +23,7 @@
 #include <QLoggingCategory>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -103,13 +104,9 @@ void ZRImportView::targetFileCheck() {
     // other files that share the name are no part of the capture and stay.
     const QStringList atStake = capturefiles::filesAtStake(folder, base);
     if (atStake.isEmpty()) return;
-    QStringList shown;
-    for (const QString& name : atStake)
-        shown << QDir::toNativeSeparators(QDir(folder).filePath(name));
     // No is the default: Enter keeps what may be the only copy of a recording.
     const int answer = ZRWindowServices::current().question(
-        this, tr("Overwriting Media Files"),
-        tr("Do you want to overwrite '%1'?").arg(shown.join(QLatin1String("', '"))),
+        this, tr("Overwriting Media Files"), capturefiles::overwriteQuestion(folder, atStake),
         {tr("Yes"), tr("No"), tr("Abort")}, 1, 2);
     if (answer == 0) {
         capturefiles::removeFiles(folder, atStake);
@@ -293,11 +290,13 @@ void ZRImportView::slotStartRec() {
         }
     }
     m_recordState = Recording;
-    if (m_videoClass == 2 && m_transport && !m_transport->isPlaying()) {
-        m_transport->clickPlayFwd();
-        if (m_wait) m_wait(2800);
-    }
+    // The capture streams are on before a stopped tape is started: every frame the camcorder
+    // sends once it plays is written, however long its transport takes to come up to speed.
     m_factory->start();
+    if (m_videoClass == 2) {
+        if (m_transport && !m_transport->isPlaying()) m_transport->clickPlayFwd();
+        m_firstFrameTimer->start(m_tapeStartMs);
+    }
     for (QWidget* w : {appState().editButton.data(), appState().produceButton.data()})
         if (w) w->setEnabled(false);
     m_startTime = now();
@@ -318,13 +317,35 @@ void ZRImportView::reportFrames() {
         status(tr("%1 frames captured, %2 dropped").arg(captured).arg(dropped));
 }
 
-void ZRImportView::finishCapture(bool fromGraphStop) {
+std::optional<int64_t> ZRImportView::framesCaptured() const {
+    long captured = 0, dropped = 0;
+    if (!m_factory || !m_factory->frameCounts(&captured, &dropped)) return std::nullopt;
+    return captured;
+}
+
+void ZRImportView::checkFirstFrame() {
+    if (m_recordState != Recording || m_videoClass != 2 || !m_factory || !m_factory->graph())
+        return;
+    if (framesCaptured().value_or(1) > 0) return;
+    // A tape that plays may still reach a recorded part.
+    if (m_transport && m_transport->isPlaying()) {
+        m_firstFrameTimer->start(m_tapeStartMs);
+        return;
+    }
+    finishCapture(false, tr("Nothing was captured: the camcorder sent no picture and is not "
+                            "playing (the tape may be at its end), so no file was written. "
+                            "Wind the tape to a recorded part, then record again."));
+}
+
+void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame) {
+    m_firstFrameTimer->stop();
     if (!fromGraphStop && m_transport) m_transport->clickStop();
     m_factory->stop();
     reportFrames();
     const int writerReason = m_factory->writerStopReason();
     const QString writerError = m_factory->writerError();
     const std::optional<QString> written = m_factory->capturedFile();
+    const std::optional<int64_t> frames = framesCaptured();
     clearTiming();
     m_recordState = Idle;
     for (QWidget* w : {appState().editButton.data(), appState().produceButton.data()})
@@ -334,7 +355,8 @@ void ZRImportView::finishCapture(bool fromGraphStop) {
     // The finished capture is no leftover.
     m_pendingFile.clear();
     if (m_transport) m_transport->resetStates();
-    const bool captured = collectCapture(fromGraphStop, written);
+    const QString kept = collectCapture(fromGraphStop, written);
+    const bool captured = !kept.isEmpty();
 
     // A capture that wrote nothing leaves its name free for the next one.
     if (captured || capturefiles::nameInUse(QDir::fromNativeSeparators(folderText()), fileText()))
@@ -350,7 +372,7 @@ void ZRImportView::finishCapture(bool fromGraphStop) {
     if (fromGraphStop &&
         (writerReason == capturedisplay::DiskFull || writerReason == capturedisplay::FileTooLarge))
         ZRWindowServices::current().information(this, tr("Capture Stopped"),
-                                                capturedisplay::stopMessage(writerReason));
+                                                writerStopText(writerReason, kept, frames));
     else if (!writerError.isEmpty())
         ZRWindowServices::current().information(
             this, tr("Capture Stopped"),
@@ -359,9 +381,30 @@ void ZRImportView::finishCapture(bool fromGraphStop) {
     else if (!captured)
         ZRWindowServices::current().information(
             this, tr("Capture Stopped"),
-            tr("Nothing was captured: no picture came from the device, so no file was "
-               "written. Check that the device is playing a recorded part of the tape or a "
-               "signal, then record again."));
+            !nothingCame.isEmpty()
+                ? nothingCame
+                : tr("Nothing was captured: no picture came from the device, so no file was "
+                     "written. Check that the device is playing a recorded part of the tape or "
+                     "a signal, then record again."));
+}
+
+QString ZRImportView::writerStopText(int reason, const QString& kept,
+                                     std::optional<int64_t> frames) const {
+    const QString folder = QDir::toNativeSeparators(
+        kept.isEmpty() ? QDir::fromNativeSeparators(folderText()) : QFileInfo(kept).absolutePath());
+    QString text = capturedisplay::stopMessage(reason);
+    text += reason == capturedisplay::DiskFull ? tr(" in '%1'.").arg(folder) : QStringLiteral(".");
+    const QString file = QDir::toNativeSeparators(kept);
+    if (kept.isEmpty())
+        text += u'\n' + tr("Nothing of it could be kept.");
+    else if (frames == 1)
+        text += u'\n' + tr("The frame captured until then is kept in '%1'.").arg(file);
+    else if (frames)
+        text += u'\n' +
+                tr("The %1 frames captured until then are kept in '%2'.").arg(*frames).arg(file);
+    else
+        text += u'\n' + tr("What was captured until then is kept in '%1'.").arg(file);
+    return text;
 }
 
 void ZRImportView::announce(const QString& path) {
@@ -372,19 +415,13 @@ void ZRImportView::announce(const QString& path) {
 
 int ZRImportView::listUnfinishedCaptures() {
     const QStringList found = capturefiles::takeUnfinishedCaptures();
-    QStringList names;
-    for (const QString& path : found) {
+    for (const QString& path : found)
         announce(path);
-        names << QDir::toNativeSeparators(path);
-    }
-    if (!found.isEmpty())
-        status(tr("Kept from a capture cut short when the program ended, listed under "
-                  "\"Captured\": %1")
-                   .arg(names.join(QLatin1String(", "))));
+    if (!found.isEmpty()) status(capturefiles::unfinishedCapturesNote(found));
     return int(found.size());
 }
 
-bool ZRImportView::collectCapture(bool fromGraphStop, const std::optional<QString>& written) {
+QString ZRImportView::collectCapture(bool fromGraphStop, const std::optional<QString>& written) {
     // The writer tells what it left, under the name it took; the names are searched only for
     // a writer that does not tell.
     if (written) {
@@ -392,7 +429,7 @@ bool ZRImportView::collectCapture(bool fromGraphStop, const std::optional<QStrin
         if (written->isEmpty() || !file.isFile()) {
             qCDebug(lcImport) << "it seems no file had been captured";
             status(tr("Nothing was captured"));
-            return false;
+            return {};
         }
         if (file.suffix() == QLatin1String("mvl"))
             joinSegments(file.absoluteFilePath(), fromGraphStop);
@@ -400,14 +437,14 @@ bool ZRImportView::collectCapture(bool fromGraphStop, const std::optional<QStrin
             status(tr("The capture was saved as '%1': a file had come under its name")
                        .arg(QDir::toNativeSeparators(file.absoluteFilePath())));
         announce(file.absoluteFilePath());
-        return true;
+        return file.absoluteFilePath();
     }
     const QFileInfo info(m_capturePath);
     const QString ext = info.suffix();
     if (info.isFile()) {
         if (ext == QLatin1String("mvl")) joinSegments(m_capturePath, fromGraphStop);
         announce(m_capturePath);
-        return true;
+        return m_capturePath;
     }
     // A capture of one segment leaves its single file instead of the list.
     const char* single = ext == QLatin1String("ovl")   ? "avi"
@@ -418,7 +455,7 @@ bool ZRImportView::collectCapture(bool fromGraphStop, const std::optional<QStrin
             info.dir().filePath(info.completeBaseName() + u'.' + QLatin1String(single));
         if (QFileInfo(file).isFile()) {
             announce(file);
-            return true;
+            return file;
         }
         qCDebug(lcImport).noquote() << QStringLiteral("it seems no file had been captured (%1>%2)")
                                            .arg(ext, QLatin1String(single));
@@ -426,7 +463,7 @@ bool ZRImportView::collectCapture(bool fromGraphStop, const std::optional<QStrin
         qCDebug(lcImport) << "it seems no file had been captured";
     }
     status(tr("Nothing was captured"));
-    return false;
+    return {};
 }
 
 void ZRImportView::joinSegments(const QString& list, bool fromGraphStop) {
@@ -477,6 +514,7 @@ void ZRImportView::slotRecTimer() {
     in.maxBitrate = m_appliedBitrate;
     in.timerOn = m_timerCheck->isChecked();
     in.recordTime = m_recordTime;
+    if (in.recording) in.framesCaptured = framesCaptured();
     const capturedisplay::Result r = capturedisplay::compute(in);
 
     m_elapsedCode->setTimeCode(0, 0, uint32_t(std::clamp<int64_t>(in.elapsed, 0, 359999)), 0);

@@ -221,15 +221,43 @@ void ZRExportCameraView::setSourceButtons(int selection) {
 }
 
 void ZRExportCameraView::setModeButtons(int bits) {
-    m_timelineButton->setEnabled((bits & 1) && timelineAllowed());
+    m_modeBits = bits;
+    enableTimeline((bits & 1) && timelineAllowed());
     m_browserButton->setEnabled((bits & 2) != 0);
 }
 
 void ZRExportCameraView::adaptToFormat(int format) {
     if (format == 0)
-        m_timelineButton->setEnabled(timelineAllowed());
+        enableTimeline(timelineAllowed());
     else if (format >= 1 && format <= 4)
-        m_timelineButton->setEnabled(false);
+        enableTimeline(false);
+}
+
+void ZRExportCameraView::enableTimeline(bool on) {
+    m_timelineButton->setEnabled(on);
+    const QString tip = tr("Play Timeline to Camcorder");
+    const QString why = on ? QString() : timelineOffReason();
+    m_timelineButton->setToolTip(why.isEmpty() ? tip : tip + u'\n' + why);
+}
+
+QString ZRExportCameraView::timelineOffReason() const {
+    if (m_timelineButton->isEnabled()) return {};
+    if (!(m_modeBits & 1))
+        return tr("Choose a DV camcorder or deck in the device list to play the project to it.");
+    // The names the profile dialog gives the formats.
+    static const char* const kFormats[] = {QT_TRANSLATE_NOOP("ZRExportCameraView", "DV"),
+                                           QT_TRANSLATE_NOOP("ZRExportCameraView", "Video CD"),
+                                           QT_TRANSLATE_NOOP("ZRExportCameraView", "S-Video CD"),
+                                           QT_TRANSLATE_NOOP("ZRExportCameraView", "DVD"),
+                                           QT_TRANSLATE_NOOP("ZRExportCameraView", "multimedia")};
+    const int format = appState().formatIndex;
+    if (format != 0)
+        return tr("The project is a %1 project, and the camcorder takes DV: render it with a "
+                  "DV-AVI profile on the \"Produce Project\" tab, then play that file with "
+                  "\"Browser\".")
+            .arg(format > 0 && format < 5 ? tr(kFormats[format]) : tr("non-DV"));
+    if (!timelineAllowed()) return tr("The project is empty: put clips on the timeline first.");
+    return {};
 }
 
 void ZRExportCameraView::message(const QString& text) {

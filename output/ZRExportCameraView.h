@@ -56,6 +56,14 @@ public:
     /// After the profile dialog: format 0 enables "Timeline" for a non-empty timeline, 1-4
     /// disable it, others change nothing.
     void adaptToFormat(int format);
+    /// Stacks the video widget (the page's sibling in the same place) over the page while a
+    /// file plays in browser mode, else under it: the playback path built for the chosen device
+    /// paints it black long before a file plays.
+    void stackVideo();
+    /// Why "Timeline" is off and what to do (no DV camcorder chosen, a project of another
+    /// format than the camcorder's DV, an empty project); empty while it is on. Its tool tip
+    /// says the same.
+    QString timelineOffReason() const;
 
     /// The combo box's text for a device record.
     static QString deviceLabel(const VidCapDevInfo& record);
@@ -120,6 +128,8 @@ protected:
 private:
     void setSourceButtons(int selection);
     void setModeButtons(int bits);
+    /// Enables "Timeline" or not, its tool tip saying why it is off.
+    void enableTimeline(bool on);
     void ensureFactory();
     void teardown();
     void deleteFactory();
@@ -130,9 +140,6 @@ private:
     const VidCapDevInfo* recordOf(const QString& displayName) const;
     bool timelineAllowed() const;
     void message(const QString& text);
-    /// The video widget (the page's sibling in the same place) over the page while a file
-    /// plays in browser mode, else under it.
-    void stackVideo();
 
     IZRTimeline* m_timeline = nullptr;
     QPointer<ZRVideoWidget> m_videoWidget;
@@ -148,6 +155,7 @@ private:
     bool m_playing = false;
     bool m_browserMode = true;
     bool m_playToggle = false;
+    int m_modeBits = 2; ///< the mode buttons' bits last set: 1 "Timeline", 2 "Browser"
 
     std::array<std::unique_ptr<ZRSkinBox>, 3> m_boxes;
     std::array<QRect, 10> m_rects;

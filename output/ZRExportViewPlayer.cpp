@@ -434,7 +434,9 @@ void ZRExportView::showCameraPageOnTop() {
     cameraPage()->show();
     m_cameraPage->raise();
     m_cameraVideo->show();
-    m_cameraVideo->raise();
+    // The page decides which of the two is on top: its video widget, black until a file plays,
+    // raised here hid the device list and the buttons until another tab was chosen.
+    cameraPage()->stackVideo();
 }
 
 void ZRExportView::hide() {
@@ -507,9 +509,12 @@ void ZRExportView::refusePlay(ZRExportCameraView* camera) {
     if (!hub) return;
     if (camera->deviceName().isEmpty())
         hub->message(tr("Select a device first."), 5000);
-    else if (camera->isBrowserMode())
+    else if (camera->isBrowserMode() && camera->timelineOffReason().isEmpty())
         hub->message(tr("Select a file in the browser, or press Timeline to play the project."),
                      5000);
+    else if (camera->isBrowserMode())
+        hub->message(tr("Select a file in the browser to play it. ") + camera->timelineOffReason(),
+                     10000);
     else
         hub->message(tr("The device cannot be opened to play the timeline to it."), 5000);
 }

@@ -8,7 +8,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTreeView>
@@ -124,6 +126,7 @@ public:
 
     void accept() override {
         m_typed.clear();
+        dropSelectionOutOfSight();
         const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         const QStringList names = edit ? typedNames(edit->text()) : QStringList();
         // A single folder name is the base dialog's: it opens the folder.
@@ -145,6 +148,21 @@ public:
     }
 
 private:
+    // Typing a path selects the entry it names in the list shown then; opening that folder
+    // (Return) keeps the entry selected, out of sight, and the base dialog's Open, seeing a
+    // folder among the selected files, goes into it and drops the files picked since. Only
+    // the entries of the folder shown are the user's choice.
+    void dropSelectionOutOfSight() {
+        auto* list = findChild<QListView*>(QStringLiteral("listView"));
+        QItemSelectionModel* selection = list ? list->selectionModel() : nullptr;
+        if (!selection) return;
+        const QModelIndex shown = list->rootIndex();
+        QItemSelection stale;
+        for (const QModelIndex& index : selection->selectedIndexes())
+            if (index.parent() != shown) stale.select(index, index);
+        if (!stale.isEmpty()) selection->select(stale, QItemSelectionModel::Deselect);
+    }
+
     // The names in the name box: each between double quotes when it holds any, else the text.
     static QStringList typedNames(const QString& text) {
         QStringList names;

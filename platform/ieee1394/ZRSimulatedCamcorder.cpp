@@ -106,6 +106,7 @@ int64_t ZRSimulatedCamcorder::position() const {
 void ZRSimulatedCamcorder::setPosition(int64_t frame) {
     std::lock_guard lock(m_mutex);
     m_position = double(std::clamp<int64_t>(frame, 0, std::max<int64_t>(m_length - 1, 0)));
+    m_atEnd = false;
 }
 
 std::vector<std::vector<uint8_t>> ZRSimulatedCamcorder::requests() const {
@@ -235,6 +236,7 @@ void ZRSimulatedCamcorder::advanceLocked() {
     if (speed == 0 || elapsed <= 0) return;
     const double last = std::max<double>(double(m_length) - 1, 0);
     m_position += speed * double(elapsed) / 1000.0;
+    m_atEnd = speed > 0 && m_position >= last;
     if (m_position <= 0 || m_position >= last) {
         m_position = std::clamp(m_position, 0.0, last);
         m_opcode = zravc::kOpWind;
@@ -262,7 +264,10 @@ std::vector<uint8_t> ZRSimulatedCamcorder::answerLocked(std::span<const uint8_t>
             break;
         case zravc::kOpPlay:
             if (operand == 0x30) m_position = std::min(std::floor(m_position) + 1, last);
-            if (operand == 0x40) m_position = std::max(std::floor(m_position) - 1, 0.0);
+            if (operand == 0x40) {
+                m_position = std::max(std::floor(m_position) - 1, 0.0);
+                m_atEnd = false;
+            }
             m_opcode = opcode;
             m_operand = operand;
             break;
@@ -270,6 +275,7 @@ std::vector<uint8_t> ZRSimulatedCamcorder::answerLocked(std::span<const uint8_t>
             if (operand != 0x20 || request.size() < 8) return refuse(zravc::kNotImplemented);
             m_position =
                 std::clamp(double(request[4] | request[5] << 8 | request[6] << 16), 0.0, last);
+            m_atEnd = false;
             m_opcode = zravc::kOpPlay;
             m_operand = 0x7D;
             break;
@@ -340,9 +346,13 @@ ZR1394Status ZRSimulatedCamcorder::transact(uint64_t guid, std::span<const uint8
 }
 
 std::vector<uint8_t> ZRSimulatedCamcorder::frameAtLocked(int64_t frame, bool* complete) {
-    std::vector<uint8_t> bytes = m_tape[size_t(frame % int64_t(m_tape.size()))];
+    const auto written = m_written.find(frame);
+    std::vector<uint8_t> bytes = written != m_written.end()
+                                     ? written->second
+                                     : m_tape[size_t(frame % int64_t(m_tape.size()))];
+    // A frame recorded here keeps the date and time it was recorded with.
     auto mark = m_marks.upper_bound(frame);
-    if (mark != m_marks.begin()) {
+    if (written == m_written.end() && mark != m_marks.begin()) {
         --mark;
         const int64_t rate = m_ntsc ? 30 : 25;
         segments::stampDvRecordingTime(bytes, mark->second + (frame - mark->first) / rate);
@@ -405,6 +415,12 @@ void ZRSimulatedCamcorder::sendLoop() {
                 continue;
             }
         }
+        // Past the last frame there is nothing to play: the transport stops at once.
+        if (playing && m_atEnd) {
+            m_opcode = zravc::kOpWind;
+            m_operand = 0x60;
+            continue;
+        }
         const auto last = m_length - 1;
         const int64_t at = std::clamp<int64_t>(int64_t(m_position), 0, last);
         bool complete = true;
@@ -414,6 +430,7 @@ void ZRSimulatedCamcorder::sendLoop() {
             // The tape's end stops the transport after its last frame.
             if (at >= last) {
                 m_position = double(last);
+                m_atEnd = true;
                 m_opcode = zravc::kOpWind;
                 m_operand = 0x60;
             }
@@ -506,9 +523,21 @@ bool ZRSimulatedCamcorder::transmit(uint64_t guid, std::span<const uint8_t> fram
     ++m_txCount;
     if (m_transmitSink) m_transmitSink(frame);
     advanceLocked();
-    if (m_opcode == zravc::kOpRecord && m_operand == 0x75) {
+    if (m_opcode == zravc::kOpRecord && m_operand == 0x75 && !m_atEnd) {
+        // The frame goes onto the tape under the head, in place of what was there; the tape's
+        // end stops the recording.
         m_recorded.emplace_back(frame.begin(), frame.end());
-        m_position = std::min(m_position + 1, std::max<double>(double(m_length) - 1, 0));
+        const int64_t last = std::max<int64_t>(m_length - 1, 0);
+        const int64_t at = std::clamp<int64_t>(int64_t(m_position), 0, last);
+        m_written[at].assign(frame.begin(), frame.end());
+        if (at >= last) {
+            m_position = double(last);
+            m_atEnd = true;
+            m_opcode = zravc::kOpWind;
+            m_operand = 0x60;
+        } else {
+            m_position = double(at + 1);
+        }
     }
     return true;
 }

@@ -20,7 +20,10 @@ namespace zrieee1394 {
 /// A bus with one simulated DV camcorder on it, for tests and machines without a camera: a
 /// DV file is its tape; it answers the AV/C tape commands, moves the tape by an injectable
 /// clock, sends the frame under the head while playing forward at normal speed (the paused
-/// frame while paused), keeps what it receives while recording, and reads its time code from
+/// frame while paused; nothing once the tape ran to its end, where the transport stops), records
+/// the frames sent to it while recording onto the tape under the head (each frame sent once: a
+/// frame the paced bus repeats is not recorded again; the tape's end stops the recording), and
+/// reads its time code from
 /// the tape position. Faults come on demand: incomplete frames, silence, refusals, short or
 /// foreign replies, codes that are no BCD, bus resets and unplugging.
 ///
@@ -77,6 +80,7 @@ public:
     int64_t position() const;
     void setPosition(int64_t frame);
     std::vector<std::vector<uint8_t>> requests() const;
+    /// Every frame recorded, in the order sent (also those recorded over again since).
     Frames recorded() const;
     /// Frames sent to receivers since the last start of a receive.
     int64_t framesSent() const;
@@ -147,9 +151,14 @@ private:
     std::function<bool()> m_gate;
     uint8_t m_opcode = 0xC4, m_operand = 0x60;
     double m_position = 0;
+    /// The head stands past the last frame (played or wound to the tape's end): playing sends
+    /// nothing more, and the transport stops.
+    bool m_atEnd = false;
     int64_t m_lastTick = 0;
     std::vector<std::vector<uint8_t>> m_requests;
     Frames m_recorded;
+    /// The frames recorded onto the tape, by tape frame: they replace the tape's own there.
+    std::map<int64_t, std::vector<uint8_t>> m_written;
     std::map<int64_t, int64_t> m_marks;
     Fault m_fault = Fault::None;
     int m_faultCount = 0;

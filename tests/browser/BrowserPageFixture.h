@@ -25,6 +25,7 @@ public:
     QList<QStringList> files; ///< answers of the multi-file dialogs
     QString startPath;        ///< where the last file dialog started
     QString filter;           ///< the last file dialog's filter
+    QStringList informations; ///< texts of the information boxes
 
     int question(QWidget*, const QString&, const QString& text, const QStringList&, int,
                  int escapeButton) override {
@@ -36,6 +37,9 @@ public:
         startPath = start;
         filter = filterText;
         return files.isEmpty() ? QStringList() : files.takeFirst();
+    }
+    void information(QWidget*, const QString&, const QString& text) override {
+        informations.append(text);
     }
 };
 

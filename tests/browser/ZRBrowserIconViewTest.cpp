@@ -105,6 +105,47 @@ TEST_F(BrowserPage, ClipsThatCannotBeShownAddNothing) {
     EXPECT_EQ(storedClips(QStringLiteral("F")), "");
 }
 
+// Add Files says which of the chosen files it did not add and why, in one message once the
+// engine has answered for each; the files it added say nothing.
+TEST_F(BrowserPage, ChosenFilesNotAddedAreNamedWithWhy) {
+    makePage();
+    page->setFolder(QStringLiteral("F"));
+    const QString good = clip(QStringLiteral("good.avi"));
+    const QString refused = clip(QStringLiteral("missing noise.mpg")); // the import refuses it
+    const QString empty = dir.filePath(QStringLiteral("empty.avi"));
+    const QString bogus = dir.filePath(QStringLiteral("bogus.ovl"));
+    const QString folder = dir.filePath(QStringLiteral("sub.avi"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile e(empty);
+        ASSERT_TRUE(e.open(QIODevice::WriteOnly));
+        QFile b(bogus);
+        ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+        b.write("RIFF and nothing of a list");
+    }
+    page->addChosenFiles({good});
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(services.informations.isEmpty());
+
+    page->addChosenFiles({refused, empty, good, bogus, folder, dir.filePath("gone.avi")});
+    EXPECT_TRUE(services.informations.isEmpty()) << "told once the engine answered";
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), QStringList{"good.avi"});
+    EXPECT_EQ(storedClips(QStringLiteral("F")), good.toStdString());
+    ASSERT_EQ(services.informations.size(), 1);
+    const QStringList lines = services.informations[0].split(u'\n');
+    ASSERT_EQ(lines.size(), 6) << services.informations[0].toStdString();
+    EXPECT_EQ(lines[0], "These files were not added:");
+    EXPECT_EQ(lines[1], "empty.avi: it is empty");
+    EXPECT_TRUE(lines[2].startsWith("bogus.ovl: not a segment list")) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], "sub.avi: it is not a file");
+    EXPECT_EQ(lines[4], "gone.avi: it does not exist");
+    EXPECT_EQ(lines[5], "missing noise.mpg: no picture or sound the program can read is in it");
+    EXPECT_TRUE(lines.filter("good.avi").isEmpty());
+}
+
 // Linux names differ by case: both clips show.
 TEST_F(BrowserPage, PathsDifferingInCaseAreTwoClips) {
     makePage();
@@ -175,8 +216,8 @@ TEST_F(BigFolder, FilledBeforeTheViewHadItsSizeFillsTheScreenWhenSized) {
         const int cramped = page->count();
         page->setGeometry(5, 5, 410, 290);
         page->show();
-        EXPECT_GE(page->count(), 12) << "a screen of 410x290 after " << cramped << ", shown "
-                                     << shown;
+        EXPECT_GE(page->count(), 12)
+            << "a screen of 410x290 after " << cramped << ", shown " << shown;
         EXPECT_LT(page->count(), 300);
     }
 }

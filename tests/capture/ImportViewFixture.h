@@ -174,7 +174,6 @@ protected:
         page = std::make_unique<ZRImportView>(nullptr, "ZRImportView");
         page->setClock([this] { return clock; });
         page->setFreeSpaceQuery([this](const QString&) { return freeSpace; });
-        page->setWait([](int) {});
         page->resize(800, 560);
         page->show();
         return *page;

@@ -22,10 +22,10 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QTest>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 #include <QThread>
 
 #include <linux/videodev2.h>
@@ -81,7 +81,6 @@ protected:
     }
     ZRImportView& shown() {
         page = std::make_unique<ZRImportView>(nullptr, "ZRImportView");
-        page->setWait([](int) {});
         page->resize(800, 560);
         page->show();
         return *page;
@@ -577,8 +576,8 @@ TEST_F(CardPageTest, TheTimerRowsShowThePageGroundAfterTheBandGrows) {
     appState().sceneDetection = false;
     QTest::qWait(100);
     ASSERT_FALSE(view.propertySelector()->isHidden());
-    const QImage presented = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(
-        QImage::Format_RGB32);
+    const QImage presented =
+        view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     const QImage drawn = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
     // The ground beside the timer caption, where no row stood before.
     const QWidget* timer = view.findChild<ZRLabel*>(QStringLiteral("Record Timer"));

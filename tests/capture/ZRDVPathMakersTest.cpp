@@ -97,6 +97,8 @@ TEST(DVPathMakers, TheFactoryMakesAndRunsTheCameraKinds) {
 
     QSignalSpy stopped(&f, &ZRGraphFactory::graphStopped);
     const auto before = cam.camera->recorded().size();
+    // The tape played to its end: it is wound back to record on.
+    cam.camera->setPosition(0);
     f.buildPath(ZRGraphFactory::WDMPlayback, camera, QString::fromStdString(cam.path("b.avi")), {});
     ASSERT_TRUE(dynamic_cast<ZRWDMPlaybackPath*>(f.activePath()));
     EXPECT_EQ(f.captureFlag(), 1);

@@ -14,6 +14,7 @@
 #include "tests/platform/ieee1394/DvTestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -66,7 +67,6 @@ protected:
         page = std::make_unique<ZRImportView>(nullptr, "ZRImportView");
         page->setClock([this] { return clock; });
         page->setFreeSpaceQuery([](const QString&) { return int64_t(50) * 1000 * 1000 * 1000; });
-        page->setWait([](int) {});
         page->resize(800, 560);
         page->show();
         int row = -1;
@@ -252,8 +252,12 @@ TEST_F(CameraPageTest, ACaptureEndedOtherwiseIsStillCollected) {
         SCOPED_TRACE(int(end));
         startAfresh();
         services.informations.clear();
+        hub.messages.clear();
         ZRImportView& view = showWith(zrieee1394::generatedTape(250, false));
         if (end == End::FullDisk) {
+            // Some forty frames' room: the writer, not the estimate with its ten seconds in
+            // hand, finds the disk full.
+            view.setFreeSpaceQuery([](const QString&) { return int64_t(5980000); });
             // The disk fills after some 50 frames: a writer of that kind takes the place of
             // the built one while the graph stands still.
             ZRGraphBase* g = view.factory()->graph();
@@ -280,6 +284,8 @@ TEST_F(CameraPageTest, ACaptureEndedOtherwiseIsStillCollected) {
         }
         if (end == End::Unplug) camera->camera->setFreeRunning(false);
         startRecording();
+        view.slotRecTimer();
+        EXPECT_EQ(view.recordState(), ZRImportView::Recording);
         // Frames still between the camera and the file when the capture ends may be lost: the
         // camera runs ahead of the 20 frames the file must hold.
         ASSERT_TRUE(DVCameraFixture::waitFor([&] { return camera->camera->framesSent() >= 30; }));
@@ -302,9 +308,15 @@ TEST_F(CameraPageTest, ACaptureEndedOtherwiseIsStillCollected) {
         EXPECT_GE(contents.frames.size(), 20u);
         EXPECT_LT(contents.frames.size(), 250u);
         if (end == End::FullDisk) {
+            // The box names the folder and what was kept, the status bar the frames written.
             EXPECT_EQ(contents.frames.size(), 50u);
             EXPECT_EQ(services.informations,
-                      QStringList{capturedisplay::stopMessage(capturedisplay::DiskFull)});
+                      QStringList{capturedisplay::stopMessage(capturedisplay::DiskFull) + " in '" +
+                                  dir.path() +
+                                  "'.\nThe 50 frames captured until then are kept in '" +
+                                  file("capture0001.avi") + "'."});
+            EXPECT_TRUE(hub.messages.contains("50 frames captured, 0 dropped"))
+                << hub.messages.join('|').toStdString();
         } else {
             EXPECT_TRUE(services.informations.isEmpty());
         }
@@ -380,38 +392,61 @@ TEST_F(CameraPageTest, AFileThatCameUnderTheNameStaysAndTheCaptureTakesAFreeName
     }
 }
 
-// Record pressed with the tape at its end: the camcorder plays its last frame before the
-// capture streams and stops, so no frame reaches the capture. No file is written, the user is
-// told, and the name stays for the next try.
-TEST_F(CameraPageTest, ACaptureAtTheTapesEndWritesNothingAndKeepsTheName) {
+// Record pressed with the tape stopped at its start: the capture streams before the tape moves,
+// so the file holds every frame of the tape from its first on.
+TEST_F(CameraPageTest, RecordOnAStoppedTapeCapturesEveryFrameFromTheFirst) {
+    const auto tape = zrieee1394::generatedTape(100, false);
+    ZRImportView& view = showWith(tape);
+    ASSERT_EQ(camera->camera->position(), 0);
+    ASSERT_FALSE(view.transport()->isPlaying());
+    // The camera sends as soon as it plays, whatever the page does meanwhile.
+    setGate(true);
+    view.slotStartRec();
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->writer = writer();
+    }
+    ASSERT_TRUE(waitForTapeEnd());
+    view.slotStopRec();
+    ASSERT_EQ(hub.captured, QStringList{"Captured:capture0001.avi"});
+    const auto contents = dvtest::readAvi(file("capture0001.avi").toStdString());
+    ASSERT_TRUE(contents.opened);
+    ASSERT_EQ(contents.frames.size(), tape.size());
+    EXPECT_EQ(contents.frames.front(), tape.front());
+    EXPECT_EQ(contents.frames.back(), tape.back());
+}
+
+// Record pressed with the tape played to its end: the camcorder has nothing more to play and
+// stops, so no frame reaches the capture. Once the tape's start time has passed the capture ends
+// by itself and says why; no file is written and the name stays for the next try.
+TEST_F(CameraPageTest, ACaptureAtTheTapesEndEndsAtOnceWritingNothing) {
     ZRImportView& view = showWith(zrieee1394::generatedTape(100, false));
-    camera->camera->setPosition(99);
-    view.setWait([this](int) {
-        {
-            std::lock_guard lock(gate->mutex);
-            gate->armed = true;
-        }
-        DVCameraFixture::waitFor([&] { return camera->playedToTheEnd(); });
-    });
+    view.setTapeStartTime(300);
+    camera->camera->setPosition(90);
+    ASSERT_TRUE(playThenHold(10));
+    ASSERT_TRUE(DVCameraFixture::waitFor([&] { return camera->playedToTheEnd(); }));
+    ASSERT_EQ(camera->camera->position(), 99);
+    setGate(true);
+    QElapsedTimer clock;
+    clock.start();
     view.slotStartRec();
     ASSERT_EQ(view.recordState(), ZRImportView::Recording);
-    const int64_t sent = camera->camera->framesSent();
-    // Nothing comes: the camera stays stopped at the tape's end.
-    DVCameraFixture::waitFor([] { return false; }, 300);
-    EXPECT_EQ(camera->camera->framesSent(), sent);
-    view.slotStopRec();
+    ASSERT_TRUE(
+        DVCameraFixture::waitFor([&] { return view.recordState() == ZRImportView::Idle; }, 5000));
+    EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_TRUE(hub.captured.isEmpty());
     EXPECT_TRUE(QDir(dir.path()).entryList({"capture*"}, QDir::Files).isEmpty());
     ASSERT_EQ(services.informations.size(), 1);
     EXPECT_TRUE(services.informations[0].startsWith("Nothing was captured"));
+    EXPECT_TRUE(services.informations[0].contains("end")) << services.informations[0].toStdString();
     EXPECT_EQ(view.fileNameCombo()->currentText(), "capture0001");
     EXPECT_EQ(view.capturePath(), file("capture0001.ovl"));
+    EXPECT_TRUE(view.button(ZRImportView::RecordHddButton)->isEnabled());
 }
 
 // Record takes the name the box shows, typed or not, and starts at once on the playing tape:
 // every frame played after Record is in the file, whether a file of the user's stands under
-// the name (the capture then takes the next free name) or not. The page's wait for a tape
-// that starts stands for time the tape plays on: it must not be waited for here.
+// the name (the capture then takes the next free name) or not.
 TEST_F(CameraPageTest, RecordTakesTheShownNameAndEveryFramePlayedAfterIt) {
     const auto tape = zrieee1394::generatedTape(100, false);
     const struct {
@@ -432,16 +467,6 @@ TEST_F(CameraPageTest, RecordTakesTheShownNameAndEveryFramePlayedAfterIt) {
         for (const QString& f : QDir(dir.path()).entryList({"*.avi"}, QDir::Files))
             QFile::remove(dir.filePath(f));
         ZRImportView& view = showWith(tape);
-        view.setWait([this](int) {
-            // Waiting for the tape: it plays on a second meanwhile.
-            {
-                std::lock_guard lock(gate->mutex);
-                gate->writer = writer();
-                gate->armed = true;
-            }
-            const int64_t from = camera->camera->position();
-            DVCameraFixture::waitFor([&] { return camera->camera->position() >= from + 25; });
-        });
         ASSERT_TRUE(playThenHold(20));
         if (c.typed) {
             QLineEdit* edit = view.fileNameCombo()->lineEdit();

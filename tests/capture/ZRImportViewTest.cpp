@@ -10,6 +10,7 @@
 #include "tests/capture/ImportViewFixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QMetaMethod>
@@ -310,6 +311,37 @@ TEST_F(ImportViewTest, FormatListsAndTheirKeys) {
     }
 }
 
+// A stored capture folder that is no folder, or is gone (a drive unplugged): the page captures
+// to its usual folder, says why when shown, and the settings keep the stored name.
+TEST_F(ImportViewTest, AStoredFolderThatCannotTakeCapturesIsToldAndKept) {
+    const QString plain = dir.filePath(QStringLiteral("a file"));
+    {
+        QFile f(plain);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        QString stored;
+        const char* why;
+    } cases[] = {{QStringLiteral("/dev/zero"), "is not a folder"},
+                 {plain, "is not a folder"},
+                 {dir.filePath(QStringLiteral("unplugged/films")), "does not exist"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        settings().writeEntry(QStringLiteral("MediaFolder"), c.stored);
+        hub.messages.clear();
+        ZRImportView& view = shown();
+        const QString standIn = view.folderCombo()->currentText();
+        EXPECT_TRUE(QFileInfo(standIn).isDir()) << standIn.toStdString();
+        EXPECT_EQ(hub.messages.filter(QStringLiteral("capture folder")),
+                  QStringList{QStringLiteral("The capture folder '%1' %2: captures go to '%3' "
+                                             "until another folder is chosen")
+                                  .arg(c.stored, QLatin1String(c.why), standIn)});
+        view.hide();
+        EXPECT_EQ(settings().readEntry(QStringLiteral("MediaFolder")), c.stored);
+        page.reset();
+    }
+}
+
 // A stored capture folder whose name is no text in the system's encoding (Latin-1 bytes in the
 // UTF-8 settings file) cannot be reached by any path the page forms, though it exists: the page
 // captures to its usual folder and says so when shown, and the settings keep the stored name
@@ -431,11 +463,14 @@ TEST_F(ImportViewTest, NamesInUseAskAndYesRemovesOnlyTheCapture) {
         if (!c.named.isEmpty()) {
             // Enter keeps the files: they may be the only copy of a recording.
             EXPECT_EQ(services.defaults.last(), 1) << "No";
-            QStringList named;
-            for (const QString& n : c.named)
-                named << QDir::toNativeSeparators(folder.filePath(n));
-            EXPECT_EQ(services.questions.first(), QStringLiteral("Do you want to overwrite '%1'?")
-                                                      .arg(named.join(QLatin1String("', '"))));
+            EXPECT_EQ(services.questions.first(),
+                      c.named.size() == 1
+                          ? QStringLiteral("Do you want to overwrite '%1'?")
+                                .arg(QDir::toNativeSeparators(folder.filePath(c.named.front())))
+                          : QStringLiteral("Do you want to overwrite these %1 files in '%2'?\n%3")
+                                .arg(c.named.size())
+                                .arg(QDir::toNativeSeparators(folder.path()),
+                                     c.named.join(QLatin1Char('\n'))));
         }
         EXPECT_EQ(view.fileNameCombo()->currentText(), QString::fromUtf8(c.nameAfter));
         if (c.answers.value(0, 0) != 0) {
@@ -445,6 +480,45 @@ TEST_F(ImportViewTest, NamesInUseAskAndYesRemovesOnlyTheCapture) {
         EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), c.left);
         page.reset();
     }
+}
+
+// A capture of some two hundred segments under the name: the question names the folder and a
+// few of them, in a box of a few lines whose buttons stay on the screen.
+TEST_F(ImportViewTest, TheQuestionOverManySegmentsKeepsTheSizeOfTheScreen) {
+    QDir folder(dir.filePath(QStringLiteral("many")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    for (int i = 1; i <= 200; ++i) {
+        QFile f(
+            folder.filePath(QStringLiteral("capture0001%1.avi").arg(i, 2, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    settings().writeEntry(QStringLiteral("MediaFolder"), folder.path());
+    settings().writeEntry(QStringLiteral("MediaFile"), QStringLiteral("capture0001"));
+    services.answers = {1};
+    ZRImportView& view = shown();
+    select(rowOf("WDM Lumen WDM Card"));
+    ASSERT_EQ(services.questions.size(), 1);
+    const QString text = services.questions.first();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Do you want to overwrite these 200 files in '%1'?")
+                                    .arg(QDir::toNativeSeparators(folder.path()))))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\nand 196 more"))) << text.toStdString();
+    EXPECT_LE(text.count(u'\n'), 5);
+    EXPECT_EQ(view.fileNameCombo()->currentText(), QStringLiteral("capture0002"));
+
+    // The box the window shows for it.
+    int height = 0;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            height = box->height();
+            box->close();
+        }
+    });
+    ZRWindowServices window;
+    window.question(&view, QStringLiteral("Overwriting Media Files"), text,
+                    {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Abort")}, 1, 2);
+    EXPECT_GT(height, 0);
+    EXPECT_LT(height, 300);
 }
 
 // A capture the program was killed in leaves segments that are still recorded as the
@@ -486,6 +560,31 @@ TEST_F(ImportViewTest, SegmentsOfAKilledCaptureAreListedOnceAtTheNextStart) {
     EXPECT_TRUE(hub.messages.filter(QStringLiteral("killed")).isEmpty());
     EXPECT_EQ(QFileInfo(file(QStringLiteral("killed000301.avi"))).size(), 4096);
     EXPECT_EQ(QFileInfo(file(QStringLiteral("users000601.avi"))).size(), 100);
+}
+
+// The start-up line after a capture of many segments was killed: a few names and how many
+// more, on one line.
+TEST_F(ImportViewTest, ManyKilledSegmentsAreToldOnOneShortLine) {
+    for (int i = 1; i <= 39; ++i) {
+        const std::string path =
+            QFile::encodeName(
+                file(QStringLiteral("long0001%1.avi").arg(i, 2, 10, QLatin1Char('0'))))
+                .toStdString();
+        const int fd = platform::createOwnFile(path, O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "segment", 7), 7);
+        ::close(fd);
+    }
+    ZRImportView& view = shown();
+    hub.messages.clear();
+    EXPECT_GE(view.listUnfinishedCaptures(), 39);
+    ASSERT_EQ(hub.messages.size(), 1);
+    const QString line = hub.messages[0];
+    EXPECT_FALSE(line.contains(u'\n'));
+    EXPECT_TRUE(line.contains(QStringLiteral("long000101.avi"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral(" more"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(dir.path())) << line.toStdString();
+    EXPECT_LT(line.size(), 160) << line.toStdString();
 }
 
 TEST_F(ImportViewTest, ACaptureReachesCapturedAndTheNextNameFollows) {
@@ -538,7 +637,9 @@ TEST_F(ImportViewTest, ACaptureReachesCapturedAndTheNextNameFollows) {
     appState().produceButton = nullptr;
 }
 
-TEST_F(ImportViewTest, RecordDisplayStopsOnTheClockAndTheDisk) {
+// The record timer stops a capture; the estimate of the disk space left does not (the writer
+// stops at the first frame it cannot write), however little it finds.
+TEST_F(ImportViewTest, RecordDisplayStopsOnTheClockAlone) {
     struct Case {
         const char* name;
         bool timerOn;
@@ -550,7 +651,7 @@ TEST_F(ImportViewTest, RecordDisplayStopsOnTheClockAndTheDisk) {
     } cases[] = {
         {"timer of zero", true, 0, 0, 0, 2, int64_t(50e9), true, "timer had expired"},
         {"timer not yet due", true, 0, 0, 0, 1, int64_t(50e9), false, nullptr},
-        {"disk full", false, 0, 30, 0, 5, 2000000, true, "disk space was exhausted"},
+        {"disk nearly full", false, 0, 30, 0, 5, 2000000, false, nullptr},
         {"unknown free space", false, 0, 30, 0, 5000, std::nullopt, false, nullptr},
         {"plenty left", false, 0, 30, 0, 10, int64_t(49e9), false, nullptr},
     };
@@ -826,8 +927,6 @@ public:
 TEST_F(ImportViewTest, TheCameraTransportPlaysTheTapeBeforeRecording) {
     importtest::FakeTransport transport;
     ZRImportView& view = shown();
-    QList<int> waits;
-    view.setWait([&](int ms) { waits << ms; });
     view.setTransport(&transport);
     EXPECT_FALSE(transport.enabled);
     // The seven transport buttons send their commands; "STOP" also ends a disk recording.
@@ -846,7 +945,6 @@ TEST_F(ImportViewTest, TheCameraTransportPlaysTheTapeBeforeRecording) {
     transport.calls.clear();
     view.slotStartRec();
     EXPECT_EQ(transport.calls, QStringList{"play"});
-    EXPECT_EQ(waits, QList<int>{2800});
     view.button(ZRImportView::Stop)->click();
     EXPECT_EQ(view.recordState(), ZRImportView::Idle);
     // A tape already playing is not started again.

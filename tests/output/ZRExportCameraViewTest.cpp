@@ -287,20 +287,38 @@ TEST_F(CameraPageTest, SelectionWhilePlayingKeepsThePlayingDevice) {
     page->slotPBStop();
 }
 
-TEST_F(CameraPageTest, TimelineStaysOffForFormatsOneToFour) {
+// "Timeline" is off for a project of another format than the camcorder's DV, for an empty one
+// and without a DV camcorder; its tool tip says which and what to do.
+TEST_F(CameraPageTest, TimelineStaysOffForFormatsOneToFourAndSaysWhy) {
     page->show();
+    const QString tip = QStringLiteral("Play Timeline to Camcorder");
+    EXPECT_FALSE(page->timelineButton()->isEnabled());
+    EXPECT_TRUE(page->timelineButton()->toolTip().startsWith(tip + "\nChoose a DV camcorder"))
+        << page->timelineButton()->toolTip().toStdString();
+    const char* const names[] = {"", "Video CD", "S-Video CD", "DVD", "multimedia"};
     for (int format : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(format);
         appState().formatIndex = format;
         select(QStringLiteral("DV CAM/VCR"));
-        EXPECT_EQ(page->timelineButton()->isEnabled(), format == 0) << format;
+        EXPECT_EQ(page->timelineButton()->isEnabled(), format == 0);
         page->adaptToFormat(format);
-        EXPECT_EQ(page->timelineButton()->isEnabled(), format == 0) << format;
+        EXPECT_EQ(page->timelineButton()->isEnabled(), format == 0);
         EXPECT_TRUE(page->browserButton()->isEnabled());
+        const QString why =
+            format == 0 ? QString()
+                        : QStringLiteral("The project is a %1 project, and the camcorder takes "
+                                         "DV: render it with a DV-AVI profile on the \"Produce "
+                                         "Project\" tab, then play that file with \"Browser\".")
+                              .arg(QLatin1String(names[format]));
+        EXPECT_EQ(page->timelineOffReason(), why);
+        EXPECT_EQ(page->timelineButton()->toolTip(), why.isEmpty() ? tip : tip + u'\n' + why);
     }
     appState().formatIndex = 0;
     timeline->endPosition()->assignFrames(0);
     page->adaptToFormat(0);
     EXPECT_FALSE(page->timelineButton()->isEnabled());
+    EXPECT_EQ(page->timelineOffReason(),
+              QStringLiteral("The project is empty: put clips on the timeline first."));
 }
 
 TEST_F(CameraPageTest, ShowsTheDeviceTimeCode) {
@@ -420,6 +438,18 @@ TEST_F(CameraTimelineTest, PlayWithNothingToPlayComesBackOut) {
     camera->deviceBox()->setCurrentIndex(row);
     camera->slotVideoDeviceSelected(row);
     press("no file from the browser");
+    EXPECT_EQ(
+        hub.messages.back(),
+        QStringLiteral("Select a file in the browser, or press Timeline to play the project."));
+    // A DVD project: the status line does not send the user to a button that is off.
+    appState().formatIndex = 3;
+    camera->adaptToFormat(3);
+    press("no file from the browser, a DVD project");
+    EXPECT_EQ(hub.messages.back(), QStringLiteral("Select a file in the browser to play it. ") +
+                                       camera->timelineOffReason());
+    EXPECT_TRUE(hub.messages.back().contains(QStringLiteral("DVD project")));
+    appState().formatIndex = 0;
+    camera->adaptToFormat(0);
     livecam::camcorder().unplug();
     camera->timelineButton()->click();
     EXPECT_EQ(view->liveOutput(), nullptr);
@@ -427,22 +457,29 @@ TEST_F(CameraTimelineTest, PlayWithNothingToPlayComesBackOut) {
     livecam::camcorder().plugIn();
 }
 
-// The camera video widget lies over the camera page (both in the preview's place): clicks on
-// the page's device list and buttons still reach them, also when the window left the page and
-// came back to it (it hides the page through the page's own hide() and shows it as a plain
-// widget).
+// The camera video widget lies in the camera page's place, under it until a file plays: clicks
+// on the page's device list and buttons reach them, and its picture (black until then) hides
+// none of them, also when the window left the page and came back to it (it hides the page
+// through the page's own hide() and shows it as a plain widget), as File > New does.
 TEST_F(CameraTimelineTest, ClicksReachTheCameraPageUnderItsVideoWidget) {
     makeProject(10, 1, 25.0, 720, 576);
     view->show();
     view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
     view->tabBarChanged(ZRExportView::CameraTab);
     ZRExportCameraView* camera = view->cameraPage();
+    const int row = rowStartingWith(camera->deviceBox(), QStringLiteral("DV CAM/VCR"));
+    ASSERT_GT(row, 0);
+    camera->deviceBox()->setCurrentIndex(row);
+    camera->slotVideoDeviceSelected(row);
     for (bool cameBack : {false, true}) {
         const char* when = cameBack ? "after the window came back" : "on the tab change";
         if (cameBack) {
             view->hide();
             static_cast<QWidget*>(view.get())->show();
         }
+        const QObjectList& stack = view->children();
+        EXPECT_TRUE(view->cameraVideoWidget()->isVisible()) << when;
+        EXPECT_LT(stack.indexOf(view->cameraVideoWidget()), stack.indexOf(camera)) << when;
         for (QWidget* target : {static_cast<QWidget*>(camera->deviceBox()),
                                 static_cast<QWidget*>(camera->timelineButton())}) {
             const QPoint centre = target->mapTo(view.get(), target->rect().center());

@@ -22,6 +22,7 @@
 #include "engine/api/IZRObjectFactory.h"
 #include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
+#include "tests/program/CameraScenario.h"
 #include "tests/program/DragScenario.h"
 #include "tests/program/RenderScenario.h"
 #include "views/ZRTimelineTrack.h"
@@ -174,6 +175,8 @@ void dropAndTell(const QString& name, ZRIconView* view, ZRTimelineView* timeline
 // tells where to drag it onto VIDEO 12 pixels right of the time area's left edge (where the view
 // scrolls by itself), and tells "video yes" or "video no" when it did or did not go before the
 // clip there; then closes without saving.
+// "camera": plays a project's marked range to the simulated camcorder and captures it back
+// (CameraScenario.h), then closes without saving.
 // "moves": builds a project of the media in the folder CLIPSTEAD_TEST_MEDIA and answers the
 // parent's commands while it drags (DragScenario.h), then closes without saving.
 // "combos": opens the list of every drop-down box of the window that holds entries and tells
@@ -255,6 +258,8 @@ void act(const QByteArray& scenario, ZRSBMainWindow& window) {
         renderscenario::run(window);
     } else if (scenario == "moves") {
         dragscenario::run(window);
+    } else if (scenario == "camera") {
+        camerascenario::run(window);
     }
     say(QStringLiteral("after ") + clipList(editor));
     // The shut-down gives the lock up before it tears the window down.
@@ -272,7 +277,7 @@ void act(const QByteArray& scenario, ZRSBMainWindow& window) {
 int runSession(const QByteArray& scenario, int argc, char** argv) {
     ScriptedServices services;
     // A project only looked at is left as it is (an opened project counts as changed).
-    if (scenario == "report" || scenario == "drops" || scenario == "moves")
+    if (scenario == "report" || scenario == "drops" || scenario == "moves" || scenario == "camera")
         services.saveAnswer = ZRWindowServices::SaveAnswer::DontSave;
     ZRWindowServices::install(&services);
     ScriptedNotifier notifier;
@@ -334,6 +339,7 @@ protected:
         if (!media.isEmpty()) env.insert(QStringLiteral("CLIPSTEAD_TEST_MEDIA"), media);
         if (!argumentHex.isEmpty())
             env.insert(QStringLiteral("CLIPSTEAD_TEST_ARGUMENT_HEX"), argumentHex);
+        if (simulatedDevices) env.insert(QStringLiteral("CLIPSTEAD_SIMULATED_DEVICES"), "1");
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), env.contains(QStringLiteral("DISPLAY"))
                                                           ? QStringLiteral("xcb")
                                                           : QStringLiteral("offscreen"));
@@ -454,6 +460,8 @@ protected:
     QString argumentHex;
     /// The media file a child adds.
     QString media;
+    /// The children list the simulated devices (a camcorder, capture cards, a CD writer).
+    bool simulatedDevices = false;
 };
 
 QString valueOf(const Outcome& outcome, const QString& key) {
@@ -535,6 +543,25 @@ TEST_F(ProgramRun, RendersAnEditedProjectFromStoredFramesInFourProfiles) {
     EXPECT_FALSE(outcome.crashed) << outcome.lines.join('\n').toStdString();
     EXPECT_EQ(outcome.exitCode, 0);
     renderscenario::checkRenders(outcome.lines, folder);
+}
+
+// A range marked on the camera tab, played to the simulated camcorder while it records and
+// captured back from its tape, holds every frame from the in point to the out point, pictures
+// and sound, as a render of the same marks does.
+TEST_F(ProgramRun, ARangePlayedToTheCamcorderCapturesBackAsItsRender) {
+    const QString folder = home.filePath(QStringLiteral("camera"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(renderscenario::makeMedia(folder));
+    ASSERT_TRUE(camerascenario::writeSettings(
+        home.filePath(QStringLiteral("config/clipstead/")) + settingsfile::kFileName, folder));
+    saveAs = folder + QStringLiteral("/camera.zrs");
+    simulatedDevices = true;
+    QProcess process;
+    start(process, "camera", {});
+    const Outcome outcome = finish(process, 240000);
+    EXPECT_FALSE(outcome.crashed) << outcome.lines.join('\n').toStdString();
+    EXPECT_EQ(outcome.exitCode, 0);
+    camerascenario::checkRoundTrip(outcome.lines, folder);
 }
 
 // Under a window manager, as a user runs the program: each drop-down list opens at least as wide

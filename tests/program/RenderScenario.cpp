@@ -18,7 +18,6 @@
 #include "engine/api/ZRGuardedList.h"
 #include "engine/export/ZRExportComposers.h"
 #include "output/ZRExportView.h"
-#include "platform/segments/ZRSegmentList.h"
 #include "tests/plugins/export/FFprobe.h"
 #include "views/ZRTitleObject.h"
 
@@ -35,7 +34,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace renderscenario {
@@ -50,6 +48,7 @@ constexpr const char* kSaveAs = "CLIPSTEAD_TEST_SAVE_AS";
 
 using scenariotools::ffmpeg;
 using scenariotools::tell;
+using scenariotools::valueAfter;
 
 // Three seconds of a lavfi picture over a tone, as a camcorder's DV AVI.
 bool makeClip(const QString& path, const QString& picture, int tone) {
@@ -211,12 +210,6 @@ void renderInBackground(ZRSBMainWindow& window, int frames) {
 
 // --- The parent's checks ----------------------------------------------------------------------
 
-QString valueAfter(const QStringList& lines, const QString& key) {
-    for (const QString& line : lines)
-        if (line.startsWith(key + QLatin1Char(' '))) return line.mid(key.size() + 1);
-    return QString();
-}
-
 // The errors ffmpeg meets decoding the whole file.
 QString decodeErrors(const QString& path) {
     QProcess process;
@@ -251,19 +244,7 @@ double soundSeconds(const QString& path) {
 
 // The files holding the picture of a render: its segments, or the file itself.
 QStringList renderedFiles(const Render& render, const QString& path) {
-    if (!render.segmented) return {path};
-    std::string error;
-    const std::optional<segments::ZRSegmentList> list =
-        segments::ZRSegmentList::read(QFile::encodeName(path).toStdString(), &error);
-    if (!list) {
-        ADD_FAILURE() << path.toStdString() << ": " << error;
-        return {};
-    }
-    EXPECT_EQ(list->kind(), segments::ZRSegmentList::Kind::DV);
-    QStringList files;
-    for (const segments::ZRSegmentList::Entry& entry : list->entries())
-        files.append(QFile::decodeName(QByteArray::fromStdString(entry.path)));
-    return files;
+    return render.segmented ? scenariotools::dvSegmentsOf(path) : QStringList{path};
 }
 
 } // namespace

@@ -121,7 +121,6 @@ std::unique_ptr<QWidget> recordingLow(Session& session) {
     std::unique_ptr<ZRSBMainWindow> window = cameraWindow(session);
     ZRImportView* page = window->importView();
     page->setFreeSpaceQuery([](const QString&) { return std::optional<int64_t>(3600000000); });
-    page->setWait([](int ms) { settle(ms); });
     page->timerCheck()->setChecked(true);
     page->button(ZRImportView::RecordHddButton)->click();
     settle(3000);

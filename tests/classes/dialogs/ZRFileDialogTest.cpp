@@ -282,3 +282,50 @@ TEST(ZRFileDialog, ANameWithDoubleQuotesIsTheNameTyped) {
     EXPECT_TRUE(save.getFileName(QStringLiteral("Name"), dir.path(), QString()).isEmpty());
     EXPECT_EQ(folderShown, dir.filePath(QStringLiteral("in\"side")));
 }
+
+// A folder typed into the name box and opened with Return, then files picked with Ctrl in the
+// list: Open answers every file picked. The folder the name box had selected in the list as it
+// was typed stayed selected out of sight, and Open went into that folder instead.
+TEST(ZRFileDialog, FilesPickedAfterATypedFolderAreAllAnswered) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("media")));
+    const QDir media(dir.filePath(QStringLiteral("media")));
+    QStringList expected;
+    for (int i = 0; i < 7; ++i) {
+        expected.append(media.filePath(QStringLiteral("clip%1.avi").arg(i)));
+        touch(expected.last());
+    }
+    ZRFileDialog files(nullptr, true);
+    bool stayedOpen = false;
+    auto seen = onDialog([&](QFileDialog* d) {
+        auto* list = d->findChild<QListView*>(QStringLiteral("listView"));
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(list && edit);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 1; },
+                                    10000));
+        edit->setFocus();
+        QTest::keyClicks(edit, media.path());
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return d->directory().absolutePath() == media.absolutePath() &&
+                       list->model()->rowCount(list->rootIndex()) == 7;
+            },
+            10000));
+        QCoreApplication::processEvents();
+        for (int row = 0; row < 7; ++row) {
+            const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              list->visualRect(index).center());
+        }
+        static_cast<QDialog*>(d)->accept();
+        stayedOpen = d->isVisible();
+        if (stayedOpen) d->reject();
+    });
+    QStringList chosen = files.getFileNames(QStringLiteral("Add clips"),
+                                            dir.path() + QStringLiteral("/"), QString());
+    ASSERT_TRUE(seen->shown);
+    EXPECT_FALSE(stayedOpen);
+    chosen.sort();
+    EXPECT_EQ(chosen, expected);
+}

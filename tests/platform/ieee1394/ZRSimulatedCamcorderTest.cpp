@@ -124,12 +124,27 @@ TEST(SimulatedCamcorder, SendsTheTapeAtPlayAndThePausedFrame) {
         std::lock_guard lock(mutex);
         got.emplace_back(std::vector<uint8_t>(f.begin(), f.end()), complete);
     }));
-    ask(*cam, zravc::request(4296, 0, false).frame);
-    for (int i = 0; i < 200 && cam->modeOperand() != 0x60; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    cam->stopReceive(kGuid);
+    const auto playToTheStop = [&] {
+        ask(*cam, zravc::request(4296, 0, false).frame);
+        for (int i = 0; i < 200 && cam->modeOperand() != 0x60; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    playToTheStop();
+    EXPECT_EQ(cam->position(), 19);
+    // Played to its end, the tape has nothing more: Play stops at once without a frame; a
+    // frame back (shown as a still), the last frame plays again.
+    playToTheStop();
     const auto tape = zrieee1394::generatedTape(20, false);
-    ASSERT_EQ(got.size(), 20u);
+    EXPECT_EQ(got.size(), 20u);
+    ask(*cam, zravc::request(0x30C3, 0x40, false).frame);
+    EXPECT_EQ(cam->position(), 18);
+    playToTheStop();
+    cam->stopReceive(kGuid);
+    ASSERT_GE(got.size(), 22u);
+    for (size_t i = 20; i + 1 < got.size(); ++i)
+        EXPECT_EQ(got[i].first, tape[18]) << i;
+    EXPECT_EQ(got.back().first, tape[19]);
+    got.resize(20);
     for (size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i].second, i != 3) << i;
         if (i != 3) {
@@ -197,4 +212,43 @@ TEST(SimulatedCamcorder, PacedTransmitQueuesThreeAndCountsRepeats) {
     ASSERT_TRUE(camcorder.startTransmit(0x42, true));
     EXPECT_EQ(camcorder.repeatedFrames(0x42), 0);
     EXPECT_FALSE(camcorder.transmit(0x42, std::span(tape.front()).first(1000)));
+}
+
+// What the camcorder records goes onto its tape in place of what was there, and plays back from
+// there; the tape's end stops the recording.
+TEST(SimulatedCamcorder, RecordedFramesReplaceTheTapesAndPlayBack) {
+    auto cam = camcorder(20);
+    cam->setFreeRunning(true);
+    const auto tape = zrieee1394::generatedTape(20, false);
+    ASSERT_TRUE(cam->startTransmit(kGuid, true));
+    const auto recordAt = [&](int64_t position, std::initializer_list<int> frames) {
+        cam->setPosition(position);
+        ask(*cam, zravc::request(4302, 0, false).frame);
+        for (int f : frames)
+            EXPECT_TRUE(cam->transmit(kGuid, tape[size_t(f)]));
+        ask(*cam, zravc::request(4297, 0, false).frame);
+    };
+    recordAt(10, {0, 1, 2});
+    EXPECT_EQ(cam->position(), 13);
+    // Two frames fit before the end; the third finds the transport stopped there.
+    recordAt(18, {3, 4, 5});
+    EXPECT_EQ(cam->position(), 19);
+    EXPECT_EQ(cam->recorded().size(), 5u);
+    cam->stopTransmit(kGuid);
+
+    std::mutex mutex;
+    std::vector<std::vector<uint8_t>> got;
+    ASSERT_TRUE(cam->startReceive(kGuid, [&](std::span<const uint8_t> f, bool) {
+        std::lock_guard lock(mutex);
+        got.emplace_back(f.begin(), f.end());
+    }));
+    cam->setPosition(0);
+    ask(*cam, zravc::request(4296, 0, false).frame);
+    for (int i = 0; i < 400 && !(cam->modeOperand() == 0x60 && cam->framesSent() > 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    cam->stopReceive(kGuid);
+    ASSERT_EQ(got.size(), 20u);
+    const int expected[20] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 13, 14, 15, 16, 17, 3, 4};
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], tape[size_t(expected[i])]) << i;
 }

@@ -1,0 +1,263 @@
+#include "tests/program/CameraScenario.h"
+#include "tests/program/RenderScenario.h"
+#include "tests/program/ScenarioTools.h"
+
+#include "app/ZRSBMainWindow.h"
+#include "app/ZRSettingsFile.h"
+#include "capture/ZRGraphFactory.h"
+#include "capture/ZRImportView.h"
+#include "classes/widgets/ZRComboBox.h"
+#include "classes/widgets/ZRPushButton.h"
+#include "classes/widgets/ZRTabBar.h"
+#include "common/config/QConfig.h"
+#include "editor/ZRVeskEditor.h"
+#include "engine/api/IZRPos.h"
+#include "engine/api/IZRSettings.h"
+#include "engine/api/IZRTimeline.h"
+#include "output/ZRExportCameraView.h"
+#include "output/ZRExportView.h"
+#include "platform/ieee1394/ZRIeee1394Backend.h"
+#include "platform/ieee1394/ZRSimulatedCamcorder.h"
+#include "views/ZRSBPSlider.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace camerascenario {
+
+namespace {
+
+using scenariotools::tell;
+using scenariotools::valueAfter;
+
+constexpr const char* kSaveAs = "CLIPSTEAD_TEST_SAVE_AS";
+const char* const kClips[] = {"bars.avi", "pattern.avi", "grid.avi"};
+// The marks, as the slider keeps them: mark-in from the start, mark-out from the end. On the
+// 225 frames of the three clips (the last is frame 224, 8,960 ms) they fall on whole frames:
+// 56 and 112.
+constexpr double kMarkIn = 0.25;
+constexpr double kMarkOut = 0.5;
+constexpr int kFirstFrame = 56;
+constexpr int kLastFrame = 112;
+constexpr const char* kRenderName = "render.ovl";
+// Sound samples of a PAL DV frame at 48 kHz, two channels of 16 bits.
+constexpr int kSampleBytesPerFrame = 1920 * 4;
+
+bool stoppedAt(const zrieee1394::ZRSimulatedCamcorder& camcorder, int64_t frame) {
+    return camcorder.modeOpcode() == 0xC4 && camcorder.modeOperand() == 0x60 &&
+           camcorder.position() == frame;
+}
+
+// The camera tab with the program's camcorder chosen and "Timeline" pressed.
+ZRExportCameraView* timelineToCamcorder(ZRExportView& page, const QString& device) {
+    page.tabBar()->setCurrentTab(ZRExportView::CameraTab);
+    page.tabBarChanged(ZRExportView::CameraTab);
+    ZRExportCameraView* camera = page.cameraPage();
+    for (int row = 1; row < camera->deviceBox()->count() && camera->deviceName() != device; ++row) {
+        camera->deviceBox()->setCurrentIndex(row);
+        camera->slotVideoDeviceSelected(row);
+    }
+    if (camera->deviceName() != device || !camera->timelineButton()->isEnabled()) return nullptr;
+    camera->timelineButton()->click();
+    return page.liveOutput() ? camera : nullptr;
+}
+
+void click(QWidget* page, const char* button) {
+    if (auto* b = page->findChild<ZRPushButton*>(QLatin1String(button))) b->click();
+}
+
+// The capture page with the camcorder chosen, recording the tape from where it stands to its
+// end; the files of the capture folder after.
+QStringList captureTheTape(ZRSBMainWindow& window, const QString& device,
+                           zrieee1394::ZRSimulatedCamcorder& camcorder) {
+    window.modeButton(0)->click();
+    ZRImportView& capture = *window.importView();
+    int row = -1;
+    if (const VidCapDevInfoList* list =
+            capture.factory() ? capture.factory()->videoDevices() : nullptr)
+        for (size_t i = 0; i < list->size(); ++i)
+            if ((*list)[i]->displayName == device) row = int(i) + 1;
+    if (row < 0) return {};
+    capture.videoDeviceCombo()->setCurrentIndex(row);
+    capture.slotVideoDeviceSelected(row);
+    const int64_t last = camcorder.tapeFrames() - 1;
+    capture.button(ZRImportView::RecordHddButton)->click();
+    tell(QStringLiteral("recording %1").arg(capture.recordState() == ZRImportView::Recording));
+    (void)QTest::qWaitFor([&] { return stoppedAt(camcorder, last); }, 60000);
+    // The frames on their way from the camcorder reach the file.
+    QTest::qWait(1000);
+    capture.button(ZRImportView::StopHddButton)->click();
+    const QDir folder(QDir::fromNativeSeparators(capture.folderCombo()->currentText()));
+    QStringList files;
+    for (const QString& name : folder.entryList({QStringLiteral("capture*")}, QDir::Files))
+        files << folder.filePath(name);
+    return files;
+}
+
+// --- The parent's checks ----------------------------------------------------------------------
+
+// What ffmpeg writes to its standard output for `arguments` (empty when it fails).
+QByteArray ffmpegOutput(const QStringList& arguments) {
+    QProcess process;
+    process.start(
+        QStringLiteral("ffmpeg"),
+        QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")} +
+            arguments);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg " << arguments.join(' ').toStdString() << ": "
+                      << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return process.readAllStandardOutput();
+}
+
+// A checksum of each decoded picture of `path`, in order.
+QStringList pictureSums(const QString& path) {
+    QStringList sums;
+    const QByteArray out =
+        ffmpegOutput({QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:v"),
+                      QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")});
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.startsWith('#') && !line.trimmed().isEmpty())
+            sums << QString::fromLatin1(line.split(',').last().trimmed());
+    return sums;
+}
+
+// The sound of `path` as 48 kHz 16-bit stereo samples.
+QByteArray soundSamples(const QString& path) {
+    return ffmpegOutput({QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a"),
+                         QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ar"),
+                         QStringLiteral("48000"), QStringLiteral("-ac"), QStringLiteral("2"),
+                         QStringLiteral("-")});
+}
+
+} // namespace
+
+bool writeSettings(const QString& path, const QString& mediaFolder) {
+    if (!renderscenario::writeSettings(path)) return false;
+    const std::unique_ptr<QConfig> settings(settingsfile::open(path));
+    if (!settings) return false;
+    using namespace settingsfile;
+    settings->setGroup(QLatin1String(kGeneral));
+    settings->writeEntry(QLatin1String(kFileSplitSize), 1000000);
+    settings->writeEntry(QLatin1String(kMediaFolder), mediaFolder);
+    settings->writeEntry(QStringLiteral("MediaFile"), QStringLiteral("capture0001"));
+    return settings->writeFile();
+}
+
+void run(ZRSBMainWindow& window) {
+    const QByteArray project = qgetenv(kSaveAs);
+    const QDir folder = QFileInfo(QFile::decodeName(project)).absoluteDir();
+    ZRVeskEditor& editor = *window.editor();
+    for (const char* name : kClips) {
+        IZRObject* clip = editor.importFile(folder.filePath(QLatin1String(name)));
+        if (!clip || !editor.insertClip(clip, editor.objectCount())) {
+            tell(QStringLiteral("failed ") + QLatin1String(name));
+            return;
+        }
+    }
+    window.updateContents(&window);
+    tell(
+        QStringLiteral("frames %1").arg(std::lround(window.timeline()->endPosition()->toFrames())));
+
+    const std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> camcorder =
+        zrieee1394::registerSimulatedCamcorder();
+    const QString device =
+        QStringLiteral("ieee1394:") + QString::fromStdString(zr1394GuidText(camcorder->guid()));
+
+    window.modeButton(2)->click();
+    ZRExportView& page = *window.producePage();
+    ZRExportCameraView* camera = timelineToCamcorder(page, device);
+    if (!camera) {
+        tell(QStringLiteral("failed timeline mode"));
+        return;
+    }
+    page.slider()->setMarkIn(kMarkIn);
+    page.slider()->setMarkOut(kMarkOut);
+    page.slotMarkInChanged(kMarkIn, page.slider());
+    page.slotMarkOutChanged(kMarkOut, page.slider());
+    // The camera control's record button records and plays the range; it returns when the play
+    // has ended.
+    click(camera, "RECORD");
+    click(camera, "STOP");
+    const bool stopped = QTest::qWaitFor([&] { return camcorder->modeOpcode() == 0xC4; }, 10000);
+    tell(QStringLiteral("recorded %1 frames, tape at %2, stopped %3")
+             .arg(camcorder->recorded().size())
+             .arg(camcorder->position())
+             .arg(stopped));
+    click(camera, "REWIND");
+    tell(QStringLiteral("rewound %1")
+             .arg(QTest::qWaitFor([&] { return stoppedAt(*camcorder, 0); }, 10000)));
+
+    // The same marks rendered to a file.
+    page.tabBar()->setCurrentTab(ZRExportView::DiskTab);
+    page.tabBarChanged(ZRExportView::DiskTab);
+    const int profile = page.profileBox()->findText(QStringLiteral("DV-AVI PAL"));
+    if (profile < 0) {
+        tell(QStringLiteral("failed no profile"));
+        return;
+    }
+    page.profileBox()->setCurrentIndex(profile);
+    page.slotFormatActivated(profile);
+    qputenv(kSaveAs, QFile::encodeName(folder.filePath(QLatin1String(kRenderName))));
+    page.slotRenderClicked();
+    qputenv(kSaveAs, project);
+    char* written = nullptr;
+    if (!window.timeline()->settings()->getStringSetting("Export Filename", &written))
+        written = nullptr;
+    tell(QStringLiteral("rendered ") + (written ? QFile::decodeName(written) : QString()));
+
+    tell(QStringLiteral("captured ") +
+         captureTheTape(window, device, *camcorder).join(QLatin1Char('|')));
+}
+
+void checkRoundTrip(const QStringList& lines, const QString& folder) {
+    SCOPED_TRACE(lines.join(QLatin1Char('\n')).toStdString());
+    EXPECT_TRUE(lines.filter(QStringLiteral("failed")).isEmpty());
+    EXPECT_EQ(valueAfter(lines, QStringLiteral("frames")), QStringLiteral("225"));
+    // The range and its last frame again as a still.
+    const int range = kLastFrame - kFirstFrame + 1;
+    EXPECT_EQ(valueAfter(lines, QStringLiteral("recorded")),
+              QStringLiteral("%1 frames, tape at %1, stopped 1").arg(range + 1));
+    EXPECT_EQ(valueAfter(lines, QStringLiteral("rewound")), QStringLiteral("1"));
+    EXPECT_EQ(valueAfter(lines, QStringLiteral("recording")), QStringLiteral("1"));
+    const QString render = valueAfter(lines, QStringLiteral("rendered"));
+    ASSERT_EQ(render, QDir(folder).filePath(QLatin1String(kRenderName)));
+    const QStringList captured =
+        valueAfter(lines, QStringLiteral("captured")).split(QLatin1Char('|'));
+    ASSERT_EQ(captured, QStringList{QDir(folder).filePath(QStringLiteral("capture0001.avi"))});
+
+    // The render holds the marked range, the out point included; the tape, from its start, the
+    // same pictures and sound.
+    const QStringList renderFiles = scenariotools::dvSegmentsOf(render);
+    ASSERT_EQ(renderFiles.size(), 1);
+    const QStringList rendered = pictureSums(renderFiles.front());
+    ASSERT_EQ(rendered.size(), range);
+    const QStringList back = pictureSums(captured.front());
+    ASSERT_GE(back.size(), range);
+    for (int i = 0; i < range; ++i)
+        EXPECT_EQ(back[i], rendered[i]) << "frame " << kFirstFrame + i;
+    const QByteArray renderedSound = soundSamples(renderFiles.front());
+    const QByteArray backSound = soundSamples(captured.front());
+    ASSERT_EQ(renderedSound.size(), range * kSampleBytesPerFrame);
+    ASSERT_GE(backSound.size(), renderedSound.size());
+    QStringList differing;
+    for (int i = 0; i < range; ++i) {
+        const qsizetype at = qsizetype(i) * kSampleBytesPerFrame;
+        if (backSound.mid(at, kSampleBytesPerFrame) != renderedSound.mid(at, kSampleBytesPerFrame))
+            differing << QString::number(kFirstFrame + i);
+    }
+    EXPECT_TRUE(differing.isEmpty())
+        << "the sound differs at frames " << differing.join(QLatin1Char(' ')).toStdString();
+}
+
+} // namespace camerascenario
