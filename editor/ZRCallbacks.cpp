@@ -27,6 +27,12 @@ struct SplashScreen {
     std::function<void(const QString&)> show;
 };
 
+// The last line scripts handed out; GUI thread (scripts run there).
+QString& scriptOutputLine() {
+    static QString line;
+    return line;
+}
+
 SplashScreen& splashScreen() {
     static SplashScreen splash;
     return splash;
@@ -53,6 +59,7 @@ void fillCallbacks(IZRCallbacks& table) {
     table.setAppConfigString = parseEditorData;
     table.appConfigString = writeEditorData;
     table.event = postEngineEvent;
+    table.scriptOutput = keepScriptOutput;
 }
 
 void setSplashScreen(QObject* splash, std::function<void(const QString&)> show) {
@@ -104,6 +111,19 @@ const char* writeEditorData(IZRObject* object) {
     static QByteArray buffer;
     buffer = editordata::write(appState().timeline, object);
     return buffer.isNull() ? nullptr : buffer.constData();
+}
+
+void keepScriptOutput(const char* text) {
+    scriptOutputLine() = QString::fromUtf8(text ? text : "");
+}
+
+QString takeScriptOutput() {
+    return std::exchange(scriptOutputLine(), QString());
+}
+
+void discardLoadNotices() {
+    if (QWidget* window = appState().mainWindow.data())
+        QCoreApplication::removePostedEvents(window, ZRLoadFailedEvent::kType);
 }
 
 void postEngineEvent(int code, const char* text) {

@@ -15,8 +15,7 @@ struct IZRCallbacks;
 /// thread; frameRendered and event 5000 come from the background renderer and only hand over to
 /// the `ZRFrameRelay`; deleteObjectUserData runs on whichever thread destroys the object.
 
-/// Fills the program's entries; scriptOutput, objectInserted, createUserData and scriptInfo stay
-/// null.
+/// Fills the program's entries; objectInserted, createUserData and scriptInfo stay null.
 void fillCallbacks(IZRCallbacks& table);
 
 /// "kind: text" to the splash screen while one exists; dropped otherwise.
@@ -34,6 +33,14 @@ void deleteObjectUserData(intptr_t value);
 void parseEditorData(IZRObject* object, const char* text);
 /// The editor data text of an object; valid until the next call.
 const char* writeEditorData(IZRObject* object);
+/// Keeps the last line a script handed out: a project file that failed says there where it
+/// stopped and why. GUI thread.
+void keepScriptOutput(const char* text);
+/// That line, emptied; null when none came since the last call.
+QString takeScriptOutput();
+/// Drops the load notices posted to the main window and not yet shown: a load that failed
+/// left no project for them to speak of.
+void discardLoadNotices();
 /// 5000 halts the background renderer's users, 5001 reports a clip that failed to load; other
 /// codes do nothing.
 void postEngineEvent(int code, const char* text);

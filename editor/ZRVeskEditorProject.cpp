@@ -2,6 +2,7 @@
 // script that the engine runs; what it placed on tracks 1, 2 and 3 becomes the chain again. The
 // file comes from outside: every record and link it brings is checked before the chain uses it.
 #include "editor/ZRAppState.h"
+#include "editor/ZRCallbacks.h"
 #include "editor/ZRChainLinks.h"
 #include "editor/ZRNotifier.h"
 #include "editor/ZRScopedPos.h"
@@ -77,6 +78,7 @@ bool ZRVeskEditor::loadProject(const QString& path) {
         return false;
     }
     newProject();
+    (void)takeScriptOutput();
     bool ran = false;
     {
         EditScope quiet(*this, true);
@@ -92,9 +94,14 @@ bool ZRVeskEditor::loadProject(const QString& path) {
         }
     }
     if (!ran) {
-        ZRNotifier::current().critical(translated("Load error"),
-                                       translated("An error occured during load process..."));
+        // The second line names the file, and where it stopped and why when the engine said so.
+        const QString where = takeScriptOutput();
+        QString text = translated("An error occured during load process...") + QLatin1Char('\n') +
+                       QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+        if (!where.isEmpty()) text += QLatin1String(", ") + where;
+        ZRNotifier::current().critical(translated("Load error"), text);
         newProject();
+        discardLoadNotices();
         return false;
     }
     updateThumbnails(m_firstClip, m_lastClip);

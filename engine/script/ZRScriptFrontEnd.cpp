@@ -65,11 +65,18 @@ bool declareHostFunctions(ZRTimeline* timeline, bool redeclare) {
     return lastOk;
 }
 
-bool runText(ZRTimeline* timeline, std::string_view text, uint64_t stepLimit) {
+bool runText(ZRTimeline* timeline, std::string_view text, uint64_t stepLimit, FailureText failure) {
     const bool ok = (stepLimit ? scriptExecuteLimited(&gHost, text, stepLimit, 0)
                                : scriptExecute(&gHost, text)) == 1;
-    if (!ok && timeline) timeline->host().scriptOutput(gHost.errorText.c_str());
+    if (!ok && timeline)
+        timeline->host().scriptOutput(failure == FailureText::LineAndCause
+                                          ? stopText(gHost.errorLine, gHost.errorCause).c_str()
+                                          : gHost.errorText.c_str());
     return ok;
+}
+
+std::string stopText(int line, std::string_view cause) {
+    return "line " + std::to_string(line) + ": " + std::string(cause);
 }
 
 uint64_t fileRunStepLimit(uint64_t bytes) {

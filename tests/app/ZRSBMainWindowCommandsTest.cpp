@@ -280,6 +280,72 @@ TEST_F(MainWindowCommands, OpenLoadsAndAFailedOpenLeavesUntitled) {
     EXPECT_EQ(contents(good), before);
 }
 
+// A file that does not run to its end (no text at all, a saved project cut short, an error at a
+// middle line), opened from the menu or named at start: the box says which file, where and why;
+// the project is emptied and untitled, so neither Save nor the close prompt can write over the
+// file, which stays as it was, byte for byte.
+TEST_F(MainWindowCommands, AFileThatIsNoWholeProjectIsToldAndNeverWrittenOver) {
+    makeEditedProject();
+    const QString saved = dir.filePath(QStringLiteral("saved.zrs"));
+    services.fileAnswers = {saved};
+    ASSERT_TRUE(window->slotSaveProject());
+    const QByteArray whole = contents(saved);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString said; ///< what the box's second line says after the file's name
+    };
+    const QByteArray half = whole.left(whole.size() / 2);
+    const Case cases[] = {
+        {"bad2.zrs", QByteArray("garbage\0\1 not a project", 25),
+         QStringLiteral("line 1: the file holds binary data, not project text")},
+        {"half.zrs", half,
+         QStringLiteral("line %1: the project ends before its closing line: the file was cut "
+                        "short")
+             .arg(half.left(half.lastIndexOf('\n') + 1).count('\n') + 1)},
+        {"middle.zrs",
+         "integer a = zrObjectFactory( \"Solid Color\", \"RGB(1,1,1)\", \"\", \"\" );\n"
+         "zrSetObjectMarkOut( a, ;\n"
+         "zrInsertObject( a, 1, \"00:00:00.00\" );\n",
+         QStringLiteral("line 2: invalid function call syntax")},
+    };
+    for (const Case& c : cases) {
+        for (const bool atStart : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (atStart ? " at start" : " from the menu"));
+            const QString file = dir.filePath(QString::fromLatin1(c.name));
+            writeFile(file, c.bytes);
+            notifier.texts.clear();
+            if (atStart) {
+                window.reset();
+                makeWindow();
+                window->setStartupProject(file);
+                window->show();
+            } else {
+                appState().modified = false;
+                services.fileAnswers = {file};
+                window->slotOpenProject();
+            }
+            ASSERT_EQ(notifier.texts.size(), 1);
+            EXPECT_EQ(notifier.texts[0],
+                      QStringLiteral("An error occured during load process...\n") +
+                          QDir::toNativeSeparators(file) + QStringLiteral(", ") + c.said);
+            EXPECT_EQ(window->editor()->objectCount(), 0);
+            EXPECT_FALSE(window->isTitled());
+            EXPECT_FALSE(window->windowTitle().contains(QString::fromLatin1(c.name)));
+            EXPECT_FALSE(window->isMenuItemEnabled(ZRSBMainWindow::SaveItem));
+            // Quitting asks nothing and writes nothing; a Save asks for a name.
+            const int prompts = services.savePrompts;
+            EXPECT_TRUE(closeWindow());
+            EXPECT_EQ(services.savePrompts, prompts);
+            services.fileAnswers = {};
+            const int dialogs = services.fileDialogs;
+            EXPECT_FALSE(window->slotSaveProject());
+            EXPECT_EQ(services.fileDialogs, dialogs + 1);
+            EXPECT_EQ(contents(file), c.bytes);
+        }
+    }
+}
+
 TEST_F(MainWindowCommands, NewAsksOnlyAboutChanges) {
     makeWindow();
     window->slotNewProject(); // an empty project: no prompt

@@ -19,7 +19,7 @@ TEST_F(CallbacksTest, FillsTheProgramsEntriesOnly) {
     EXPECT_NE(callbacks.progress, nullptr);
     EXPECT_NE(callbacks.frameRendered, nullptr);
     EXPECT_NE(callbacks.debug, nullptr);
-    EXPECT_EQ(callbacks.scriptOutput, nullptr);
+    EXPECT_NE(callbacks.scriptOutput, nullptr) << "a failed project says where it stopped";
     EXPECT_EQ(callbacks.objectInserted, nullptr);
     EXPECT_EQ(callbacks.createUserData, nullptr);
     EXPECT_NE(callbacks.deleteUserData, nullptr);

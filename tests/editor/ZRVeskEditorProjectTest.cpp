@@ -346,7 +346,10 @@ TEST_F(ZRVeskEditorProject, AMissingFileKeepsTheProjectARejectedOneEmptiesIt) {
         loadScript("integer object1=zrObjectFactory( \"Solid Color\", \"\", \"\", \"\" );\n"
                    "zrInsertObject( object1, 1, \"00:00:00.00\" );\nthis is no script (\n"));
     EXPECT_EQ(notifier.messages,
-              QStringList({"Load error / An error occured during load process..."}));
+              QStringList({"Load error / An error occured during load process...\n" +
+                           QDir::toNativeSeparators(path("written.zrs")) +
+                           ", line 3: the file ends inside a statement"}))
+        << notifier.messages.join('|').toStdString();
     EXPECT_TRUE(editor->isEmpty());
     EXPECT_EQ(count(1, true), 0);
     EXPECT_EQ(endPosition(), 0);

@@ -340,6 +340,84 @@ zrInsertObject( t, 2, "00:00:01.00" );
     EXPECT_EQ(withoutTime(readFile(again)), withoutTime(saved));
 }
 
+// A file that does not run to its end is no project: binary data, a saved project cut short
+// anywhere (even between two statements), a last statement left open, an error at a middle line.
+// Each is refused with the line and the cause; those the text itself shows are refused before
+// they change anything. A whole file, closing line and all, loads.
+TEST_F(Project, FilesThatDoNotRunToTheirEndAreRefusedWithLineAndCause) {
+    auto source = makeTimeline();
+    ASSERT_TRUE(run(*source, kBuild));
+    const std::string path = tempPath("whole.zrs");
+    ASSERT_TRUE(source->saveProject(path.c_str()));
+    const std::string whole = readFile(path);
+    const auto lineOf = [&](size_t offset) {
+        return 1 + int(std::count(whole.begin(), whole.begin() + long(offset), '\n'));
+    };
+    // Cut after the line feed that ends a statement in the middle of the file.
+    const size_t statementEnd = whole.find(";\r\n", whole.size() / 2) + 3;
+    const size_t closing = whole.find("// Projectfile contains");
+    const std::string cutShort = "the project ends before its closing line: the file was cut short";
+    const std::string openStatement = "the file ends inside a statement";
+
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string said; ///< the script output, "line N: cause"; empty: the file loads
+        bool refusedBeforeRunning = true;
+    };
+    const Case cases[] = {
+        {"garbage", std::string("garbage\0\1 not a project", 25),
+         "line 1: the file holds binary data, not project text"},
+        {"binary after a statement", std::string("zrClearTimeline();\n\0\xff\xfe", 22),
+         "line 2: the file holds binary data, not project text"},
+        {"half", whole.substr(0, whole.size() / 2),
+         "line " + std::to_string(lineOf(whole.rfind('\n', whole.size() / 2) + 1)) + ": " +
+             cutShort},
+        {"between statements", whole.substr(0, statementEnd),
+         "line " + std::to_string(lineOf(whole.rfind('\n', statementEnd - 3) + 1)) + ": " +
+             cutShort},
+        {"inside the closing line", whole.substr(0, closing + 30),
+         "line " + std::to_string(lineOf(closing)) + ": " + cutShort},
+        {"only the head", whole.substr(0, 120), "line 2: " + cutShort},
+        {"hand-written, last call left open",
+         "integer a = zrObjectFactory( \"Solid Color\", \"RGB(1,1,1)\", \"\", \"\" );\n"
+         "zrInsertObject( a, 1, \"00:00:00.00\" )\n",
+         "line 2: " + openStatement},
+        {"hand-written, cut in a name", "zrClearTimeline();\nzrSetObjectMa",
+         "line 2: " + openStatement},
+        {"hand-written, cut in a string", "zrClearTimeline();\nzrSetSetting( \"Fram",
+         "line 2: " + openStatement},
+        {"hand-written, error at a middle line",
+         "integer a = zrObjectFactory( \"Solid Color\", \"RGB(1,1,1)\", \"\", \"\" );\n"
+         "zrInsertObject( a, 1, \"00:00:00.00\" );\n"
+         "zrSetObjectMarkOut( a, ;\n"
+         "zrInsertObject( a, 3, \"00:00:05.00\" );\n",
+         "line 3: invalid function call syntax", false},
+        {"whole, no final line feed", whole.substr(0, whole.size() - 2), ""},
+        {"hand-written, ends with a block", "integer i = 0;\nwhile( i < 2 ) { i = i + 1; }\n", ""},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto timeline = makeTimeline();
+        ASSERT_TRUE(run(*timeline, "integer kept = zrObjectFactory( \"Solid Color\", "
+                                   "\"RGB(5,5,5)\", \"\", \"\" ); zrInsertObject( kept, 9, "
+                                   "\"00:00:00.00\" );"));
+        const std::string before = dump(*timeline);
+        const std::string file = tempPath("partial.zrs");
+        writeFile(file, c.text);
+        hostRecord().output.clear();
+        const bool loaded = timeline->runScriptFile(file.c_str(), false);
+        EXPECT_EQ(loaded, c.said.empty());
+        if (c.said.empty()) continue;
+        ASSERT_EQ(hostRecord().output.size(), 1u);
+        EXPECT_EQ(hostRecord().output[0], c.said);
+        if (c.refusedBeforeRunning) {
+            EXPECT_EQ(dump(*timeline), before);
+        }
+    }
+}
+
 // Whatever a project file holds, loading it fails cleanly or builds a consistent timeline that
 // saves and loads again.
 TEST_F(Project, HostileAndTruncatedFiles) {
