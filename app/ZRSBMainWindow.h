@@ -224,6 +224,9 @@ private:
     void setLayoutEnabled(bool on);
     /// The state after a loaded project: titled, caption, menus, views on its first clip.
     void projectOpened(const QString& path);
+    /// The state after a load that failed: an empty, untitled project with nothing to save, and
+    /// `status` in the status bar.
+    void projectLoadFailed(const QString& status);
     /// `path` as the project writes it: its folder, its name up to the first '.', ".zrs".
     static QString normalisedName(const QString& path, const QString& extension);
     /// The name to write, after the overwrite question when `path` exists; empty when refused.

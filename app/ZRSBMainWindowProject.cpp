@@ -235,6 +235,18 @@ void ZRSBMainWindow::projectOpened(const QString& path) {
     message(tr("Done."), 2000);
 }
 
+void ZRSBMainWindow::projectLoadFailed(const QString& status) {
+    m_currentObject = nullptr;
+    m_editor->newProject();
+    updateContents(this);
+    // The project was emptied: a later Save must not write it over the file that was open.
+    setUntitled();
+    appState().setModified(false);
+    // Emptying the project clears the status bar (no text about an object outlives it): the
+    // status comes after it.
+    message(status, 2000);
+}
+
 void ZRSBMainWindow::slotOpenProject() {
     if (maybeSave() || !m_timeline) return;
     const QString name = ZRWindowServices::current().fileName(this, true, tr("Open Project..."),
@@ -247,13 +259,7 @@ void ZRSBMainWindow::slotOpenProject() {
     setBackgroundRendering(m_timeline, false);
     message(tr("Loading project '") + name + QLatin1String("' ..."), 2000);
     if (!m_editor->loadProject(name)) {
-        message(tr("Error while loading project."), 2000);
-        m_currentObject = nullptr;
-        m_editor->newProject();
-        updateContents(this);
-        // The project was emptied: a later Save must not write it over the file that was open.
-        setUntitled();
-        appState().setModified(false);
+        projectLoadFailed(tr("Error while loading project."));
     } else {
         m_modeButtons[1]->setChecked(true);
         slotSetVeskMode(1);
@@ -314,12 +320,10 @@ void ZRSBMainWindow::show() {
         slotNewProject();
     } else {
         message(tr("Loading project '") + m_startupProject + QLatin1String("' ..."), 2000);
-        if (!m_timeline || !m_editor->loadProject(m_startupProject)) {
-            message(tr("An error occured during load process..."), 2000);
-            updateContents(this);
-        } else {
+        if (!m_timeline || !m_editor->loadProject(m_startupProject))
+            projectLoadFailed(tr("An error occured during load process..."));
+        else
             projectOpened(m_startupProject);
-        }
     }
     // A capture the program was killed in left its segments: they are the user's recording.
     // Told last, so that no message of the start-up replaces the line that says so.

@@ -330,6 +330,10 @@ TEST_F(MainWindowCommands, AFileThatIsNoWholeProjectIsToldAndNeverWrittenOver) {
                       QStringLiteral("An error occured during load process...\n") +
                           QDir::toNativeSeparators(file) + QStringLiteral(", ") + c.said);
             EXPECT_EQ(window->editor()->objectCount(), 0);
+            // The status stays for its time: emptying the project does not wipe it.
+            EXPECT_EQ(window->statusBar()->currentMessage(),
+                      atStart ? QStringLiteral("An error occured during load process...")
+                              : QStringLiteral("Error while loading project."));
             EXPECT_FALSE(window->isTitled());
             EXPECT_FALSE(window->windowTitle().contains(QString::fromLatin1(c.name)));
             EXPECT_FALSE(window->isMenuItemEnabled(ZRSBMainWindow::SaveItem));
