@@ -66,6 +66,13 @@ ZRPos positionArg(Args args, int i) {
     return position;
 }
 
+// The farthest position a project's text can name.
+ZRPos farthestPosition() {
+    ZRPos position;
+    position.fromFixedText("99:59:59.29");
+    return position;
+}
+
 int stringResult(ScriptCall* call, std::string_view text) {
     scriptSetSlot(call->result, scriptNewString(text));
     return 1;
@@ -173,6 +180,9 @@ int zrObjectFactory(ZRScriptHost*, ScriptCall* call, Args args, int) {
     if (!object) {
         object = t->createObject("Solid Color", "RGB(0,0,0)", nullptr, nullptr);
         if (!object) return done(call, 0);
+        // The original's length is unknown: any cut the project gives it must fit.
+        const ZRPos farthest = farthestPosition();
+        object->sourceLength()->assign(&farthest);
         // The stand-in keeps what the project asked for, so that saving it loses no clip.
         auto original = std::make_unique<ZRObject::Original>();
         original->kind = kind ? kind : "";
@@ -268,6 +278,15 @@ int zrSetObjectMarkIn(ZRScriptHost*, ScriptCall* call, Args args, int) {
     ZRTimeline* t = timeline();
     if (IZRObject* object = objectArg(t, args, 0, "zrSetObjectMarkIn")) {
         ZRPos at = positionArg(args, 1);
+        // A stand-in's own out point is no bound for its original's in point, which the file
+        // gives first: the out point moves on, the stand-in's length behind the in point, until
+        // the file's own out point takes its place.
+        if (static_cast<ZRObject*>(object)->original() && at > object->markOut()) {
+            ZRPos out = at;
+            out.add(object->duration());
+            if (out > object->sourceLength()) out.assign(object->sourceLength());
+            t->setObjectMarkOut(object, &out);
+        }
         t->setObjectMarkIn(object, &at);
     }
     return done(call);

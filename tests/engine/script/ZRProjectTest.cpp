@@ -418,6 +418,51 @@ TEST_F(Project, FilesThatDoNotRunToTheirEndAreRefusedWithLineAndCause) {
     }
 }
 
+// A stand-in takes whatever cut its original had, however late in the source (its own length
+// is no bound), and a save writes that cut again.
+TEST_F(Project, StandInsTakeTheCutsOfTheirOriginals) {
+    struct Cut {
+        const char* in;
+        const char* out;
+        const char* length;
+    };
+    const Cut cuts[] = {
+        {"00:10:00.00", "00:12:00.00", "00:02:00.00"},
+        {"01:10:00.10", "01:12:00.00", "00:01:59.20"},
+        {"12:00:00.00", "12:00:10.00", "00:00:10.00"},
+        {"00:00:01.00", "00:00:02.00", "00:00:01.00"},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.in);
+        const std::string block = std::string("integer a = zrObjectFactory( \"Import\", ") +
+                                  "\"DirectShow\", \"\", \"C:\\\\clips\\\\interview.avi\" );\n" +
+                                  " zrSetObjectMarkIn( a, \"" + cut.in + "\" );\n" +
+                                  "zrSetObjectMarkOut( a, \"" + cut.out + "\" );\n" +
+                                  "zrInsertObject( a, 1, \"00:00:04.00\" );\n";
+        auto timeline = makeTimeline();
+        ASSERT_TRUE(run(*timeline, block));
+        auto* track = static_cast<ZRTrackList*>(timeline->track(1, true));
+        ASSERT_EQ(track->count(), 1u);
+        auto* standIn = static_cast<ZRObject*>(static_cast<IZRObject*>(track->first()));
+        ASSERT_NE(standIn->original(), nullptr);
+        EXPECT_STREQ(standIn->markIn()->toText(), cut.in);
+        EXPECT_STREQ(standIn->markOut()->toText(), cut.out);
+        EXPECT_STREQ(standIn->duration()->toText(), cut.length);
+        EXPECT_STREQ(standIn->startPos()->toText(), "00:00:04.00");
+
+        const std::string path = tempPath("cut.zrs");
+        ASSERT_TRUE(timeline->saveProject(path.c_str()));
+        const std::string saved = readFile(path);
+        EXPECT_NE(saved.find(std::string(" zrSetObjectMarkIn( object1, \"") + cut.in + "\" );\r\n" +
+                             "zrSetObjectMarkOut( object1, \"" + cut.out + "\" );"),
+                  std::string::npos)
+            << saved;
+        auto again = makeTimeline();
+        ASSERT_TRUE(again->runScriptFile(path.c_str(), true));
+        EXPECT_EQ(dump(*again), dump(*timeline));
+    }
+}
+
 // Whatever a project file holds, loading it fails cleanly or builds a consistent timeline that
 // saves and loads again.
 TEST_F(Project, HostileAndTruncatedFiles) {
