@@ -129,7 +129,7 @@ void discardLoadNotices() {
 void postEngineEvent(int code, const char* text) {
     if (code == kRendererHaltedCode) {
         ZRFrameRelay::rendererHalted();
-    } else if (code == kLoadFailedCode) {
+    } else if (code == kLoadFailedCode || code == kEffectMissingCode) {
         QWidget* window = appState().mainWindow.data();
         if (window)
             QCoreApplication::postEvent(

@@ -41,8 +41,9 @@ QString takeScriptOutput();
 /// Drops the load notices posted to the main window and not yet shown: a load that failed
 /// left no project for them to speak of.
 void discardLoadNotices();
-/// 5000 halts the background renderer's users, 5001 reports a clip that failed to load; other
-/// codes do nothing.
+/// 5000 halts the background renderer's users; 5001 (an object that failed to load) and 5003
+/// (an effect whose module is missing) go to the main window's load notice; other codes do
+/// nothing.
 void postEngineEvent(int code, const char* text);
 
 /// The splash screen that engine messages go to, or null, and `show`, which shows a line on it.
@@ -52,3 +53,4 @@ void setSplashScreen(QObject* splash, std::function<void(const QString&)> show);
 /// The engine's event codes.
 inline constexpr int kRendererHaltedCode = 5000;
 inline constexpr int kLoadFailedCode = 5001;
+inline constexpr int kEffectMissingCode = 5003;

@@ -21,6 +21,10 @@ namespace {
 
 using Args = void* const*;
 
+// The events that tell the host what a project asked for and could not have.
+constexpr int kObjectMissingEvent = 5001;
+constexpr int kEffectMissingEvent = 5003;
+
 ZRTimeline* timeline() {
     return zrscript::engine();
 }
@@ -191,7 +195,7 @@ int zrObjectFactory(ZRScriptHost*, ScriptCall* call, Args args, int) {
         original->options = options;
         static_cast<ZRObject*>(object)->setOriginal(std::move(original));
         object->setName(given);
-        t->host().event(5001, given);
+        t->host().event(kObjectMissingEvent, given);
     }
     return done(call, t->handles().handleOf(object));
 }
@@ -329,10 +333,16 @@ int objectSettingFloat(ZRScriptHost*, ScriptCall* call, Args args, int) {
 
 // --- Effects -----------------------------------------------------------------
 
+// A video effect whose module is missing is kept as a stand-in that draws nothing, so that
+// saving the project loses it no more than a missing clip.
 int zrEffectFactory(ZRScriptHost*, ScriptCall* call, Args args, int) {
     ZRTimeline* t = timeline();
     if (!t) return done(call, 0);
-    ZREffect* effect = t->createEffect(textArg(args, 0), textArg(args, 1), textArg(args, 2));
+    const char* module = textArg(args, 2);
+    bool standIn = false;
+    ZREffect* effect =
+        t->createEffectOrStandIn(textArg(args, 0), textArg(args, 1), module, &standIn);
+    if (standIn) t->host().event(kEffectMissingEvent, module ? module : "");
     return done(call, t->handles().handleOf(effect));
 }
 

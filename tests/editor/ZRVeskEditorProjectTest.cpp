@@ -1,6 +1,7 @@
 // Projects through the editor: saving, loading what was saved and what other writers made,
 // starting empty, importing files, and the format a project publishes.
 #include "editor/ZRNotifier.h"
+#include "engine/api/IZRImage.h"
 #include "engine/api/ZREffect.h"
 #include "engine/api/ZREffectList.h"
 #include "tests/editor/EditorFixture.h"
@@ -189,6 +190,38 @@ TEST_F(ZRVeskEditorProject, AClipWhoseFileWasAwayComesBackAfterASave) {
         ZREffect* reloaded = chainlinks::clip(back)->effect;
         ASSERT_NE(reloaded, nullptr);
         EXPECT_EQ(frames(reloaded->duration()), effectLength);
+    }
+}
+
+// An effect whose module is not installed draws nothing: the picture passes as it is, and an
+// effect after it still runs.
+TEST_F(ZRVeskEditorProject, AMissingEffectDrawsNothingAndTheNextOneStillRuns) {
+    if (!factory()->createEffect("Video Effect", "Colour", "Test Invert"))
+        GTEST_SKIP() << "the test effect module is not built";
+    settings()->setIntPairSetting("Video Dimensions", 64, 48);
+    const std::string haze = "zrAddEffect( object1, zrEffectFactory( \"Video Effect\", "
+                             "\"Colour\", \"Amber Haze\" ) );\n";
+    const std::string invert = "zrAddEffect( object1, zrEffectFactory( \"Video Effect\", "
+                               "\"Colour\", \"Test Invert\" ) );\n";
+    struct Case {
+        const char* what;
+        std::string effects;
+        QRgb colour;
+    };
+    const Case cases[] = {
+        {"the missing effect alone", haze, qRgb(10, 20, 30)},
+        {"then an installed one", haze + invert, qRgb(245, 235, 225)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string script = objectText(1, 1, 0, 100, "VIDEO$@@$0$@@$0");
+        script.insert(script.find("zrInsertObject"), c.effects);
+        ASSERT_TRUE(loadScript(script));
+        IZRImage* image = timeline->videoAt(pos(50), 0);
+        ASSERT_NE(image, nullptr);
+        const uchar* pixel = image->pixels() + ptrdiff_t(24) * image->stride() + 32 * 4;
+        EXPECT_EQ(qRgb(pixel[2], pixel[1], pixel[0]), c.colour);
+        image->unlock();
     }
 }
 

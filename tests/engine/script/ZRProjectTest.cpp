@@ -463,6 +463,53 @@ TEST_F(Project, StandInsTakeTheCutsOfTheirOriginals) {
     }
 }
 
+// A video effect whose module is not installed is kept, named after its module, as an effect
+// that draws nothing: the host is told, and a save writes it as it was, cuts included.
+TEST_F(Project, AMissingEffectIsKeptAndSavedAsItWas) {
+    auto timeline = makeTimeline();
+    ASSERT_TRUE(run(*timeline, R"zrs(
+integer a = zrObjectFactory( "Solid Color", "RGB(1,2,3)", "", "" );
+zrSetObjectMarkOut( a, "00:00:10.00" );
+integer e = zrEffectFactory( "Video Effect", "Colour", "Amber Haze" );
+zrAddEffect( a, e );
+zrSetEffectMarkIn( e, "00:00:02.00" );
+zrSetEffectMarkOut( e, "00:00:07.00" );
+zrInsertObject( a, 1, "00:00:00.00" );
+)zrs"));
+    EXPECT_EQ(hostRecord().events,
+              (std::vector<std::pair<int, std::string>>{{5003, "Amber Haze"}}));
+    auto* track = static_cast<ZRTrackList*>(timeline->track(1, true));
+    auto* clip = static_cast<ZRObject*>(static_cast<IZRObject*>(track->first()));
+    ASSERT_NE(clip->effects(), nullptr);
+    ASSERT_EQ(clip->effects()->count(), 1u);
+    auto* effect = static_cast<ZRModuleEffect*>(clip->effects()->first());
+    EXPECT_TRUE(effect->isStandIn());
+    EXPECT_TRUE(effect->hasVideo()) << "the effects after it still run";
+    EXPECT_STREQ(effect->name(), "Amber Haze");
+    EXPECT_STREQ(effect->markIn()->toText(), "00:00:02.00");
+    EXPECT_STREQ(effect->duration()->toText(), "00:00:05.00");
+
+    const std::string path = tempPath("haze.zrs");
+    ASSERT_TRUE(timeline->saveProject(path.c_str()));
+    const std::string saved = readFile(path);
+    EXPECT_NE(saved.find("=zrEffectFactory( \"Video Effect\", \"Colour\", \"Amber Haze\" );\r\n"
+                         "zrAddEffect( object1, effect1 );\r\n"
+                         "zrSetEffectMarkIn( effect1, \"00:00:02.00\" ); \r\n"
+                         "zrSetEffectMarkOut( effect1, \"00:00:07.00\" );"),
+              std::string::npos)
+        << saved;
+    // A copy of the clip keeps it too.
+    IZRObject* copy = timeline->duplicateObject(clip);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->effectList(), nullptr);
+    EXPECT_TRUE(static_cast<ZRModuleEffect*>(copy->effectList()->first())->isStandIn());
+    timeline->destroyObject(copy);
+
+    auto again = makeTimeline();
+    ASSERT_TRUE(again->runScriptFile(path.c_str(), true));
+    EXPECT_EQ(dump(*again), dump(*timeline));
+}
+
 // Whatever a project file holds, loading it fails cleanly or builds a consistent timeline that
 // saves and loads again.
 TEST_F(Project, HostileAndTruncatedFiles) {
