@@ -121,6 +121,11 @@ bool ZRObject::setIntSetting(const char* key, intptr_t wide) {
             flag = false;
             return true;
         }
+        // A stand-in has no source: for a sound it cannot play it stands in with silence.
+        if (!video && m_original) {
+            flag = true;
+            return true;
+        }
         if (!m_source || !(video ? m_source->sourceHasVideo() : m_source->sourceHasAudio()))
             return false;
         flag = true;

@@ -200,8 +200,12 @@ IZRObject* ZRTimeline::duplicateObject(IZRObject* source) {
         copy->setFontData(std::make_unique<ZRFontData>(*original->fontData()));
         copy->remeasureText();
     }
-    if (const ZRObject::Original* standsInFor = original->original())
+    if (const ZRObject::Original* standsInFor = original->original()) {
         copy->setOriginal(std::make_unique<ZRObject::Original>(*standsInFor));
+        // A stand-in for a sound has no picture and plays silence: so does its copy.
+        copy->setHasVideo(original->hasVideo());
+        copy->setHasAudio(original->hasAudio());
+    }
     copy->setOverlay(original->overlay());
     copy->markIn()->assign(original->markIn());
     copy->markOut()->assign(original->markOut());

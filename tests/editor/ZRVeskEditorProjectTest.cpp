@@ -225,6 +225,68 @@ TEST_F(ZRVeskEditorProject, AMissingEffectDrawsNothingAndTheNextOneStillRuns) {
     }
 }
 
+// A sound whose file is away stands in as silence on its own track, with no picture over the
+// clips, is saved as the sound it stands for, and comes back as that sound with its file.
+TEST_F(ZRVeskEditorProject, ASoundWhoseFileWasAwayIsSilenceOnItsOwnTrack) {
+    settings()->setIntPairSetting("Video Dimensions", 64, 48);
+    const QString media = path("ondisk sound.wav");
+    const QString away = path("away.wav");
+    QFile file(media);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    chainOf({150});
+    // As the audio track's drop makes it.
+    IZRObject* sound = editor->importFile(media);
+    ASSERT_NE(sound, nullptr);
+    sound->setUserValue(reinterpret_cast<intptr_t>(new ZRAudioUserData()));
+    editor->insertAudioObject(pos(0), 10, sound);
+    timeline->setObjectMarkOut(sound, pos(45));
+    ASSERT_EQ(count(10, false), 1);
+    ASSERT_EQ(count(10, true), 0);
+    const QString project = path("sound.zrs");
+    ASSERT_TRUE(editor->saveProject(project));
+    const QByteArray first = [&] {
+        QFile saved(project);
+        return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+    }();
+
+    const auto centre = [this](int frame) {
+        IZRImage* image = timeline->videoAt(pos(frame), 0);
+        if (!image) return QRgb(0);
+        const uchar* pixel = image->pixels() + ptrdiff_t(24) * image->stride() + 32 * 4;
+        const QRgb colour = qRgb(pixel[2], pixel[1], pixel[0]);
+        image->unlock();
+        return colour;
+    };
+    ASSERT_TRUE(QFile::rename(media, away));
+    ASSERT_TRUE(editor->loadProject(project));
+    ASSERT_EQ(count(10, false), 1);
+    EXPECT_EQ(count(10, true), 0) << "no picture over the clips";
+    auto* standIn = static_cast<IZRObject*>(timeline->track(10, false)->first());
+    EXPECT_FALSE(standIn->hasVideo());
+    EXPECT_TRUE(standIn->hasAudio());
+    EXPECT_EQ(frames(standIn->duration()), 45);
+    EXPECT_EQ(centre(20), qRgb(40, 80, 120)) << "the clip shows through";
+    ASSERT_TRUE(editor->saveProject(project));
+    QFile resaved(project);
+    ASSERT_TRUE(resaved.open(QIODevice::ReadOnly));
+    const QByteArray second = resaved.readAll();
+    // The same file but for the time it was written.
+    const auto timeless = [](QByteArray text) {
+        const qsizetype at = text.indexOf("// Created on ");
+        return text.remove(at, text.indexOf('\n', at) - at);
+    };
+    EXPECT_EQ(timeless(second), timeless(first));
+
+    ASSERT_TRUE(QFile::rename(away, media));
+    ASSERT_TRUE(editor->loadProject(project));
+    ASSERT_EQ(count(10, false), 1);
+    EXPECT_EQ(count(10, true), 0);
+    auto* back = static_cast<IZRObject*>(timeline->track(10, false)->first());
+    EXPECT_TRUE(back->hasAudio());
+    EXPECT_EQ(frames(back->duration()), 45);
+}
+
 TEST_F(ZRVeskEditorProject, ProjectsFromOtherWritersLoadIntoASoundChain) {
     struct Case {
         const char* what;
