@@ -3,7 +3,10 @@
 
 #include "browser/ZRBrowserIconView.h"
 #include "browser/ZRBrowserIconViewItem.h"
+#include "browser/ZRBrowserTitlesBrowser.h"
+#include "browser/ZRBrowserTitlesView.h"
 #include "browser/ZRSBBrowser.h"
+#include "browser/ZRTitleIconItem.h"
 #include "capture/ZRImportView.h"
 #include "classes/skins/ZRSkinPreload.h"
 #include "classes/widgets/ZRPushButton.h"
@@ -347,6 +350,45 @@ TEST_F(MainWindowCommands, AFileThatIsNoWholeProjectIsToldAndNeverWrittenOver) {
             EXPECT_EQ(services.fileDialogs, dialogs + 1);
             EXPECT_EQ(contents(file), c.bytes);
         }
+    }
+}
+
+// A title stored in the browser keeps its text and settings through New, whether it was shown
+// from the browse tab or being edited, and so does its drag and the settings file after quit;
+// New starts the title being made over.
+TEST_F(MainWindowCommands, AStoredTitleKeepsItsTextThroughNewAndQuit) {
+    makeWindow();
+    ZRBrowserTitlesView* page = window->browser()->titlesPage();
+    ASSERT_NE(page, nullptr);
+    ZRBrowserTitlesBrowser* titles = page->titlesBrowser();
+    const auto markup = [](IZRObject* object) {
+        return ZRBrowserTitlesBrowser::titleSettings(object).text;
+    };
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "being edited" : "shown");
+        page->textEdit()->setPlainText(QStringLiteral("Second"));
+        page->confirmClicked();
+        auto* item = static_cast<ZRTitleIconItem*>(titles->lastItem());
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(markup(item->object()).endsWith(QStringLiteral("Second")));
+        if (editing)
+            page->browserItemDClicked(item);
+        else
+            page->browserItemClicked(item);
+        services.saveAnswer = ZRWindowServices::SaveAnswer::DontSave;
+        window->slotNewProject();
+        EXPECT_TRUE(markup(item->object()).endsWith(QStringLiteral("Second")))
+            << markup(item->object()).toStdString();
+        EXPECT_STREQ(item->object()->name(), "Second");
+        EXPECT_EQ(page->editedObject(), page->scratchObject());
+        EXPECT_TRUE(markup(page->scratchObject()).endsWith(QStringLiteral("New Title")));
+    }
+    window.reset();
+    QConfig* settings = appState().settings();
+    for (const char* group : {"TextObject0_Second", "TextObject1_Second"}) {
+        settings->setGroup(QLatin1String(group));
+        EXPECT_TRUE(settings->readEntry(QStringLiteral("Text")).endsWith(QStringLiteral("Second")))
+            << group;
     }
 }
 
