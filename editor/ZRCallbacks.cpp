@@ -126,13 +126,17 @@ void discardLoadNotices() {
         QCoreApplication::removePostedEvents(window, ZRLoadFailedEvent::kType);
 }
 
+void postLoadNotice(ZRLoadFailedEvent::What what, const QString& text) {
+    if (QWidget* window = appState().mainWindow.data())
+        QCoreApplication::postEvent(window, new ZRLoadFailedEvent(text, what));
+}
+
 void postEngineEvent(int code, const char* text) {
-    if (code == kRendererHaltedCode) {
+    const QString named = text ? QString::fromUtf8(text) : QString();
+    if (code == kRendererHaltedCode)
         ZRFrameRelay::rendererHalted();
-    } else if (code == kLoadFailedCode || code == kEffectMissingCode) {
-        QWidget* window = appState().mainWindow.data();
-        if (window)
-            QCoreApplication::postEvent(
-                window, new ZRLoadFailedEvent(text ? QString::fromUtf8(text) : QString()));
-    }
+    else if (code == kLoadFailedCode)
+        postLoadNotice(ZRLoadFailedEvent::What::Clip, named);
+    else if (code == kEffectMissingCode)
+        postLoadNotice(ZRLoadFailedEvent::What::Effect, named);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ZREngineEvents.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -38,6 +40,8 @@ const char* writeEditorData(IZRObject* object);
 void keepScriptOutput(const char* text);
 /// That line, emptied; null when none came since the last call.
 QString takeScriptOutput();
+/// Posts one load notice to the main window (while there is one). GUI thread.
+void postLoadNotice(ZRLoadFailedEvent::What what, const QString& text);
 /// Drops the load notices posted to the main window and not yet shown: a load that failed
 /// left no project for them to speak of.
 void discardLoadNotices();

@@ -4,6 +4,7 @@
 #include "engine/api/IZRImage.h"
 #include "engine/api/ZREffect.h"
 #include "engine/api/ZREffectList.h"
+#include "tests/editor/AppFixture.h"
 #include "tests/editor/EditorFixture.h"
 
 #include <QDir>
@@ -312,11 +313,11 @@ TEST_F(ZRVeskEditorProject, ProjectsFromOtherWritersLoadIntoASoundChain) {
              objectText(2, 3, 100, 100, "AUDIO$@@$-1$@@$"),
          {0, 0},
          0},
-        {"a transition index past track 2",
+        {"a transition index past track 2: the one on the join",
          objectText(1, 1, 0, 100, "VIDEO$@@$0$@@$5") +
              objectText(2, 3, 70, 100, "VIDEO$@@$1$@@$0") + fadeAt70,
-         {0, 0},
-         1},
+         {30, 0},
+         0},
         {"a transition index at a clip",
          objectText(1, 1, 0, 100, "VIDEO$@@$0$@@$1") +
              objectText(2, 3, 70, 100, "VIDEO$@@$1$@@$0") +
@@ -363,6 +364,95 @@ TEST_F(ZRVeskEditorProject, ProjectsFromOtherWritersLoadIntoASoundChain) {
         expectChain(c.what);
     }
     EXPECT_TRUE(notifier.messages.isEmpty());
+}
+
+// A project written by hand (a function, loops, sprintf, strings joined) with the editor's
+// layout but no editor data opens as the engine placed it, each transition on its join; one the
+// editor must lay anew takes the transitions on its joins along, and one on no join is left out
+// and told instead of staying over an empty track. A transition whose module is missing holds
+// its join as well.
+TEST_F(ZRVeskEditorProject, HandWrittenProjectsKeepTheirPlacesAndTheirTransitions) {
+    RecordingWidget window;
+    QStringList notices;
+    window.onEngineEvent = [&](QEvent* e) {
+        const auto* notice = static_cast<ZRLoadFailedEvent*>(e);
+        if (e->type() == ZRLoadFailedEvent::kType &&
+            notice->what() == ZRLoadFailedEvent::What::StrayTransition)
+            notices.append(notice->text());
+    };
+    appState().mainWindow = &window;
+    const std::string handWritten = R"zrs(
+integer clip( string colour, integer track, integer second ) {
+    integer o = zrObjectFactory( "Solid Color", colour, "", "" );
+    zrSetObjectMarkOut( o, "00:00:04.00" );
+    zrAddEffect( o, zrEffectFactory( "Video Effect", "Colour", "Test Invert" ) );
+    zrInsertObject( o, track, sprintf( "00:00:%.2i.00", second ) );
+    return o;
+}
+integer i;
+for( i = 0; i < 2; i = i + 1 ) {
+    clip( "RGB(200,0,0)", 1, i * 6 );
+    clip( "RGB(0,0," + "200)", 3, 3 + i * 6 );
+}
+for( i = 1; i <= 3; i = i + 1 ) {
+    integer t = zrObjectFactory( "Transition", "Basic", "Test Fade", "" );
+    zrInsertObject( t, 2, sprintf( "00:00:%.2i.00", i * 3 ) );
+}
+)zrs";
+    const std::string endToEnd =
+        objectText(1, 1, 0, 120, "") + objectText(2, 1, 120, 120, "") +
+        objectText(3, 1, 240, 120, "") + objectText(7, 2, 105, 30, "", true) +
+        objectText(8, 2, 225, 30, "", true) + objectText(9, 2, 400, 30, "", true);
+    const std::string missingModule =
+        objectText(1, 1, 0, 100, "VIDEO$@@$0$@@$1") + objectText(2, 3, 70, 100, "VIDEO$@@$1$@@$0") +
+        "integer t=zrObjectFactory( \"Transition\", \"Basic\", \"No Such Fade\", \"\" );\n"
+        "zrSetObjectMarkOut( t, \"00:00:01.00\" );\n"
+        "zrSetObjectSetting( t, \"Transition Direction\", 0 );\n"
+        "zrObjectAppConfigString( t, \"<ZR_EDITOR_DATA>$@@$TRANS$@@$-1$@@$$@@$\" );\n"
+        "zrInsertObject( t, 2, \"00:00:02.10\" );\n";
+    struct Case {
+        const char* what;
+        std::string script;
+        std::vector<int> starts;      // the clips', in frames
+        std::vector<int> transitions; // per clip: its transition's length, 0 for none
+        QStringList notices;
+    };
+    const Case cases[] = {
+        {"hand-written, as the editor lays it",
+         handWritten,
+         {0, 90, 180, 270},
+         {30, 30, 30, 0},
+         {}},
+        {"end to end, transitions over the joins, one on none",
+         endToEnd,
+         {0, 90, 180},
+         {30, 30, 0},
+         {"Test Fade (00:00:13.10)"}},
+        {"a transition whose module is missing", missingModule, {0, 70}, {30, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        notices.clear();
+        ASSERT_TRUE(loadScript(c.script)) << notifier.messages.join('|').toStdString();
+        QCoreApplication::processEvents();
+        const std::vector<IZRObject*> clips = chain();
+        ASSERT_EQ(clips.size(), c.starts.size());
+        for (size_t i = 0; i < clips.size(); ++i) {
+            EXPECT_EQ(start(clips[i]), c.starts[i]) << "clip " << i;
+            EXPECT_EQ(length(clips[i]), c.transitions[i]) << "clip " << i;
+            if (IZRObject* link = chainlinks::clip(clips[i])->linkedObject) {
+                EXPECT_EQ(start(link), c.starts[i + 1]) << "the transition of clip " << i;
+            }
+        }
+        // Every transition left on track 2 is one of the chain's.
+        int linked = 0;
+        for (int length : c.transitions)
+            linked += length > 0 ? 1 : 0;
+        EXPECT_EQ(count(2, true), linked);
+        EXPECT_EQ(notices, c.notices);
+        expectChain(c.what);
+    }
+    appState().mainWindow = nullptr;
 }
 
 TEST_F(ZRVeskEditorProject, AnUnclaimedTransitionIsTrimmedLikeATrackObject) {
