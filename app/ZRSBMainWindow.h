@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
+#include <QMap>
 #include <QPointer>
+#include <QStringList>
 
 #include <memory>
 
@@ -198,6 +200,9 @@ protected:
 
 private:
     void setUp();
+    /// One notice for everything a load could not take as it was, gathered from its 3002
+    /// events: what is missing, by kind, each named.
+    void showLoadNotice();
     QConfig* openSettings();
     void createBackground(QConfig& settings);
     void createViews();
@@ -267,6 +272,8 @@ private:
 
     QString m_projectName;
     QString m_startupProject;
+    /// The names a load's notices told, by `ZRLoadFailedEvent::What`, until the notice shows.
+    QMap<int, QStringList> m_loadMisses;
     bool m_titled = false;
     bool m_stretchBackground = true;
     bool m_abortRequested = false;

@@ -137,6 +137,8 @@ void postEngineEvent(int code, const char* text) {
         ZRFrameRelay::rendererHalted();
     else if (code == kLoadFailedCode)
         postLoadNotice(ZRLoadFailedEvent::What::Clip, named);
+    else if (code == kTransitionMissingCode)
+        postLoadNotice(ZRLoadFailedEvent::What::Transition, named);
     else if (code == kEffectMissingCode)
         postLoadNotice(ZRLoadFailedEvent::What::Effect, named);
 }

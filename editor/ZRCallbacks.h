@@ -45,9 +45,9 @@ void postLoadNotice(ZRLoadFailedEvent::What what, const QString& text);
 /// Drops the load notices posted to the main window and not yet shown: a load that failed
 /// left no project for them to speak of.
 void discardLoadNotices();
-/// 5000 halts the background renderer's users; 5001 (an object that failed to load) and 5003
-/// (an effect whose module is missing) go to the main window's load notice; other codes do
-/// nothing.
+/// 5000 halts the background renderer's users; 5001 (an object that failed to load), 5002 (a
+/// transition whose module is missing) and 5003 (an effect whose module is missing) go to the
+/// main window's load notice; other codes do nothing.
 void postEngineEvent(int code, const char* text);
 
 /// The splash screen that engine messages go to, or null, and `show`, which shows a line on it.
@@ -57,4 +57,5 @@ void setSplashScreen(QObject* splash, std::function<void(const QString&)> show);
 /// The engine's event codes.
 inline constexpr int kRendererHaltedCode = 5000;
 inline constexpr int kLoadFailedCode = 5001;
+inline constexpr int kTransitionMissingCode = 5002;
 inline constexpr int kEffectMissingCode = 5003;

@@ -23,6 +23,7 @@ using Args = void* const*;
 
 // The events that tell the host what a project asked for and could not have.
 constexpr int kObjectMissingEvent = 5001;
+constexpr int kTransitionMissingEvent = 5002;
 constexpr int kEffectMissingEvent = 5003;
 
 ZRTimeline* timeline() {
@@ -195,7 +196,12 @@ int zrObjectFactory(ZRScriptHost*, ScriptCall* call, Args args, int) {
         original->options = options;
         static_cast<ZRObject*>(object)->setOriginal(std::move(original));
         object->setName(given);
-        t->host().event(kObjectMissingEvent, given);
+        // A transition is told by its module's name (its options say nothing), so that the host
+        // can say which one is missing.
+        if (kind && qstricmp(kind, "Transition") == 0)
+            t->host().event(kTransitionMissingEvent, module ? module : "");
+        else
+            t->host().event(kObjectMissingEvent, given);
     }
     return done(call, t->handles().handleOf(object));
 }

@@ -42,7 +42,8 @@ public:
     int overwritePrompts = 0;
     bool abort = false;
     int abortPrompts = 0;
-    QStringList warnings; ///< captions of the warnings shown
+    QStringList warnings;     ///< captions of the warnings shown
+    QStringList warningTexts; ///< their texts
     int profileResult = 1;
     int profileFormat = 3; ///< the format the dialog was preset to
     int profileDialogs = 0;
@@ -80,8 +81,9 @@ public:
         ++abortPrompts;
         return abort;
     }
-    void warning(QWidget*, const QString& caption, const QString&) override {
+    void warning(QWidget*, const QString& caption, const QString& text) override {
         warnings.append(caption);
+        warningTexts.append(text);
     }
     void information(QWidget*, const QString&, const QString& text) override {
         informations.append(text);

@@ -392,6 +392,65 @@ TEST_F(MainWindowCommands, AStoredTitleKeepsItsTextThroughNewAndQuit) {
     }
 }
 
+// Opening a project the engine cannot wholly make: the notice names what is missing, and
+// speaks of transitions or effects where only they are missing.
+TEST_F(MainWindowCommands, TheLoadNoticeNamesWhatIsMissing) {
+    makeWindow();
+    const std::string clips =
+        "integer a = zrObjectFactory( \"Solid Color\", \"RGB(9,9,9)\", \"\", \"\" );\n"
+        "zrSetObjectMarkOut( a, \"00:00:04.00\" );\n"
+        "zrObjectAppConfigString( a, \"<ZR_EDITOR_DATA>$@@$VIDEO$@@$0$@@$1$@@$\" );\n"
+        "zrInsertObject( a, 1, \"00:00:00.00\" );\n"
+        "integer b = zrObjectFactory( \"Solid Color\", \"RGB(9,9,9)\", \"\", \"\" );\n"
+        "zrSetObjectMarkOut( b, \"00:00:04.00\" );\n"
+        "zrObjectAppConfigString( b, \"<ZR_EDITOR_DATA>$@@$VIDEO$@@$1$@@$0$@@$\" );\n"
+        "zrInsertObject( b, 3, \"00:00:03.00\" );\n";
+    const std::string transition =
+        "integer t = zrObjectFactory( \"Transition\", \"Basic\", \"Cross Haze\", \"\" );\n"
+        "zrSetObjectMarkOut( t, \"00:00:01.00\" );\n"
+        "zrSetObjectSetting( t, \"Transition Direction\", 0 );\n"
+        "zrInsertObject( t, 2, \"00:00:03.00\" );\n";
+    const std::string effect =
+        "zrAddEffect( a, zrEffectFactory( \"Video Effect\", \"Colour\", \"Amber Haze\" ) );\n";
+    const std::string clip =
+        "integer m = zrObjectFactory( \"Import\", \"Misc\", \"\", \"/media/missing interview.avi\" "
+        ");\n"
+        "zrSetObjectMarkOut( m, \"00:00:01.00\" );\n"
+        "zrObjectAppConfigString( m, \"<ZR_EDITOR_DATA>$@@$AUDIO$@@$-1$@@$$@@$\" );\n"
+        "zrInsertObject( m, 10, \"00:00:00.00\" );\n";
+    const QString transitionText = QStringLiteral(
+        "These transitions are not installed. Blank ones keep their places, shown as cuts, and "
+        "the project keeps them:\nCross Haze");
+    struct Case {
+        const char* what;
+        std::string script;
+        QString text;
+    };
+    const Case cases[] = {
+        {"only a transition", clips + transition, transitionText},
+        {"a clip, a transition and an effect", clips + transition + effect + clip,
+         QStringLiteral("One or more clips could not be loaded. Maybe they have\nbeen deleted or "
+                        "removed from their original position.\nBlank clips will be inserted "
+                        "into the project\n/media/missing interview.avi\n\n") +
+             transitionText +
+             QStringLiteral("\n\nThese effects are not installed. The project keeps them; they "
+                            "leave the picture as it is:\nAmber Haze")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = dir.filePath(QStringLiteral("missing.zrs"));
+        writeFile(file, QByteArray::fromStdString(c.script));
+        services.warningTexts.clear();
+        appState().modified = false;
+        services.fileAnswers = {file};
+        window->slotOpenProject();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->editor()->objectCount(), 2);
+        EXPECT_EQ(services.warningTexts, QStringList{c.text});
+    }
+}
+
 TEST_F(MainWindowCommands, NewAsksOnlyAboutChanges) {
     makeWindow();
     window->slotNewProject(); // an empty project: no prompt

@@ -300,7 +300,10 @@ integer t = zrObjectFactory( "Transition", "Basic", "No Such Wipe", "" );
 zrSetObjectSetting( t, "Transition Direction", 1 );
 zrInsertObject( t, 2, "00:00:01.00" );
 )zrs"));
-    ASSERT_EQ(hostRecord().events.size(), 2u);
+    // A transition is told by its module, which names it.
+    EXPECT_EQ(hostRecord().events,
+              (std::vector<std::pair<int, std::string>>{{5001, "C:\\clips\\beach xNx tab\t.avi"},
+                                                        {5002, "No Such Wipe"}}));
     auto* video1 = static_cast<ZRTrackList*>(timeline->track(1, true));
     auto* standIn = static_cast<ZRObject*>(static_cast<IZRObject*>(video1->first()));
     ASSERT_NE(standIn, nullptr);
