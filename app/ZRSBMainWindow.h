@@ -239,6 +239,8 @@ private:
     /// Writes the project; false (with an error shown) when the engine could not write it.
     bool writeProject(const QString& path);
     void setUntitled();
+    /// Writes `path` (native separators) under `key` of "General Settings".
+    void rememberPath(const char* key, const QString& path);
     QString projectStartPath() const;
     QConfig* settings() const;
 

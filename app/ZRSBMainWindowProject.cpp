@@ -56,6 +56,15 @@ QString ZRSBMainWindow::projectStartPath() const {
     return (documents.isEmpty() ? QDir::homePath() : documents) + QStringLiteral("/My Projects");
 }
 
+// The settings table keeps these in "General Settings": another part of the program may have
+// selected any group last.
+void ZRSBMainWindow::rememberPath(const char* key, const QString& path) {
+    QConfig* config = settings();
+    if (!config) return;
+    config->setGroup(QLatin1String(kGeneral));
+    config->writeEntry(QLatin1String(key), QDir::toNativeSeparators(path));
+}
+
 QString ZRSBMainWindow::normalisedName(const QString& path, const QString& extension) {
     const QFileInfo info(path);
     return QFileInfo(info.absolutePath() + QLatin1Char('/') + info.baseName() + QLatin1Char('.') +
@@ -252,9 +261,7 @@ void ZRSBMainWindow::slotOpenProject() {
     const QString name = ZRWindowServices::current().fileName(this, true, tr("Open Project..."),
                                                               projectStartPath(), projectFilter());
     if (name.isEmpty()) return;
-    if (QConfig* config = settings())
-        config->writeEntry(QLatin1String(kOpenProjectFolder),
-                           QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()));
+    rememberPath(kOpenProjectFolder, QFileInfo(name).absoluteFilePath());
     QCoreApplication::processEvents();
     setBackgroundRendering(m_timeline, false);
     message(tr("Loading project '") + name + QLatin1String("' ..."), 2000);
@@ -278,9 +285,7 @@ bool ZRSBMainWindow::slotSaveProject() {
         name = ZRWindowServices::current().fileName(this, false, tr("Save As..."), start,
                                                     projectFilter());
         if (name.isEmpty()) return false;
-        if (QConfig* config = settings())
-            config->writeEntry(QLatin1String(kSaveProjectFolder),
-                               QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()));
+        rememberPath(kSaveProjectFolder, QFileInfo(name).absoluteFilePath());
         name = confirmedName(normalisedName(name, QStringLiteral("zrs")));
         if (name.isEmpty()) return false;
     } else {
@@ -303,9 +308,7 @@ void ZRSBMainWindow::slotSaveProjectAs() {
     if (chosen.isEmpty()) return;
     const QString name = confirmedName(normalisedName(chosen, QStringLiteral("zrs")));
     if (name.isEmpty()) return;
-    if (QConfig* config = settings())
-        config->writeEntry(QLatin1String(kSaveProjectFolder),
-                           QDir::toNativeSeparators(QFileInfo(chosen).absolutePath()));
+    rememberPath(kSaveProjectFolder, QFileInfo(chosen).absolutePath());
     if (!writeProject(name)) return;
     m_projectName = name;
     slotUpdateCaption();

@@ -451,6 +451,36 @@ TEST_F(MainWindowCommands, TheLoadNoticeNamesWhatIsMissing) {
     }
 }
 
+// The folders last opened and saved are kept in "General Settings", whichever group another
+// part of the program selected last (the thumbnail cache's, say).
+TEST_F(MainWindowCommands, ProjectFoldersAreKeptInTheGeneralGroup) {
+    makeEditedProject();
+    const QString saved = dir.filePath(QStringLiteral("kept.zrs"));
+    const QString saveAs = dir.filePath(QStringLiteral("copy.zrs"));
+    const QLatin1String elsewhere("Thumbnails60x40Timestamps");
+    QConfig* settings = appState().settings();
+    const auto inGroup = [settings](QLatin1String group, const char* key) {
+        settings->setGroup(group);
+        return settings->hasKey(QLatin1String(key));
+    };
+    settings->setGroup(elsewhere);
+    services.fileAnswers = {saved};
+    ASSERT_TRUE(window->slotSaveProject());
+    settings->setGroup(elsewhere);
+    services.fileAnswers = {saveAs};
+    window->slotSaveProjectAs();
+    settings->setGroup(elsewhere);
+    appState().modified = false;
+    services.fileAnswers = {saved};
+    window->slotOpenProject();
+    for (const char* key : {settingsfile::kSaveProjectFolder, settingsfile::kOpenProjectFolder}) {
+        EXPECT_FALSE(inGroup(elsewhere, key)) << key;
+        EXPECT_TRUE(inGroup(QLatin1String(settingsfile::kGeneral), key)) << key;
+    }
+    EXPECT_EQ(entry(settingsfile::kSaveProjectFolder), QDir::toNativeSeparators(dir.path()));
+    EXPECT_EQ(entry(settingsfile::kOpenProjectFolder), QDir::toNativeSeparators(saved));
+}
+
 TEST_F(MainWindowCommands, NewAsksOnlyAboutChanges) {
     makeWindow();
     window->slotNewProject(); // an empty project: no prompt
