@@ -66,6 +66,10 @@ bool runText(ZRTimeline* timeline, std::string_view text, uint64_t stepLimit = 0
 /// "line 12: invalid function call syntax": where a project file stopped and why.
 std::string stopText(int line, std::string_view cause);
 
+/// Whether the text of a project file is whole (`zrproject::findUnfinished`); one that is not
+/// is told to the timeline's `scriptOutput` in the form of `stopText`, and must not run.
+bool acceptProjectText(ZRTimeline* timeline, std::string_view text);
+
 /// The step limit of a run through `ZRTimeline::runScriptFile` of a file of `bytes` bytes.
 uint64_t fileRunStepLimit(uint64_t bytes);
 /// The size limit of project files (kMaxProjectBytes).

@@ -6,14 +6,12 @@
 
 #include "engine/script/ZRProjectWriter.h"
 #include "engine/script/ZRScriptFrontEnd.h"
-#include "engine/script/ZRWholeProject.h"
 #include "engine/worker/ZRTimelineWorker.h"
 #include "platform/file/ReadWholeFile.h"
 #include "platform/system/SaveWholeFile.h"
 
 #include <cstdarg>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,11 +67,7 @@ bool ZRScriptBridge::runFile(const char* path, bool redeclare) {
     if (!read.ok()) return false;
     dropCarriageReturnsBeforeLineFeeds(text);
     // A text cut short or no text at all is refused before it changes anything.
-    if (const std::optional<zrproject::Unfinished> unfinished = zrproject::findUnfinished(text)) {
-        m_timeline.host().scriptOutput(
-            zrscript::stopText(unfinished->line, unfinished->cause).c_str());
-        return false;
-    }
+    if (!zrscript::acceptProjectText(&m_timeline, text)) return false;
     m_renderer.suspend(true);
     const bool ok = zrscript::runText(&m_timeline, text, zrscript::fileRunStepLimit(text.size()),
                                       zrscript::FailureText::LineAndCause);
