@@ -194,6 +194,11 @@ void ZRVeskEditor::rebuildChain() {
                 frames(candidate->endPos()) < join)
                 continue;
             claim(object, at);
+            // Where the clips overlap, the transition fits the overlap: the chain's relayout
+            // then trims it there and leaves the clips where the engine placed them.
+            const long overlap = frames(object->endPos()) + 1 - join;
+            if (overlap > 0 && overlap < frames(candidate->duration()))
+                clip(object)->linkedPosition->setTotalFrames(int(overlap));
             break;
         }
     }

@@ -399,6 +399,10 @@ for( i = 1; i <= 3; i = i + 1 ) {
     zrInsertObject( t, 2, sprintf( "00:00:%.2i.00", i * 3 ) );
 }
 )zrs";
+    // The same at 25 frames a second: the clips overlap by 25 frames, and the transitions
+    // (30 frames long when made) fit the overlaps.
+    std::string at25 = handWritten;
+    at25.insert(0, "zrSetSetting( \"Framerate\", 25 );\n");
     const std::string endToEnd =
         objectText(1, 1, 0, 120, "") + objectText(2, 1, 120, 120, "") +
         objectText(3, 1, 240, 120, "") + objectText(7, 2, 105, 30, "", true) +
@@ -429,6 +433,8 @@ for( i = 1; i <= 3; i = i + 1 ) {
          {30, 30, 0},
          {"Test Fade (00:00:13.10)"}},
         {"a transition whose module is missing", missingModule, {0, 70}, {30, 0}, {}},
+        // Last: the frame rate stays with the timeline.
+        {"hand-written at 25 frames a second", at25, {0, 75, 150, 225}, {25, 25, 25, 0}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
