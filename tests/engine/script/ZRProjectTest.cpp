@@ -130,6 +130,14 @@ zrAddEffect(u, zrEffectFactory("Mask", "", ""));
 zrInsertObject(u, 100, "01:00:00.00");
 )zrs";
 
+// The text of kBuild as a project file; empty when it could not be made.
+std::string savedBuild() {
+    auto source = makeTimeline();
+    const std::string path = tempPath("whole.zrs");
+    if (!run(*source, kBuild) || !source->saveProject(path.c_str())) return {};
+    return readFile(path);
+}
+
 } // namespace
 
 // A saved timeline loads back into the same timeline, and saving that gives the same file.
@@ -348,11 +356,8 @@ zrInsertObject( t, 2, "00:00:01.00" );
 // Each is refused with the line and the cause; those the text itself shows are refused before
 // they change anything. A whole file, closing line and all, loads.
 TEST_F(Project, FilesThatDoNotRunToTheirEndAreRefusedWithLineAndCause) {
-    auto source = makeTimeline();
-    ASSERT_TRUE(run(*source, kBuild));
-    const std::string path = tempPath("whole.zrs");
-    ASSERT_TRUE(source->saveProject(path.c_str()));
-    const std::string whole = readFile(path);
+    const std::string whole = savedBuild();
+    ASSERT_FALSE(whole.empty());
     const auto lineOf = [&](size_t offset) {
         return 1 + int(std::count(whole.begin(), whole.begin() + long(offset), '\n'));
     };
@@ -516,11 +521,8 @@ zrInsertObject( a, 1, "00:00:00.00" );
 // Whatever a project file holds, loading it fails cleanly or builds a consistent timeline that
 // saves and loads again.
 TEST_F(Project, HostileAndTruncatedFiles) {
-    auto source = makeTimeline();
-    ASSERT_TRUE(run(*source, kBuild));
-    const std::string path = tempPath("whole.zrs");
-    ASSERT_TRUE(source->saveProject(path.c_str()));
-    const std::string whole = readFile(path);
+    const std::string whole = savedBuild();
+    ASSERT_FALSE(whole.empty());
 
     auto timeline = makeTimeline();
     const std::string cut = tempPath("cut.zrs");
