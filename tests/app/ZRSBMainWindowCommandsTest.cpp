@@ -300,7 +300,7 @@ TEST_F(MainWindowCommands, AFileThatIsNoWholeProjectIsToldAndNeverWrittenOver) {
     };
     const QByteArray half = whole.left(whole.size() / 2);
     const Case cases[] = {
-        {"bad2.zrs", QByteArray("garbage\0\1 not a project", 25),
+        {"bad2.zrs", QByteArray("garbage\0\1 not a project", 23),
          QStringLiteral("line 1: the file holds binary data, not project text")},
         {"half.zrs", half,
          QStringLiteral("line %1: the project ends before its closing line: the file was cut "

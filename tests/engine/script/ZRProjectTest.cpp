@@ -374,7 +374,7 @@ TEST_F(Project, FilesThatDoNotRunToTheirEndAreRefusedWithLineAndCause) {
         bool refusedBeforeRunning = true;
     };
     const Case cases[] = {
-        {"garbage", std::string("garbage\0\1 not a project", 25),
+        {"garbage", std::string("garbage\0\1 not a project", 23),
          "line 1: the file holds binary data, not project text"},
         {"binary after a statement", std::string("zrClearTimeline();\n\0\xff\xfe", 22),
          "line 2: the file holds binary data, not project text"},
