@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
+#include <QMap>
 #include <QPointer>
+#include <QStringList>
 
 #include <memory>
 
@@ -198,6 +200,9 @@ protected:
 
 private:
     void setUp();
+    /// One notice for everything a load could not take as it was, gathered from its 3002
+    /// events: what is missing, by kind, each named.
+    void showLoadNotice();
     QConfig* openSettings();
     void createBackground(QConfig& settings);
     void createViews();
@@ -224,6 +229,9 @@ private:
     void setLayoutEnabled(bool on);
     /// The state after a loaded project: titled, caption, menus, views on its first clip.
     void projectOpened(const QString& path);
+    /// The state after a load that failed: an empty, untitled project with nothing to save, and
+    /// `status` in the status bar.
+    void projectLoadFailed(const QString& status);
     /// `path` as the project writes it: its folder, its name up to the first '.', ".zrs".
     static QString normalisedName(const QString& path, const QString& extension);
     /// The name to write, after the overwrite question when `path` exists; empty when refused.
@@ -231,6 +239,8 @@ private:
     /// Writes the project; false (with an error shown) when the engine could not write it.
     bool writeProject(const QString& path);
     void setUntitled();
+    /// Writes `path` (native separators) under `key` of "General Settings".
+    void rememberPath(const char* key, const QString& path);
     QString projectStartPath() const;
     QConfig* settings() const;
 
@@ -264,6 +274,8 @@ private:
 
     QString m_projectName;
     QString m_startupProject;
+    /// The names a load's notices told, by `ZRLoadFailedEvent::What`, until the notice shows.
+    QMap<int, QStringList> m_loadMisses;
     bool m_titled = false;
     bool m_stretchBackground = true;
     bool m_abortRequested = false;

@@ -56,6 +56,15 @@ QString ZRSBMainWindow::projectStartPath() const {
     return (documents.isEmpty() ? QDir::homePath() : documents) + QStringLiteral("/My Projects");
 }
 
+// The settings table keeps these in "General Settings": another part of the program may have
+// selected any group last.
+void ZRSBMainWindow::rememberPath(const char* key, const QString& path) {
+    QConfig* config = settings();
+    if (!config) return;
+    config->setGroup(QLatin1String(kGeneral));
+    config->writeEntry(QLatin1String(key), QDir::toNativeSeparators(path));
+}
+
 QString ZRSBMainWindow::normalisedName(const QString& path, const QString& extension) {
     const QFileInfo info(path);
     return QFileInfo(info.absolutePath() + QLatin1Char('/') + info.baseName() + QLatin1Char('.') +
@@ -239,25 +248,29 @@ void ZRSBMainWindow::projectOpened(const QString& path) {
     message(tr("Done."), 2000);
 }
 
+void ZRSBMainWindow::projectLoadFailed(const QString& status) {
+    m_currentObject = nullptr;
+    m_editor->newProject();
+    updateContents(this);
+    // The project was emptied: a later Save must not write it over the file that was open.
+    setUntitled();
+    appState().setModified(false);
+    // Emptying the project clears the status bar (no text about an object outlives it): the
+    // status comes after it.
+    message(status, 2000);
+}
+
 void ZRSBMainWindow::slotOpenProject() {
     if (maybeSave() || !m_timeline) return;
     const QString name = ZRWindowServices::current().fileName(this, true, tr("Open Project..."),
                                                               projectStartPath(), projectFilter());
     if (name.isEmpty()) return;
-    if (QConfig* config = settings())
-        config->writeEntry(QLatin1String(kOpenProjectFolder),
-                           QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()));
+    rememberPath(kOpenProjectFolder, QFileInfo(name).absoluteFilePath());
     QCoreApplication::processEvents();
     setBackgroundRendering(m_timeline, false);
     message(tr("Loading project '") + name + QLatin1String("' ..."), 2000);
     if (!m_editor->loadProject(name)) {
-        message(tr("Error while loading project."), 2000);
-        m_currentObject = nullptr;
-        m_editor->newProject();
-        updateContents(this);
-        // The project was emptied: a later Save must not write it over the file that was open.
-        setUntitled();
-        appState().setModified(false);
+        projectLoadFailed(tr("Error while loading project."));
     } else {
         m_modeButtons[1]->setChecked(true);
         slotSetVeskMode(1);
@@ -276,9 +289,7 @@ bool ZRSBMainWindow::slotSaveProject() {
         name = ZRWindowServices::current().fileName(this, false, tr("Save As..."), start,
                                                     projectFilter());
         if (name.isEmpty()) return false;
-        if (QConfig* config = settings())
-            config->writeEntry(QLatin1String(kSaveProjectFolder),
-                               QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()));
+        rememberPath(kSaveProjectFolder, QFileInfo(name).absoluteFilePath());
         name = confirmedName(normalisedName(name, QStringLiteral("zrs")));
         if (name.isEmpty()) return false;
     } else {
@@ -301,9 +312,7 @@ void ZRSBMainWindow::slotSaveProjectAs() {
     if (chosen.isEmpty()) return;
     const QString name = confirmedName(normalisedName(chosen, QStringLiteral("zrs")));
     if (name.isEmpty()) return;
-    if (QConfig* config = settings())
-        config->writeEntry(QLatin1String(kSaveProjectFolder),
-                           QDir::toNativeSeparators(QFileInfo(chosen).absolutePath()));
+    rememberPath(kSaveProjectFolder, QFileInfo(chosen).absolutePath());
     if (!writeProject(name)) return;
     m_projectName = name;
     slotUpdateCaption();
@@ -318,12 +327,10 @@ void ZRSBMainWindow::show() {
         slotNewProject();
     } else {
         message(tr("Loading project '") + m_startupProject + QLatin1String("' ..."), 2000);
-        if (!m_timeline || !m_editor->loadProject(m_startupProject)) {
-            message(tr("An error occured during load process..."), 2000);
-            updateContents(this);
-        } else {
+        if (!m_timeline || !m_editor->loadProject(m_startupProject))
+            projectLoadFailed(tr("An error occured during load process..."));
+        else
             projectOpened(m_startupProject);
-        }
     }
     // A capture the program was killed in left its segments: they are the user's recording.
     // Told last, so that no message of the start-up replaces the line that says so.

@@ -4,6 +4,7 @@
 
 #include "app/ZRSBMainWindow.h"
 
+#include "app/ZRLoadNotice.h"
 #include "app/ZRSettingsFile.h"
 #include "browser/ZRSBBrowser.h"
 #include "capture/ZRImportView.h"
@@ -31,6 +32,7 @@
 #include <QStatusBar>
 
 #include <cmath>
+#include <utility>
 
 void ZRSBMainWindow::setTimeline(IZRTimeline* timeline) {
     if (m_timeline || !timeline) return;
@@ -329,12 +331,19 @@ void ZRSBMainWindow::customEvent(QEvent* e) {
                                             tr("Insufficient disk space. Background renderer "
                                                "halted."));
     } else if (e->type() == ZRLoadFailedEvent::kType) {
-        if (state.clipLoadWarnings++ == 0)
-            ZRWindowServices::current().warning(
-                this, tr("Loading project"),
-                tr("One or more clips could not be loaded. Maybe they have\nbeen deleted or "
-                   "removed from their original position.\nBlank clips will be inserted into the "
-                   "project"));
+        // Every notice of a load was posted while it ran: the box waits behind them all and
+        // names them together.
+        if (state.clipLoadWarnings++ == 0) {
+            m_loadMisses.clear();
+            QMetaObject::invokeMethod(this, &ZRSBMainWindow::showLoadNotice, Qt::QueuedConnection);
+        }
+        const auto* notice = static_cast<ZRLoadFailedEvent*>(e);
+        m_loadMisses[int(notice->what())].append(notice->text());
     }
     QMainWindow::customEvent(e);
+}
+
+void ZRSBMainWindow::showLoadNotice() {
+    const QString text = loadNoticeText(std::exchange(m_loadMisses, {}));
+    if (!text.isEmpty()) ZRWindowServices::current().warning(this, tr("Loading project"), text);
 }

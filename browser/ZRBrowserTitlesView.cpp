@@ -872,6 +872,18 @@ void ZRBrowserTitlesView::resetClicked() {
     previewWhole();
 }
 
+void ZRBrowserTitlesView::startOver() {
+    if (!m_scratch) return;
+    // An edited stored title keeps what it became; its icon shows it.
+    if (ZRTitleIconItem* item = liveItem(m_refreshItem)) m_browser->updateTitleIcon(item);
+    m_refreshItem = nullptr;
+    m_editingItem = nullptr;
+    m_edited = m_scratch;
+    m_reset->setEnabled(true);
+    m_save->setEnabled(true);
+    resetClicked();
+}
+
 void ZRBrowserTitlesView::confirmClicked() {
     if (!m_edited) return;
     m_browser->addTitle(m_edited);

@@ -136,6 +136,9 @@ public Q_SLOTS:
     void preview();
     void saveClicked();
     void resetClicked();
+    /// A new project: the title being made starts over from the defaults. A stored title that
+    /// was shown or edited is left as it is (its object is the browser's, not the page's).
+    void startOver();
     void confirmClicked();
     void browseTabBarSelected(int id);
     void browserItemDClicked(ZRIconViewItem* item);

@@ -347,7 +347,7 @@ void ZRSBBrowser::hideAllPreviews() {
 }
 
 void ZRSBBrowser::slotNewProject() {
-    if (ZRBrowserTitlesView* titles = titlesPage()) titles->resetClicked();
+    if (ZRBrowserTitlesView* titles = titlesPage()) titles->startOver();
 }
 
 void ZRSBBrowser::showFolderIcons(bool inFolder) {

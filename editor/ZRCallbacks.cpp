@@ -27,6 +27,12 @@ struct SplashScreen {
     std::function<void(const QString&)> show;
 };
 
+// The last line scripts handed out; GUI thread (scripts run there).
+QString& scriptOutputLine() {
+    static QString line;
+    return line;
+}
+
 SplashScreen& splashScreen() {
     static SplashScreen splash;
     return splash;
@@ -53,6 +59,7 @@ void fillCallbacks(IZRCallbacks& table) {
     table.setAppConfigString = parseEditorData;
     table.appConfigString = writeEditorData;
     table.event = postEngineEvent;
+    table.scriptOutput = keepScriptOutput;
 }
 
 void setSplashScreen(QObject* splash, std::function<void(const QString&)> show) {
@@ -106,13 +113,32 @@ const char* writeEditorData(IZRObject* object) {
     return buffer.isNull() ? nullptr : buffer.constData();
 }
 
+void keepScriptOutput(const char* text) {
+    scriptOutputLine() = QString::fromUtf8(text ? text : "");
+}
+
+QString takeScriptOutput() {
+    return std::exchange(scriptOutputLine(), QString());
+}
+
+void discardLoadNotices() {
+    if (QWidget* window = appState().mainWindow.data())
+        QCoreApplication::removePostedEvents(window, ZRLoadFailedEvent::kType);
+}
+
+void postLoadNotice(ZRLoadFailedEvent::What what, const QString& text) {
+    if (QWidget* window = appState().mainWindow.data())
+        QCoreApplication::postEvent(window, new ZRLoadFailedEvent(text, what));
+}
+
 void postEngineEvent(int code, const char* text) {
-    if (code == kRendererHaltedCode) {
+    const QString named = text ? QString::fromUtf8(text) : QString();
+    if (code == kRendererHaltedCode)
         ZRFrameRelay::rendererHalted();
-    } else if (code == kLoadFailedCode) {
-        QWidget* window = appState().mainWindow.data();
-        if (window)
-            QCoreApplication::postEvent(
-                window, new ZRLoadFailedEvent(text ? QString::fromUtf8(text) : QString()));
-    }
+    else if (code == kLoadFailedCode)
+        postLoadNotice(ZRLoadFailedEvent::What::Clip, named);
+    else if (code == kTransitionMissingCode)
+        postLoadNotice(ZRLoadFailedEvent::What::Transition, named);
+    else if (code == kEffectMissingCode)
+        postLoadNotice(ZRLoadFailedEvent::What::Effect, named);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ZREngineEvents.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -15,8 +17,7 @@ struct IZRCallbacks;
 /// thread; frameRendered and event 5000 come from the background renderer and only hand over to
 /// the `ZRFrameRelay`; deleteObjectUserData runs on whichever thread destroys the object.
 
-/// Fills the program's entries; scriptOutput, objectInserted, createUserData and scriptInfo stay
-/// null.
+/// Fills the program's entries; objectInserted, createUserData and scriptInfo stay null.
 void fillCallbacks(IZRCallbacks& table);
 
 /// "kind: text" to the splash screen while one exists; dropped otherwise.
@@ -34,8 +35,19 @@ void deleteObjectUserData(intptr_t value);
 void parseEditorData(IZRObject* object, const char* text);
 /// The editor data text of an object; valid until the next call.
 const char* writeEditorData(IZRObject* object);
-/// 5000 halts the background renderer's users, 5001 reports a clip that failed to load; other
-/// codes do nothing.
+/// Keeps the last line a script handed out: a project file that failed says there where it
+/// stopped and why. GUI thread.
+void keepScriptOutput(const char* text);
+/// That line, emptied; null when none came since the last call.
+QString takeScriptOutput();
+/// Posts one load notice to the main window (while there is one). GUI thread.
+void postLoadNotice(ZRLoadFailedEvent::What what, const QString& text);
+/// Drops the load notices posted to the main window and not yet shown: a load that failed
+/// left no project for them to speak of.
+void discardLoadNotices();
+/// 5000 halts the background renderer's users; 5001 (an object that failed to load), 5002 (a
+/// transition whose module is missing) and 5003 (an effect whose module is missing) go to the
+/// main window's load notice; other codes do nothing.
 void postEngineEvent(int code, const char* text);
 
 /// The splash screen that engine messages go to, or null, and `show`, which shows a line on it.
@@ -45,3 +57,5 @@ void setSplashScreen(QObject* splash, std::function<void(const QString&)> show);
 /// The engine's event codes.
 inline constexpr int kRendererHaltedCode = 5000;
 inline constexpr int kLoadFailedCode = 5001;
+inline constexpr int kTransitionMissingCode = 5002;
+inline constexpr int kEffectMissingCode = 5003;

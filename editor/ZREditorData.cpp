@@ -2,6 +2,7 @@
 
 #include "editor/ZRDragPayload.h"
 #include "editor/ZRUserData.h"
+#include "engine/api/IZRSettings.h"
 #include "engine/api/IZRTimeline.h"
 #include "engine/api/ZREffectList.h"
 
@@ -76,6 +77,17 @@ void releaseOwned(IZRObjectFactory* factory, ZRUserData* data) {
 
 bool knownKind(int32_t kind) {
     return kindWord(kind) != nullptr;
+}
+
+// A sound of the audio tracks has no picture (the tracks' drop turned it off, and a project
+// does not store it), so that it never lands on a video track over the clips; a stand-in for a
+// sound file that is away plays silence there. Only before the object is placed, and only when
+// it has sound to place: an object of another writer with no sound keeps its picture.
+void keepToSound(IZRObject* object) {
+    auto* settings = dynamic_cast<IZRSettings*>(object);
+    if (!settings || object->trackNumber(true) > 0 || object->trackNumber(false) > 0) return;
+    settings->setIntSetting("Enable Audio", 1);
+    if (object->hasAudio()) settings->setIntSetting("Enable Video", 0);
 }
 
 } // namespace
@@ -170,6 +182,7 @@ ZRUserData* parse(IZRTimeline* timeline, IZRObject* object, const char* text) {
     }
     case ZRUserData::Audio:
         made = new ZRAudioUserData(-1);
+        keepToSound(object);
         break;
     case ZRUserData::Transition:
         made = new ZRTransitionUserData;

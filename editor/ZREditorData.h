@@ -26,7 +26,9 @@ inline constexpr std::string_view kSeparator = "$@@$";
 /// Rebuilds an object's user data from its text and hands it to the object; returns the new
 /// record, or null (and nothing changes) when the timeline or object is null or the text
 /// holds no valid record. A record the object carried before is released first; its effect is
-/// kept and taken over by a new video record.
+/// kept and taken over by a new video record. An audio record's object, not yet placed, loses
+/// its picture when it has sound (a stand-in takes silence for it), so that it lands on its
+/// audio track only.
 ZRUserData* parse(IZRTimeline* timeline, IZRObject* object, const char* text);
 
 /// Maps the transition track when made; while it lives, video clips of that timeline take their

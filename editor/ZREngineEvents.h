@@ -35,15 +35,25 @@ public:
     ZRRendererHaltedEvent() : QEvent(kType) {}
 };
 
-/// 3002: an object of a project could not be made and a blank one replaced it (to the main
-/// window); the text names it, null when the engine gave none.
+/// 3002: something a project held could not be loaded as it was (to the main window, which
+/// gathers a load's notices into one): the text names it, null when the engine gave none.
 class ZRLoadFailedEvent : public QEvent {
 public:
     static constexpr QEvent::Type kType = QEvent::Type(3002);
 
-    explicit ZRLoadFailedEvent(QString text) : QEvent(kType), m_text(std::move(text)) {}
+    enum class What {
+        Clip,            ///< an object could not be made: a blank one stands in for it
+        Transition,      ///< a transition's module is missing: a blank one stands in for it
+        Effect,          ///< a video effect's module is missing: it is kept and draws nothing
+        StrayTransition, ///< a transition on no join of the chain laid anew was left out
+    };
+
+    explicit ZRLoadFailedEvent(QString text, What what = What::Clip)
+        : QEvent(kType), m_text(std::move(text)), m_what(what) {}
     const QString& text() const { return m_text; }
+    What what() const { return m_what; }
 
 private:
     QString m_text;
+    What m_what;
 };

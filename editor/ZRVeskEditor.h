@@ -53,7 +53,9 @@ public:
     /// Empties the project and runs the file through the engine, then rebuilds the chain from
     /// tracks 1 and 3 (taken in order of start), publishes the project's format and renders the
     /// thumbnails; emits `projectLoaded`. A missing file keeps the open project; a file the
-    /// engine rejects leaves an empty one. Both failures are told through the notifier.
+    /// engine rejects (not a whole project, or a run that failed) leaves an empty one, and the
+    /// notices its objects posted are dropped. Both failures are told through the notifier, a
+    /// rejected file with its name and, as the engine said, the line where it stopped and why.
     virtual bool loadProject(const QString& path);
     /// Writes the project; the engine's answer (false when the file could not be written).
     virtual bool saveProject(const QString& path);

@@ -2,6 +2,7 @@
 // script that the engine runs; what it placed on tracks 1, 2 and 3 becomes the chain again. The
 // file comes from outside: every record and link it brings is checked before the chain uses it.
 #include "editor/ZRAppState.h"
+#include "editor/ZRCallbacks.h"
 #include "editor/ZRChainLinks.h"
 #include "editor/ZRNotifier.h"
 #include "editor/ZRScopedPos.h"
@@ -77,6 +78,7 @@ bool ZRVeskEditor::loadProject(const QString& path) {
         return false;
     }
     newProject();
+    (void)takeScriptOutput();
     bool ran = false;
     {
         EditScope quiet(*this, true);
@@ -92,9 +94,14 @@ bool ZRVeskEditor::loadProject(const QString& path) {
         }
     }
     if (!ran) {
-        ZRNotifier::current().critical(translated("Load error"),
-                                       translated("An error occured during load process..."));
+        // The second line names the file, and where it stopped and why when the engine said so.
+        const QString where = takeScriptOutput();
+        QString text = translated("An error occured during load process...") + QLatin1Char('\n') +
+                       QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+        if (!where.isEmpty()) text += QLatin1String(", ") + where;
+        ZRNotifier::current().critical(translated("Load error"), text);
         newProject();
+        discardLoadNotices();
         return false;
     }
     updateThumbnails(m_firstClip, m_lastClip);
@@ -124,9 +131,23 @@ void ZRVeskEditor::rebuildChain() {
         link->number = -1;
         link->owner = nullptr;
     }
+    const auto claim = [&](IZRObject* owner, size_t at) {
+        ZRVideoUserData* record = clip(owner);
+        IZRObject* link = transitions[at];
+        claimed[at] = true;
+        record->linkedObject = link;
+        record->linkedPosition = factory()->createPos();
+        record->linkedPosition->assign(link->duration());
+        ZRTransitionUserData* linkRecord = transition(link);
+        linkRecord->number = record->number;
+        linkRecord->owner = owner;
+    };
 
     IZRObject* before = nullptr;
     int index = 0;
+    // Clips the file linked to no transition there (a file written without editor data, or
+    // with a place that names none).
+    std::vector<IZRObject*> unlinked;
     for (IZRObject* object : clips) {
         ZRVideoUserData* record = clip(object);
         if (!record) {
@@ -151,21 +172,48 @@ void ZRVeskEditor::rebuildChain() {
 
         // The stored place counts only for a transition there that no clip claimed before.
         if (stored >= 1 && size_t(stored) <= transitions.size() && !claimed[size_t(stored - 1)] &&
-            isTransition(transitions[size_t(stored - 1)])) {
-            IZRObject* link = transitions[size_t(stored - 1)];
-            claimed[size_t(stored - 1)] = true;
-            record->linkedObject = link;
-            record->linkedPosition = factory()->createPos();
-            record->linkedPosition->assign(link->duration());
-            ZRTransitionUserData* linkRecord = transition(link);
-            linkRecord->number = record->number;
-            linkRecord->owner = object;
-        }
+            isTransition(transitions[size_t(stored - 1)]))
+            claim(object, size_t(stored - 1));
+        else
+            unlinked.push_back(object);
         before = object;
     }
     m_lastClip = before;
+
+    // Such a clip takes the transition that lies on its join with the next clip (spanning the
+    // next clip's start), as the engine placed it: a file written by hand or by another
+    // program then keeps its placement where the editor can hold it, and its transitions go
+    // with their clips where the chain must be laid anew.
+    for (IZRObject* object : unlinked) {
+        IZRObject* following = next(object);
+        if (!following) continue;
+        const long join = frames(following->startPos());
+        for (size_t at = 0; at < transitions.size(); ++at) {
+            IZRObject* candidate = transitions[at];
+            if (claimed[at] || !isTransition(candidate) || frames(candidate->startPos()) > join ||
+                frames(candidate->endPos()) < join)
+                continue;
+            claim(object, at);
+            // Where the clips overlap, the transition fits the overlap: the chain's relayout
+            // then trims it there and leaves the clips where the engine placed them.
+            const long overlap = frames(object->endPos()) + 1 - join;
+            if (overlap > 0 && overlap < frames(candidate->duration()))
+                clip(object)->linkedPosition->setTotalFrames(int(overlap));
+            break;
+        }
+    }
     forgetCursor();
-    if (m_firstClip && !placementHolds()) relayoutFrom(m_firstClip);
+    if (!m_firstClip || placementHolds()) return;
+    relayoutFrom(m_firstClip);
+    // The chain moved; a transition no join claimed would stay over a place its clips left.
+    for (size_t at = 0; at < transitions.size(); ++at) {
+        if (claimed[at] || !isTransition(transitions[at])) continue;
+        IZRObject* stray = transitions[at];
+        postLoadNotice(ZRLoadFailedEvent::What::StrayTransition,
+                       QString::fromUtf8(stray->name()) + QLatin1String(" (") +
+                           QString::fromUtf8(stray->startPos()->toText()) + QLatin1Char(')'));
+        destroyObject(stray);
+    }
 }
 
 bool ZRVeskEditor::placementHolds() {

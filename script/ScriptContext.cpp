@@ -85,11 +85,36 @@ ScriptVariable* ZRScriptContext::variableAt(uint32_t i) {
     return static_cast<ScriptVariable*>(c.variable);
 }
 
+namespace {
+
+// A message as the user reads its cause: without the interpreter's prefix and without a
+// trailing "(line N)".
+std::string bareCause(std::string_view message) {
+    const std::string_view prefix = scriptmsg::kPrefix;
+    if (message.starts_with(prefix)) message.remove_prefix(prefix.size());
+    while (message.starts_with(' '))
+        message.remove_prefix(1);
+    const std::string_view marker = " (line ";
+    if (const size_t at = message.rfind(marker); at != std::string_view::npos) {
+        const std::string_view tail = message.substr(at + marker.size());
+        const size_t digits = tail.find_first_not_of("0123456789");
+        if (digits != 0 && digits != std::string_view::npos && tail.substr(digits) == ")")
+            message = message.substr(0, at);
+    }
+    return std::string(message);
+}
+
+} // namespace
+
 void ZRScriptContext::report(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string message = vformat(format, args);
     va_end(args);
+    if (errorText.empty()) {
+        firstMessageLine = lineNow;
+        firstMessageCause = bareCause(message);
+    }
     if (!errorText.empty()) errorText += separator;
     errorText += message;
 }
@@ -97,6 +122,14 @@ void ZRScriptContext::report(const char* format, ...) {
 void ZRScriptContext::report(ScriptForm form, std::string_view message, int ln,
                              std::string_view name, std::string_view extra) {
     const std::string m(message), n(name), x(extra);
+    // The parts themselves say where and why, whatever the form makes of them.
+    const bool first = errorText.empty();
+    const auto noteCause = [&] {
+        firstMessageLine = ln > 0 ? ln : lineNow;
+        firstMessageCause = m;
+        if (!n.empty()) firstMessageCause += " '" + n + "'";
+        if (!x.empty()) firstMessageCause += ": " + x;
+    };
     const char* p = scriptmsg::kPrefix;
     const char* l = scriptmsg::kLine;
     switch (form) {
@@ -143,6 +176,7 @@ void ZRScriptContext::report(ScriptForm form, std::string_view message, int ln,
         report("%s %s", p, m.c_str());
         break;
     }
+    if (first) noteCause();
 }
 
 void ZRScriptContext::reportPointerFault(ScriptPointerFault fault, int ln) {

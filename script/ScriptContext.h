@@ -172,6 +172,8 @@ struct ZRScriptContext {
     bool inDeleteHook = false;
     bool readingFields = false; ///< the declarators of a structure's fields are being read
     std::string errorText;
+    int firstMessageLine = 0;      ///< line of the first message reported
+    std::string firstMessageCause; ///< the first message without prefix and line part
     std::string separator = "\n";
     const ScriptSource* src = nullptr;        ///< the text being read
     const ScriptSourcePtr* srcHold = nullptr; ///< owner of `src`, for functions defined in it

@@ -91,6 +91,8 @@ int executeRun(ZRScriptHost* host, std::string_view text) {
     ZRScriptContext* previous = host->runningContext;
     int ok = 0;
     std::string errors;
+    int errorLine = 0;
+    std::string errorCause;
     {
         ZRScriptContext ctx(host);
         if (host->persistentId != 0) {
@@ -103,10 +105,16 @@ int executeRun(ZRScriptHost* host, std::string_view text) {
         ctx.finish();
         if (ctx.persistent) --ctx.persistent->users;
         errors = std::move(ctx.errorText);
+        if (!ok) {
+            errorLine = ctx.firstMessageLine;
+            errorCause = std::move(ctx.firstMessageCause);
+        }
     }
     if (outermost) scriptCallFinishHook(g, host, !ok, errors);
     host->runningContext = previous;
     host->errorText = std::move(errors);
+    host->errorLine = errorLine;
+    host->errorCause = std::move(errorCause);
     if (!ok) host->failed = 1;
     --g.nesting;
     // A run that went on after reporting something must not lose its messages.

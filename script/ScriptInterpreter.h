@@ -15,6 +15,11 @@ struct ZRScriptHost {
     void* reserved = nullptr; ///< the host's own; not used by the interpreter
     ZRScriptContext* runningContext = nullptr; ///< the run in progress, or null
     std::string errorText; ///< the last run's messages joined by the separator; empty: none
+    /// Where and why the last run failed: the line of the text being read at its first message
+    /// (counted from 1) and that message without the interpreter's prefix and line part
+    /// ("invalid function call syntax"). 0 and empty after a run that succeeded.
+    int32_t errorLine = 0;
+    std::string errorCause;
     const char* separator = nullptr; ///< text between two messages of a run; null means "\n"
     int32_t persistentId = 0;        ///< persistent context of the runs, 0 for none
     std::string includeFolder;       ///< folder that relative `#include` names resolve against;

@@ -29,6 +29,10 @@ struct IZRCallbacks {
     void (*setAppConfigString)(IZRObject* object, const char* text);
     /// The host's editor data of an object, while a project is saved.
     const char* (*appConfigString)(IZRObject* object);
-    /// Engine events: 5000 (a rendered frame could not be stored), 5001 (a clip failed to load).
+    /// Engine events: 5000 (a rendered frame could not be stored), 5001 (an object of a project
+    /// could not be made and a black stand-in took its place; the text is its options, for a
+    /// clip its file), 5002 (the same for a transition whose module is missing; the text is its
+    /// module name), 5003 (a video effect's module is missing and an effect that draws nothing
+    /// stands in for it; the text is its module name).
     void (*event)(int code, const char* text);
 };

@@ -57,6 +57,9 @@ public:
     /// Writes the timeline as a project script (".zrs" appended when missing).
     virtual bool saveProject(const char* fileName) = 0;
     virtual bool runScript(char* text, bool redeclare) = 0;
+    /// Runs a project file. False when it cannot be read, is not a whole project text (binary
+    /// data, cut short, ending inside a statement: refused before anything runs) or the run
+    /// fails; then the host's `scriptOutput` receives one line "line N: cause".
     virtual bool runScriptFile(const char* path, bool redeclare) = 0;
     virtual bool runScriptLine(const char* format, ...) = 0;
     virtual bool startDVOutput(int mode) = 0;

@@ -18,6 +18,13 @@ void ZRModuleEffect::bindModule(std::unique_ptr<ZRVideoEffectBinding> binding) {
     m_hasAudio = false;
 }
 
+void ZRModuleEffect::standIn() {
+    m_binding.reset();
+    m_standIn = true;
+    m_hasVideo = true;
+    m_hasAudio = false;
+}
+
 void ZRModuleEffect::updateEnd() {
     m_end.assign(&m_start);
     m_end.add(&m_duration);

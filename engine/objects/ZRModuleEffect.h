@@ -48,6 +48,13 @@ public:
 
     /// Takes the bound video-effect module: the effect then has video (and never audio).
     void bindModule(std::unique_ptr<ZRVideoEffectBinding> binding);
+    /// Makes the effect stand in for a video effect whose module is missing: it has video, so
+    /// the effects after it in the list still run, and draws nothing (the picture passes
+    /// unchanged); a project is saved with its names, so the effect comes back once its module
+    /// is there.
+    void standIn();
+    /// True for an effect made by `standIn`.
+    bool isStandIn() const { return m_standIn; }
 
 private:
     IZRObject* m_owner = nullptr;
@@ -62,5 +69,6 @@ private:
     ZRPos m_sourceLength;
     bool m_hasVideo = false;
     bool m_hasAudio = false;
+    bool m_standIn = false;
     std::unique_ptr<ZRVideoEffectBinding> m_binding;
 };

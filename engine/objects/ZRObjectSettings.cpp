@@ -66,6 +66,13 @@ bool ZRObject::getIntSetting(const char* key, int* out) {
     SettingChange change(*this);
     if (!key || !out) return false;
     if (startsWith(key, "Transition ")) {
+        // The stand-in of a missing transition answers the direction it keeps: the editor
+        // places it on its join as the transition it stands for.
+        if (!m_transition && m_original && is(m_original->kind.c_str(), "Transition") &&
+            is(key, "Transition Direction")) {
+            *out = m_original->direction;
+            return true;
+        }
         if (!m_transition) return false;
         if (is(key, "Transition Direction")) {
             *out = m_transitionDirection;
@@ -121,6 +128,11 @@ bool ZRObject::setIntSetting(const char* key, intptr_t wide) {
             flag = false;
             return true;
         }
+        // A stand-in has no source: for a sound it cannot play it stands in with silence.
+        if (!video && m_original) {
+            flag = true;
+            return true;
+        }
         if (!m_source || !(video ? m_source->sourceHasVideo() : m_source->sourceHasAudio()))
             return false;
         flag = true;
@@ -135,6 +147,7 @@ bool ZRObject::setIntSetting(const char* key, intptr_t wide) {
                 if (m_original && is(m_original->kind.c_str(), "Transition")) {
                     m_original->hasDirection = true;
                     m_original->direction = int32_t(value);
+                    return true;
                 }
                 return false;
             }

@@ -21,6 +21,11 @@ namespace {
 
 using Args = void* const*;
 
+// The events that tell the host what a project asked for and could not have.
+constexpr int kObjectMissingEvent = 5001;
+constexpr int kTransitionMissingEvent = 5002;
+constexpr int kEffectMissingEvent = 5003;
+
 ZRTimeline* timeline() {
     return zrscript::engine();
 }
@@ -63,6 +68,13 @@ ZREffect* effectArg(ZRTimeline* t, Args args, int i, const char* function) {
 ZRPos positionArg(Args args, int i) {
     ZRPos position;
     position.fromFixedText(textArg(args, i));
+    return position;
+}
+
+// The farthest position a project's text can name.
+ZRPos farthestPosition() {
+    ZRPos position;
+    position.fromFixedText("99:59:59.29");
     return position;
 }
 
@@ -173,6 +185,9 @@ int zrObjectFactory(ZRScriptHost*, ScriptCall* call, Args args, int) {
     if (!object) {
         object = t->createObject("Solid Color", "RGB(0,0,0)", nullptr, nullptr);
         if (!object) return done(call, 0);
+        // The original's length is unknown: any cut the project gives it must fit.
+        const ZRPos farthest = farthestPosition();
+        object->sourceLength()->assign(&farthest);
         // The stand-in keeps what the project asked for, so that saving it loses no clip.
         auto original = std::make_unique<ZRObject::Original>();
         original->kind = kind ? kind : "";
@@ -181,7 +196,12 @@ int zrObjectFactory(ZRScriptHost*, ScriptCall* call, Args args, int) {
         original->options = options;
         static_cast<ZRObject*>(object)->setOriginal(std::move(original));
         object->setName(given);
-        t->host().event(5001, given);
+        // A transition is told by its module's name (its options say nothing), so that the host
+        // can say which one is missing.
+        if (kind && qstricmp(kind, "Transition") == 0)
+            t->host().event(kTransitionMissingEvent, module ? module : "");
+        else
+            t->host().event(kObjectMissingEvent, given);
     }
     return done(call, t->handles().handleOf(object));
 }
@@ -268,6 +288,15 @@ int zrSetObjectMarkIn(ZRScriptHost*, ScriptCall* call, Args args, int) {
     ZRTimeline* t = timeline();
     if (IZRObject* object = objectArg(t, args, 0, "zrSetObjectMarkIn")) {
         ZRPos at = positionArg(args, 1);
+        // A stand-in's own out point is no bound for its original's in point, which the file
+        // gives first: the out point moves on, the stand-in's length behind the in point, until
+        // the file's own out point takes its place.
+        if (static_cast<ZRObject*>(object)->original() && at > object->markOut()) {
+            ZRPos out = at;
+            out.add(object->duration());
+            if (out > object->sourceLength()) out.assign(object->sourceLength());
+            t->setObjectMarkOut(object, &out);
+        }
         t->setObjectMarkIn(object, &at);
     }
     return done(call);
@@ -310,10 +339,16 @@ int objectSettingFloat(ZRScriptHost*, ScriptCall* call, Args args, int) {
 
 // --- Effects -----------------------------------------------------------------
 
+// A video effect whose module is missing is kept as a stand-in that draws nothing, so that
+// saving the project loses it no more than a missing clip.
 int zrEffectFactory(ZRScriptHost*, ScriptCall* call, Args args, int) {
     ZRTimeline* t = timeline();
     if (!t) return done(call, 0);
-    ZREffect* effect = t->createEffect(textArg(args, 0), textArg(args, 1), textArg(args, 2));
+    const char* module = textArg(args, 2);
+    bool standIn = false;
+    ZREffect* effect =
+        t->createEffectOrStandIn(textArg(args, 0), textArg(args, 1), module, &standIn);
+    if (standIn) t->host().event(kEffectMissingEvent, module ? module : "");
     return done(call, t->handles().handleOf(effect));
 }
 

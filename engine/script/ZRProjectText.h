@@ -6,6 +6,12 @@
 /// The text forms of project files.
 namespace zrproject {
 
+/// How the first line of a project the engine writes starts (the engine's version follows).
+inline constexpr std::string_view kOpeningLineStart =
+    "// Timeline Configuration File, written by Veltrane VideoEditing Engine v";
+/// How its last line starts: "// Projectfile contains N timeline objects and M effects".
+inline constexpr std::string_view kClosingLineStart = "// Projectfile contains ";
+
 /// Turns every "xNx", "xHx" and "xTx" into a line feed, a double quote and a tab, in that order.
 std::string decodeText(std::string_view text);
 /// The inverse: every line feed, double quote and tab becomes "xNx", "xHx" and "xTx".

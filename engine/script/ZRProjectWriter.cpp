@@ -69,8 +69,7 @@ bool isHostOverlay(ZRObject* object) {
 }
 
 void Writer::head() {
-    line("// Timeline Configuration File, written by Veltrane VideoEditing Engine v" +
-         realText(4.04));
+    line(std::string(kOpeningLineStart) + realText(4.04));
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -250,8 +249,8 @@ QByteArray Writer::run() {
                     objectBlock(object, t, false);
         }
     }
-    line("// Projectfile contains " + str(m_objects) + " timeline objects and " + str(m_effects) +
-         " effects");
+    line(std::string(kClosingLineStart) + str(m_objects) + " timeline objects and " +
+         str(m_effects) + " effects");
     return m_out;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/script/ZRScriptFrontEnd.h"
 
 #include "engine/script/ZRHostFunctions.h"
+#include "engine/script/ZRWholeProject.h"
 #include "engine/timeline/ZRTimeline.h"
 #include "script/ScriptInterpreter.h"
 #include "script/ScriptNatives.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace zrscript {
 namespace {
@@ -65,11 +67,26 @@ bool declareHostFunctions(ZRTimeline* timeline, bool redeclare) {
     return lastOk;
 }
 
-bool runText(ZRTimeline* timeline, std::string_view text, uint64_t stepLimit) {
+bool runText(ZRTimeline* timeline, std::string_view text, uint64_t stepLimit, FailureText failure) {
     const bool ok = (stepLimit ? scriptExecuteLimited(&gHost, text, stepLimit, 0)
                                : scriptExecute(&gHost, text)) == 1;
-    if (!ok && timeline) timeline->host().scriptOutput(gHost.errorText.c_str());
+    if (!ok && timeline)
+        timeline->host().scriptOutput(failure == FailureText::LineAndCause
+                                          ? stopText(gHost.errorLine, gHost.errorCause).c_str()
+                                          : gHost.errorText.c_str());
     return ok;
+}
+
+std::string stopText(int line, std::string_view cause) {
+    return "line " + std::to_string(line) + ": " + std::string(cause);
+}
+
+bool acceptProjectText(ZRTimeline* timeline, std::string_view text) {
+    const std::optional<zrproject::Unfinished> unfinished = zrproject::findUnfinished(text);
+    if (!unfinished) return true;
+    if (timeline)
+        timeline->host().scriptOutput(stopText(unfinished->line, unfinished->cause).c_str());
+    return false;
 }
 
 uint64_t fileRunStepLimit(uint64_t bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class ZRTimeline;
@@ -50,10 +51,24 @@ inline constexpr int64_t kMaxProjectBytes = int64_t(256) << 20;
 /// whether the last declaration succeeded.
 bool declareHostFunctions(ZRTimeline* timeline, bool redeclare = false);
 
+/// How a failed run is told to the timeline's `scriptOutput`.
+enum class FailureText {
+    ErrorText,    ///< the interpreter's error text
+    LineAndCause, ///< one line `stopText` makes of where and why the run stopped
+};
+
 /// Runs `text` on the engine's host record, ending it after `stepLimit` steps (0: no limit);
-/// a failed run hands its error text to the timeline's `scriptOutput`. True when the run
+/// a failed run is told to the timeline's `scriptOutput` as `failure` says. True when the run
 /// succeeded.
-bool runText(ZRTimeline* timeline, std::string_view text, uint64_t stepLimit = 0);
+bool runText(ZRTimeline* timeline, std::string_view text, uint64_t stepLimit = 0,
+             FailureText failure = FailureText::ErrorText);
+
+/// "line 12: invalid function call syntax": where a project file stopped and why.
+std::string stopText(int line, std::string_view cause);
+
+/// Whether the text of a project file is whole (`zrproject::findUnfinished`); one that is not
+/// is told to the timeline's `scriptOutput` in the form of `stopText`, and must not run.
+bool acceptProjectText(ZRTimeline* timeline, std::string_view text);
 
 /// The step limit of a run through `ZRTimeline::runScriptFile` of a file of `bytes` bytes.
 uint64_t fileRunStepLimit(uint64_t bytes);

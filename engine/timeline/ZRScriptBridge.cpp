@@ -66,8 +66,11 @@ bool ZRScriptBridge::runFile(const char* path, bool redeclare) {
             tooLargeMessage("cannot open", path, int64_t(read.size)).c_str());
     if (!read.ok()) return false;
     dropCarriageReturnsBeforeLineFeeds(text);
+    // A text cut short or no text at all is refused before it changes anything.
+    if (!zrscript::acceptProjectText(&m_timeline, text)) return false;
     m_renderer.suspend(true);
-    const bool ok = zrscript::runText(&m_timeline, text, zrscript::fileRunStepLimit(text.size()));
+    const bool ok = zrscript::runText(&m_timeline, text, zrscript::fileRunStepLimit(text.size()),
+                                      zrscript::FailureText::LineAndCause);
     m_renderer.suspend(false);
     return ok;
 }

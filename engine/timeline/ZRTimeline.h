@@ -97,6 +97,7 @@
 ///     and decoder-pool mutexes.
 /// Edits tell the background renderer of changed ranges after their locks are released
 /// (`EditScope`); telling it takes only its store mutex and never waits for a frame.
+class ZRModuleEffect;
 class ZRObject;
 
 class ZRTimeline final : public IZRTimeline,
@@ -181,6 +182,11 @@ public:
                             const char* options) override;
     void destroyObject(IZRObject* object) override;
     ZREffect* createEffect(const char* kind, const char* subclass, const char* module) override;
+    /// As `createEffect`, but a "Video Effect" whose module is missing or does not bind is
+    /// made as a stand-in (`ZRModuleEffect::standIn`) named after its module instead of refused;
+    /// `*standIn` (when given) tells which was made.
+    ZREffect* createEffectOrStandIn(const char* kind, const char* subclass, const char* module,
+                                    bool* standIn = nullptr);
     void destroyEffect(ZREffect* effect) override;
     IZRPos* createPos() override;
     IZRPos* createPosHMSF(int32_t hours, int32_t minutes, int32_t seconds, int32_t frames) override;
@@ -295,6 +301,9 @@ private:
                      const char* options);
     QByteArray mediaPath(const char* fileName) const;
     bool registered(IZRObject* object);
+    /// A video effect's source length and length before it is attached.
+    void setVideoEffectLengths(ZRModuleEffect& effect);
+    ZREffect* registerEffect(std::unique_ptr<ZRModuleEffect> effect);
 
     // Tracks (ZRTimelineTracks.cpp)
     /// Places `object` on `list` at `start` and every object that pushes on either kind of

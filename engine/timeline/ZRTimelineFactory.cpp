@@ -188,7 +188,7 @@ IZRObject* ZRTimeline::duplicateObject(IZRObject* source) {
     if (ZREffectList* effects = original->effectList()) {
         for (ZREffect* e = effects->first(); e; e = effects->next()) {
             auto* effect = static_cast<ZRModuleEffect*>(e);
-            auto* twin = static_cast<ZRModuleEffect*>(createEffect(
+            auto* twin = static_cast<ZRModuleEffect*>(createEffectOrStandIn(
                 effect->kind().c_str(), effect->subclass().c_str(), effect->module().c_str()));
             if (!twin) continue;
             twin->setName(effect->name());
@@ -200,8 +200,12 @@ IZRObject* ZRTimeline::duplicateObject(IZRObject* source) {
         copy->setFontData(std::make_unique<ZRFontData>(*original->fontData()));
         copy->remeasureText();
     }
-    if (const ZRObject::Original* standsInFor = original->original())
+    if (const ZRObject::Original* standsInFor = original->original()) {
         copy->setOriginal(std::make_unique<ZRObject::Original>(*standsInFor));
+        // A stand-in for a sound has no picture and plays silence: so does its copy.
+        copy->setHasVideo(original->hasVideo());
+        copy->setHasAudio(original->hasAudio());
+    }
     copy->setOverlay(original->overlay());
     copy->markIn()->assign(original->markIn());
     copy->markOut()->assign(original->markOut());
@@ -241,15 +245,36 @@ ZREffect* ZRTimeline::createEffect(const char* kind, const char* subclass, const
         binding->bindGUI(zrEngine().language);
         effect->setName(binding->name().c_str());
         effect->bindModule(std::move(binding));
-        const double rate = m_frameRate;
-        ZRPos source(0, 0, 0, 0, rate);
-        source.setMinutes(9);
-        source.setSeconds(59);
-        source.setFrames(59);
-        effect->sourceLength()->assign(&source);
-        const ZRPos second(0, 0, 0, 30, rate);
-        effect->duration()->assign(&second);
+        setVideoEffectLengths(*effect);
     }
+    return registerEffect(std::move(effect));
+}
+
+ZREffect* ZRTimeline::createEffectOrStandIn(const char* kind, const char* subclass,
+                                            const char* module, bool* standIn) {
+    if (standIn) *standIn = false;
+    if (ZREffect* made = createEffect(kind, subclass, module)) return made;
+    if (!is(kind, "Video Effect")) return nullptr;
+    auto effect = std::make_unique<ZRModuleEffect>(kind, subclass, module);
+    effect->standIn();
+    effect->setName(orEmpty(module));
+    setVideoEffectLengths(*effect);
+    if (standIn) *standIn = true;
+    return registerEffect(std::move(effect));
+}
+
+void ZRTimeline::setVideoEffectLengths(ZRModuleEffect& effect) {
+    const double rate = m_frameRate;
+    ZRPos source(0, 0, 0, 0, rate);
+    source.setMinutes(9);
+    source.setSeconds(59);
+    source.setFrames(59);
+    effect.sourceLength()->assign(&source);
+    const ZRPos second(0, 0, 0, 30, rate);
+    effect.duration()->assign(&second);
+}
+
+ZREffect* ZRTimeline::registerEffect(std::unique_ptr<ZRModuleEffect> effect) {
     ZRModuleEffect* made = effect.get();
     m_handles.handleOf(static_cast<ZREffect*>(made));
     m_registries.effects.add(std::unique_ptr<ZREffect>(effect.release()));

@@ -122,11 +122,15 @@ public:
     }
 };
 
-/// The editor's error boxes, counted.
+/// The editor's error boxes, counted, with their texts.
 class CountingNotifier : public ZRNotifier {
 public:
     int errors = 0;
-    void critical(const QString&, const QString&) override { ++errors; }
+    QStringList texts;
+    void critical(const QString&, const QString& text) override {
+        ++errors;
+        texts.append(text);
+    }
 };
 
 class MainWindowTest : public ::testing::Test {

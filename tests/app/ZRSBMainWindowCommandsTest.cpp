@@ -3,7 +3,10 @@
 
 #include "browser/ZRBrowserIconView.h"
 #include "browser/ZRBrowserIconViewItem.h"
+#include "browser/ZRBrowserTitlesBrowser.h"
+#include "browser/ZRBrowserTitlesView.h"
 #include "browser/ZRSBBrowser.h"
+#include "browser/ZRTitleIconItem.h"
 #include "capture/ZRImportView.h"
 #include "classes/skins/ZRSkinPreload.h"
 #include "classes/widgets/ZRPushButton.h"
@@ -278,6 +281,204 @@ TEST_F(MainWindowCommands, OpenLoadsAndAFailedOpenLeavesUntitled) {
     EXPECT_FALSE(window->slotSaveProject());
     EXPECT_EQ(services.fileDialogs, dialogs + 1);
     EXPECT_EQ(contents(good), before);
+}
+
+// A file that does not run to its end (no text at all, a saved project cut short, an error at a
+// middle line), opened from the menu or named at start: the box says which file, where and why;
+// the project is emptied and untitled, so neither Save nor the close prompt can write over the
+// file, which stays as it was, byte for byte.
+TEST_F(MainWindowCommands, AFileThatIsNoWholeProjectIsToldAndNeverWrittenOver) {
+    makeEditedProject();
+    const QString saved = dir.filePath(QStringLiteral("saved.zrs"));
+    services.fileAnswers = {saved};
+    ASSERT_TRUE(window->slotSaveProject());
+    const QByteArray whole = contents(saved);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString said; ///< what the box's second line says after the file's name
+    };
+    const QByteArray half = whole.left(whole.size() / 2);
+    const Case cases[] = {
+        {"bad2.zrs", QByteArray("garbage\0\1 not a project", 23),
+         QStringLiteral("line 1: the file holds binary data, not project text")},
+        {"half.zrs", half,
+         QStringLiteral("line %1: the project ends before its closing line: the file was cut "
+                        "short")
+             .arg(half.left(half.lastIndexOf('\n') + 1).count('\n') + 1)},
+        {"middle.zrs",
+         "integer a = zrObjectFactory( \"Solid Color\", \"RGB(1,1,1)\", \"\", \"\" );\n"
+         "zrSetObjectMarkOut( a, ;\n"
+         "zrInsertObject( a, 1, \"00:00:00.00\" );\n",
+         QStringLiteral("line 2: invalid function call syntax")},
+    };
+    for (const Case& c : cases) {
+        for (const bool atStart : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (atStart ? " at start" : " from the menu"));
+            const QString file = dir.filePath(QString::fromLatin1(c.name));
+            writeFile(file, c.bytes);
+            notifier.texts.clear();
+            if (atStart) {
+                window.reset();
+                makeWindow();
+                window->setStartupProject(file);
+                window->show();
+            } else {
+                appState().modified = false;
+                services.fileAnswers = {file};
+                window->slotOpenProject();
+            }
+            ASSERT_EQ(notifier.texts.size(), 1);
+            EXPECT_EQ(notifier.texts[0],
+                      QStringLiteral("An error occured during load process...\n") +
+                          QDir::toNativeSeparators(file) + QStringLiteral(", ") + c.said);
+            EXPECT_EQ(window->editor()->objectCount(), 0);
+            // The status stays for its time: emptying the project does not wipe it.
+            EXPECT_EQ(window->statusBar()->currentMessage(),
+                      atStart ? QStringLiteral("An error occured during load process...")
+                              : QStringLiteral("Error while loading project."));
+            EXPECT_FALSE(window->isTitled());
+            EXPECT_FALSE(window->windowTitle().contains(QString::fromLatin1(c.name)));
+            EXPECT_FALSE(window->isMenuItemEnabled(ZRSBMainWindow::SaveItem));
+            // Quitting asks nothing and writes nothing; a Save asks for a name.
+            const int prompts = services.savePrompts;
+            EXPECT_TRUE(closeWindow());
+            EXPECT_EQ(services.savePrompts, prompts);
+            services.fileAnswers = {};
+            const int dialogs = services.fileDialogs;
+            EXPECT_FALSE(window->slotSaveProject());
+            EXPECT_EQ(services.fileDialogs, dialogs + 1);
+            EXPECT_EQ(contents(file), c.bytes);
+        }
+    }
+}
+
+// A title stored in the browser keeps its text and settings through New, whether it was shown
+// from the browse tab or being edited, and so does its drag and the settings file after quit;
+// New starts the title being made over.
+TEST_F(MainWindowCommands, AStoredTitleKeepsItsTextThroughNewAndQuit) {
+    makeWindow();
+    ZRBrowserTitlesView* page = window->browser()->titlesPage();
+    ASSERT_NE(page, nullptr);
+    ZRBrowserTitlesBrowser* titles = page->titlesBrowser();
+    const auto markup = [](IZRObject* object) {
+        return ZRBrowserTitlesBrowser::titleSettings(object).text;
+    };
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "being edited" : "shown");
+        page->textEdit()->setPlainText(QStringLiteral("Second"));
+        page->confirmClicked();
+        auto* item = static_cast<ZRTitleIconItem*>(titles->lastItem());
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(markup(item->object()).endsWith(QStringLiteral("Second")));
+        if (editing)
+            page->browserItemDClicked(item);
+        else
+            page->browserItemClicked(item);
+        services.saveAnswer = ZRWindowServices::SaveAnswer::DontSave;
+        window->slotNewProject();
+        EXPECT_TRUE(markup(item->object()).endsWith(QStringLiteral("Second")))
+            << markup(item->object()).toStdString();
+        EXPECT_STREQ(item->object()->name(), "Second");
+        EXPECT_EQ(page->editedObject(), page->scratchObject());
+        EXPECT_TRUE(markup(page->scratchObject()).endsWith(QStringLiteral("New Title")));
+    }
+    window.reset();
+    QConfig* settings = appState().settings();
+    for (const char* group : {"TextObject0_Second", "TextObject1_Second"}) {
+        settings->setGroup(QLatin1String(group));
+        EXPECT_TRUE(settings->readEntry(QStringLiteral("Text")).endsWith(QStringLiteral("Second")))
+            << group;
+    }
+}
+
+// Opening a project the engine cannot wholly make: the notice names what is missing, and
+// speaks of transitions or effects where only they are missing.
+TEST_F(MainWindowCommands, TheLoadNoticeNamesWhatIsMissing) {
+    makeWindow();
+    const std::string clips =
+        "integer a = zrObjectFactory( \"Solid Color\", \"RGB(9,9,9)\", \"\", \"\" );\n"
+        "zrSetObjectMarkOut( a, \"00:00:04.00\" );\n"
+        "zrObjectAppConfigString( a, \"<ZR_EDITOR_DATA>$@@$VIDEO$@@$0$@@$1$@@$\" );\n"
+        "zrInsertObject( a, 1, \"00:00:00.00\" );\n"
+        "integer b = zrObjectFactory( \"Solid Color\", \"RGB(9,9,9)\", \"\", \"\" );\n"
+        "zrSetObjectMarkOut( b, \"00:00:04.00\" );\n"
+        "zrObjectAppConfigString( b, \"<ZR_EDITOR_DATA>$@@$VIDEO$@@$1$@@$0$@@$\" );\n"
+        "zrInsertObject( b, 3, \"00:00:03.00\" );\n";
+    const std::string transition =
+        "integer t = zrObjectFactory( \"Transition\", \"Basic\", \"Cross Haze\", \"\" );\n"
+        "zrSetObjectMarkOut( t, \"00:00:01.00\" );\n"
+        "zrSetObjectSetting( t, \"Transition Direction\", 0 );\n"
+        "zrInsertObject( t, 2, \"00:00:03.00\" );\n";
+    const std::string effect =
+        "zrAddEffect( a, zrEffectFactory( \"Video Effect\", \"Colour\", \"Amber Haze\" ) );\n";
+    const std::string clip =
+        "integer m = zrObjectFactory( \"Import\", \"Misc\", \"\", \"/media/missing interview.avi\" "
+        ");\n"
+        "zrSetObjectMarkOut( m, \"00:00:01.00\" );\n"
+        "zrObjectAppConfigString( m, \"<ZR_EDITOR_DATA>$@@$AUDIO$@@$-1$@@$$@@$\" );\n"
+        "zrInsertObject( m, 10, \"00:00:00.00\" );\n";
+    const QString transitionText = QStringLiteral(
+        "These transitions are not installed. Blank ones keep their places, shown as cuts, and "
+        "the project keeps them:\nCross Haze");
+    struct Case {
+        const char* what;
+        std::string script;
+        QString text;
+    };
+    const Case cases[] = {
+        {"only a transition", clips + transition, transitionText},
+        {"a clip, a transition and an effect", clips + transition + effect + clip,
+         QStringLiteral("One or more clips could not be loaded. Maybe they have\nbeen deleted or "
+                        "removed from their original position.\nBlank clips will be inserted "
+                        "into the project\n/media/missing interview.avi\n\n") +
+             transitionText +
+             QStringLiteral("\n\nThese effects are not installed. The project keeps them; they "
+                            "leave the picture as it is:\nAmber Haze")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = dir.filePath(QStringLiteral("missing.zrs"));
+        writeFile(file, QByteArray::fromStdString(c.script));
+        services.warningTexts.clear();
+        appState().modified = false;
+        services.fileAnswers = {file};
+        window->slotOpenProject();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->editor()->objectCount(), 2);
+        EXPECT_EQ(services.warningTexts, QStringList{c.text});
+    }
+}
+
+// The folders last opened and saved are kept in "General Settings", whichever group another
+// part of the program selected last (the thumbnail cache's, say).
+TEST_F(MainWindowCommands, ProjectFoldersAreKeptInTheGeneralGroup) {
+    makeEditedProject();
+    const QString saved = dir.filePath(QStringLiteral("kept.zrs"));
+    const QString saveAs = dir.filePath(QStringLiteral("copy.zrs"));
+    const QLatin1String elsewhere("Thumbnails60x40Timestamps");
+    QConfig* settings = appState().settings();
+    const auto inGroup = [settings](QLatin1String group, const char* key) {
+        settings->setGroup(group);
+        return settings->hasKey(QLatin1String(key));
+    };
+    settings->setGroup(elsewhere);
+    services.fileAnswers = {saved};
+    ASSERT_TRUE(window->slotSaveProject());
+    settings->setGroup(elsewhere);
+    services.fileAnswers = {saveAs};
+    window->slotSaveProjectAs();
+    settings->setGroup(elsewhere);
+    appState().modified = false;
+    services.fileAnswers = {saved};
+    window->slotOpenProject();
+    for (const char* key : {settingsfile::kSaveProjectFolder, settingsfile::kOpenProjectFolder}) {
+        EXPECT_FALSE(inGroup(elsewhere, key)) << key;
+        EXPECT_TRUE(inGroup(QLatin1String(settingsfile::kGeneral), key)) << key;
+    }
+    EXPECT_EQ(entry(settingsfile::kSaveProjectFolder), QDir::toNativeSeparators(dir.path()));
+    EXPECT_EQ(entry(settingsfile::kOpenProjectFolder), QDir::toNativeSeparators(saved));
 }
 
 TEST_F(MainWindowCommands, NewAsksOnlyAboutChanges) {

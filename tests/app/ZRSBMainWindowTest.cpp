@@ -480,8 +480,8 @@ TEST_F(MainWindowTest, AWidePageDoesNotKeepTheWindowWide) {
         EXPECT_LE(window->minimumSizeHint().width(), need.width());
         EXPECT_LE(window->minimumSizeHint().height(), need.height());
         EXPECT_EQ(window->size(), start);
-        QWidget* page = mode == 0 ? static_cast<QWidget*>(window->importView())
-                                  : window->producePage();
+        QWidget* page =
+            mode == 0 ? static_cast<QWidget*>(window->importView()) : window->producePage();
         EXPECT_LE(page->geometry().right(), window->browser()->x());
     }
     window->modeButton(1)->click();
@@ -532,13 +532,56 @@ TEST_F(MainWindowTest, SpareHeightGoesToTheTimeline) {
     EXPECT_LE(storyboardTop - tallBrowserBottom, 20);
 }
 
-TEST_F(MainWindowTest, LoadFailuresShowOneBox) {
+// The notices of one load make one box, which names what is missing by kind (a few names,
+// then how many more) and speaks of clips only when clips are missing.
+TEST_F(MainWindowTest, LoadFailuresShowOneBoxThatNamesThem) {
     makeWindow();
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::postEvent(window.get(), new ZRLoadFailedEvent(QStringLiteral("x.avi")));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(services.warnings, QStringList{QStringLiteral("Loading project")});
-    EXPECT_EQ(appState().clipLoadWarnings, 3);
+    using What = ZRLoadFailedEvent::What;
+    const QString clips = QStringLiteral(
+        "One or more clips could not be loaded. Maybe they have\nbeen deleted or removed from "
+        "their original position.\nBlank clips will be inserted into the project");
+    struct Case {
+        const char* what;
+        QList<std::pair<What, QString>> notices;
+        QString text;
+    };
+    QList<std::pair<What, QString>> many;
+    for (int i = 1; i <= 8; ++i)
+        many.append({What::Clip, QStringLiteral("/media/clip%1.avi").arg(i)});
+    const Case cases[] = {
+        {"a clip, told twice, and one with no name",
+         {{What::Clip, QStringLiteral("x.avi")},
+          {What::Clip, QStringLiteral("x.avi")},
+          {What::Clip, QString()}},
+         clips + QStringLiteral("\nx.avi")},
+        {"only a transition",
+         {{What::Transition, QStringLiteral("Cross Fade")}},
+         QStringLiteral("These transitions are not installed. Blank ones keep their places, "
+                        "shown as cuts, and the project keeps them:\nCross Fade")},
+        {"many clips, an effect and a transition left out",
+         many + QList<std::pair<What, QString>>{{What::Effect, QStringLiteral("Amber Haze")},
+                                                {What::StrayTransition,
+                                                 QStringLiteral("Slide (00:00:40.00)")}},
+         clips + QStringLiteral("\n/media/clip1.avi\n/media/clip2.avi\n/media/clip3.avi\n"
+                                "/media/clip4.avi\nand 4 more\n\n"
+                                "These effects are not installed. The project keeps them; they "
+                                "leave the picture as it is:\nAmber Haze\n\n"
+                                "These transitions lay on no join between two clips and were left "
+                                "out:\nSlide (00:00:40.00)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        services.warnings.clear();
+        services.warningTexts.clear();
+        appState().clipLoadWarnings = 0;
+        for (const auto& [what, text] : c.notices)
+            QCoreApplication::postEvent(window.get(), new ZRLoadFailedEvent(text, what));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(services.warnings, QStringList{QStringLiteral("Loading project")});
+        EXPECT_EQ(services.warningTexts, QStringList{c.text});
+        EXPECT_EQ(appState().clipLoadWarnings, c.notices.size());
+    }
 }
 
 TEST_F(MainWindowTest, AHaltedRendererStaysOff) {

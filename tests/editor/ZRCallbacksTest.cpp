@@ -19,7 +19,7 @@ TEST_F(CallbacksTest, FillsTheProgramsEntriesOnly) {
     EXPECT_NE(callbacks.progress, nullptr);
     EXPECT_NE(callbacks.frameRendered, nullptr);
     EXPECT_NE(callbacks.debug, nullptr);
-    EXPECT_EQ(callbacks.scriptOutput, nullptr);
+    EXPECT_NE(callbacks.scriptOutput, nullptr) << "a failed project says where it stopped";
     EXPECT_EQ(callbacks.objectInserted, nullptr);
     EXPECT_EQ(callbacks.createUserData, nullptr);
     EXPECT_NE(callbacks.deleteUserData, nullptr);
@@ -90,7 +90,7 @@ TEST_F(CallbacksTest, EngineEventsReachTheMainWindow) {
             failedText = static_cast<ZRLoadFailedEvent*>(e)->text();
     };
     appState().mainWindow = &window;
-    for (int code : {0, 4999, 5002, 3000, -1})
+    for (int code : {0, 4999, 5004, 3000, -1})
         callbacks.event(code, "x");
     // Without a relay the renderer's halt is dropped.
     callbacks.event(kRendererHaltedCode, nullptr);
@@ -104,6 +104,19 @@ TEST_F(CallbacksTest, EngineEventsReachTheMainWindow) {
     callbacks.event(kLoadFailedCode, nullptr);
     QCoreApplication::processEvents();
     EXPECT_TRUE(failedText.isNull());
+    // Missing modules are told with what they are.
+    std::vector<ZRLoadFailedEvent::What> kinds;
+    window.onEngineEvent = [&](QEvent* e) {
+        if (e->type() == ZRLoadFailedEvent::kType)
+            kinds.push_back(static_cast<ZRLoadFailedEvent*>(e)->what());
+    };
+    callbacks.event(kLoadFailedCode, "a.avi");
+    callbacks.event(kTransitionMissingCode, "Cross Haze");
+    callbacks.event(kEffectMissingCode, "Amber Haze");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kinds, (std::vector<ZRLoadFailedEvent::What>{ZRLoadFailedEvent::What::Clip,
+                                                           ZRLoadFailedEvent::What::Transition,
+                                                           ZRLoadFailedEvent::What::Effect}));
 
     window.types.clear();
     {

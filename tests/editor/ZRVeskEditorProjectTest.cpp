@@ -1,8 +1,10 @@
 // Projects through the editor: saving, loading what was saved and what other writers made,
 // starting empty, importing files, and the format a project publishes.
 #include "editor/ZRNotifier.h"
+#include "engine/api/IZRImage.h"
 #include "engine/api/ZREffect.h"
 #include "engine/api/ZREffectList.h"
+#include "tests/editor/AppFixture.h"
 #include "tests/editor/EditorFixture.h"
 
 #include <QDir>
@@ -192,6 +194,100 @@ TEST_F(ZRVeskEditorProject, AClipWhoseFileWasAwayComesBackAfterASave) {
     }
 }
 
+// An effect whose module is not installed draws nothing: the picture passes as it is, and an
+// effect after it still runs.
+TEST_F(ZRVeskEditorProject, AMissingEffectDrawsNothingAndTheNextOneStillRuns) {
+    if (!factory()->createEffect("Video Effect", "Colour", "Test Invert"))
+        GTEST_SKIP() << "the test effect module is not built";
+    settings()->setIntPairSetting("Video Dimensions", 64, 48);
+    const std::string haze = "zrAddEffect( object1, zrEffectFactory( \"Video Effect\", "
+                             "\"Colour\", \"Amber Haze\" ) );\n";
+    const std::string invert = "zrAddEffect( object1, zrEffectFactory( \"Video Effect\", "
+                               "\"Colour\", \"Test Invert\" ) );\n";
+    struct Case {
+        const char* what;
+        std::string effects;
+        QRgb colour;
+    };
+    const Case cases[] = {
+        {"the missing effect alone", haze, qRgb(10, 20, 30)},
+        {"then an installed one", haze + invert, qRgb(245, 235, 225)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string script = objectText(1, 1, 0, 100, "VIDEO$@@$0$@@$0");
+        script.insert(script.find("zrInsertObject"), c.effects);
+        ASSERT_TRUE(loadScript(script));
+        IZRImage* image = timeline->videoAt(pos(50), 0);
+        ASSERT_NE(image, nullptr);
+        const uchar* pixel = image->pixels() + ptrdiff_t(24) * image->stride() + 32 * 4;
+        EXPECT_EQ(qRgb(pixel[2], pixel[1], pixel[0]), c.colour);
+        image->unlock();
+    }
+}
+
+// A sound whose file is away stands in as silence on its own track, with no picture over the
+// clips, is saved as the sound it stands for, and comes back as that sound with its file.
+TEST_F(ZRVeskEditorProject, ASoundWhoseFileWasAwayIsSilenceOnItsOwnTrack) {
+    settings()->setIntPairSetting("Video Dimensions", 64, 48);
+    const QString media = path("ondisk sound.wav");
+    const QString away = path("away.wav");
+    QFile file(media);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    chainOf({150});
+    // As the audio track's drop makes it.
+    IZRObject* sound = editor->importFile(media);
+    ASSERT_NE(sound, nullptr);
+    sound->setUserValue(reinterpret_cast<intptr_t>(new ZRAudioUserData()));
+    editor->insertAudioObject(pos(0), 10, sound);
+    timeline->setObjectMarkOut(sound, pos(45));
+    ASSERT_EQ(count(10, false), 1);
+    ASSERT_EQ(count(10, true), 0);
+    const QString project = path("sound.zrs");
+    ASSERT_TRUE(editor->saveProject(project));
+    const QByteArray first = [&] {
+        QFile saved(project);
+        return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+    }();
+
+    const auto centre = [this](int frame) {
+        IZRImage* image = timeline->videoAt(pos(frame), 0);
+        if (!image) return QRgb(0);
+        const uchar* pixel = image->pixels() + ptrdiff_t(24) * image->stride() + 32 * 4;
+        const QRgb colour = qRgb(pixel[2], pixel[1], pixel[0]);
+        image->unlock();
+        return colour;
+    };
+    ASSERT_TRUE(QFile::rename(media, away));
+    ASSERT_TRUE(editor->loadProject(project));
+    ASSERT_EQ(count(10, false), 1);
+    EXPECT_EQ(count(10, true), 0) << "no picture over the clips";
+    auto* standIn = static_cast<IZRObject*>(timeline->track(10, false)->first());
+    EXPECT_FALSE(standIn->hasVideo());
+    EXPECT_TRUE(standIn->hasAudio());
+    EXPECT_EQ(frames(standIn->duration()), 45);
+    EXPECT_EQ(centre(20), qRgb(40, 80, 120)) << "the clip shows through";
+    ASSERT_TRUE(editor->saveProject(project));
+    QFile resaved(project);
+    ASSERT_TRUE(resaved.open(QIODevice::ReadOnly));
+    const QByteArray second = resaved.readAll();
+    // The same file but for the time it was written.
+    const auto timeless = [](QByteArray text) {
+        const qsizetype at = text.indexOf("// Created on ");
+        return text.remove(at, text.indexOf('\n', at) - at);
+    };
+    EXPECT_EQ(timeless(second), timeless(first));
+
+    ASSERT_TRUE(QFile::rename(away, media));
+    ASSERT_TRUE(editor->loadProject(project));
+    ASSERT_EQ(count(10, false), 1);
+    EXPECT_EQ(count(10, true), 0);
+    auto* back = static_cast<IZRObject*>(timeline->track(10, false)->first());
+    EXPECT_TRUE(back->hasAudio());
+    EXPECT_EQ(frames(back->duration()), 45);
+}
+
 TEST_F(ZRVeskEditorProject, ProjectsFromOtherWritersLoadIntoASoundChain) {
     struct Case {
         const char* what;
@@ -217,11 +313,11 @@ TEST_F(ZRVeskEditorProject, ProjectsFromOtherWritersLoadIntoASoundChain) {
              objectText(2, 3, 100, 100, "AUDIO$@@$-1$@@$"),
          {0, 0},
          0},
-        {"a transition index past track 2",
+        {"a transition index past track 2: the one on the join",
          objectText(1, 1, 0, 100, "VIDEO$@@$0$@@$5") +
              objectText(2, 3, 70, 100, "VIDEO$@@$1$@@$0") + fadeAt70,
-         {0, 0},
-         1},
+         {30, 0},
+         0},
         {"a transition index at a clip",
          objectText(1, 1, 0, 100, "VIDEO$@@$0$@@$1") +
              objectText(2, 3, 70, 100, "VIDEO$@@$1$@@$0") +
@@ -268,6 +364,101 @@ TEST_F(ZRVeskEditorProject, ProjectsFromOtherWritersLoadIntoASoundChain) {
         expectChain(c.what);
     }
     EXPECT_TRUE(notifier.messages.isEmpty());
+}
+
+// A project written by hand (a function, loops, sprintf, strings joined) with the editor's
+// layout but no editor data opens as the engine placed it, each transition on its join; one the
+// editor must lay anew takes the transitions on its joins along, and one on no join is left out
+// and told instead of staying over an empty track. A transition whose module is missing holds
+// its join as well.
+TEST_F(ZRVeskEditorProject, HandWrittenProjectsKeepTheirPlacesAndTheirTransitions) {
+    RecordingWidget window;
+    QStringList notices;
+    window.onEngineEvent = [&](QEvent* e) {
+        const auto* notice = static_cast<ZRLoadFailedEvent*>(e);
+        if (e->type() == ZRLoadFailedEvent::kType &&
+            notice->what() == ZRLoadFailedEvent::What::StrayTransition)
+            notices.append(notice->text());
+    };
+    appState().mainWindow = &window;
+    const std::string handWritten = R"zrs(
+integer clip( string colour, integer track, integer second ) {
+    integer o = zrObjectFactory( "Solid Color", colour, "", "" );
+    zrSetObjectMarkOut( o, "00:00:04.00" );
+    zrAddEffect( o, zrEffectFactory( "Video Effect", "Colour", "Test Invert" ) );
+    zrInsertObject( o, track, sprintf( "00:00:%.2i.00", second ) );
+    return o;
+}
+integer i;
+for( i = 0; i < 2; i = i + 1 ) {
+    clip( "RGB(200,0,0)", 1, i * 6 );
+    clip( "RGB(0,0," + "200)", 3, 3 + i * 6 );
+}
+for( i = 1; i <= 3; i = i + 1 ) {
+    integer t = zrObjectFactory( "Transition", "Basic", "Test Fade", "" );
+    zrInsertObject( t, 2, sprintf( "00:00:%.2i.00", i * 3 ) );
+}
+)zrs";
+    // The same at 25 frames a second: the clips overlap by 25 frames, and the transitions
+    // (30 frames long when made) fit the overlaps.
+    std::string at25 = handWritten;
+    at25.insert(0, "zrSetSetting( \"Framerate\", 25 );\n");
+    const std::string endToEnd =
+        objectText(1, 1, 0, 120, "") + objectText(2, 1, 120, 120, "") +
+        objectText(3, 1, 240, 120, "") + objectText(7, 2, 105, 30, "", true) +
+        objectText(8, 2, 225, 30, "", true) + objectText(9, 2, 400, 30, "", true);
+    const std::string missingModule =
+        objectText(1, 1, 0, 100, "VIDEO$@@$0$@@$1") + objectText(2, 3, 70, 100, "VIDEO$@@$1$@@$0") +
+        "integer t=zrObjectFactory( \"Transition\", \"Basic\", \"No Such Fade\", \"\" );\n"
+        "zrSetObjectMarkOut( t, \"00:00:01.00\" );\n"
+        "zrSetObjectSetting( t, \"Transition Direction\", 0 );\n"
+        "zrObjectAppConfigString( t, \"<ZR_EDITOR_DATA>$@@$TRANS$@@$-1$@@$$@@$\" );\n"
+        "zrInsertObject( t, 2, \"00:00:02.10\" );\n";
+    struct Case {
+        const char* what;
+        std::string script;
+        std::vector<int> starts;      // the clips', in frames
+        std::vector<int> transitions; // per clip: its transition's length, 0 for none
+        QStringList notices;
+    };
+    const Case cases[] = {
+        {"hand-written, as the editor lays it",
+         handWritten,
+         {0, 90, 180, 270},
+         {30, 30, 30, 0},
+         {}},
+        {"end to end, transitions over the joins, one on none",
+         endToEnd,
+         {0, 90, 180},
+         {30, 30, 0},
+         {"Test Fade (00:00:13.10)"}},
+        {"a transition whose module is missing", missingModule, {0, 70}, {30, 0}, {}},
+        // Last: the frame rate stays with the timeline.
+        {"hand-written at 25 frames a second", at25, {0, 75, 150, 225}, {25, 25, 25, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        notices.clear();
+        ASSERT_TRUE(loadScript(c.script)) << notifier.messages.join('|').toStdString();
+        QCoreApplication::processEvents();
+        const std::vector<IZRObject*> clips = chain();
+        ASSERT_EQ(clips.size(), c.starts.size());
+        for (size_t i = 0; i < clips.size(); ++i) {
+            EXPECT_EQ(start(clips[i]), c.starts[i]) << "clip " << i;
+            EXPECT_EQ(length(clips[i]), c.transitions[i]) << "clip " << i;
+            if (IZRObject* link = chainlinks::clip(clips[i])->linkedObject) {
+                EXPECT_EQ(start(link), c.starts[i + 1]) << "the transition of clip " << i;
+            }
+        }
+        // Every transition left on track 2 is one of the chain's.
+        int linked = 0;
+        for (int length : c.transitions)
+            linked += length > 0 ? 1 : 0;
+        EXPECT_EQ(count(2, true), linked);
+        EXPECT_EQ(notices, c.notices);
+        expectChain(c.what);
+    }
+    appState().mainWindow = nullptr;
 }
 
 TEST_F(ZRVeskEditorProject, AnUnclaimedTransitionIsTrimmedLikeATrackObject) {
@@ -346,7 +537,10 @@ TEST_F(ZRVeskEditorProject, AMissingFileKeepsTheProjectARejectedOneEmptiesIt) {
         loadScript("integer object1=zrObjectFactory( \"Solid Color\", \"\", \"\", \"\" );\n"
                    "zrInsertObject( object1, 1, \"00:00:00.00\" );\nthis is no script (\n"));
     EXPECT_EQ(notifier.messages,
-              QStringList({"Load error / An error occured during load process..."}));
+              QStringList({"Load error / An error occured during load process...\n" +
+                           QDir::toNativeSeparators(path("written.zrs")) +
+                           ", line 3: the file ends inside a statement"}))
+        << notifier.messages.join('|').toStdString();
     EXPECT_TRUE(editor->isEmpty());
     EXPECT_EQ(count(1, true), 0);
     EXPECT_EQ(endPosition(), 0);

@@ -77,33 +77,49 @@ TEST(ScriptMessages, FormsOfFailingScriptsWithTheirLines) {
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("\n@");
     broken.close();
+    // The host record also says where the run stopped and why: the first message's line and
+    // text, without the prefix and the line part.
     struct ErrorCase {
         const char* script;
         const char* errors;
+        int line;
+        const char* cause;
     };
     const ErrorCase cases[] = {
-        {"integer x;\n\nx = y;", "Script interpretator: unknown variable 'y'"}, // F
-        {"\nnothing(1);", "Script interpretator: unknown function 'nothing'."}, // G
-        {"\n\n#include \"absent.zrs\"", "Script interpretator: Cannot open include file: "
-                                        "'absent.zrs' (line 3)"}, // H
+        {"integer x;\n\nx = y;", "Script interpretator: unknown variable 'y'", 3,
+         "unknown variable 'y'"}, // F
+        {"\nnothing(1);", "Script interpretator: unknown function 'nothing'.", 2,
+         "unknown function 'nothing'"}, // G
+        {"\n\n#include \"absent.zrs\"",
+         "Script interpretator: Cannot open include file: 'absent.zrs' (line 3)", 3,
+         "Cannot open include file 'absent.zrs'"}, // H
         {"\n#include \"broken.zrs\"\nout(1) + @;",
          "Script interpretator: lexical error (line 2).\n"
          "Script interpretator: error in external script execution: file 'broken.zrs' (line 2)\n"
-         "Script interpretator: lexical error (line 3)."}, // J, D
+         "Script interpretator: lexical error (line 3).",
+         2, "lexical error"}, // J, D
         {"typedef struct {\n\n string s; Nothing n; } S;",
-         "Script interpretator: illegal structure field 'n' (line 3)"},          // K
-        {"integer x;\nx.1;", "Script interpretator: Syntax error..."},           // L
-        {"integer x;\n\nx = (x;", "Script interpretator: missing ')' (line 3)"}, // C
-        {"integer i;\nwhile (i < 1) {\n return; }", "Script interpretator: illegal expression. "
-                                                    "(line 3)"},           // E
-        {"integer x;\n\nx = 1 ];", "Script interpretator: Syntax error."}, // A
+         "Script interpretator: illegal structure field 'n' (line 3)", 3,
+         "illegal structure field 'n'"},                                                  // K
+        {"integer x;\nx.1;", "Script interpretator: Syntax error...", 2, "Syntax error"}, // L
+        {"integer x;\n\nx = (x;", "Script interpretator: missing ')' (line 3)", 3,
+         "missing ')'"}, // C
+        {"integer i;\nwhile (i < 1) {\n return; }",
+         "Script interpretator: illegal expression. (line 3)", 3, "illegal expression"},      // E
+        {"integer x;\n\nx = 1 ];", "Script interpretator: Syntax error.", 3, "Syntax error"}, // A
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.script);
         const ScriptRun r = runScript(c.script, false, 0, dir.path().toStdString());
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.errors, c.errors);
+        EXPECT_EQ(r.errorLine, c.line);
+        EXPECT_EQ(r.errorCause, c.cause);
     }
+    const ScriptRun fine = runScript("integer x;\nx = 1;");
+    EXPECT_TRUE(fine.ok);
+    EXPECT_EQ(fine.errorLine, 0);
+    EXPECT_EQ(fine.errorCause, "");
 }
 
 TEST(ScriptMessages, MemoryErrorsInsideConversions) {

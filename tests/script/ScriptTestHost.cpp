@@ -115,6 +115,8 @@ ScriptRun runScript(std::string_view text, bool allowGlobal, int persistentId,
     run.ok = scriptExecute(&host, text) == 1;
     gOutput = nullptr;
     run.errors = host.errorText;
+    run.errorLine = host.errorLine;
+    run.errorCause = host.errorCause;
     return run;
 }
 

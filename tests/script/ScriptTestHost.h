@@ -12,6 +12,8 @@ struct ScriptRun {
     bool ok = false;
     std::string output;
     std::string errors;
+    int errorLine = 0;      ///< the host record's, after the run
+    std::string errorCause; ///< likewise
 };
 
 /// Runs `text` with a fresh host record. `allowGlobal` lets `#global` define process-wide.

@@ -130,6 +130,14 @@ zrAddEffect(u, zrEffectFactory("Mask", "", ""));
 zrInsertObject(u, 100, "01:00:00.00");
 )zrs";
 
+// The text of kBuild as a project file; empty when it could not be made.
+std::string savedBuild() {
+    auto source = makeTimeline();
+    const std::string path = tempPath("whole.zrs");
+    if (!run(*source, kBuild) || !source->saveProject(path.c_str())) return {};
+    return readFile(path);
+}
+
 } // namespace
 
 // A saved timeline loads back into the same timeline, and saving that gives the same file.
@@ -300,7 +308,10 @@ integer t = zrObjectFactory( "Transition", "Basic", "No Such Wipe", "" );
 zrSetObjectSetting( t, "Transition Direction", 1 );
 zrInsertObject( t, 2, "00:00:01.00" );
 )zrs"));
-    ASSERT_EQ(hostRecord().events.size(), 2u);
+    // A transition is told by its module, which names it.
+    EXPECT_EQ(hostRecord().events,
+              (std::vector<std::pair<int, std::string>>{{5001, "C:\\clips\\beach xNx tab\t.avi"},
+                                                        {5002, "No Such Wipe"}}));
     auto* video1 = static_cast<ZRTrackList*>(timeline->track(1, true));
     auto* standIn = static_cast<ZRObject*>(static_cast<IZRObject*>(video1->first()));
     ASSERT_NE(standIn, nullptr);
@@ -340,14 +351,178 @@ zrInsertObject( t, 2, "00:00:01.00" );
     EXPECT_EQ(withoutTime(readFile(again)), withoutTime(saved));
 }
 
+// A file that does not run to its end is no project: binary data, a saved project cut short
+// anywhere (even between two statements), a last statement left open, an error at a middle line.
+// Each is refused with the line and the cause; those the text itself shows are refused before
+// they change anything. A whole file, closing line and all, loads.
+TEST_F(Project, FilesThatDoNotRunToTheirEndAreRefusedWithLineAndCause) {
+    const std::string whole = savedBuild();
+    ASSERT_FALSE(whole.empty());
+    const auto lineOf = [&](size_t offset) {
+        return 1 + int(std::count(whole.begin(), whole.begin() + long(offset), '\n'));
+    };
+    // Cut after the line feed that ends a statement in the middle of the file.
+    const size_t statementEnd = whole.find(";\r\n", whole.size() / 2) + 3;
+    const size_t closing = whole.find("// Projectfile contains");
+    const std::string cutShort = "the project ends before its closing line: the file was cut short";
+    const std::string openStatement = "the file ends inside a statement";
+
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string said; ///< the script output, "line N: cause"; empty: the file loads
+        bool refusedBeforeRunning = true;
+    };
+    const Case cases[] = {
+        {"garbage", std::string("garbage\0\1 not a project", 23),
+         "line 1: the file holds binary data, not project text"},
+        {"binary after a statement", std::string("zrClearTimeline();\n\0\xff\xfe", 22),
+         "line 2: the file holds binary data, not project text"},
+        {"half", whole.substr(0, whole.size() / 2),
+         "line " + std::to_string(lineOf(whole.rfind('\n', whole.size() / 2) + 1)) + ": " +
+             cutShort},
+        {"between statements", whole.substr(0, statementEnd),
+         "line " + std::to_string(lineOf(whole.rfind('\n', statementEnd - 3) + 1)) + ": " +
+             cutShort},
+        {"inside the closing line", whole.substr(0, closing + 30),
+         "line " + std::to_string(lineOf(closing)) + ": " + cutShort},
+        {"only the head", whole.substr(0, 120), "line 2: " + cutShort},
+        {"hand-written, last call left open",
+         "integer a = zrObjectFactory( \"Solid Color\", \"RGB(1,1,1)\", \"\", \"\" );\n"
+         "zrInsertObject( a, 1, \"00:00:00.00\" )\n",
+         "line 2: " + openStatement},
+        {"hand-written, cut in a name", "zrClearTimeline();\nzrSetObjectMa",
+         "line 2: " + openStatement},
+        {"hand-written, cut in a string", "zrClearTimeline();\nzrSetSetting( \"Fram",
+         "line 2: " + openStatement},
+        {"hand-written, error at a middle line",
+         "integer a = zrObjectFactory( \"Solid Color\", \"RGB(1,1,1)\", \"\", \"\" );\n"
+         "zrInsertObject( a, 1, \"00:00:00.00\" );\n"
+         "zrSetObjectMarkOut( a, ;\n"
+         "zrInsertObject( a, 3, \"00:00:05.00\" );\n",
+         "line 3: invalid function call syntax", false},
+        {"whole, no final line feed", whole.substr(0, whole.size() - 2), ""},
+        {"hand-written, ends with a block", "integer i = 0;\nwhile( i < 2 ) { i = i + 1; }\n", ""},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto timeline = makeTimeline();
+        ASSERT_TRUE(run(*timeline, "integer kept = zrObjectFactory( \"Solid Color\", "
+                                   "\"RGB(5,5,5)\", \"\", \"\" ); zrInsertObject( kept, 9, "
+                                   "\"00:00:00.00\" );"));
+        const std::string before = dump(*timeline);
+        const std::string file = tempPath("partial.zrs");
+        writeFile(file, c.text);
+        hostRecord().output.clear();
+        const bool loaded = timeline->runScriptFile(file.c_str(), false);
+        EXPECT_EQ(loaded, c.said.empty());
+        if (c.said.empty()) continue;
+        ASSERT_EQ(hostRecord().output.size(), 1u);
+        EXPECT_EQ(hostRecord().output[0], c.said);
+        if (c.refusedBeforeRunning) {
+            EXPECT_EQ(dump(*timeline), before);
+        }
+    }
+}
+
+// A stand-in takes whatever cut its original had, however late in the source (its own length
+// is no bound), and a save writes that cut again.
+TEST_F(Project, StandInsTakeTheCutsOfTheirOriginals) {
+    struct Cut {
+        const char* in;
+        const char* out;
+        const char* length;
+    };
+    const Cut cuts[] = {
+        {"00:10:00.00", "00:12:00.00", "00:02:00.00"},
+        {"01:10:00.10", "01:12:00.00", "00:01:59.20"},
+        {"12:00:00.00", "12:00:10.00", "00:00:10.00"},
+        {"00:00:01.00", "00:00:02.00", "00:00:01.00"},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.in);
+        const std::string block = std::string("integer a = zrObjectFactory( \"Import\", ") +
+                                  "\"DirectShow\", \"\", \"C:\\\\clips\\\\interview.avi\" );\n" +
+                                  " zrSetObjectMarkIn( a, \"" + cut.in + "\" );\n" +
+                                  "zrSetObjectMarkOut( a, \"" + cut.out + "\" );\n" +
+                                  "zrInsertObject( a, 1, \"00:00:04.00\" );\n";
+        auto timeline = makeTimeline();
+        ASSERT_TRUE(run(*timeline, block));
+        auto* track = static_cast<ZRTrackList*>(timeline->track(1, true));
+        ASSERT_EQ(track->count(), 1u);
+        auto* standIn = static_cast<ZRObject*>(static_cast<IZRObject*>(track->first()));
+        ASSERT_NE(standIn->original(), nullptr);
+        EXPECT_STREQ(standIn->markIn()->toText(), cut.in);
+        EXPECT_STREQ(standIn->markOut()->toText(), cut.out);
+        EXPECT_STREQ(standIn->duration()->toText(), cut.length);
+        EXPECT_STREQ(standIn->startPos()->toText(), "00:00:04.00");
+
+        const std::string path = tempPath("cut.zrs");
+        ASSERT_TRUE(timeline->saveProject(path.c_str()));
+        const std::string saved = readFile(path);
+        EXPECT_NE(saved.find(std::string(" zrSetObjectMarkIn( object1, \"") + cut.in + "\" );\r\n" +
+                             "zrSetObjectMarkOut( object1, \"" + cut.out + "\" );"),
+                  std::string::npos)
+            << saved;
+        auto again = makeTimeline();
+        ASSERT_TRUE(again->runScriptFile(path.c_str(), true));
+        EXPECT_EQ(dump(*again), dump(*timeline));
+    }
+}
+
+// A video effect whose module is not installed is kept, named after its module, as an effect
+// that draws nothing: the host is told, and a save writes it as it was, cuts included.
+TEST_F(Project, AMissingEffectIsKeptAndSavedAsItWas) {
+    auto timeline = makeTimeline();
+    ASSERT_TRUE(run(*timeline, R"zrs(
+integer a = zrObjectFactory( "Solid Color", "RGB(1,2,3)", "", "" );
+zrSetObjectMarkOut( a, "00:00:10.00" );
+integer e = zrEffectFactory( "Video Effect", "Colour", "Amber Haze" );
+zrAddEffect( a, e );
+zrSetEffectMarkIn( e, "00:00:02.00" );
+zrSetEffectMarkOut( e, "00:00:07.00" );
+zrInsertObject( a, 1, "00:00:00.00" );
+)zrs"));
+    EXPECT_EQ(hostRecord().events,
+              (std::vector<std::pair<int, std::string>>{{5003, "Amber Haze"}}));
+    auto* track = static_cast<ZRTrackList*>(timeline->track(1, true));
+    auto* clip = static_cast<ZRObject*>(static_cast<IZRObject*>(track->first()));
+    ASSERT_NE(clip->effects(), nullptr);
+    ASSERT_EQ(clip->effects()->count(), 1u);
+    auto* effect = static_cast<ZRModuleEffect*>(clip->effects()->first());
+    EXPECT_TRUE(effect->isStandIn());
+    EXPECT_TRUE(effect->hasVideo()) << "the effects after it still run";
+    EXPECT_STREQ(effect->name(), "Amber Haze");
+    EXPECT_STREQ(effect->markIn()->toText(), "00:00:02.00");
+    EXPECT_STREQ(effect->duration()->toText(), "00:00:05.00");
+
+    const std::string path = tempPath("haze.zrs");
+    ASSERT_TRUE(timeline->saveProject(path.c_str()));
+    const std::string saved = readFile(path);
+    EXPECT_NE(saved.find("=zrEffectFactory( \"Video Effect\", \"Colour\", \"Amber Haze\" );\r\n"
+                         "zrAddEffect( object1, effect1 );\r\n"
+                         "zrSetEffectMarkIn( effect1, \"00:00:02.00\" ); \r\n"
+                         "zrSetEffectMarkOut( effect1, \"00:00:07.00\" );"),
+              std::string::npos)
+        << saved;
+    // A copy of the clip keeps it too.
+    IZRObject* copy = timeline->duplicateObject(clip);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->effectList(), nullptr);
+    EXPECT_TRUE(static_cast<ZRModuleEffect*>(copy->effectList()->first())->isStandIn());
+    timeline->destroyObject(copy);
+
+    auto again = makeTimeline();
+    ASSERT_TRUE(again->runScriptFile(path.c_str(), true));
+    EXPECT_EQ(dump(*again), dump(*timeline));
+}
+
 // Whatever a project file holds, loading it fails cleanly or builds a consistent timeline that
 // saves and loads again.
 TEST_F(Project, HostileAndTruncatedFiles) {
-    auto source = makeTimeline();
-    ASSERT_TRUE(run(*source, kBuild));
-    const std::string path = tempPath("whole.zrs");
-    ASSERT_TRUE(source->saveProject(path.c_str()));
-    const std::string whole = readFile(path);
+    const std::string whole = savedBuild();
+    ASSERT_FALSE(whole.empty());
 
     auto timeline = makeTimeline();
     const std::string cut = tempPath("cut.zrs");

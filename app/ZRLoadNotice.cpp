@@ -1,0 +1,42 @@
+#include "app/ZRLoadNotice.h"
+
+#include "classes/helpers/ZRTextFormat.h"
+#include "editor/ZREngineEvents.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("ZRSBMainWindow", text);
+}
+
+} // namespace
+
+QString loadNoticeText(const QMap<int, QStringList>& misses) {
+    using What = ZRLoadFailedEvent::What;
+    const auto named = [&misses](What what) {
+        QStringList names = misses.value(int(what));
+        names.removeAll(QString());
+        names.removeDuplicates();
+        return names.isEmpty() ? QString() : QLatin1Char('\n') + nameListText(names);
+    };
+    QStringList parts;
+    if (misses.contains(int(What::Clip)))
+        parts << tr("One or more clips could not be loaded. Maybe they have\nbeen deleted or "
+                    "removed from their original position.\nBlank clips will be inserted into the "
+                    "project") +
+                     named(What::Clip);
+    if (misses.contains(int(What::Transition)))
+        parts << tr("These transitions are not installed. Blank ones keep their places, shown "
+                    "as cuts, and the project keeps them:") +
+                     named(What::Transition);
+    if (misses.contains(int(What::Effect)))
+        parts << tr("These effects are not installed. The project keeps them; they leave the "
+                    "picture as it is:") +
+                     named(What::Effect);
+    if (misses.contains(int(What::StrayTransition)))
+        parts << tr("These transitions lay on no join between two clips and were left out:") +
+                     named(What::StrayTransition);
+    return parts.join(QLatin1String("\n\n"));
+}
