@@ -225,8 +225,8 @@ void ZRSBMainWindow::gotoPosition(IZRPos* position, QWidget* sender) {
         m_previewFrame->gotoPosition(position, this);
     }
     if (!m_timeline || !position) return;
-    const double last = m_editor->endPosition() ? m_editor->endPosition()->toFrames() - 1 : 0;
-    if (last > 0) m_positionSlider->gotoPosition(position->toFrames() / last, sender);
+    const double last = m_editor->endPosition() ? zrFrameOf(m_editor->endPosition()) - 1 : 0;
+    if (last > 0) m_positionSlider->gotoPosition(zrFrameOf(position) / last, sender);
     if (m_currentPosition) m_currentPosition->assign(position);
 }
 

@@ -1,6 +1,7 @@
 // The storyboard's cell row: geometry queries, scroll and visible range, the time cursor's
 // cell and fraction, and the selection operations.
 
+#include "engine/api/IZRPos.h"
 #include "views/ZRStoryboard.h"
 
 #include "classes/widgets/ZRScrollBar.h"
@@ -217,17 +218,18 @@ void ZRStoryboard::moveCursorTo(IZRPos* position) {
     }
     IZRObject* last = m_editor->lastObject();
     IZRPos* end = m_editor->endPosition();
-    if (!last || !end || position->toFrames() < end->toFrames()) return;
+    if (!last || !end || zrFrameOf(position) < zrFrameOf(end)) return;
     auto* lastRecord = dynamic_cast<ZRVideoUserData*>(ZRUserData::of(last));
     auto* before =
         lastRecord ? dynamic_cast<ZRVideoUserData*>(ZRUserData::of(lastRecord->previous)) : nullptr;
     IZRObject* transition = before ? before->linkedObject : nullptr;
     if (!transition || !before->linkedPosition) return;
-    if (transition->endPos()->toFrames() != last->endPos()->toFrames()) return;
-    const double length = before->linkedPosition->toFrames();
+    if (zrFrameOf(transition->endPos()) != zrFrameOf(last->endPos())) return;
+    const double length = double(zrFrameOf(before->linkedPosition));
     if (!(length > 0)) return;
-    if (position->toFrames() - transition->duration()->toFrames() >= end->toFrames()) return;
-    const double f = (position->toFrames() - transition->startPos()->toFrames()) / length;
+    if (zrFrameOf(position) - zrFrameOf(transition->duration()) >= zrFrameOf(end)) return;
+    const double f =
+        (double(zrFrameOf(position)) - double(zrFrameOf(transition->startPos()))) / length;
     setCursorPosition(clipCount() - 1, f);
 }
 

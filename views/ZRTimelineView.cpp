@@ -6,6 +6,7 @@
 #include "classes/widgets/ZRScrollBar.h"
 #include "editor/ZRAppState.h"
 #include "editor/ZRVeskEditor.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
 #include "views/ZRTimelineTrack.h"
 
@@ -354,7 +355,7 @@ void ZRTimelineView::updateHorizontalRange() {
     int maximum = 0;
     if (m_editor->objectCount() > 0) {
         IZRPos* end = m_editor->endPosition();
-        const qint64 units = end ? m_scale.unitOfFrames(end->toFrames()) : 0;
+        const qint64 units = end ? m_scale.unitOfFrames(double(zrFrameOf(end))) : 0;
         maximum = int(std::min<qint64>(units, INT32_MAX));
     }
     {
