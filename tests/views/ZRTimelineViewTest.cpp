@@ -116,6 +116,28 @@ TEST_F(TimelineTest, RulerLabels) {
     EXPECT_EQ(view->rulerLabel(1), QStringLiteral("05f"));
 }
 
+// At 29.97 a tick's label reads the time of its frame as every other time of that frame reads:
+// the tick at 20 s is frame 599, which counted up from 0 would be 00:00:19.30.
+TEST_F(TimelineTest, RulerLabelsAtNtscRate) {
+    timeline->settings()->setDoubleSetting("Framerate", 29.97);
+    {
+        std::lock_guard lock(appState().lock);
+        appState().frameRate = 29.97;
+    }
+    makeView();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(editor.insertClip(clip("long.avi"), editor.objectCount()));
+    view->updateHorizontalRange();
+    while (view->zoomLevel() < 4)
+        view->slotZoomOut();
+    for (int i = 1; i < 12; ++i)
+        EXPECT_EQ(view->rulerLabel(i), QString::asprintf("%02ds", 5 * i)) << i;
+    EXPECT_EQ(view->rulerLabel(12), QStringLiteral("00:01:00.00"));
+    view->slotZoomOut();
+    EXPECT_EQ(view->rulerLabel(2), QStringLiteral("20s"));
+    EXPECT_EQ(view->rulerLabel(4), QStringLiteral("40s"));
+}
+
 // Clips without effects need no background rendering: their columns carry the strip, and the
 // columns past the project's end stay bare.
 TEST_F(TimelineTest, RenderStripStopsAtTheProjectEnd) {
