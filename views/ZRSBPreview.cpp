@@ -528,6 +528,7 @@ bool ZRSBPreview::startFilePreview(const QString& path) {
         return false;
     }
     m_filePreview = preview;
+    preview->addControl(m_slider);
     timecodeDisplay();
     connect(preview, &ZRFilePlayer::positionChanged, this,
             qOverload<qint64, qint64>(&ZRSBPreview::slotPositionChanged));

@@ -1,5 +1,6 @@
 #include "views/ZRTransportButtons.h"
 
+#include "views/ZRFilePlayer.h"
 #include "views/ZRSBPreview.h"
 #include "views/ZRSBPreviewFrame.h"
 
@@ -49,6 +50,10 @@ void ZRTransportButtons::lendToFilePreview() {
     if (loop) {
         loop->setEnabled(true);
         loop->setChecked(false);
+    }
+    if (ZRFilePlayer* player = preview->filePreview()) {
+        player->addControl(play);
+        player->addControl(loop);
     }
     if (play) connect(play, &QAbstractButton::toggled, preview, &ZRSBPreview::slotPlayToggled);
     if (loop)
