@@ -5,6 +5,7 @@
 #include "views/ZRSBPreviewFrame.h"
 
 #include <QAbstractButton>
+#include <QSignalBlocker>
 
 ZRTransportButtons::ZRTransportButtons(QObject* parent) : QObject(parent) {}
 
@@ -71,11 +72,16 @@ void ZRTransportButtons::giveBackFromFilePreview() {
     if (play && m_frame)
         connect(play, &QAbstractButton::toggled, m_frame, &ZRSBPreviewFrame::toggle_play_stop,
                 Qt::UniqueConnection);
+    releaseLoop();
 }
 
 void ZRTransportButtons::releaseLoop() {
     QAbstractButton* loop = m_buttons[Loop];
     ZRSBPreview* preview = m_frame ? m_frame->preview() : nullptr;
-    if (loop && preview)
-        disconnect(loop, &QAbstractButton::toggled, preview, &ZRSBPreview::slotLoopButtonToggled);
+    if (!loop || !preview) return;
+    disconnect(loop, &QAbstractButton::toggled, preview, &ZRSBPreview::slotLoopButtonToggled);
+    // The file's player had it from unchecked; it shows the project's loop again, which its
+    // clicks switch.
+    const QSignalBlocker block(loop);
+    loop->setChecked(preview->loopEnabled());
 }

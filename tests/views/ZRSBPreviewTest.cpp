@@ -594,6 +594,26 @@ TEST_F(ZRSBPreviewDropTest, StoppingAFilePreviewLeavesTheProjectStopped) {
     EXPECT_EQ(current(), 120);
 }
 
+// Loop is lent to a file's player unchecked; once the file is done it shows the project's loop
+// again, and a click on it switches the project's loop as it shows.
+TEST_F(ZRSBPreviewDropTest, AfterAFilePreviewLoopShowsTheProjectsLoop) {
+    makeProject();
+    QTest::mouseClick(loopButton, Qt::LeftButton);
+    ASSERT_TRUE(preview->loopEnabled());
+    ASSERT_TRUE(loopButton->isChecked());
+    drop(preview, {clipUrl()});
+    QPointer<ZRDSFilePreview> fp = qobject_cast<ZRDSFilePreview*>(preview->filePreview());
+    ASSERT_FALSE(fp.isNull());
+    EXPECT_FALSE(loopButton->isChecked());
+    QTest::mouseClick(playButton, Qt::LeftButton);
+    EXPECT_EVENTUALLY(fp.isNull());
+    EXPECT_TRUE(loopButton->isChecked());
+    EXPECT_TRUE(preview->loopEnabled());
+    QTest::mouseClick(loopButton, Qt::LeftButton);
+    EXPECT_FALSE(loopButton->isChecked());
+    EXPECT_FALSE(preview->loopEnabled());
+}
+
 TEST_F(ZRSBPreviewDropTest, AFileThatDoesNotOpenLeavesThePlayerAsItWas) {
     drop(preview, {QUrl::fromLocalFile(dir->filePath("missing.avi"))});
     EXPECT_EQ(preview->filePreview(), nullptr);
