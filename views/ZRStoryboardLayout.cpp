@@ -179,13 +179,8 @@ void ZRStoryboard::setCursorPosition(int cell, double fraction) {
 
     ZRAppState::Hub* hub = appState().hub;
     const bool otherClip = !hub || hub->currentObject() != clip;
-    if (otherClip || oldFraction != fraction) {
-        ZRScopedPos position(m_timeline->factory());
-        seekToObjectStart(clip, fraction, position);
-        if (otherClip) Q_EMIT objectChanged(clip, this);
-        Q_EMIT positionChanged(fraction, this);
-        Q_EMIT positionChanged(position.get(), this);
-    }
+    if (otherClip) Q_EMIT objectChanged(clip, this);
+    if (otherClip || oldFraction != fraction) announceCursor(clip);
 
     if (!m_draggingCursor) {
         int value = -1;
@@ -205,6 +200,13 @@ void ZRStoryboard::setCursorPosition(int cell, double fraction) {
         update(onScreen(old).intersected(m_cursorArea));
         update(onScreen(m_cursorRect).intersected(m_cursorArea));
     }
+}
+
+void ZRStoryboard::announceCursor(IZRObject* clip) {
+    ZRScopedPos position(m_timeline->factory());
+    seekToObjectStart(clip, m_currentFraction, position);
+    Q_EMIT positionChanged(m_currentFraction, this);
+    Q_EMIT positionChanged(position.get(), this);
 }
 
 void ZRStoryboard::moveCursorTo(IZRPos* position) {
@@ -239,8 +241,13 @@ void ZRStoryboard::followCurrentObject() {
     IZRObject* current = hub ? hub->currentObject() : nullptr;
     const int k = current && m_editor ? m_editor->indexOf(current) : -1;
     if (k >= 0) {
-        const QSignalBlocker blocker(this);
-        setCursorPosition(k, m_currentFraction);
+        {
+            const QSignalBlocker blocker(this);
+            setCursorPosition(k, m_currentFraction);
+        }
+        // The cursor stayed on its clip, which the move or copy may have put elsewhere in time:
+        // the player, its header and the slider go where the clip lies now.
+        announceCursor(current);
     } else if (m_currentCell >= n) {
         if (n > 0) setCursorPosition(n - 1, 0.0);
     } else {
