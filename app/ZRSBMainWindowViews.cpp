@@ -18,6 +18,7 @@
 #include "engine/api/IZRSettings.h"
 #include "engine/api/IZRTimeline.h"
 #include "output/ZRExportView.h"
+#include "views/ZRClipStatusText.h"
 #include "views/ZRSBPSlider.h"
 #include "views/ZRSBPreview.h"
 #include "views/ZRSBPreviewFrame.h"
@@ -209,11 +210,14 @@ void ZRSBMainWindow::updateContents(QWidget* sender) {
     m_producePage->syncMarksFromTimeline();
 }
 
-void ZRSBMainWindow::slotUpdateClip(QWidget* sender, IZRObject*) {
+void ZRSBMainWindow::slotUpdateClip(QWidget* sender, IZRObject* clip) {
     if (m_timelineView->isVisible())
         m_timelineView->slotUpdateContents(sender);
     else if (m_storyboard->isVisible())
         m_storyboard->slotUpdateContents(sender);
+    // The status bar may still show the clip's times from a hover before the trim: it shows them
+    // as the trim made them.
+    if (clip && m_timeline) statusBar()->showMessage(clipStatusText(m_timeline->factory(), clip));
 }
 
 void ZRSBMainWindow::gotoPosition(IZRPos* position, QWidget* sender) {
