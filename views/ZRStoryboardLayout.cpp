@@ -1,7 +1,6 @@
 // The storyboard's cell row: geometry queries, scroll and visible range, the time cursor's
 // cell and fraction, and the selection operations.
 
-#include "engine/api/IZRPos.h"
 #include "views/ZRStoryboard.h"
 
 #include "classes/widgets/ZRScrollBar.h"
@@ -10,6 +9,7 @@
 #include "editor/ZRUserData.h"
 #include "editor/ZRVeskEditor.h"
 #include "engine/api/IZRObject.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
 
 #include <QSignalBlocker>

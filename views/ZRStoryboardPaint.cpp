@@ -3,7 +3,6 @@
 // Everything is composed into the shared composed image in paintEvent; the time cursor is
 // blended over a copy of it, so the composed image never holds the cursor.
 
-#include "engine/api/IZRPos.h"
 #include "views/ZRStoryboard.h"
 
 #include "classes/painting/ZRImagePainting.h"
@@ -16,6 +15,7 @@
 #include "editor/ZRUserData.h"
 #include "editor/ZRVeskEditor.h"
 #include "engine/api/IZRObject.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
 
 #include <QPaintEvent>
