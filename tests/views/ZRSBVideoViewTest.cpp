@@ -19,6 +19,8 @@ class ProbeView : public ZRSBVideoView {
 public:
     using ZRSBVideoView::ZRSBVideoView;
     ~ProbeView() override { stopThread(); }
+    using ZRSBVideoView::startThread;
+    using ZRSBVideoView::stopThread;
 
     std::atomic<int> renders{0};
     std::atomic<bool> inside{false};
@@ -189,11 +191,13 @@ TEST_F(ZRSBVideoViewTest, PaintDuringALatchedRenderReturns) {
 // asked for while the thread still held it, the paint could come first, find the lock taken and
 // paint nothing, and the view went on showing the frame before under the new frame's time.
 TEST_F(ZRSBVideoViewTest, TheRepaintANewFrameAsksForFindsThePaintLockFree) {
-    Stage stage;
-    stage.view->setTimeline(timeline);
     std::mutex gate;
     std::condition_variable wake;
     bool asked = false, looked = false;
+    Stage stage(true);
+    // The painting thread starts again after the connection, so that it sees the connection
+    // and what the handler reads made before it.
+    stage.probe()->stopThread();
     QObject::connect(
         stage.view, &ZRSBVideoView::frameReady, stage.view,
         [&] {
@@ -204,6 +208,8 @@ TEST_F(ZRSBVideoViewTest, TheRepaintANewFrameAsksForFindsThePaintLockFree) {
             wake.wait(l, [&] { return looked; });
         },
         Qt::DirectConnection);
+    stage.probe()->startThread();
+    stage.view->setTimeline(timeline);
     stage.view->gotoPosition(clip(), pos(5), nullptr);
     bool heard = false;
     {
