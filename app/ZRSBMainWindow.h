@@ -178,6 +178,8 @@ public Q_SLOTS:
     void gotoPosition(double fraction, QWidget* sender);
     void gotoObject(IZRObject* object, QWidget* sender);
     void updateObject(IZRObject* object, QWidget* sender);
+    /// After a trimmer changed `object`'s marks: the visible view redraws, the status bar shows
+    /// the clip's new times.
     void slotUpdateClip(QWidget* sender, IZRObject* object);
     void slotAddCapturedFile(const QString& file);
     void draggingMode(bool on);

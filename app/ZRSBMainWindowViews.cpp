@@ -19,6 +19,7 @@
 #include "engine/api/IZRSettings.h"
 #include "engine/api/IZRTimeline.h"
 #include "output/ZRExportView.h"
+#include "views/ZRClipStatusText.h"
 #include "views/ZRSBPSlider.h"
 #include "views/ZRSBPreview.h"
 #include "views/ZRSBPreviewFrame.h"
@@ -211,11 +212,14 @@ void ZRSBMainWindow::updateContents(QWidget* sender) {
     m_producePage->syncMarksFromTimeline();
 }
 
-void ZRSBMainWindow::slotUpdateClip(QWidget* sender, IZRObject*) {
+void ZRSBMainWindow::slotUpdateClip(QWidget* sender, IZRObject* clip) {
     if (m_timelineView->isVisible())
         m_timelineView->slotUpdateContents(sender);
     else if (m_storyboard->isVisible())
         m_storyboard->slotUpdateContents(sender);
+    // The status bar may still show the clip's times from a hover before the trim: it shows them
+    // as the trim made them.
+    if (clip && m_timeline) statusBar()->showMessage(clipStatusText(m_timeline->factory(), clip));
 }
 
 void ZRSBMainWindow::gotoPosition(IZRPos* position, QWidget* sender) {
@@ -227,8 +231,8 @@ void ZRSBMainWindow::gotoPosition(IZRPos* position, QWidget* sender) {
         m_previewFrame->gotoPosition(position, this);
     }
     if (!m_timeline || !position) return;
-    const double last = m_editor->endPosition() ? m_editor->endPosition()->toFrames() - 1 : 0;
-    if (last > 0) m_positionSlider->gotoPosition(position->toFrames() / last, sender);
+    const double last = m_editor->endPosition() ? zrFrameOf(m_editor->endPosition()) - 1 : 0;
+    if (last > 0) m_positionSlider->gotoPosition(zrFrameOf(position) / last, sender);
     if (m_currentPosition) m_currentPosition->assign(position);
 }
 

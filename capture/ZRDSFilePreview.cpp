@@ -362,7 +362,11 @@ bool ZRDSFilePreview::eventFilter(QObject* watched, QEvent* e) {
         if (watched->isWidgetType() && press->button() == Qt::LeftButton &&
             press->timestamp() != m_lastPress) {
             m_lastPress = press->timestamp();
-            mousePressedAt(press->globalPosition().toPoint());
+            // The transport and the slider lent to the player drive it: a press there (play
+            // switched off, loop, a seek) is the player's own, not one outside it. Closing on it
+            // would hand play back to the project before the click ends, which then starts it.
+            if (!isControl(static_cast<QWidget*>(watched)))
+                mousePressedAt(press->globalPosition().toPoint());
         }
         return false;
     }

@@ -43,7 +43,7 @@ void ZRFrameRelay::wake() {
 
 void ZRFrameRelay::frameRendered(const IZRPos* position) {
     if (!position) return;
-    const ZRFramePosition copy{int(std::lround(position->toFrames())), position->framerate()};
+    const ZRFramePosition copy{int(zrFrameOf(position)), position->framerate()};
     std::lock_guard lock(relayMutex());
     if (!gRelay) return;
     gRelay->m_frames.push_back(copy);

@@ -50,7 +50,7 @@ private:
 
 /// Positions compare by their total frame count.
 inline bool earlier(const IZRPos* a, const IZRPos* b) {
-    return a->toFrames() < b->toFrames();
+    return zrFrameOf(a) < zrFrameOf(b);
 }
 
 /// `mark` moves by (to - from): later when `to` lies after `from`, earlier otherwise.

@@ -5,6 +5,7 @@
 #include "editor/ZRChainLinks.h"
 #include "editor/ZREngineKeys.h"
 #include "editor/ZRScopedPos.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
 
 #include <cmath>
@@ -116,9 +117,9 @@ IZRObject* ZRVeskEditor::lastObject() {
 }
 
 IZRObject* ZRVeskEditor::clipAtPosition(IZRPos* pos) {
-    if (!m_timeline || !pos || pos->toFrames() >= m_endPosition->toFrames()) return nullptr;
+    if (!m_timeline || !pos || zrFrameOf(pos) >= zrFrameOf(m_endPosition)) return nullptr;
     for (IZRObject* clip = m_firstClip; clip; clip = next(clip)) {
-        if (clip->endPos()->toFrames() >= pos->toFrames()) return clip;
+        if (zrFrameOf(clip->endPos()) >= zrFrameOf(pos)) return clip;
     }
     return nullptr;
 }
@@ -184,18 +185,18 @@ bool ZRVeskEditor::locatePosition(IZRPos* pos, int* index, double* fraction) {
     if (fraction) *fraction = 0.0;
     IZRObject* found = clipAtPosition(pos);
     if (!found) return false;
-    const double at = pos->toFrames();
-    const double start = found->startPos()->toFrames();
+    const double at = double(zrFrameOf(pos));
+    const double start = double(zrFrameOf(found->startPos()));
     IZRObject* before = previous(found);
     ZRVideoUserData* beforeRecord = clip(before);
     double offset, span;
     if (beforeRecord && beforeRecord->linkedObject && beforeRecord->linkedPosition) {
-        const double covered = start + beforeRecord->linkedPosition->toFrames();
+        const double covered = start + double(zrFrameOf(beforeRecord->linkedPosition));
         offset = at - covered;
-        span = found->endPos()->toFrames() - covered;
+        span = zrFrameOf(found->endPos()) - covered;
     } else {
         offset = at - start;
-        span = found->duration()->toFrames() - 1.0;
+        span = zrFrameOf(found->duration()) - 1.0;
     }
     // A one-frame clip, or one that the incoming transition wholly covers, has no span.
     if (fraction) *fraction = span > 0.0 ? offset / span : 0.0;

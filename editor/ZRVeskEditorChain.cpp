@@ -4,6 +4,7 @@
 #include "editor/ZREditorData.h"
 #include "editor/ZRScopedPos.h"
 #include "editor/ZRVeskEditor.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRSettings.h"
 #include "engine/api/IZRTimeline.h"
 #include "engine/api/ZREffectList.h"
@@ -99,7 +100,7 @@ void ZRVeskEditor::relayoutFrom(IZRObject* from) {
                 available->subtract(before->linkedPosition);
             if (earlier(available, length)) length->assign(available);
             if (earlier(following->duration(), length)) length->assign(following->duration());
-            if (length->toFrames() > 0) {
+            if (zrFrameOf(length) > 0) {
                 start->subtract(length);
                 placeTransition(currentRecord->linkedObject, start, length);
                 if (!currentRecord->linkedPosition)

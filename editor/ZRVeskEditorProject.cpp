@@ -7,6 +7,7 @@
 #include "editor/ZRNotifier.h"
 #include "editor/ZRScopedPos.h"
 #include "editor/ZRVeskEditor.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRSettings.h"
 #include "engine/api/IZRTimeline.h"
 #include "engine/api/ZREffectList.h"
@@ -29,7 +30,7 @@ QString translated(const char* text) {
 }
 
 long frames(const IZRPos* pos) {
-    return std::lround(pos->toFrames());
+    return zrFrameOf(pos);
 }
 
 struct OutputFormat {
@@ -116,7 +117,7 @@ void ZRVeskEditor::rebuildChain() {
     const std::vector<IZRObject*> bTrack = trackObjects(kClipTrackB, true);
     clips.insert(clips.end(), bTrack.begin(), bTrack.end());
     std::stable_sort(clips.begin(), clips.end(), [](IZRObject* a, IZRObject* b) {
-        return a->startPos()->toFrames() < b->startPos()->toFrames();
+        return zrFrameOf(a->startPos()) < zrFrameOf(b->startPos());
     });
 
     // Every object of track 2 carries a transition record, unattached until a clip claims it.

@@ -5,6 +5,7 @@
 #include "editor/ZRChainLinks.h"
 #include "editor/ZRScopedPos.h"
 #include "editor/ZRVeskEditor.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRSettings.h"
 #include "engine/api/IZRTimeline.h"
 #include "engine/api/ZREffect.h"
@@ -44,8 +45,8 @@ bool ZRVeskEditor::insertTrackObject(IZRPos* at, int track, bool video, IZRObjec
     lastFrame->decrement();
     bool kept = true;
     for (IZRObject* other : trackObjects(track, video)) {
-        if (other->endPos()->toFrames() <= lastFrame->toFrames()) continue;
-        if (other == object && other->startPos()->toFrames() > lastFrame->toFrames()) kept = false;
+        if (zrFrameOf(other->endPos()) <= zrFrameOf(lastFrame)) continue;
+        if (other == object && zrFrameOf(other->startPos()) > zrFrameOf(lastFrame)) kept = false;
         keepWithin(other, lastFrame);
     }
     return kept;
@@ -86,9 +87,9 @@ void ZRVeskEditor::trimTrackObject(IZRObject* object, IZRPos* newStart, IZRPos* 
 }
 
 void ZRVeskEditor::keepWithin(IZRObject* object, IZRPos* lastFrame) {
-    if (object->startPos()->toFrames() > lastFrame->toFrames()) {
+    if (zrFrameOf(object->startPos()) > zrFrameOf(lastFrame)) {
         destroyObject(object);
-    } else if (object->endPos()->toFrames() > lastFrame->toFrames()) {
+    } else if (zrFrameOf(object->endPos()) > zrFrameOf(lastFrame)) {
         ZRScopedPos start(factory(), object->startPos());
         trimTrackObject(object, start, lastFrame);
     }
@@ -101,12 +102,12 @@ void ZRVeskEditor::trimTracksToEnd() {
     chainEnd(end);
     for (auto [track, video] : kTracksWithinChain) {
         const std::vector<IZRObject*> objects = trackObjects(track, video);
-        if (objects.empty() || objects.back()->endPos()->toFrames() <= end->toFrames()) continue;
+        if (objects.empty() || zrFrameOf(objects.back()->endPos()) <= zrFrameOf(end)) continue;
         for (auto it = objects.rbegin(); it != objects.rend(); ++it)
             keepWithin(*it, end);
     }
     const std::vector<IZRObject*> endAudio = trackObjects(kEndAudioTrack, false);
-    if (!endAudio.empty() && endAudio.front()->endPos()->toFrames() != end->toFrames()) {
+    if (!endAudio.empty() && zrFrameOf(endAudio.front()->endPos()) != zrFrameOf(end)) {
         ZRScopedPos length(factory(), end);
         length->increment();
         m_timeline->setObjectMarkOut(endAudio.front(), length);

@@ -221,7 +221,10 @@ void ZRProfileDialog::slotSetProfile(int profile) {
     const bool ntsc = m_standard == 1;
     m_width = values.width;
     m_height = ntsc ? values.heightNtsc : values.heightPal;
-    m_rate = ntsc ? 30.0 : 25.0;
+    // The project counts in its media's frames: NTSC pictures come 29.97 a second (as the capture
+    // paths and the NTSC export profiles count them). At a round 30 every NTSC clip would be
+    // longer on the timeline than it is, by a frame every 33 seconds.
+    m_rate = ntsc ? 29.97 : 25.0;
     m_sampleRate = values.sampleRate;
     for (QButtonGroup* group : {m_bigGroup, m_iconGroup})
         if (QAbstractButton* button = group->button(profile)) button->setChecked(true);

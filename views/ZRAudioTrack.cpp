@@ -6,6 +6,7 @@
 #include "editor/ZRChainLinks.h"
 #include "editor/ZRUserData.h"
 #include "editor/ZRVeskEditor.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRSettings.h"
 #include "engine/api/IZRTimeline.h"
 #include "views/ZRTimelineScale.h"
@@ -248,8 +249,8 @@ IZRObject* ZRAudioTrack::objectAt(const QPoint& point, int* part) {
     if (!clip || !clip->hasAudio()) return nullptr;
     if (part) {
         const ZRObjectEdges edges =
-            objectEdges(scale(), clip->startPos()->toFrames(), clip->duration()->toFrames(),
-                        clip->endPos()->toFrames());
+            objectEdges(scale(), double(zrFrameOf(clip->startPos())),
+                        double(zrFrameOf(clip->duration())), double(zrFrameOf(clip->endPos())));
         *part = hitPart(x, edges, m_minEdgeWidth, m_startEdgeWidth, m_endEdgeWidth);
     }
     return clip;

@@ -3,6 +3,8 @@
 #include "classes/widgets/QSBWidget.h"
 #include "platform/playback/ZRPlaybackTypes.h"
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -22,6 +24,18 @@ public:
     /// The file's length, 0 without one open.
     virtual ZRMediaTime duration() const = 0;
 
+    /// Makes `control` (a transport button or the slider lent to this player) one of its own
+    /// controls: a press on it drives the player and is no press outside it.
+    void addControl(QWidget* control) {
+        if (control) m_controls.append(control);
+    }
+    /// True when `widget` is one of the controls or lies inside one.
+    bool isControl(const QWidget* widget) const {
+        for (const QPointer<QWidget>& control : m_controls)
+            if (control && (widget == control || control->isAncestorOf(widget))) return true;
+        return false;
+    }
+
 public Q_SLOTS:
     virtual void play() = 0;
     /// Stops and closes the window (which deletes it).
@@ -40,6 +54,9 @@ Q_SIGNALS:
     void positionChanged(qint64 position, qint64 duration);
     /// Emitted when playback stops, by the user or at the end of a play without loop.
     void previewStopped();
+
+private:
+    QList<QPointer<QWidget>> m_controls;
 };
 
 /// Makes a file player as a child of `parent`; the caller owns it until it closes.

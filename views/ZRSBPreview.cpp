@@ -6,6 +6,7 @@
 #include "editor/ZREngineKeys.h"
 #include "editor/ZRScopedPos.h"
 #include "editor/ZRVeskEditor.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
 #include "platform/playback/ZRPlaybackPipeline.h"
 #include "platform/playback/ZRVideoSurface.h"
@@ -101,7 +102,7 @@ IZRTimeline* ZRSBPreview::setTimeline(IZRTimeline* timeline) {
 
 void ZRSBPreview::readEnd() {
     IZRPos* end = m_timeline ? m_timeline->endPosition() : nullptr;
-    m_endFrames = end ? end->toFrames() : 0.0;
+    m_endFrames = end ? double(zrFrameOf(end)) : 0.0;
 }
 
 IZRPos* ZRSBPreview::editEnd() const {
@@ -112,7 +113,7 @@ IZRPos* ZRSBPreview::editEnd() const {
 
 bool ZRSBPreview::editEmpty() const {
     IZRPos* end = editEnd();
-    return !end || end->toFrames() <= 0;
+    return !end || zrFrameOf(end) <= 0;
 }
 
 void ZRSBPreview::setFractionOfEdit(IZRPos* target, double fraction) const {
@@ -158,7 +159,7 @@ void ZRSBPreview::pause() {
 void ZRSBPreview::playFromTo(IZRPos* from, IZRPos* to, bool loop) {
     if (!m_timeline || !m_current || m_playState == Playing) return;
     IZRPos* end = m_timeline->endPosition();
-    if (!end || end->toFrames() <= 0) return;
+    if (!end || zrFrameOf(end) <= 0) return;
     m_loopEnabled = loop;
     m_startPos->assign(from ? from : m_current);
     if (to) {
@@ -305,7 +306,7 @@ void ZRSBPreview::slotTimeout() {
 
 void ZRSBPreview::framerew() {
     if (m_playState == Playing || !m_current) return;
-    if (m_current->toFrames() > 0) {
+    if (zrFrameOf(m_current) > 0) {
         m_current->decrement();
         showCurrent();
         Q_EMIT atPosition(m_current, this);
@@ -315,7 +316,7 @@ void ZRSBPreview::framerew() {
 void ZRSBPreview::framefwd() {
     if (m_playState == Playing || !m_current || !m_timeline) return;
     IZRPos* end = m_timeline->endPosition();
-    if (end && m_current->toFrames() + 1 < end->toFrames()) {
+    if (end && zrFrameOf(m_current) + 1 < zrFrameOf(end)) {
         m_current->increment();
         showCurrent();
         Q_EMIT atPosition(m_current, this);
@@ -346,7 +347,7 @@ void ZRSBPreview::forward() {
         else
             result->assign(earlier(a2->endPos(), b2->endPos()) ? b2->startPos() : a2->startPos());
         IZRPos* end = m_timeline->endPosition();
-        if (end && result->toFrames() == end->toFrames()) result->decrement();
+        if (end && zrFrameOf(result) == zrFrameOf(end)) result->decrement();
     }
     jumpTo(result);
 }
@@ -356,8 +357,8 @@ void ZRSBPreview::rewind() {
     IZRObject* a = m_timeline->objectAt(1, m_current, true);
     IZRObject* b = m_timeline->objectAt(3, m_current, true);
     if (!a && !b) return;
-    const double current = m_current->toFrames();
-    auto at = [current](IZRObject* o) { return o->startPos()->toFrames() == current; };
+    const int64_t current = zrFrameOf(m_current);
+    auto at = [current](IZRObject* o) { return zrFrameOf(o->startPos()) == current; };
     ZRScopedPos result(m_timeline->factory());
     if (a && b) {
         if (!earlier(a->endPos(), b->endPos())) // B ends first or together
@@ -366,7 +367,7 @@ void ZRSBPreview::rewind() {
             result->assign(at(b) ? a->startPos() : b->startPos());
     } else {
         result->assign((a ? a : b)->startPos());
-        if (result->toFrames() == current && current > 0) result->decrement();
+        if (zrFrameOf(result) == current && current > 0) result->decrement();
     }
     IZRObject* x = m_timeline->objectAt(1, result, true);
     IZRObject* y = m_timeline->objectAt(3, result, true);
@@ -458,7 +459,7 @@ void ZRSBPreview::hide() {
 
 bool ZRSBPreview::renderFrame(const RenderRequest& request, IZRImage* target) {
     if (!request.enabled || !request.timeline || !request.position) return false;
-    if (request.position->toFrames() >= m_endFrames) return false;
+    if (double(zrFrameOf(request.position)) >= m_endFrames) return false;
     QImage wrapped(target->pixels(), target->width(), target->height(), target->stride(),
                    QImage::Format_RGB32);
     QPainter painter(&wrapped);
@@ -527,6 +528,7 @@ bool ZRSBPreview::startFilePreview(const QString& path) {
         return false;
     }
     m_filePreview = preview;
+    preview->addControl(m_slider);
     timecodeDisplay();
     connect(preview, &ZRFilePlayer::positionChanged, this,
             qOverload<qint64, qint64>(&ZRSBPreview::slotPositionChanged));

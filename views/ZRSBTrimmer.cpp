@@ -10,6 +10,7 @@
 #include "editor/ZRClipMarks.h"
 #include "editor/ZREngineKeys.h"
 #include "editor/ZRUserData.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
 #include "views/ZRSBVideoView.h"
 
@@ -171,7 +172,7 @@ void ZRSBTrimmer::setTimeline(IZRTimeline* timeline) {
 }
 
 double ZRSBTrimmer::lengthOf(IZRObject* clip) const {
-    return clip ? clip->sourceLength()->toFrames() - 1.0 : 0.0;
+    return clip ? double(zrFrameOf(clip->sourceLength())) - 1.0 : 0.0;
 }
 
 void ZRSBTrimmer::positionAlong(IZRObject* clip, double fraction, IZRPos* out) const {
@@ -183,7 +184,7 @@ void ZRSBTrimmer::positionAlong(IZRObject* clip, double fraction, IZRPos* out) c
 
 double ZRSBTrimmer::fractionOf(IZRPos* position, IZRObject* clip) const {
     const double len = lengthOf(clip);
-    return len > 0 ? position->toFrames() / len : 0.0;
+    return len > 0 ? double(zrFrameOf(position)) / len : 0.0;
 }
 
 double ZRSBTrimmer::fractionFrom(ZRSlider* slider, double value) const {
@@ -201,7 +202,7 @@ void ZRSBTrimmer::setSliderMinimum(ZRSlider* slider, double fraction) {
 void ZRSBTrimmer::applySteps(ZRSlider* slider, IZRObject* clip) {
     const double len = lengthOf(clip);
     if (len <= 0 || !m_oneSecond) return;
-    slider->setSteps(1.0 / len, m_oneSecond->toFrames() / len);
+    slider->setSteps(1.0 / len, double(zrFrameOf(m_oneSecond)) / len);
 }
 
 void ZRSBTrimmer::setCurrentEnabled(bool on) {
@@ -398,16 +399,16 @@ void ZRSBTrimmer::setMarkInOut(ZRSlider* slider, double value) {
             Q_EMIT markInChanged(this, clip);
         }
     } else {
-        const bool wasWithin =
-            current && *mainPos >= clip->startPos() && *mainPos <= clip->endPos();
+        const bool wasWithin = current && zrFrameOf(mainPos) >= zrFrameOf(clip->startPos()) &&
+                               zrFrameOf(mainPos) <= zrFrameOf(clip->endPos());
         if (m_side == 0) {
             editor->setClipMarkIn(clip, mark);
             Q_EMIT refreshSlider();
             Q_EMIT markInChanged(this, clip);
             IZRPos* q = mainPos;
-            if (!wasWithin || *mainPos < clip->startPos())
+            if (!wasWithin || zrFrameOf(mainPos) < zrFrameOf(clip->startPos()))
                 q = clip->startPos();
-            else if (*mainPos > clip->endPos())
+            else if (zrFrameOf(mainPos) > zrFrameOf(clip->endPos()))
                 q = clip->endPos();
             Q_EMIT positionChanged(q, this);
             showCurrent(clip->markIn());
@@ -418,8 +419,9 @@ void ZRSBTrimmer::setMarkInOut(ZRSlider* slider, double value) {
             editor->setClipMarkOut(clip, mark);
             Q_EMIT refreshSlider();
             Q_EMIT markOutChanged(this, clip);
-            const bool stillWithin =
-                wasWithin && *mainPos >= clip->startPos() && *mainPos <= clip->endPos();
+            const bool stillWithin = wasWithin &&
+                                     zrFrameOf(mainPos) >= zrFrameOf(clip->startPos()) &&
+                                     zrFrameOf(mainPos) <= zrFrameOf(clip->endPos());
             Q_EMIT positionChanged(stillWithin ? mainPos : clip->endPos(), this);
             showCurrent(shown);
             factory->destroyPos(shown);
@@ -437,7 +439,9 @@ void ZRSBTrimmer::slotMarkButtonClicked() {
     IZRObject* clip = m_current;
     if (!m_timeline || !editor || !clip || !position) return;
     // Only a position within the clip names one of its frames.
-    if (*position < clip->startPos() || *position > clip->endPos()) return;
+    if (zrFrameOf(position) < zrFrameOf(clip->startPos()) ||
+        zrFrameOf(position) > zrFrameOf(clip->endPos()))
+        return;
     IZRObjectFactory* factory = m_timeline->factory();
     IZRPos* mark = factory->createPos();
     mark->assign(position);

@@ -176,6 +176,13 @@ void ZRSBVideoView::run() {
 }
 
 void ZRSBVideoView::renderPass() {
+    // The repaint the pass asks for is asked for once the paint lock is free again: asked for
+    // while the pass still held it, the paint could come first, find the lock taken and be
+    // skipped, and the widget went on showing the picture before (under the time of the new one).
+    if (renderLocked()) Q_EMIT frameReady();
+}
+
+bool ZRSBVideoView::renderLocked() {
     std::lock_guard paint(m_paint);
     RenderRequest request;
     PositionValues requested;
@@ -213,7 +220,7 @@ void ZRSBVideoView::renderPass() {
             m_frontValid = drawn;
         }
     }
-    if (current) Q_EMIT frameReady();
+    return current;
 }
 
 bool ZRSBVideoView::renderFrame(const RenderRequest& request, IZRImage* target) {

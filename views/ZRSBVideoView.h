@@ -19,14 +19,16 @@ class IZRTimeline;
 /// The GUI side records what is to be shown (timeline, object, position, size) under the state
 /// lock, counts the request and wakes the thread. The thread takes a snapshot of that state
 /// under the state lock, renders with `renderFrame` into the back one of two engine images,
-/// swaps them under the state lock and queues a repaint; a frame whose request is older than
-/// the latest one is dropped. `paintEvent` alone paints the widget: the front image, or the
-/// skin background (tinted while `tintBackground` is set) when no frame is shown.
+/// swaps them under the state lock and, once it has let the paint lock go, queues a repaint; a
+/// frame whose request is older than the latest one is dropped. `paintEvent` alone paints the
+/// widget: the front image, or the skin background (tinted while `tintBackground` is set) when
+/// no frame is shown.
 ///
 /// Locks: the paint lock (`lock`/`tryLock`/`unlock`) is held by the thread for a whole render
 /// pass and by every painting; the state lock guards the fields below. Where both are taken, the
-/// paint lock comes first. The paint handler never blocks on the paint lock. The widget's own
-/// slots and handlers run on the GUI thread.
+/// paint lock comes first. The paint handler never blocks on the paint lock: a paint that finds
+/// it taken paints nothing, and the pass that holds it (or a later one) queues the repaint after
+/// letting it go. The widget's own slots and handlers run on the GUI thread.
 ///
 /// A subclass that overrides `renderFrame` calls `stopThread()` first thing in its destructor,
 /// so that the thread never runs a render step of a half-destroyed object.
@@ -104,7 +106,11 @@ Q_SIGNALS:
 
 private:
     void run();
+    /// One render pass, then, with the paint lock released, the repaint when its frame is the
+    /// latest asked for.
     void renderPass();
+    /// The pass under the paint lock; true when its frame is the latest asked for.
+    bool renderLocked();
     /// Marks a repaint pending and wakes the thread; the caller holds the state lock.
     void requestLocked();
     void paintBackground(QPainter& painter, const QRegion& region, bool tint);

@@ -145,7 +145,8 @@ public:
     virtual void moveCursorTo(IZRPos* position);
     /// Puts the time cursor at `fraction` of cell `cell` and tells the views when it moved.
     virtual void setCursorPosition(int cell, double fraction);
-    /// After a move or copy of cells: the cursor follows the main window's current clip.
+    /// After a move or copy of cells: the cursor follows the main window's current clip, and
+    /// the views hear where that clip lies now.
     void followCurrentObject();
 
 Q_SIGNALS:
@@ -194,6 +195,9 @@ protected:
     void updateHoverCursor();
 
 private:
+    /// Tells the views the cursor's position: `currentFraction` of `clip` (a clip with a
+    /// timeline).
+    void announceCursor(IZRObject* clip);
     /// The mark bar's four layers, copied out of their file with their offsets.
     struct MarkBarImages {
         enum { Frame, InactiveFill, Foreground, Background, Count };

@@ -9,6 +9,7 @@
 #include "editor/ZRUserData.h"
 #include "editor/ZRVeskEditor.h"
 #include "engine/api/IZRObject.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
 
 #include <QSignalBlocker>
@@ -178,13 +179,8 @@ void ZRStoryboard::setCursorPosition(int cell, double fraction) {
 
     ZRAppState::Hub* hub = appState().hub;
     const bool otherClip = !hub || hub->currentObject() != clip;
-    if (otherClip || oldFraction != fraction) {
-        ZRScopedPos position(m_timeline->factory());
-        seekToObjectStart(clip, fraction, position);
-        if (otherClip) Q_EMIT objectChanged(clip, this);
-        Q_EMIT positionChanged(fraction, this);
-        Q_EMIT positionChanged(position.get(), this);
-    }
+    if (otherClip) Q_EMIT objectChanged(clip, this);
+    if (otherClip || oldFraction != fraction) announceCursor(clip);
 
     if (!m_draggingCursor) {
         int value = -1;
@@ -206,6 +202,13 @@ void ZRStoryboard::setCursorPosition(int cell, double fraction) {
     }
 }
 
+void ZRStoryboard::announceCursor(IZRObject* clip) {
+    ZRScopedPos position(m_timeline->factory());
+    seekToObjectStart(clip, m_currentFraction, position);
+    Q_EMIT positionChanged(m_currentFraction, this);
+    Q_EMIT positionChanged(position.get(), this);
+}
+
 void ZRStoryboard::moveCursorTo(IZRPos* position) {
     if (!position || !m_editor || !m_timeline) return;
     m_projectEmpty = !hasClips();
@@ -217,17 +220,18 @@ void ZRStoryboard::moveCursorTo(IZRPos* position) {
     }
     IZRObject* last = m_editor->lastObject();
     IZRPos* end = m_editor->endPosition();
-    if (!last || !end || position->toFrames() < end->toFrames()) return;
+    if (!last || !end || zrFrameOf(position) < zrFrameOf(end)) return;
     auto* lastRecord = dynamic_cast<ZRVideoUserData*>(ZRUserData::of(last));
     auto* before =
         lastRecord ? dynamic_cast<ZRVideoUserData*>(ZRUserData::of(lastRecord->previous)) : nullptr;
     IZRObject* transition = before ? before->linkedObject : nullptr;
     if (!transition || !before->linkedPosition) return;
-    if (transition->endPos()->toFrames() != last->endPos()->toFrames()) return;
-    const double length = before->linkedPosition->toFrames();
+    if (zrFrameOf(transition->endPos()) != zrFrameOf(last->endPos())) return;
+    const double length = double(zrFrameOf(before->linkedPosition));
     if (!(length > 0)) return;
-    if (position->toFrames() - transition->duration()->toFrames() >= end->toFrames()) return;
-    const double f = (position->toFrames() - transition->startPos()->toFrames()) / length;
+    if (zrFrameOf(position) - zrFrameOf(transition->duration()) >= zrFrameOf(end)) return;
+    const double f =
+        (double(zrFrameOf(position)) - double(zrFrameOf(transition->startPos()))) / length;
     setCursorPosition(clipCount() - 1, f);
 }
 
@@ -237,8 +241,13 @@ void ZRStoryboard::followCurrentObject() {
     IZRObject* current = hub ? hub->currentObject() : nullptr;
     const int k = current && m_editor ? m_editor->indexOf(current) : -1;
     if (k >= 0) {
-        const QSignalBlocker blocker(this);
-        setCursorPosition(k, m_currentFraction);
+        {
+            const QSignalBlocker blocker(this);
+            setCursorPosition(k, m_currentFraction);
+        }
+        // The cursor stayed on its clip, which the move or copy may have put elsewhere in time:
+        // the player, its header and the slider go where the clip lies now.
+        announceCursor(current);
     } else if (m_currentCell >= n) {
         if (n > 0) setCursorPosition(n - 1, 0.0);
     } else {

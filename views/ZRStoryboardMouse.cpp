@@ -10,6 +10,7 @@
 #include "editor/ZRVeskEditor.h"
 #include "engine/api/IZRObject.h"
 #include "engine/api/IZRTimeline.h"
+#include "views/ZRClipStatusText.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -53,18 +54,7 @@ void ZRStoryboard::updateHoverCursor() {
 
 QString ZRStoryboard::hoverText(int cell) const {
     IZRObject* clip = clipAt(cell);
-    if (!clip || !m_timeline) return QString();
-    IZRObjectFactory* factory = m_timeline->factory();
-    const auto text = [&](IZRPos* source, int lessFrames) {
-        ZRScopedPos p(factory, source);
-        if (lessFrames) p->decrement();
-        return QString::fromUtf8(p->toText());
-    };
-    return QStringLiteral("[") + QString::fromUtf8(clip->name()) + QStringLiteral("] ") +
-           tr("start:") + ' ' + text(clip->startPos(), 0) + ' ' + tr("end:") + ' ' +
-           text(clip->endPos(), 0) + ' ' + tr("duration:") + ' ' + text(clip->duration(), 0) + ' ' +
-           tr("mark-in:") + ' ' + text(clip->markIn(), 0) + ' ' + tr("mark-out:") + ' ' +
-           text(clip->markOut(), 1);
+    return clip && m_timeline ? clipStatusText(m_timeline->factory(), clip) : QString();
 }
 
 void ZRStoryboard::mousePressEvent(QMouseEvent* e) {

@@ -15,6 +15,7 @@
 #include "editor/ZRUserData.h"
 #include "editor/ZRVeskEditor.h"
 #include "engine/api/IZRObject.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
 
 #include <QPaintEvent>
@@ -213,8 +214,8 @@ void ZRStoryboard::drawMarkBar(QImage& image, const QRegion& clip, const QRect& 
     const QImage& fg = m.image[MarkBarImages::Foreground];
     const int w = fg.width() - 1;
     const G::MarkSpan span =
-        G::markSpan(object->markIn()->toFrames(), object->markOut()->toFrames() - 1.0,
-                    object->sourceLength()->toFrames() - 1.0, w);
+        G::markSpan(double(zrFrameOf(object->markIn())), double(zrFrameOf(object->markOut())) - 1.0,
+                    double(zrFrameOf(object->sourceLength())) - 1.0, w);
     int xIn = span.in;
     int xOut = span.out;
     const QPoint anchor = bar.topLeft();
@@ -247,7 +248,7 @@ void ZRStoryboard::drawRenderBar(QImage& image, const QRegion& clip, const QRect
         const double t = start + msPerPixel * (x - bar.left());
         position->setMilliseconds(unsigned(std::max(0.0, t)));
         // Neighbouring columns often fall on one frame: ask the engine once per frame.
-        const double frame = position->toFrames();
+        const double frame = double(zrFrameOf(position));
         if (frame != lastFrame) {
             state = m_timeline->renderStateAt(position);
             lastFrame = frame;

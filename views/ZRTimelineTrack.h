@@ -168,11 +168,11 @@ public:
     /// DragMove while the dropped object is moved from its old place.
     void setMouseState(int state) { m_mouseState = state; }
 
-    /// The status-bar text for the object under the pointer.
-    static QString hoverText(IZRObject* object);
-    /// The status-bar text of a running trim; empty without a trimmed object.
-    static QString trimText(IZRObject* object, IZRPos* trimStart, IZRPos* trimEnd, IZRPos* markIn,
-                            IZRPos* markOut);
+    /// The status-bar text for the object under the pointer; empty without a timeline.
+    QString hoverText(IZRObject* object) const;
+    /// The status-bar text of a running trim; empty without a trimmed object or a timeline.
+    QString trimText(IZRObject* object, IZRPos* trimStart, IZRPos* trimEnd, IZRPos* markIn,
+                     IZRPos* markOut) const;
 
     /// Makes the drag that `startMoveDrag` runs from a source widget under a name; tests and
     /// fuzz targets play the drag through it. An empty function restores the real drag.

@@ -6,6 +6,7 @@
 #include "editor/ZRUserData.h"
 #include "editor/ZRVeskEditor.h"
 #include "editor/ZRVeskEditorDrag.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
 #include "views/ZRRenderPause.h"
 #include "views/ZRTimelinePlacement.h"
@@ -43,7 +44,7 @@ bool dragging(int state) {
 }
 
 double framesOf(IZRPos* pos) {
-    return pos ? pos->toFrames() : 0.0;
+    return pos ? double(zrFrameOf(pos)) : 0.0;
 }
 
 } // namespace
@@ -106,8 +107,9 @@ IZRObject* ZRTimelineTrack::engineObjectAt(const QPoint& point, int* part, int m
     m_timeline->factory()->destroyPos(at);
     if (!o) return nullptr;
     if (part) {
-        const ZRObjectEdges edges = objectEdges(scale(), o->startPos()->toFrames(),
-                                                o->duration()->toFrames(), o->endPos()->toFrames());
+        const ZRObjectEdges edges =
+            objectEdges(scale(), double(zrFrameOf(o->startPos())), double(zrFrameOf(o->duration())),
+                        double(zrFrameOf(o->endPos())));
         *part = hitPart(x, edges, minWidth, startWidth, endWidth);
     }
     return o;
@@ -175,17 +177,17 @@ bool ZRTimelineTrack::trimInput(ZRTrimInput* in, const QPoint& point) {
     IZRObject* prev = i > 0 ? objectAtIndex(i - 1) : nullptr;
     IZRObject* next = i >= 0 ? objectAtIndex(i + 1) : nullptr;
     in->edge = m_trimEdge;
-    in->start = t->startPos()->toFrames();
-    in->end = t->endPos()->toFrames();
-    in->duration = t->duration()->toFrames();
+    in->start = double(zrFrameOf(t->startPos()));
+    in->end = double(zrFrameOf(t->endPos()));
+    in->duration = double(zrFrameOf(t->duration()));
     in->markIn = framesOf(t->markIn());
     in->markOut = framesOf(t->markOut());
     in->sourceLength = framesOf(t->sourceLength());
-    in->trimStart = m_trimStart->toFrames();
-    in->trimEnd = m_trimEnd->toFrames();
-    in->minPos = prev ? prev->endPos()->toFrames() + 1.0 : 0.0;
+    in->trimStart = double(zrFrameOf(m_trimStart));
+    in->trimEnd = double(zrFrameOf(m_trimEnd));
+    in->minPos = prev ? double(zrFrameOf(prev->endPos())) + 1.0 : 0.0;
     if (next)
-        in->maxPos = next->startPos()->toFrames() - 1.0;
+        in->maxPos = double(zrFrameOf(next->startPos())) - 1.0;
     else if (m_clipTrack)
         in->maxPos = in->sourceLength - in->markOut + in->end;
     else
@@ -268,8 +270,8 @@ void ZRTimelineTrack::commitTrim() {
 
 void ZRTimelineTrack::finishTrim(IZRObject* object, IZRPos* start, IZRPos* end) {
     if (object && start && end && m_editor &&
-        (start->toFrames() != object->startPos()->toFrames() ||
-         end->toFrames() != object->endPos()->toFrames()))
+        (zrFrameOf(start) != zrFrameOf(object->startPos()) ||
+         zrFrameOf(end) != zrFrameOf(object->endPos())))
         m_editor->trimTrackObject(object, start, end);
     clearTrim();
 }
@@ -366,7 +368,7 @@ void ZRTimelineTrack::DragMoveEvent(QDragMoveEvent* e) {
                 gapEnd = end + framesOf(m_dropEnd) + 1.0 - framesOf(m_dropStart) - 1.0;
             const ZRPlacementInput in = placementInput();
             const ZRDropSpot spot = placeInGap(in.objects, moving ? in.dropIndex : -1, pointer,
-                                               gapEnd, m_dropObject->duration()->toFrames());
+                                               gapEnd, double(zrFrameOf(m_dropObject->duration())));
             if (spot.valid) {
                 setFrames(m_dropStart, spot.start);
                 setFrames(m_dropEnd, spot.end);
@@ -413,7 +415,7 @@ void ZRTimelineTrack::DragDropEvent(QDropEvent*) {
     {
         const ZRRenderPause pause(m_timeline);
         // The mark-out that makes the object exactly as long as its place.
-        setFrames(newOut, newOut->toFrames() + 1.0 - start->toFrames() + framesOf(o->markIn()));
+        setFrames(newOut, framesOf(newOut) + 1.0 - framesOf(start) + framesOf(o->markIn()));
         if (state != 4) m_timeline->setObjectMarkOut(o, newOut);
         if (state == 6) {
             (void)insertOrDestroy(start, o);

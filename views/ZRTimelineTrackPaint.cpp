@@ -1,7 +1,10 @@
 #include "classes/painting/ZRImagePainting.h"
 #include "classes/text/ZRTextImage.h"
+#include "editor/ZRScopedPos.h"
 #include "editor/ZRUserData.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
+#include "views/ZRClipStatusText.h"
 #include "views/ZRTimelineScale.h"
 #include "views/ZRTimelineTrack.h"
 #include "views/ZRTimelineView.h"
@@ -18,15 +21,6 @@ QString tr(const char* text) {
 
 QString timecode(IZRPos* pos) {
     return pos ? QString::fromLatin1(pos->toText()) : QString();
-}
-
-/// "HH:MM:SS.FF" of a frame count, negative counts shown as 0.
-QString framesTimecode(int64_t frames, double rate) {
-    const int64_t perSecond = std::max<int64_t>(1, int64_t(rate + 0.5));
-    const int64_t f = std::max<int64_t>(0, frames);
-    const int64_t seconds = f / perSecond;
-    return QString::asprintf("%.2i:%.2i:%.2i.%.2i", int(seconds / 3600), int(seconds / 60 % 60),
-                             int(seconds % 60), int(f % perSecond));
 }
 
 } // namespace
@@ -87,21 +81,21 @@ ZRPlacementInput ZRTimelineTrack::placementInput() {
     for (int i = 0; i < int(list.size()); ++i) {
         IZRObject* o = list[size_t(i)];
         ZRUserData* data = ZRUserData::of(o);
-        in.objects.push_back(
-            {o->startPos()->toFrames(), o->duration()->toFrames(), data ? data->number : -1});
+        in.objects.push_back({double(zrFrameOf(o->startPos())), double(zrFrameOf(o->duration())),
+                              data ? data->number : -1});
         if (o == m_dropObject) in.dropIndex = i;
         if (o == m_trimObject) in.trimIndex = i;
     }
     in.dropActive = m_dropObject && m_dropValid && m_dropStart && m_dropEnd;
     if (in.dropActive) {
-        in.dropStart = m_dropStart->toFrames();
-        in.dropEnd = m_dropEnd->toFrames();
+        in.dropStart = double(zrFrameOf(m_dropStart));
+        in.dropEnd = double(zrFrameOf(m_dropEnd));
     }
     in.ripple = m_rippleInsert;
     in.moving = m_mouseState == DragMove;
     if (m_trimObject && m_trimStart && m_trimEnd) {
-        in.trimStart = m_trimStart->toFrames();
-        in.trimEnd = m_trimEnd->toFrames();
+        in.trimStart = double(zrFrameOf(m_trimStart));
+        in.trimEnd = double(zrFrameOf(m_trimEnd));
     } else {
         in.trimIndex = -1;
     }
@@ -123,27 +117,19 @@ void ZRTimelineTrack::paint(const QRegion& region, QImage* target, const QPoint&
     }
 }
 
-QString ZRTimelineTrack::hoverText(IZRObject* object) {
-    if (!object) return QString();
-    IZRPos* markOut = object->markOut();
-    // The stored mark-out is one past the last frame shown.
-    const QString shownOut =
-        markOut ? framesTimecode(int64_t(markOut->toFrames()) - 1, markOut->framerate())
-                : QString();
-    return QStringLiteral("[") + QString::fromUtf8(object->name()) + QStringLiteral("] ") +
-           tr("start:") + ' ' + timecode(object->startPos()) + ' ' + tr("end:") + ' ' +
-           timecode(object->endPos()) + ' ' + tr("duration:") + ' ' + timecode(object->duration()) +
-           ' ' + tr("mark-in:") + ' ' + timecode(object->markIn()) + ' ' + tr("mark-out:") + ' ' +
-           shownOut;
+QString ZRTimelineTrack::hoverText(IZRObject* object) const {
+    return m_timeline ? clipStatusText(m_timeline->factory(), object) : QString();
 }
 
 QString ZRTimelineTrack::trimText(IZRObject* object, IZRPos* trimStart, IZRPos* trimEnd,
-                                  IZRPos* markIn, IZRPos* markOut) {
-    if (!object) return QString();
+                                  IZRPos* markIn, IZRPos* markOut) const {
+    if (!object || !m_timeline) return QString();
     QString duration;
-    if (markIn && markOut)
-        duration =
-            framesTimecode(int64_t(markOut->toFrames() - markIn->toFrames()), markOut->framerate());
+    if (markIn && markOut) {
+        ZRScopedPos length(m_timeline->factory(), markOut);
+        length->subtract(markIn);
+        duration = timecode(length);
+    }
     return tr("[%1]: start: %2, end: %3, mark in: %4, mark out: %5, duration: %6, maxDuration: "
               "%7")
         .arg(QString::fromUtf8(object->name()), timecode(trimStart), timecode(trimEnd),

@@ -6,6 +6,7 @@
 #include "classes/widgets/ZRScrollBar.h"
 #include "editor/ZRAppState.h"
 #include "editor/ZRVeskEditor.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
 #include "views/ZRTimelineTrack.h"
 
@@ -222,6 +223,9 @@ void ZRTimelineView::setPosFrames(IZRPos* pos, qint64 frames) const {
     if (!pos) return;
     pos->set(0, 0, 0, 0, m_scale.framerate());
     pos->addFrames(int(std::clamp<qint64>(frames, 0, INT32_MAX)));
+    // Counted up from 0 at 29.97, frame 599 reads 00:00:19.30; normalised it reads 00:00:20.00,
+    // as the clips' own positions spell it, so that the cursor and the ruler show the same time.
+    pos->assign(pos);
 }
 
 void ZRTimelineView::notifyContentsChanged() {
@@ -354,7 +358,7 @@ void ZRTimelineView::updateHorizontalRange() {
     int maximum = 0;
     if (m_editor->objectCount() > 0) {
         IZRPos* end = m_editor->endPosition();
-        const qint64 units = end ? m_scale.unitOfFrames(end->toFrames()) : 0;
+        const qint64 units = end ? m_scale.unitOfFrames(double(zrFrameOf(end))) : 0;
         maximum = int(std::min<qint64>(units, INT32_MAX));
     }
     {

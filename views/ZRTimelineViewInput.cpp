@@ -4,6 +4,7 @@
 #include "editor/ZRAppState.h"
 #include "editor/ZRUserData.h"
 #include "editor/ZRVeskEditor.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
 #include "views/ZRTimelineTrack.h"
 #include "views/ZRTimelineView.h"
@@ -72,7 +73,7 @@ void ZRTimelineView::toolSelected(int id) {
 }
 
 void ZRTimelineView::knifeFollowsPointer(int x) {
-    if (m_knifeHome < 0 && m_cursorPosition) m_knifeHome = qint64(m_cursorPosition->toFrames());
+    if (m_knifeHome < 0 && m_cursorPosition) m_knifeHome = zrFrameOf(m_cursorPosition);
     cursorToViewX(x);
 }
 
@@ -81,7 +82,7 @@ void ZRTimelineView::knifeStopsFollowing() {
     const qint64 home = std::exchange(m_knifeHome, -1);
     IZRPos* end = m_editor ? m_editor->endPosition() : nullptr;
     if (!m_cursorPosition || !end) return;
-    setPosFrames(m_cursorPosition, std::min(home, qint64(end->toFrames())));
+    setPosFrames(m_cursorPosition, std::min<qint64>(home, zrFrameOf(end)));
     setCursorPosition(m_cursorPosition, true);
 }
 
@@ -121,8 +122,8 @@ void ZRTimelineView::focusOutEvent(QFocusEvent* e) {
 
 void ZRTimelineView::slotUpdateClip(IZRObject* object) {
     setCursorPosition(m_cursorPosition, true);
-    if (object && m_visibleStart && *object->endPos() >= m_visibleStart &&
-        *object->startPos() <= m_visibleEnd) {
+    if (object && m_visibleStart && zrFrameOf(object->endPos()) >= zrFrameOf(m_visibleStart) &&
+        zrFrameOf(object->startPos()) <= zrFrameOf(m_visibleEnd)) {
         updateHorizontalRange();
         repaintTimeArea();
     }
@@ -465,7 +466,8 @@ void ZRTimelineView::slotRemoveSelection() {
         setPosFrames(m_cursorPosition, 0);
         Q_EMIT objectChanged(nullptr, this);
         Q_EMIT allItemsDeleted();
-    } else if (IZRPos* end = m_editor->endPosition(); end && *m_cursorPosition > end) {
+    } else if (IZRPos* end = m_editor->endPosition();
+               end && zrFrameOf(m_cursorPosition) > zrFrameOf(end)) {
         const QSignalBlocker block(this);
         setCursorPosition(end, false);
     }

@@ -4,6 +4,7 @@
 #include "editor/ZREngineEvents.h"
 #include "editor/ZRUserData.h"
 #include "editor/ZRVeskEditor.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
 #include "views/ZRTimelineView.h"
 
@@ -35,13 +36,13 @@ void ZRTimelineView::updateVisibleRange() {
         return;
     }
     if (m_tool != SplitTool) m_projectEmpty = false;
-    const double first = m_visibleStart->toFrames(), last = m_visibleEnd->toFrames();
+    const double first = double(zrFrameOf(m_visibleStart)), last = double(zrFrameOf(m_visibleEnd));
     for (; clip; clip = nullptr) {
         // The chain is walked through the clips' records.
         for (IZRObject* c = clip; c;) {
-            const double s = c->startPos()->toFrames();
+            const double s = double(zrFrameOf(c->startPos()));
             if (m_firstVisibleObject && s > last) break;
-            if (!m_firstVisibleObject && c->endPos()->toFrames() >= first && s <= first)
+            if (!m_firstVisibleObject && double(zrFrameOf(c->endPos())) >= first && s <= first)
                 m_firstVisibleObject = c;
             m_lastVisibleObject = c;
             auto* record = dynamic_cast<ZRVideoUserData*>(ZRUserData::of(c));
@@ -58,7 +59,7 @@ void ZRTimelineView::zoomBy(int delta) {
         const QSignalBlocker block(m_hScrollBar);
         IZRPos* end = m_editor ? m_editor->endPosition() : nullptr;
         const qint64 units =
-            end && m_editor->objectCount() > 0 ? m_scale.unitOfFrames(end->toFrames()) : 0;
+            end && m_editor->objectCount() > 0 ? m_scale.unitOfFrames(double(zrFrameOf(end))) : 0;
         m_hScrollBar->setMaximum(int(std::min<qint64>(units, INT32_MAX)));
         m_hScrollBar->setValue(
             int(std::min<qint64>(m_scale.unitOfFrames(double(anchor)), INT32_MAX)));
@@ -83,12 +84,12 @@ void ZRTimelineView::slotGotoPosition(IZRPos* p, QWidget* sender) {
     if (!p || sender == this || !m_timeline || !m_visibleStart) return;
     // A place set from elsewhere is the one the split tool goes back to no longer.
     m_knifeHome = -1;
-    if (*p < m_visibleStart || *p > m_visibleEnd) {
+    if (zrFrameOf(p) < zrFrameOf(m_visibleStart) || zrFrameOf(p) > zrFrameOf(m_visibleEnd)) {
         updateHorizontalRange();
         {
             const QSignalBlocker block(m_hScrollBar);
             m_hScrollBar->setValue(
-                int(std::min<qint64>(m_scale.unitOfFrames(p->toFrames()), INT32_MAX)));
+                int(std::min<qint64>(m_scale.unitOfFrames(double(zrFrameOf(p))), INT32_MAX)));
         }
         updateVisibleRange();
         repaintTimeArea();
@@ -100,14 +101,14 @@ void ZRTimelineView::slotGotoPosition(IZRPos* p, QWidget* sender) {
 void ZRTimelineView::setCursorPosition(IZRPos* p, bool paint) {
     if (!p || !m_editor || !m_cursorPosition) return;
     IZRPos* end = m_editor->endPosition();
-    if (!end || end->toFrames() <= 0.0) return;
-    const double frames = std::min(p->toFrames(), end->toFrames());
-    if (p != m_cursorPosition) setPosFrames(m_cursorPosition, qint64(frames));
+    if (!end || zrFrameOf(end) <= 0) return;
+    if (p != m_cursorPosition)
+        setPosFrames(m_cursorPosition, std::min(zrFrameOf(p), zrFrameOf(end)));
     IZRObject* clip = m_editor->clipAtPosition(m_cursorPosition);
     Q_EMIT positionChanged(m_cursorPosition, this);
     ZRAppState::Hub* hub = appState().hub;
     if (!hub || clip != hub->currentObject()) Q_EMIT objectChanged(clip, this);
-    const qint64 x = m_scale.xOfFrames(m_cursorPosition->toFrames());
+    const qint64 x = m_scale.xOfFrames(double(zrFrameOf(m_cursorPosition)));
     m_cursorContentX = x;
     updateCursor(paint);
 }
@@ -116,21 +117,20 @@ void ZRTimelineView::setCursorFromX(qint64 contentX, bool paint) {
     if (!m_editor || !m_cursorPosition) return;
     IZRPos* end = m_editor->endPosition();
     if (!end) return;
-    const double frames =
-        std::min(double(m_scale.framesAt(std::max<qint64>(contentX, 0))), end->toFrames());
+    const qint64 frames = std::min(m_scale.framesAt(std::max<qint64>(contentX, 0)), zrFrameOf(end));
     // A point past every clip leaves the cursor where it is drawn: the split tool takes the
     // stored position, which must be the one the user sees.
-    const double before = m_cursorPosition->toFrames();
-    setPosFrames(m_cursorPosition, qint64(frames));
+    const qint64 before = zrFrameOf(m_cursorPosition);
+    setPosFrames(m_cursorPosition, frames);
     IZRObject* clip = m_editor->clipAtPosition(m_cursorPosition);
     if (!clip) {
-        setPosFrames(m_cursorPosition, qint64(before));
+        setPosFrames(m_cursorPosition, before);
         return;
     }
     Q_EMIT positionChanged(m_cursorPosition, this);
     ZRAppState::Hub* hub = appState().hub;
     if (!hub || clip != hub->currentObject()) Q_EMIT objectChanged(clip, this);
-    m_cursorContentX = m_scale.xOfFrames(m_cursorPosition->toFrames());
+    m_cursorContentX = m_scale.xOfFrames(double(zrFrameOf(m_cursorPosition)));
     updateCursor(paint);
 }
 
@@ -161,7 +161,8 @@ void ZRTimelineView::customEvent(QEvent* e) {
         IZRPos* p = m_timeline->factory()->createPos();
         p->set(0, 0, 0, 0, at.rate > 0 ? at.rate : m_scale.framerate());
         p->addFrames(at.frames);
-        if (m_editor->clipAtPosition(p) && *m_visibleStart <= p && *p <= m_visibleEnd)
+        if (m_editor->clipAtPosition(p) && zrFrameOf(m_visibleStart) <= zrFrameOf(p) &&
+            zrFrameOf(p) <= zrFrameOf(m_visibleEnd))
             m_bgRenderTimer->start(1000);
         m_timeline->factory()->destroyPos(p);
     }
@@ -214,10 +215,10 @@ void ZRTimelineView::composeRulerInto(QImage& image, const QPoint& root, const Q
     // Background-render strip: columns whose frame is rendered get the strip colour.
     if (m_editor && m_editor->objectCount() > 0 && m_visibleStart) {
         IZRPos* end = m_editor->endPosition();
-        const double endFrames = end ? end->toFrames() : 0.0;
+        const double endFrames = end ? double(zrFrameOf(end)) : 0.0;
         const double perPixel = m_scale.framesPerUnit() / m_scale.pixelsPerUnit();
         IZRPos* p = m_timeline->factory()->createPos();
-        double frame = m_visibleStart->toFrames();
+        double frame = double(zrFrameOf(m_visibleStart));
         qint64 asked = -1;
         int state = 1;
         int runStart = -1;

@@ -9,6 +9,7 @@
 #include "editor/ZRTitleDrag.h"
 #include "editor/ZRUserData.h"
 #include "editor/ZRVeskEditor.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
 #include "views/ZRTimelineView.h"
 #include "views/ZRTitleObject.h"
@@ -122,7 +123,8 @@ void ZRTitleTrack::notifyIfAtCursor(IZRObject* title, IZRPos* cursor, IZRObject*
     if (!cursor || !m_view) return;
     // Compared by pointer only first: the title may have left the track.
     const bool placed = title && indexOfObject(title) >= 0;
-    const bool covers = placed && *title->startPos() <= cursor && *title->endPos() >= cursor;
+    const bool covers = placed && zrFrameOf(title->startPos()) <= zrFrameOf(cursor) &&
+                        zrFrameOf(title->endPos()) >= zrFrameOf(cursor);
     if (covers || (title && title == before)) m_view->notifyContentsChanged();
 }
 

@@ -6,6 +6,7 @@
 #include "editor/ZREngineDrag.h"
 #include "editor/ZRScopedPos.h"
 #include "editor/ZRVeskEditor.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
 #include "views/ZRTimelinePlacement.h"
 #include "views/ZRTimelineScale.h"
@@ -49,8 +50,8 @@ int widthOf(const QImage* image) {
 double transitionLength(IZRObject* clip) {
     ZRVideoUserData* record = chainlinks::clip(clip);
     if (!record || !record->linkedObject) return 0.0;
-    if (record->linkedPosition) return record->linkedPosition->toFrames();
-    return record->linkedObject->duration()->toFrames();
+    if (record->linkedPosition) return double(zrFrameOf(record->linkedPosition));
+    return double(zrFrameOf(record->linkedObject->duration()));
 }
 
 QString tr(const char* text) {
@@ -86,9 +87,10 @@ void ZRTransitionTrack::paint(const QRegion& region, QImage* target, const QPoin
     const std::vector<IZRObject*> list = objects();
     ZRPlacementInput in = placementInput();
     if (in.objects.size() != list.size()) return;
-    const double shift = m_dropShift ? m_dropShift->toFrames() : 0.0;
+    const double shift = m_dropShift ? double(zrFrameOf(m_dropShift)) : 0.0;
     IZRPos* end = m_editor ? m_editor->endPosition() : nullptr;
-    const ZRPlacementResult placed = placeTransitions(in, shift, end ? end->toFrames() : 0.0);
+    const ZRPlacementResult placed =
+        placeTransitions(in, shift, end ? double(zrFrameOf(end)) : 0.0);
     for (const ZRPlacement& item : placed.items) {
         IZRObject* o = item.object < 0 ? m_dropObject : list[size_t(item.object)];
         paintObject(region, target, offset, px(item.start), px(item.length), o);
@@ -147,9 +149,9 @@ double ZRTransitionTrack::longestLength(IZRObject* transition) {
     IZRObject* owner = link ? link->owner : nullptr;
     ZRVideoUserData* record = chainlinks::clip(owner);
     if (!record) return 0.0;
-    double longest = owner->duration()->toFrames() - transitionLength(record->previous);
+    double longest = double(zrFrameOf(owner->duration())) - transitionLength(record->previous);
     IZRObject* next = record->next;
-    const double second = next ? next->duration()->toFrames() - transitionLength(next) : 0.0;
+    const double second = next ? double(zrFrameOf(next->duration())) - transitionLength(next) : 0.0;
     return std::min(longest, second);
 }
 

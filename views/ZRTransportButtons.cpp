@@ -1,9 +1,11 @@
 #include "views/ZRTransportButtons.h"
 
+#include "views/ZRFilePlayer.h"
 #include "views/ZRSBPreview.h"
 #include "views/ZRSBPreviewFrame.h"
 
 #include <QAbstractButton>
+#include <QSignalBlocker>
 
 ZRTransportButtons::ZRTransportButtons(QObject* parent) : QObject(parent) {}
 
@@ -50,6 +52,10 @@ void ZRTransportButtons::lendToFilePreview() {
         loop->setEnabled(true);
         loop->setChecked(false);
     }
+    if (ZRFilePlayer* player = preview->filePreview()) {
+        player->addControl(play);
+        player->addControl(loop);
+    }
     if (play) connect(play, &QAbstractButton::toggled, preview, &ZRSBPreview::slotPlayToggled);
     if (loop)
         connect(loop, &QAbstractButton::toggled, preview, &ZRSBPreview::slotLoopButtonToggled);
@@ -66,11 +72,16 @@ void ZRTransportButtons::giveBackFromFilePreview() {
     if (play && m_frame)
         connect(play, &QAbstractButton::toggled, m_frame, &ZRSBPreviewFrame::toggle_play_stop,
                 Qt::UniqueConnection);
+    releaseLoop();
 }
 
 void ZRTransportButtons::releaseLoop() {
     QAbstractButton* loop = m_buttons[Loop];
     ZRSBPreview* preview = m_frame ? m_frame->preview() : nullptr;
-    if (loop && preview)
-        disconnect(loop, &QAbstractButton::toggled, preview, &ZRSBPreview::slotLoopButtonToggled);
+    if (!loop || !preview) return;
+    disconnect(loop, &QAbstractButton::toggled, preview, &ZRSBPreview::slotLoopButtonToggled);
+    // The file's player had it from unchecked; it shows the project's loop again, which its
+    // clicks switch.
+    const QSignalBlocker block(loop);
+    loop->setChecked(preview->loopEnabled());
 }

@@ -31,8 +31,9 @@ private:
     void setStepButtonsEnabled(bool on);
     /// Hands play and loop to the file preview: play shows it running, loop starts unchecked.
     void lendToFilePreview();
-    /// Gives play back to the player, unchecked, and the step buttons on.
+    /// Gives play back to the player, unchecked, the step buttons on and loop as the project's.
     void giveBackFromFilePreview();
+    /// Takes loop back from the file preview; it shows the project's loop again.
     void releaseLoop();
 
     std::array<QPointer<QAbstractButton>, ButtonCount> m_buttons;

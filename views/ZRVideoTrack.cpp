@@ -9,6 +9,7 @@
 #include "editor/ZRScopedPos.h"
 #include "editor/ZRUserData.h"
 #include "editor/ZRVeskEditor.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
 #include "views/ZRTimelineScale.h"
 #include "views/ZRTimelineView.h"
@@ -173,7 +174,8 @@ QRect ZRVideoTrack::viewRect(const ZRSpan& span, int top, int height) const {
 
 ZRClipLayout ZRVideoTrack::clipLayout(IZRObject* clip) const {
     if (!clip) return ZRClipLayout();
-    return layoutClip(m_widths, px(clip->startPos()->toFrames()), px(clip->duration()->toFrames()),
+    return layoutClip(m_widths, px(double(zrFrameOf(clip->startPos()))),
+                      px(double(zrFrameOf(clip->duration()))),
                       px(double(ZRClipChain::transitionBefore(clip))),
                       px(double(ZRClipChain::transitionAfter(clip))));
 }
@@ -217,13 +219,14 @@ IZRObject* ZRVideoTrack::transitionSlotAt(const QPoint& point) {
     for (IZRObject* c = m_editor->firstObject(); c; c = chainlinks::next(c)) {
         IZRObject* n = chainlinks::next(c);
         if (!n) break;
-        const double durC = c->duration()->toFrames(), durN = n->duration()->toFrames();
+        const double durC = double(zrFrameOf(c->duration())),
+                     durN = double(zrFrameOf(n->duration()));
         const double before = double(ZRClipChain::transitionBefore(c));
         const double after = double(ZRClipChain::transitionAfter(c));
         const double lower =
-            c->startPos()->toFrames() + (before > 0 ? std::max(before, durC / 2) : durC / 2);
+            double(zrFrameOf(c->startPos())) + (before > 0 ? std::max(before, durC / 2) : durC / 2);
         const double upper =
-            n->startPos()->toFrames() + (after > 0 ? std::max(after, durN / 2) : durN / 2);
+            double(zrFrameOf(n->startPos())) + (after > 0 ? std::max(after, durN / 2) : durN / 2);
         if (lower < frame && frame < upper) return c;
     }
     return nullptr;

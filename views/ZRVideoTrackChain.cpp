@@ -3,6 +3,7 @@
 #include "editor/ZRChainLinks.h"
 #include "editor/ZRScopedPos.h"
 #include "editor/ZRVeskEditor.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
 #include "views/ZRTimelineTrack.h"
 #include "views/ZRTimelineView.h"
@@ -14,7 +15,7 @@ namespace {
 
 int64_t lengthOf(const ZRVideoUserData* record) {
     return record && record->linkedObject && record->linkedPosition
-               ? int64_t(record->linkedPosition->toFrames())
+               ? zrFrameOf(record->linkedPosition)
                : 0;
 }
 
@@ -43,8 +44,8 @@ IZRObject* ZRClipChain::clipAtFrame(ZRVeskEditor* editor, int64_t frame) {
     at->assignFrames(int(std::min<int64_t>(frame, INT32_MAX)));
     IZRObject* clip = editor->clipAtPosition(at);
     if (!clip) return nullptr;
-    const int64_t start = int64_t(clip->startPos()->toFrames());
-    const int64_t end = int64_t(clip->endPos()->toFrames());
+    const int64_t start = zrFrameOf(clip->startPos());
+    const int64_t end = zrFrameOf(clip->endPos());
     // The frames under a transition belong to neither clip.
     if (frame < start + transitionBefore(clip) || frame > end - transitionAfter(clip))
         return nullptr;
@@ -57,20 +58,21 @@ ZRPlacementInput ZRClipChain::placementInput(const std::vector<IZRObject*>& clip
     in.objects.reserve(clips.size());
     for (int i = 0; i < int(clips.size()); ++i) {
         IZRObject* o = clips[size_t(i)];
-        in.objects.push_back({o->startPos()->toFrames(), o->duration()->toFrames(), i});
+        in.objects.push_back(
+            {double(zrFrameOf(o->startPos())), double(zrFrameOf(o->duration())), i});
         if (o == f.dropObject) in.dropIndex = i;
         if (o == f.trimObject) in.trimIndex = i;
     }
     in.dropActive = f.dropObject && f.dropValid && f.dropStart && f.dropEnd;
     if (in.dropActive) {
-        in.dropStart = f.dropStart->toFrames();
-        in.dropEnd = f.dropEnd->toFrames();
+        in.dropStart = double(zrFrameOf(f.dropStart));
+        in.dropEnd = double(zrFrameOf(f.dropEnd));
     }
     in.ripple = true;
     in.moving = f.moving;
     if (f.trimObject && f.trimStart && f.trimEnd) {
-        in.trimStart = f.trimStart->toFrames();
-        in.trimEnd = f.trimEnd->toFrames();
+        in.trimStart = double(zrFrameOf(f.trimStart));
+        in.trimEnd = double(zrFrameOf(f.trimEnd));
     } else {
         in.trimIndex = -1;
     }

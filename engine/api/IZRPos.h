@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+
 /// A position on the timeline: hours, minutes, seconds and frames counted in a frame rate.
 /// Setters normalise: frames carry into seconds, seconds into minutes, minutes into hours;
 /// negative fields are never carried. Not thread-safe: one position belongs to one user.
@@ -53,3 +56,13 @@ public:
     virtual bool operator==(const IZRPos* other) const = 0;
     virtual bool operator!=(const IZRPos* other) const = 0;
 };
+
+/// The frame a position names: the whole frame nearest its time, a half rounded up, never below
+/// frame 0. At a rate such as 29.97 a frame has more than one spelling (frame 899 is 00:00:29.30
+/// and 00:00:30.00, whose `toFrames` are 899.13 and 899.1), so positions are counted, compared
+/// and shown by this number, never by `toFrames` truncated or compared exactly.
+inline int64_t zrFrameOf(const IZRPos* p) {
+    const double frame = std::floor(p->toFrames() + 0.5);
+    if (!(frame > 0)) return 0; // negative, or not a number
+    return frame < 9.0e18 ? int64_t(frame) : INT64_MAX;
+}

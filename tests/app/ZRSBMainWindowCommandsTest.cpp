@@ -18,6 +18,7 @@
 #include "views/ZRSBPSlider.h"
 #include "views/ZRSBPreview.h"
 #include "views/ZRSBPreviewFrame.h"
+#include "views/ZRTimelineView.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -587,6 +588,30 @@ TEST_F(MainWindowCommands, NewTakesTheProfileDialogsChoice) {
         EXPECT_TRUE(window->modeButton(1)->isChecked());
         EXPECT_FALSE(window->previewFrame()->isHidden());
     }
+}
+
+// An NTSC project counts in its media's frames: a clip of 599 NTSC frames covers 599 frames of
+// the timeline, so that three such clips make as many frames on the timeline as in the movie.
+TEST_F(MainWindowCommands, AnNtscProjectCountsItsClipsInTheirOwnFrames) {
+    makeWindow();
+    config().writeEntry(QLatin1String(settingsfile::kProfileDialogFormat), 0);
+    config().writeEntry(QLatin1String(settingsfile::kProfileDialogStandard), true);
+    window->slotNewProject();
+    double rate = 0.0;
+    timeline->settings()->getDoubleSetting("Framerate", &rate);
+    EXPECT_DOUBLE_EQ(rate, 29.97);
+    EXPECT_TRUE(appState().ntsc);
+    QStringList files;
+    for (const char* name :
+         {"a ntsc frames300.avi", "b ntsc frames599.avi", "c ntsc frames599.avi"}) {
+        files.append(dir.filePath(QLatin1String(name)));
+        writeFile(files.back(), QByteArray());
+    }
+    window->timelineView()->insertObjects(files, -1);
+    ASSERT_EQ(window->editor()->objectCount(), 3);
+    EXPECT_EQ(zrFrameOf(window->editor()->objectAt(1)->duration()), 599);
+    EXPECT_EQ(zrFrameOf(window->editor()->objectAt(2)->startPos()), 899);
+    EXPECT_EQ(zrFrameOf(window->editor()->endPosition()), 1498);
 }
 
 TEST_F(MainWindowCommands, EscapeAsksOnlyDuringAnExport) {

@@ -6,11 +6,13 @@
 #include "classes/skins/ZRSkinPreload.h"
 #include "classes/widgets/QSBWidget.h"
 #include "classes/widgets/ZRPushButton.h"
+#include "classes/widgets/ZRSlider.h"
 #include "editor/ZREngineEvents.h"
 #include "output/ZRExportView.h"
 #include "output/ZRProfileDialog.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/support/TestEnvironment.h"
+#include "views/ZRClipStatusText.h"
 #include "views/ZRSBPSlider.h"
 #include "views/ZRSBPreview.h"
 #include "views/ZRSBPreviewFrame.h"
@@ -397,6 +399,25 @@ TEST_F(MainWindowTest, ShortProjectsNeverMoveTheSlider) {
         window->gotoPosition(pos(0), nullptr);
         EXPECT_DOUBLE_EQ(window->positionSlider()->position(), 0.25);
     }
+}
+
+// The status bar that showed a clip's times (the storyboard's or a track's hover text) shows
+// them as a trim in a trimmer has made them, not as they were.
+TEST_F(MainWindowTest, ATrimInATrimmerShowsTheClipsNewTimes) {
+    makeWindow();
+    addClips({40, 40, 40});
+    IZRObject* middle = window->editor()->objectAt(1);
+    window->gotoObject(middle, nullptr);
+    ASSERT_EQ(window->trimmerRight()->getCurrentObject(), middle);
+    const QString before = clipStatusText(factory(), middle);
+    Q_EMIT window->storyboard()->status_message(before, 0);
+    ASSERT_EQ(window->statusBar()->currentMessage(), before);
+    ZRSlider* slider = window->trimmerRight()->currentSlider();
+    window->trimmerRight()->setMarkInOut(slider, slider->value() / 2);
+    ASSERT_LT(frames(middle->duration()), 40);
+    const QString after = window->statusBar()->currentMessage();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, clipStatusText(factory(), middle));
 }
 
 TEST_F(MainWindowTest, ObjectsTravelThroughTheHub) {

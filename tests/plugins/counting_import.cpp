@@ -6,13 +6,15 @@
 // second field's lines red 0xC0 instead of 0x40), "inplace" (asks for a 720 x 576 BGRA frame),
 // "bgr" (24-bit frames), "badcs" (an unknown colour space for frame 0), "nofps" (frame rate 0),
 // "zerowidth" (a still picture of width 0), "native" (native DV frames), "debug" (a debug note on
-// open), "silent" (no sound). `countingSessions` tells how many files were opened and how many are
+// open), "silent" (no sound), "ntsc" (30000/1001 frames a second), "frames<N>" (N frames long, as
+// "frames599"). `countingSessions` tells how many files were opened and how many are
 // open now.
 #include "engine/api/zrplugin.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,7 +83,12 @@ intptr_t open(ZRCallBlock* block) {
     if (source->has("bgr")) source->colourSpace = ZR_COLOUR_BGR;
     if (source->has("badcs")) source->colourSpace = 7;
     if (source->has("nofps")) source->rate = 0.0;
+    if (source->has("ntsc")) source->rate = 30000.0 / 1001.0;
     if (source->has("long")) source->seconds = 20.0;
+    if (const size_t at = source->name.find("frames"); at != std::string::npos) {
+        const long frames = std::atol(source->name.c_str() + at + 6);
+        if (frames > 0 && source->rate > 0) source->seconds = double(frames) / source->rate;
+    }
     if (source->has("single")) source->seconds = 1.0 / source->rate;
     block->moduleData = source;
     block->frameRate = source->rate;

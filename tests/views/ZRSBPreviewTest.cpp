@@ -570,6 +570,50 @@ TEST_F(ZRSBPreviewDropTest, AfterAFilePreviewThePlayerShowsTheProjectWhereItWas)
     }
 }
 
+// The controls lent to a file's player drive it: clicks on the slider and on loop leave it
+// playing, and a click on play stops and closes it, after which the project, stopped before,
+// stays stopped (a press outside the player used to close it first, handing play back to the
+// project before the click ended).
+TEST_F(ZRSBPreviewDropTest, StoppingAFilePreviewLeavesTheProjectStopped) {
+    makeProject();
+    frame->gotoPosition(pos(120), nullptr);
+    drop(preview, {clipUrl()});
+    QPointer<ZRDSFilePreview> fp = qobject_cast<ZRDSFilePreview*>(preview->filePreview());
+    ASSERT_FALSE(fp.isNull());
+    (void)sample(fp, 3);
+    QTest::mouseClick(slider, Qt::LeftButton, {},
+                      QPoint(slider->width() / 2, slider->height() / 2));
+    QTest::mouseClick(loopButton, Qt::LeftButton);
+    ASSERT_FALSE(fp.isNull());
+    EXPECT_EQ(fp->state(), 0);
+    QTest::mouseClick(playButton, Qt::LeftButton);
+    EXPECT_EVENTUALLY(fp.isNull());
+    QTest::qWait(100);
+    EXPECT_EQ(preview->playState(), ZRSBPreview::Stopped);
+    EXPECT_FALSE(playButton->isChecked());
+    EXPECT_EQ(current(), 120);
+}
+
+// Loop is lent to a file's player unchecked; once the file is done it shows the project's loop
+// again, and a click on it switches the project's loop as it shows.
+TEST_F(ZRSBPreviewDropTest, AfterAFilePreviewLoopShowsTheProjectsLoop) {
+    makeProject();
+    QTest::mouseClick(loopButton, Qt::LeftButton);
+    ASSERT_TRUE(preview->loopEnabled());
+    ASSERT_TRUE(loopButton->isChecked());
+    drop(preview, {clipUrl()});
+    QPointer<ZRDSFilePreview> fp = qobject_cast<ZRDSFilePreview*>(preview->filePreview());
+    ASSERT_FALSE(fp.isNull());
+    EXPECT_FALSE(loopButton->isChecked());
+    QTest::mouseClick(playButton, Qt::LeftButton);
+    EXPECT_EVENTUALLY(fp.isNull());
+    EXPECT_TRUE(loopButton->isChecked());
+    EXPECT_TRUE(preview->loopEnabled());
+    QTest::mouseClick(loopButton, Qt::LeftButton);
+    EXPECT_FALSE(loopButton->isChecked());
+    EXPECT_FALSE(preview->loopEnabled());
+}
+
 TEST_F(ZRSBPreviewDropTest, AFileThatDoesNotOpenLeavesThePlayerAsItWas) {
     drop(preview, {QUrl::fromLocalFile(dir->filePath("missing.avi"))});
     EXPECT_EQ(preview->filePreview(), nullptr);

@@ -19,6 +19,8 @@ class ProbeView : public ZRSBVideoView {
 public:
     using ZRSBVideoView::ZRSBVideoView;
     ~ProbeView() override { stopThread(); }
+    using ZRSBVideoView::startThread;
+    using ZRSBVideoView::stopThread;
 
     std::atomic<int> renders{0};
     std::atomic<bool> inside{false};
@@ -183,6 +185,47 @@ TEST_F(ZRSBVideoViewTest, PaintDuringALatchedRenderReturns) {
 
     view->release();
     EXPECT_EVENTUALLY_EQ(frameNumber(stage.centre()), 9);
+}
+
+// The repaint a new frame asks for comes once the painting thread has let the paint lock go:
+// asked for while the thread still held it, the paint could come first, find the lock taken and
+// paint nothing, and the view went on showing the frame before under the new frame's time.
+TEST_F(ZRSBVideoViewTest, TheRepaintANewFrameAsksForFindsThePaintLockFree) {
+    std::mutex gate;
+    std::condition_variable wake;
+    bool asked = false, looked = false;
+    Stage stage(true);
+    // The painting thread starts again after the connection, so that it sees the connection
+    // and what the handler reads made before it.
+    stage.probe()->stopThread();
+    QObject::connect(
+        stage.view, &ZRSBVideoView::frameReady, stage.view,
+        [&] {
+            std::unique_lock l(gate);
+            if (asked) return;
+            asked = true;
+            wake.notify_all();
+            wake.wait(l, [&] { return looked; });
+        },
+        Qt::DirectConnection);
+    stage.probe()->startThread();
+    stage.view->setTimeline(timeline);
+    stage.view->gotoPosition(clip(), pos(5), nullptr);
+    bool heard = false;
+    {
+        std::unique_lock l(gate);
+        heard = wake.wait_for(l, std::chrono::seconds(5), [&] { return asked; });
+    }
+    const bool free = stage.view->tryLock();
+    if (free) stage.view->unlock();
+    {
+        std::lock_guard l(gate);
+        looked = true;
+    }
+    wake.notify_all();
+    EXPECT_TRUE(heard);
+    EXPECT_TRUE(free);
+    EXPECT_EVENTUALLY_EQ(frameNumber(stage.centre()), 5);
 }
 
 TEST_F(ZRSBVideoViewTest, DeleteObjectWaitsForTheRenderOfThatObject) {

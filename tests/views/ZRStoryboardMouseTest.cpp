@@ -117,6 +117,42 @@ TEST_F(ZRStoryboardMouseTest, DraggingMovesCtrlCopiesEscapeCancels) {
     EXPECT_EQ(editor->objectCount(), 5);
 }
 
+// A clip moved or copied with the cursor on it takes the cursor along, and the views hear the
+// time where it lies now: the player does not stay at its old time.
+TEST_F(ZRStoryboardMouseTest, TheCursorsClipMovedOrCopiedTellsItsNewTime) {
+    addClips(5);
+    std::vector<int64_t> told;
+    QObject::connect(board, qOverload<IZRPos*, QWidget*>(&ZRStoryboard::positionChanged), board,
+                     [&](IZRPos* p, QWidget*) { told.push_back(zrFrameOf(p)); });
+    click(cellPoint(4));
+    IZRObject* moved = editor->objectAt(4);
+    ASSERT_EQ(told, std::vector<int64_t>{200});
+    told.clear();
+    press(cellPoint(4));
+    drag(cellPoint(3));
+    drag(cellPoint(2));
+    release(cellPoint(2));
+    ASSERT_EQ(editor->objectAt(2), moved);
+    EXPECT_EQ(board->currentCell(), 2);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), 100);
+
+    // A copy put before the clip it copies moves that clip later.
+    IZRObject* copied = editor->objectAt(3);
+    told.clear();
+    press(cellPoint(3));
+    drag(cellPoint(2));
+    QTest::keyPress(board, Qt::Key_Control);
+    drag(cellPoint(1), Qt::ControlModifier);
+    release(cellPoint(1), Qt::ControlModifier);
+    QTest::keyRelease(board, Qt::Key_Control);
+    ASSERT_EQ(editor->objectCount(), 6);
+    ASSERT_EQ(editor->objectAt(4), copied);
+    EXPECT_EQ(board->currentCell(), 4);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), 200);
+}
+
 TEST_F(ZRStoryboardMouseTest, SelectionsBesideATransitionCannotBeDragged) {
     addClips(4);
     // Clip 1 leads into clip 2 through a transition (an unplaced one is enough here).

@@ -61,13 +61,36 @@ TEST_F(TimelineTest, HoverTextShowsUtf8NameAndMarkOutLessOneFrame) {
     IZRObject* object = factory()->createObject("Import", "Media Import", nullptr, "clip.avi");
     ASSERT_NE(object, nullptr);
     object->setName("Ωmega клип.avi");
-    const QString text = ZRTimelineTrack::hoverText(object);
+    RecordingTrack t(1, true, "VIDEO", 40, 1001);
+    t.setEditor(&editor);
+    const QString text = t.hoverText(object);
     EXPECT_TRUE(text.startsWith(QStringLiteral("[Ωmega клип.avi] start: 00:00:00.00")))
         << text.toStdString();
     // The counting clip is 2 s long: mark-out 00:00:02.00 shows as the frame before it.
     EXPECT_TRUE(text.endsWith(QStringLiteral("mark-out: 00:00:01.24"))) << text.toStdString();
-    EXPECT_TRUE(ZRTimelineTrack::trimText(nullptr, nullptr, nullptr, nullptr, nullptr).isEmpty());
+    EXPECT_TRUE(t.trimText(nullptr, nullptr, nullptr, nullptr, nullptr).isEmpty());
     factory()->destroyObject(object);
+}
+
+// Every time the text shows is the engine's own spelling of the frame it names: at 29.97 the
+// 1799-frame clip's last frame is frame 1798 (00:01:00.00), not 1798 counted 30 a second.
+TEST_F(TimelineTest, HoverTextNamesTheFramesOfThePositions) {
+    for (double rate : {25.0, 29.97}) {
+        SCOPED_TRACE(rate);
+        timeline->settings()->setDoubleSetting("Framerate", rate);
+        const char* name = rate == 25.0 ? "clip frames1799.avi" : "clip ntsc frames1799.avi";
+        IZRObject* object = factory()->createObject("Import", "Media Import", nullptr, name);
+        ASSERT_NE(object, nullptr);
+        RecordingTrack t(1, true, "VIDEO", 40, 1001);
+        t.setEditor(&editor);
+        const QString text = t.hoverText(object);
+        const QString markOut = text.section(QStringLiteral("mark-out: "), 1);
+        IZRPos* shown = factory()->createPos();
+        shown->fromText(markOut.toLatin1().constData());
+        EXPECT_EQ(zrFrameOf(shown), 1798) << text.toStdString();
+        factory()->destroyPos(shown);
+        factory()->destroyObject(object);
+    }
 }
 
 TEST_F(TimelineTest, ObjectAtHour10000PaintsAndHitsAtBothEndsOfTheZoom) {

@@ -116,6 +116,28 @@ TEST_F(TimelineTest, RulerLabels) {
     EXPECT_EQ(view->rulerLabel(1), QStringLiteral("05f"));
 }
 
+// At 29.97 a tick's label reads the time of its frame as every other time of that frame reads:
+// the tick at 20 s is frame 599, which counted up from 0 would be 00:00:19.30.
+TEST_F(TimelineTest, RulerLabelsAtNtscRate) {
+    timeline->settings()->setDoubleSetting("Framerate", 29.97);
+    {
+        std::lock_guard lock(appState().lock);
+        appState().frameRate = 29.97;
+    }
+    makeView();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(editor.insertClip(clip("long.avi"), editor.objectCount()));
+    view->updateHorizontalRange();
+    while (view->zoomLevel() < 4)
+        view->slotZoomOut();
+    for (int i = 1; i < 12; ++i)
+        EXPECT_EQ(view->rulerLabel(i), QString::asprintf("%02ds", 5 * i)) << i;
+    EXPECT_EQ(view->rulerLabel(12), QStringLiteral("00:01:00.00"));
+    view->slotZoomOut();
+    EXPECT_EQ(view->rulerLabel(2), QStringLiteral("20s"));
+    EXPECT_EQ(view->rulerLabel(4), QStringLiteral("40s"));
+}
+
 // Clips without effects need no background rendering: their columns carry the strip, and the
 // columns past the project's end stay bare.
 TEST_F(TimelineTest, RenderStripStopsAtTheProjectEnd) {
@@ -495,6 +517,63 @@ TEST_F(TimelineTest, SplitToolActsOnlyOverTheTimeArea) {
         end();
         EXPECT_EQ(told, std::vector<double>{30.0});
         EXPECT_EQ(view->cursorPosition()->toFrames(), 30.0);
+    }
+}
+
+// A position names the frame nearest its time: at 29.97 frame 300 is 00:00:10.00 (299.7 frames)
+// and frame 899 both 00:00:29.30 and 00:00:30.00. The cursor takes the frame a position names,
+// and a visit of the knife, which follows the pointer and then goes back, leaves it there however
+// often it comes.
+TEST_F(TimelineTest, TheCursorKeepsTheFrameAPositionNamesThroughKnifeVisits) {
+    struct Case {
+        double rate;
+        int frame;
+    };
+    const Case cases[] = {{25.0, 30},   {25.0, 300},  {25.0, 899},  {29.97, 30},
+                          {29.97, 300}, {29.97, 899}, {29.97, 1500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " fps, frame " << c.frame);
+        view.reset();
+        while (editor.objectCount() > 0)
+            editor.removeClipAt(0, true);
+        timeline->settings()->setDoubleSetting("Framerate", c.rate);
+        {
+            std::lock_guard lock(appState().lock);
+            appState().frameRate = c.rate;
+        }
+        makeView();
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(editor.insertClip(clip("long.avi"), editor.objectCount()));
+        view->updateHorizontalRange();
+        // Both spellings of the frame: as counted up from 0, and normalised.
+        IZRPos* counted = factory()->createPosAt(0, 0, 0, 0, c.rate);
+        counted->addFrames(c.frame);
+        IZRPos* normalised = factory()->createPos();
+        normalised->assign(counted);
+        for (IZRPos* p : {counted, normalised}) {
+            SCOPED_TRACE(p->toText());
+            view->slotGotoPosition(p, nullptr);
+            EXPECT_EQ(zrFrameOf(view->cursorPosition()), c.frame);
+            std::vector<int64_t> told;
+            const auto watch =
+                QObject::connect(view.get(), &ZRTimelineView::positionChanged,
+                                 [&](IZRPos* at, QWidget*) { told.push_back(zrFrameOf(at)); });
+            const QPoint over(view->timeAreaRect().left() + 60,
+                              track(1)->contentRect().center().y());
+            for (int visit = 0; visit < 3; ++visit) {
+                view->toolSelected(2);
+                QMouseEvent move(QEvent::MouseMove, QPointF(over), QPointF(view->mapToGlobal(over)),
+                                 Qt::NoButton, Qt::NoButton, {});
+                QCoreApplication::sendEvent(view.get(), &move);
+                told.clear();
+                view->toolSelected(0);
+                EXPECT_EQ(told, std::vector<int64_t>{c.frame});
+                EXPECT_EQ(zrFrameOf(view->cursorPosition()), c.frame);
+            }
+            QObject::disconnect(watch);
+        }
+        factory()->destroyPos(counted);
+        factory()->destroyPos(normalised);
     }
 }
 

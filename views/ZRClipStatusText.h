@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+class IZRObject;
+class IZRObjectFactory;
+
+/// The status-bar text of an object's times, shown while the pointer is over it on the storyboard
+/// or a track, and after a trim changed them: "[name] start: ... end: ... duration: ... mark-in:
+/// ... mark-out: ...", the mark-out as the last frame used (the stored one is the frame after
+/// it). Every time is the engine's own text of the frame it names. Empty without an object or a
+/// factory (whose positions it borrows for the arithmetic).
+QString clipStatusText(IZRObjectFactory* factory, IZRObject* object);
