@@ -275,14 +275,16 @@ TEST_F(RenderTest, AFailedRenderSaysWhatFailedAndWhere) {
 }
 
 // A folder under the render's name is refused before the overwrite question and stays as it was.
+// The box asks for another name with one OK button: nothing started that an Abort could stop.
 TEST_F(RenderTest, AFolderUnderTheNameIsRefusedBeforeTheQuestion) {
     makeProject(25, 3);
     ASSERT_TRUE(QDir().mkpath(path("folder.mpg")));
     services.file = path("folder");
     view->slotRenderClicked();
     EXPECT_EQ(services.overwriteAsked, 0);
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_TRUE(services.boxes[0].contains(path("folder.mpg"))) << services.boxes[0].toStdString();
+    EXPECT_TRUE(services.boxes.empty());
+    ASSERT_EQ(services.notes.size(), 1u);
+    EXPECT_TRUE(services.notes[0].contains(path("folder.mpg"))) << services.notes[0].toStdString();
     EXPECT_TRUE(hub.produced.empty());
     EXPECT_TRUE(QFileInfo(path("folder.mpg")).isDir());
     EXPECT_TRUE(QDir(path("folder.mpg")).isEmpty());
