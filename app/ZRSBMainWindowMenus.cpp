@@ -166,7 +166,7 @@ void ZRSBMainWindow::slotSnapshot(IZRPos* position) {
             ? QFileInfo(folder).absoluteFilePath() + QLatin1Char('/') + tr("Untitled")
             : tr("Untitled");
     const QString chosen = ZRWindowServices::current().fileName(
-        this, false, tr("Save As..."), start,
+        this, false, tr("Save Snapshot As..."), start,
         tr("Bitmap files (*.bmp)") + QLatin1String(";;") + tr("All Files (*.*)"));
     if (chosen.isEmpty()) return;
     const QString name = confirmedName(normalisedName(chosen, QStringLiteral("bmp")));

@@ -490,6 +490,8 @@ TEST_F(MainWindowCommands, SnapshotToABitmap) {
     timeline->settings()->setIntPairSetting("Video Dimensions", 352, 288);
     services.fileAnswers = {dir.filePath(QStringLiteral("shot.x.png"))};
     window->slotSnapshot(pos(3));
+    // The dialog says what it saves: not the project's "Save As...".
+    EXPECT_EQ(services.fileCaptions, QStringList{QStringLiteral("Save Snapshot As...")});
     const QImage saved(dir.filePath(QStringLiteral("shot.bmp")));
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.size(), QSize(352, 288));
