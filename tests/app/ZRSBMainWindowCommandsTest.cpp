@@ -453,6 +453,20 @@ TEST_F(MainWindowCommands, HelpGoesThroughTheLauncher) {
     launcher.starts = true;
     window->slotMenuItemActivated(ZRSBMainWindow::UpdateItem);
     EXPECT_EQ(launcher.urls.size(), 4);
+    EXPECT_TRUE(services.warnings.isEmpty());
+    // Neither the updater nor a browser: the user is told where to look, not left unanswered;
+    // so are the website and support items without a browser.
+    launcher.starts = false;
+    launcher.opens = false;
+    window->slotMenuItemActivated(ZRSBMainWindow::UpdateItem);
+    window->slotMenuItemActivated(ZRSBMainWindow::WebsiteItem);
+    window->slotMenuItemActivated(ZRSBMainWindow::SupportItem);
+    EXPECT_EQ(services.warnings,
+              (QStringList{QStringLiteral("Check for update"), QStringLiteral("Orvand Website"),
+                           QStringLiteral("Orvand Interactive Tech Support")}));
+    services.warnings.clear();
+    launcher.starts = true;
+    launcher.opens = true;
     QFile::remove(platform::stateFolder() + QStringLiteral("/registry.ini"));
 
     // The help document: missing, then present without a viewer, then opened.
