@@ -304,6 +304,12 @@ void ZRExportView::runRender(const ExportProfile& profile, const ExportTarget& t
     if (hadAudio) engine->setIntTripleSetting(kAudioSettings, rate, bits, channels);
     m_renderButton->setText(tr("Render"));
     m_diskLabel->hide();
+    // The render drew its frames into the preview and moved the knob without moving the
+    // preview's position: both go to where the render ended, so that what shows, the time and
+    // Play agree.
+    gotoPosition(m_slider->position(), nullptr);
+    if (stopped && state.hub)
+        state.hub->message(tr("The render was stopped; its file was not kept."), 0);
     endRender();
 }
 
