@@ -38,16 +38,26 @@ const char* const kUpdates = "https://www.orvand.com/updates/";
 
 const char* const kHelpDocument = "cs5_help.pdf";
 
-void openUpdater() {
-    ZRLauncher& launcher = ZRLauncher::current();
+// Opens one of the maker's pages in the browser; when no browser takes it the user is told where
+// the page is, so that the menu item never does nothing at all.
+void openPage(QWidget* parent, const char* address, const QString& caption) {
+    const QString url = QString::fromLatin1(address);
+    if (ZRLauncher::current().openUrl(QUrl(url))) return;
+    ZRWindowServices::current().warning(
+        parent, caption,
+        ZRSBMainWindow::tr("Could not open %1 in a web browser.\nPlease open it in one yourself.")
+            .arg(url));
+}
+
+void openUpdater(QWidget* parent) {
     const std::optional<QString> stored = platform::registryValue(
         u"HKEY_LOCAL_MACHINE\\Software\\Orvand Multimedia\\Patchwell\\App", u"PatchwellDirectory");
     if (stored && !stored->isEmpty()) {
         QString folder = QDir::fromNativeSeparators(*stored);
         if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-        if (launcher.startDetached(folder + QStringLiteral("Patchwell"))) return;
+        if (ZRLauncher::current().startDetached(folder + QStringLiteral("Patchwell"))) return;
     }
-    launcher.openUrl(QUrl(QString::fromLatin1(kUpdates)));
+    openPage(parent, kUpdates, ZRSBMainWindow::tr("Check for update"));
 }
 
 void openHelpDocument(QWidget* parent) {
@@ -117,13 +127,13 @@ void ZRSBMainWindow::slotMenuItemActivated(int id) {
         openHelpDocument(this);
         break;
     case WebsiteItem:
-        ZRLauncher::current().openUrl(QUrl(QString::fromLatin1(kWebsite)));
+        openPage(this, kWebsite, tr("Orvand Website"));
         break;
     case SupportItem:
-        ZRLauncher::current().openUrl(QUrl(QString::fromLatin1(kSupport)));
+        openPage(this, kSupport, tr("Orvand Interactive Tech Support"));
         break;
     case UpdateItem:
-        openUpdater();
+        openUpdater(this);
         break;
     case AboutItem:
         ZRWindowServices::current().showAbout(this);
@@ -166,7 +176,7 @@ void ZRSBMainWindow::slotSnapshot(IZRPos* position) {
             ? QFileInfo(folder).absoluteFilePath() + QLatin1Char('/') + tr("Untitled")
             : tr("Untitled");
     const QString chosen = ZRWindowServices::current().fileName(
-        this, false, tr("Save As..."), start,
+        this, false, tr("Save Snapshot As..."), start,
         tr("Bitmap files (*.bmp)") + QLatin1String(";;") + tr("All Files (*.*)"));
     if (chosen.isEmpty()) return;
     const QString name = confirmedName(normalisedName(chosen, QStringLiteral("bmp")));

@@ -276,8 +276,12 @@ void ZRBrowserTitlesView::buildControls() {
     m_text->setPlainText(QStringLiteral("Vesk\nBeta 5"));
     connect(m_text, &QTextEdit::textChanged, this, &ZRBrowserTitlesView::textChanged);
 
+    // No file a title is written to could be brought back: nothing reads titles from files. The
+    // button stays greyed, and says so, rather than look as if it saved.
     m_saveToDisk = imageButton(this, "text_confirm_buttons", "disc_button", "save to disk");
-    tip(m_saveToDisk, "Save title to disk");
+    tip(m_saveToDisk, "Save title to disk: not available. Save Title keeps the title in the "
+                      "titles browser.");
+    m_saveToDisk->setEnabled(false);
     connect(m_saveToDisk, &QAbstractButton::clicked, this, &ZRBrowserTitlesView::saveClicked);
     m_reset = imageButton(this, "text_confirm_buttons", "reset_button", "reset");
     tip(m_reset, "Reset Default Settings");

@@ -728,12 +728,22 @@ void ZRImportView::updateLayout() {
     m_timerCheck->setGeometry(left, y, 20, kBoxHeight);
     m_timerLabel->setGeometry(left + 22, y, 100, kBoxHeight);
     y += kRow;
-    // Three spin boxes with their units share the box column; beside the main window's picture
-    // it is narrower than three full steps, and "Sec" went past the frame.
-    const int step = std::clamp(boxWidth / 3, 56, 64);
+    // Three spin boxes, each wide enough for its widest value beside its arrows (a few pixels
+    // more than the style's least, where "30" ran into the arrows), with their units. Beside the
+    // main window's picture the box column is narrower than that row: it then starts under the
+    // captions, which this row has none of.
+    int spinWidth = 0, unitWidth = 0;
     for (int i = 0; i < 3; ++i) {
-        m_timeSpins[size_t(i)]->setGeometry(left + i * step, y, step - 24, kBoxHeight);
-        m_timeLabels[size_t(i)]->setGeometry(left + i * step + step - 22, y, 22, kBoxHeight);
+        spinWidth = std::max(spinWidth, m_timeSpins[size_t(i)]->minimumSizeHint().width() + 6);
+        const ZRLabel* unit = m_timeLabels[size_t(i)];
+        unitWidth = std::max(unitWidth, unit->fontMetrics().horizontalAdvance(unit->text()) + 4);
+    }
+    const int step = spinWidth + 2 + unitWidth + 8;
+    const int timerLeft = 3 * step - 8 <= boxWidth ? left : column;
+    for (int i = 0; i < 3; ++i) {
+        const int x = timerLeft + i * step;
+        m_timeSpins[size_t(i)]->setGeometry(x, y, spinWidth, kBoxHeight);
+        m_timeLabels[size_t(i)]->setGeometry(x + spinWidth + 2, y, unitWidth, kBoxHeight);
     }
     y += kRow;
     // The two space lines sit inside the light status strip, a few pixels in from its edges.

@@ -77,7 +77,9 @@ ZRTunerDialog::ZRTunerDialog(IZRTVTuner* tuner, int code, QWidget* parent)
     layout->addWidget(m_frequency, 1, 1);
     layout->addWidget(modeLabel, 2, 0);
     layout->addWidget(m_mode, 2, 1);
+    // The application style gives nested layouts no spacing of their own: the buttons get theirs.
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
     buttons->addStretch(1);
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);

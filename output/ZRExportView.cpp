@@ -37,10 +37,14 @@ namespace {
 constexpr const char* kGeneralGroup = "General Settings";
 constexpr const char* kAviFormat = "AVI";
 constexpr int kBoxHeight = 20;
-constexpr int kRowStep = 26;
-// The profile area lies right of the preview.
-constexpr int kProfileLeft = 440;
+constexpr int kRowStep = 24;
+// A caption on a line of its own above its box.
+constexpr int kCaptionLine = 18;
+// The profile area lies right of the preview's frame, its right edge a few pixels in from the
+// page's.
+constexpr int kProfileLeft = 424;
 constexpr int kProfileTop = 56;
+constexpr int kProfileMargin = 10;
 
 // Combo positions of the built-in profiles by the profile dialog's format index: PAL, NTSC.
 constexpr std::array<std::array<int, 2>, 5> kChosenPositions = {
@@ -796,18 +800,31 @@ void ZRExportView::layoutProfileArea() {
         textWidth = std::max(textWidth, label->fontMetrics().horizontalAdvance(label->text()));
     const int left = kProfileLeft, top = kProfileTop;
     const int labelWidth = std::max(90, shift.x() + textWidth + 8);
-    const int boxWidth = std::max(150, width() - left - labelWidth - 10);
+    const int right = std::max(left + labelWidth + 150, width() - kProfileMargin);
+    const int boxWidth = right - left - labelWidth;
     QWidget* const boxes[] = {m_profileBox,    m_videoCodecBox, m_frameRateBox,  m_widthBox,
                               m_heightBox,     m_audioCodecBox, m_sampleRateBox, m_channelsBox,
                               m_maxBitrateBox, m_avgBitrateBox};
+    // The profile and the video compressor hold the longest names (a second user profile of
+    // "MPEG-II DVD PAL", "Cinepak Codec by Radius"), cut in a box beside the captions: theirs take
+    // the column's whole width under a caption line of their own. The profile's caption stands
+    // in the free band beside the tabs.
+    constexpr size_t kWideRows = 2;
+    int y = top;
     for (size_t row = 0; row < std::size(boxes); ++row) {
-        const int y = top + int(row) * kRowStep;
-        m_labels[row]->setGeometry(left + shift.x(), y + shift.y(), labelWidth - shift.x() - 4,
-                                   kBoxHeight);
-        boxes[row]->setGeometry(left + labelWidth, y, boxWidth, kBoxHeight);
+        if (row < kWideRows) {
+            if (row > 0) y += kCaptionLine;
+            m_labels[row]->setGeometry(left + shift.x(), y - kCaptionLine + shift.y(),
+                                       right - left - shift.x(), kBoxHeight);
+            boxes[row]->setGeometry(left, y, right - left, kBoxHeight);
+        } else {
+            m_labels[row]->setGeometry(left + shift.x(), y + shift.y(), labelWidth - shift.x() - 4,
+                                       kBoxHeight);
+            boxes[row]->setGeometry(left + labelWidth, y, boxWidth, kBoxHeight);
+        }
+        y += kRowStep;
     }
-    const int buttons = top + int(std::size(boxes)) * kRowStep;
-    const int right = left + labelWidth + boxWidth;
+    const int buttons = y;
     // Beside a wide media panel the column is narrow: the rows without a label then start
     // under the labels instead of overlapping their own buttons.
     const int rowsNeed = m_saveButton->width() + 6 + m_deleteButton->width() + 6 +

@@ -35,6 +35,13 @@ void inform(QWidget* parent, const QString& text) {
                                             text);
 }
 
+// A name refused before anything started: the user chooses another, so the box offers OK; there
+// is nothing to abort.
+void askAnotherName(QWidget* parent, const QString& text) {
+    ZRWindowServices::current().information(parent, QLatin1String(ZRExportView::kMessageCaption),
+                                            text);
+}
+
 // Fills the "%d" places of a translated text in turn; a translation with fewer places loses
 // the numbers it has no room for rather than reading past them.
 QString fillNumbers(QString text, std::initializer_list<int64_t> numbers) {
@@ -113,19 +120,19 @@ bool ZRExportView::checkRenderName(const QString& fileName, const ExportTarget& 
     case rendername::Problem::None:
         break;
     case rendername::Problem::ControlCharacter:
-        inform(this, tr("The file name holds a line break or another control character.\n"
-                        "Please choose a name without them."));
+        askAnotherName(this, tr("The file name holds a line break or another control character.\n"
+                                "Please choose a name without them."));
         return false;
     case rendername::Problem::TooLong:
-        inform(this, tr("The file name is too long for the files of this format.\n"
-                        "Please choose a shorter name."));
+        askAnotherName(this, tr("The file name is too long for the files of this format.\n"
+                                "Please choose a shorter name."));
         return false;
     }
     // A folder is never replaced by a render: refused before the overwrite question.
     const QFileInfo info(fileName);
     if (info.isDir()) {
-        inform(this, tr("A folder has this name: %1\nPlease choose another name.")
-                         .arg(QDir::toNativeSeparators(fileName)));
+        askAnotherName(this, tr("A folder has this name: %1\nPlease choose another name.")
+                                 .arg(QDir::toNativeSeparators(fileName)));
         return false;
     }
     return true;
@@ -303,6 +310,12 @@ void ZRExportView::runRender(const ExportProfile& profile, const ExportTarget& t
     if (hadAudio) engine->setIntTripleSetting(kAudioSettings, rate, bits, channels);
     m_renderButton->setText(tr("Render"));
     m_diskLabel->hide();
+    // The render drew its frames into the preview and moved the knob without moving the
+    // preview's position: both go to where the render ended, so that what shows, the time and
+    // Play agree.
+    gotoPosition(m_slider->position(), nullptr);
+    if (stopped && state.hub)
+        state.hub->message(tr("The render was stopped; its file was not kept."), 0);
     endRender();
 }
 

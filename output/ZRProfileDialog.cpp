@@ -64,10 +64,12 @@ constexpr int kRowStep = 29;
 constexpr QSize kBigSize{119, 27};
 constexpr int kIconOffset = 131;
 constexpr QSize kIconSize{33, 27};
-// Where the captions and the help text sit on the skin's top band and above the buttons.
-constexpr QPoint kDescriptionAt{20, 14};
-constexpr QPoint kChooseAt{13, 124};
-constexpr QRect kTextRect{20, 36, 380, 70};
+// Where the captions and the help text sit on the skin's top band and above the buttons. The
+// text box holds the longest help text whole: four lines, the empty one and the closing two.
+constexpr QPoint kDescriptionAt{20, 12};
+constexpr QPoint kChooseAt{13, 131};
+constexpr QRect kTextRect{16, 27, 388, 96};
+constexpr int kTextMargin = 2;
 constexpr QRgb kCaptionColour = 0xFFE4E5E7;
 
 } // namespace
@@ -175,6 +177,7 @@ ZRProfileDialog::ZRProfileDialog(QWidget* parent, const char* name, Qt::WindowFl
     m_text->setGeometry(QRect(m_origin + kTextRect.topLeft(), kTextRect.size()));
     m_text->setReadOnly(true);
     m_text->setFrameShape(QFrame::NoFrame);
+    m_text->document()->setDocumentMargin(kTextMargin);
     const ZRFontTag textFont =
         parseFontTag(tr("QTextEdit::<name>MS Sans Serif</name><size>8</size>"));
     m_text->setFont(QFont(textFont.name, textFont.pointSize, QFont::Normal));

@@ -25,6 +25,10 @@ namespace {
 
 const char* const kIconFile = "timeline_track_icons";
 
+QString tr(const char* text) {
+    return QCoreApplication::translate("ZRAudioTrack", text);
+}
+
 PSDLayerSet* iconSet(const char* name) {
     QDict<PSDLayerSet>* sets = preloadedSkinSets(kIconFile);
     return sets ? sets->find(QString::fromLatin1(name)) : nullptr;
@@ -58,8 +62,10 @@ void ZRAudioTrack::loadSkins() {
     m_indicator[0] = layerImage(audio, "on");
     m_indicator[1] = layerImage(audio, "off");
     PSDLayerSet* speaker = iconSet("speaker");
-    m_speaker[0] = layerImage(speaker, "off");
-    m_speaker[1] = layerImage(speaker, "off_over");
+    m_speaker[0] = layerImage(speaker, "on");
+    m_speaker[1] = layerImage(speaker, "on_over");
+    m_speaker[2] = layerImage(speaker, "off");
+    m_speaker[3] = layerImage(speaker, "off_over");
     m_speakerSize = speaker ? speaker->bounds.size() : QSize();
     PSDLayerSet* slider = iconSet("volume_slider");
     m_sliderLeft = layerImage(slider, "left", &m_sliderLeftAt);
@@ -141,6 +147,17 @@ void ZRAudioTrack::setGeometry(const QRect& r) {
     m_sliderRect = QRect(QPoint(lower.left() + (lower.width() - m_sliderSize.width()) / 2,
                                 lower.top() + (lower.height() - m_sliderSize.height()) / 2),
                          m_sliderSize);
+}
+
+QString ZRAudioTrack::toolTipAt(const QPoint& point) const {
+    if (switchArea().contains(point))
+        return m_open ? tr("Hide the volume slider") : tr("Show the volume slider");
+    if (speakerArea().contains(point))
+        return m_muted ? tr("Muted: click to hear this track") : tr("Mute this track");
+    if (moved(m_indicatorRect).contains(point))
+        return m_muted ? tr("This track is muted") : tr("This track is heard");
+    if (m_open && sliderArea().contains(point)) return tr("Volume of this track");
+    return QString();
 }
 
 QRect ZRAudioTrack::switchArea() const {

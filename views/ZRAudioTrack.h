@@ -64,6 +64,9 @@ public:
     void MouseReleaseEvent(QMouseEvent* e) override;
     void MouseMoveEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
+    /// The switch, the speaker, the mute indicator beside it and the level slider say what they
+    /// do and, for the speaker and the indicator, what state the track is in.
+    QString toolTipAt(const QPoint& point) const override;
 
     bool isOpen() const { return m_open; }
     bool isMuted() const { return m_muted != 0; }
@@ -108,10 +111,10 @@ private:
     ZRClipChain m_chain;
 
     // Skin: switch (open, open over, closed, closed over), mute indicator (on, off), speaker
-    // (off, off over), slider pieces and knob (normal, over).
+    // (on, on over, off, off over), slider pieces and knob (normal, over).
     QImage m_switch[4];
     QImage m_indicator[2];
-    QImage m_speaker[2];
+    QImage m_speaker[4];
     QImage m_sliderLeft, m_sliderRight, m_activeFill, m_inactiveFill;
     QImage m_knobImage[2];
     QPoint m_switchOffset, m_sliderLeftAt, m_sliderRightAt, m_fillAt, m_knobAt;

@@ -37,8 +37,9 @@ void ZRAudioTrack::paintControls(const QRegion& region, QImage* target, const QP
         blendImageClipped(clip, *target, slider.topLeft() + m_knobAt + QPoint(knobOffset(), 0),
                           m_knobImage[m_knobHover ? 1 : 0]);
     }
+    // The speaker the user clicks shows the state it set: struck through while muted.
     blendImageClipped(clip, *target, m_speakerRect.topLeft() + shift,
-                      m_speaker[m_speakerHover ? 1 : 0]);
+                      m_speaker[(m_muted ? 2 : 0) + (m_speakerHover ? 1 : 0)]);
     blendImageClipped(clip, *target, m_indicatorRect.topLeft() + shift, m_indicator[m_muted]);
 }
 

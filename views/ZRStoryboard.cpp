@@ -45,7 +45,7 @@ const ToolSpec kTools[6] = {
     {"zoom", QT_TRANSLATE_NOOP("ZRStoryboard", "Zoom In/Out"), true, false},
     {"knife", QT_TRANSLATE_NOOP("ZRStoryboard", "Split"), true, false},
     {"snapshot", QT_TRANSLATE_NOOP("ZRStoryboard", "Snapshot"), false, true},
-    {"marker", nullptr, true, false},
+    {"marker", QT_TRANSLATE_NOOP("ZRStoryboard", "Markers (not available)"), true, false},
     {"hand", QT_TRANSLATE_NOOP("ZRStoryboard", "Delete"), false, true},
 };
 enum ToolIndex { ArrowTool, ZoomTool, KnifeTool, SnapshotTool, MarkerTool, HandTool };

@@ -191,12 +191,17 @@ void ZRStoryboard::paintCell(const QRegion& region, QImage& image, const QPoint&
 
     // A box between two cells belongs to the cell on its left; the left neighbour's is drawn
     // here only when that neighbour is not painted itself, so that no icon is blended twice.
+    // The box's picture stands centred in the gap between the two cells, over neither thumbnail
+    // (placed at the box's corner it covered the right edge of the thumbnail before it).
     const auto drawTransition = [&](IZRObject* transition, int box) {
         ZRUserData* data = transition ? ZRUserData::of(transition) : nullptr;
         const PSDLayer* icon = m_transitionIcon[data && data->isSelected() ? 1 : 0];
         if (!transition || !icon) return;
-        const QPoint at = onScreen(G::transitionBox(box)).topLeft() + offset + icon->position;
-        blendImageClipped(target, image, at, icon->image);
+        const QRect area = onScreen(G::transitionBox(box));
+        const int gapLeft = onScreen(G::cell(box)).right() + 1;
+        const QPoint at(gapLeft + (G::kGap - icon->image.width()) / 2,
+                        area.top() + (area.height() - icon->image.height()) / 2);
+        blendImageClipped(target, image, at + offset, icon->image);
     };
     if (index > 0 && index == m_visibleFirst) {
         auto* previous = dynamic_cast<ZRVideoUserData*>(ZRUserData::of(record->previous));

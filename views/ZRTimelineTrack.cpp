@@ -206,6 +206,10 @@ int ZRTimelineTrack::setColumnWidths(int headerWidth, int controlEnd) {
 void ZRTimelineTrack::enterEvent(QEvent*) {}
 void ZRTimelineTrack::leaveEvent(QEvent*) {}
 
+QString ZRTimelineTrack::toolTipAt(const QPoint&) const {
+    return QString();
+}
+
 const ZRTimelineScale& ZRTimelineTrack::scale() const {
     static const ZRTimelineScale fallback;
     return m_view ? m_view->timeScale() : fallback;

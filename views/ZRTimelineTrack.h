@@ -130,6 +130,9 @@ public:
     virtual void MouseMoveEvent(QMouseEvent* e);
     virtual void enterEvent(QEvent* e);
     virtual void leaveEvent(QEvent* e);
+    /// The tool tip of the control under a view point in the track's header; empty where there
+    /// is none (the base has none).
+    virtual QString toolTipAt(const QPoint& point) const;
 
     // Set by the view.
     void setView(ZRTimelineView* view, int index) {

@@ -11,7 +11,9 @@
 #include "views/ZRTimelineTrack.h"
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -55,7 +57,7 @@ ZRTimelineView::ZRTimelineView(QWidget* parent, const char* name, Qt::WindowFlag
     m_zoomButton = button("toolbox_buttons", "zoom", tr("Zoom In/Out"), true);
     m_knifeButton = button("toolbox_buttons", "knife", tr("Split"), true);
     m_snapshotButton = button("toolbox_buttons", "snapshot", tr("Snapshot"), false);
-    m_markerButton = button("toolbox_buttons", "marker", QString(), true);
+    m_markerButton = button("toolbox_buttons", "marker", tr("Markers (not available)"), true);
     m_deleteButton = button("toolbox_buttons", "hand", tr("Delete"), false);
     m_storyboardButton = button("storyboard_button", "storyboard", tr("Storyboard"), true);
     m_timelineButton = button("timeline_button", "timeline", tr("Timeline"), true);
@@ -435,7 +437,25 @@ void ZRTimelineView::setVisible(bool visible) {
     }
 }
 
+QString ZRTimelineView::toolTipAt(const QPoint& point) const {
+    if (m_upperBox1Rect.contains(point))
+        return tr("Mute: each sound track's speaker turns its sound off and on");
+    if (m_upperBox2Rect.contains(point)) return tr("Sound: the note of a muted track turns red");
+    const ZRTimelineTrack* track = visibleTrackAt(point, m_trackRegion);
+    return track ? track->toolTipAt(point) : QString();
+}
+
 bool ZRTimelineView::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        // The track heads' controls are drawn into the view, not widgets with tips of their own.
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
     const bool handled = QSBWidget::event(e);
     if (e->type() == QEvent::Move) update();
     return handled;

@@ -102,6 +102,9 @@ public:
     void updateVisibleRange();
     /// Drops every track's provisional feedback installed by `repaintTrackStates`.
     void clearTrackStates();
+    /// The tool tip at a view point: the two column heads above the track controls (the
+    /// speaker, the note), else the control of the track header under it; empty elsewhere.
+    QString toolTipAt(const QPoint& point) const;
 
     // State the tracks and tests read.
     const ZRTimelineScale& timeScale() const { return m_scale; }

@@ -1,6 +1,7 @@
 #include "views/ZRWindowServices.h"
 
 #include "classes/dialogs/ZRFileDialog.h"
+#include "classes/helpers/ZRTextFormat.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,7 +31,8 @@ QStringList ZRWindowServices::fileNames(QWidget* parent, const QString& caption,
 
 int ZRWindowServices::question(QWidget* parent, const QString& caption, const QString& text,
                                const QStringList& buttons, int defaultButton, int escapeButton) {
-    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Warning, caption, wrappableText(text), QMessageBox::NoButton,
+                    parent);
     QList<QPushButton*> pushed;
     for (const QString& label : buttons)
         pushed.append(box.addButton(label, QMessageBox::ActionRole));
@@ -46,7 +48,8 @@ int ZRWindowServices::question(QWidget* parent, const QString& caption, const QS
 
 ZRWindowServices::SaveAnswer
 ZRWindowServices::askSaveChanges(QWidget* parent, const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Warning, caption, wrappableText(text), QMessageBox::NoButton,
+                    parent);
     QPushButton* save = box.addButton(QObject::tr("Save"), QMessageBox::YesRole);
     QPushButton* discard = box.addButton(QObject::tr("Don't Save"), QMessageBox::NoRole);
     QPushButton* cancel = box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
@@ -61,7 +64,8 @@ ZRWindowServices::askSaveChanges(QWidget* parent, const QString& caption, const 
 
 bool ZRWindowServices::confirmOverwrite(QWidget* parent, const QString& caption,
                                         const QString& text) {
-    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Information, caption, wrappableText(text), QMessageBox::NoButton,
+                    parent);
     QPushButton* overwrite = box.addButton(QObject::tr("Overwrite"), QMessageBox::YesRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(cancel);
@@ -72,21 +76,23 @@ bool ZRWindowServices::confirmOverwrite(QWidget* parent, const QString& caption,
 }
 
 bool ZRWindowServices::confirmAbort(QWidget* parent, const QString& caption, const QString& text) {
-    return QMessageBox::information(parent, caption, text, QMessageBox::Abort | QMessageBox::Cancel,
+    return QMessageBox::information(parent, caption, wrappableText(text),
+                                    QMessageBox::Abort | QMessageBox::Cancel,
                                     QMessageBox::Cancel) == QMessageBox::Abort;
 }
 
 void ZRWindowServices::informAbort(QWidget* parent, const QString& caption, const QString& text) {
-    QMessageBox::information(parent, caption, text, QMessageBox::Abort, QMessageBox::Abort);
+    QMessageBox::information(parent, caption, wrappableText(text), QMessageBox::Abort,
+                             QMessageBox::Abort);
     settle();
 }
 
 void ZRWindowServices::warning(QWidget* parent, const QString& caption, const QString& text) {
-    QMessageBox::warning(parent, caption, text, QMessageBox::Ok);
+    QMessageBox::warning(parent, caption, wrappableText(text), QMessageBox::Ok);
 }
 
 void ZRWindowServices::information(QWidget* parent, const QString& caption, const QString& text) {
-    QMessageBox::information(parent, caption, text, QMessageBox::Ok);
+    QMessageBox::information(parent, caption, wrappableText(text), QMessageBox::Ok);
     settle();
 }
 

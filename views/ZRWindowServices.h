@@ -11,7 +11,9 @@ class ZRProfileDialog;
 /// dialog, the bit-rate and split warnings and the about box. This class shows the boxes and file
 /// dialogs itself; the program's own dialogs (profile dialog, bit-rate warning, about box) lie
 /// above the views, so the program sets its services (`setProgramServices`, which show them) at
-/// start-up, and without them those three show nothing. Tests install one that answers by script.
+/// start-up, and without them those three show nothing. A box's text wraps within a long name or
+/// path too (`wrappableText`), so that it never runs past the box's edge. Tests install one that
+/// answers by script.
 /// Web pages, documents and programs go through `ZRLauncher`. GUI thread only.
 class ZRWindowServices {
 public:

@@ -138,6 +138,42 @@ QString nameListText(const QStringList& names, int shown) {
            QString::number(names.size() - listed) + QStringLiteral(" more");
 }
 
+QString wrappableText(const QString& text, int longest) {
+    constexpr QChar kBreak(0x200B);
+    longest = std::max(longest, 2);
+    QString out;
+    out.reserve(text.size() + text.size() / longest + 8);
+    qsizetype runStart = 0;
+    while (runStart < text.size()) {
+        qsizetype runEnd = runStart;
+        while (runEnd < text.size() && !text.at(runEnd).isSpace())
+            ++runEnd;
+        if (runEnd - runStart <= longest) {
+            out += QStringView(text).mid(runStart, runEnd - runStart);
+        } else {
+            int sinceBreak = 0;
+            for (qsizetype i = runStart; i < runEnd; ++i) {
+                const QChar c = text.at(i);
+                out += c;
+                ++sinceBreak;
+                const bool mark = c == QLatin1Char('/') || c == QLatin1Char('\\') ||
+                                  c == QLatin1Char('.') || c == QLatin1Char('-') ||
+                                  c == QLatin1Char('_');
+                // A surrogate pair is never split.
+                if (i + 1 < runEnd && !c.isHighSurrogate() && (mark || sinceBreak >= longest)) {
+                    out += kBreak;
+                    sinceBreak = 0;
+                }
+            }
+        }
+        // The spaces (and line breaks) after the run.
+        while (runEnd < text.size() && text.at(runEnd).isSpace())
+            out += text.at(runEnd++);
+        runStart = runEnd;
+    }
+    return out;
+}
+
 QString tvStandardText(int32_t standard) {
     static const struct {
         int32_t value;

@@ -48,5 +48,11 @@ QString formatDuration(int64_t seconds);
 /// `shown` - 1 and "and N more" on the last line, so that a message over hundreds of files keeps
 /// the size of the screen. Empty for no names.
 QString nameListText(const QStringList& names, int shown = 5);
+/// `text` for a message box that wraps its lines at spaces: a run of more than `longest`
+/// characters without a space (a long file name or path) gets zero-width spaces, the places a
+/// line may break without showing a mark: after each path separator, dot, dash or underscore
+/// in it, and after every `longest` characters with no such place. Shorter runs and line
+/// breaks stay as they are; the visible text is unchanged.
+QString wrappableText(const QString& text, int longest = 24);
 /// The name of an analog video standard value, or "Format #" and 8 digits.
 QString tvStandardText(int32_t standard);

@@ -6,7 +6,12 @@
 #include "classes/widgets/ZRLineEdit.h"
 #include "classes/widgets/ZRSkinPalette.h"
 
+#include <QAbstractItemView>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <algorithm>
 
 ZRComboBox::ZRComboBox(bool editable, QWidget* parent, const char* name) : QComboBox(parent) {
     if (name) setObjectName(QString::fromUtf8(name));
@@ -56,6 +61,18 @@ void ZRComboBox::setSkin(QDict<PSDLayerSet>* skin) {
     setRoleColours(p, QPalette::Text, colours.text, colours.disabledText);
     setPalette(p);
     update();
+}
+
+void ZRComboBox::showPopup() {
+    QAbstractItemView* list = view();
+    int widest = list->sizeHintForColumn(modelColumn()) + 2 * list->frameWidth() + 8;
+    if (count() > maxVisibleItems()) widest += list->verticalScrollBar()->sizeHint().width();
+    if (const QScreen* shown = screen())
+        widest = std::min(widest, shown->availableGeometry().width());
+    list->setMinimumWidth(widest);
+    // A name too long even for the screen keeps its start, which tells names apart best.
+    list->setTextElideMode(Qt::ElideRight);
+    QComboBox::showPopup();
 }
 
 void ZRComboBox::resizeEvent(QResizeEvent* e) {

@@ -42,6 +42,10 @@ public:
     QPoint arrowPosition(ArrowState state) const { return m_arrowPositions[state]; }
     const ZRSkinBox& normalBox() const { return m_normalBox; }
 
+    /// Drops the list down as wide as its longest item needs (within the screen), however narrow
+    /// the box: items that differ only past the box's width read apart.
+    void showPopup() override;
+
 Q_SIGNALS:
     /// The combo box lost the keyboard focus.
     void focusLost();

@@ -21,7 +21,7 @@ ZRSkinColours ZRSkinColours::preloaded() {
     QDict<PSDLayerSet>* sets = preloadedSkinSets("standard_button_box");
     const PSDLayerSet* set = sets ? sets->find(QStringLiteral("palette")) : nullptr;
     return {layerColour(set, "window"), layerColour(set, "text"), layerColour(set, "disabled_text"),
-            layerColour(set, "button")};
+            layerColour(set, "button"), layerColour(set, "focus")};
 }
 
 void setRoleColours(QPalette& palette, QPalette::ColorRole role, const QColor& colour,

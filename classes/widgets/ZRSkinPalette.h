@@ -4,13 +4,15 @@
 #include <QPalette>
 
 /// The colours of the skin's "palette" set (in "standard_button_box"): the window and button
-/// grounds, the text drawn on them and the text of disabled widgets. Each layer's top-left pixel
-/// is its colour; a colour the skin lacks is invalid.
+/// grounds, the text drawn on them, the text of disabled widgets and the ring around the widget
+/// with the keyboard focus. Each layer's top-left pixel is its colour; a colour the skin lacks is
+/// invalid.
 struct ZRSkinColours {
     QColor window;
     QColor text;
     QColor disabledText;
     QColor button;
+    QColor focus;
 
     /// The preloaded skin's colours (all invalid before the skin is preloaded).
     static ZRSkinColours preloaded();

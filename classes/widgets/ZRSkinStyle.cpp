@@ -5,6 +5,7 @@
 #include "classes/skins/ZRSkinPreload.h"
 #include "classes/widgets/QSBWidget.h"
 #include "classes/widgets/ZRComboBox.h"
+#include "classes/widgets/ZRFocusRing.h"
 #include "classes/widgets/ZRScrollBar.h"
 #include "classes/widgets/ZRSkinDrawingView.h"
 #include "classes/widgets/ZRSkinPalette.h"
@@ -61,6 +62,10 @@ ZRSkinStyle::~ZRSkinStyle() = default;
 void ZRSkinStyle::polish(QApplication* app) {
     m_savedPalette = QApplication::palette();
     QProxyStyle::polish(app);
+    // The skinned controls draw no focus of their own: the ring shows which one has it.
+    QColor focus = ZRSkinColours::preloaded().focus;
+    if (!focus.isValid()) focus = QApplication::palette().color(QPalette::Highlight);
+    m_focusRing = std::make_unique<ZRFocusRing>(focus);
 }
 
 void ZRSkinStyle::polish(QPalette& palette) {
@@ -69,6 +74,7 @@ void ZRSkinStyle::polish(QPalette& palette) {
 }
 
 void ZRSkinStyle::unpolish(QApplication* app) {
+    m_focusRing.reset();
     QProxyStyle::unpolish(app);
     QApplication::setPalette(m_savedPalette);
 }

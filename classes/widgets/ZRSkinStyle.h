@@ -8,6 +8,7 @@
 #include <memory>
 
 class QScrollBar;
+class ZRFocusRing;
 class QStyleOptionSlider;
 class ZRScrollBar;
 class ZRSkinDrawingView;
@@ -21,7 +22,8 @@ struct ZRScrollBarPieces;
 /// moves its label up one pixel, not sideways, when pressed. Disabled text is drawn once, in the
 /// palette's disabled colour, never etched. The application palette takes the skin's grounds and
 /// the light text drawn on them. Polishing the application saves
-/// its palette, unpolishing gives it back.
+/// its palette, unpolishing gives it back; while the style is the application's, a ring in the
+/// skin's focus colour shows which control has the keyboard focus (ZRFocusRing.h).
 ///
 /// GUI thread only (it owns two template widgets).
 class ZRSkinStyle : public QProxyStyle {
@@ -78,6 +80,8 @@ private:
                              const QWidget* widget) const;
 
     QPalette m_savedPalette;
+    /// Made when the style is set on the application, gone when it is taken off.
+    std::unique_ptr<ZRFocusRing> m_focusRing;
     std::unique_ptr<ZRScrollBar> m_horizontalTemplate;
     std::unique_ptr<ZRScrollBar> m_verticalTemplate;
 };

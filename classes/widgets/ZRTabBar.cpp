@@ -245,9 +245,18 @@ void ZRTabBar::paintEvent(QPaintEvent* e) {
         if (box) box->drawInto(clip, *target, t->rect.translated(origin));
 
         if (t->image) {
-            if (!t->image->isNull())
-                blendImageClipped(clip, *target, origin + t->rect.topLeft() + t->imagePos,
-                                  *t->image);
+            if (t->image->isNull()) continue;
+            // An image tab under the pointer shows it as a text tab does: its picture in the
+            // "over" colour, its shape kept.
+            QImage tinted;
+            if (t->id == m_hoverId) {
+                tinted = t->image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                QPainter tint(&tinted);
+                tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                tint.fillRect(tinted.rect(), QColor::fromRgba(m_overColor));
+            }
+            blendImageClipped(clip, *target, origin + t->rect.topLeft() + t->imagePos,
+                              tinted.isNull() ? *t->image : tinted);
             continue;
         }
         const QRgb colour = t->id == m_hoverId ? m_overColor

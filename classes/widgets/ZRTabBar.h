@@ -13,8 +13,9 @@
 /// A skinned row of tabs. Boxes come from the skin set: "first_active", "first_inactive",
 /// "middle_active", "middle_inactive" (drawn), "last_active", "last_inactive" (read only),
 /// "filler_box" after the last tab; text colours from "text_colors" ("over", "active",
-/// "inactive", "disabled", the pixel at (0, 0) of each). The band at the bottom of each tab box
-/// (from the top of the first box set's "fill_color" to its bottom) takes no clicks and no text.
+/// "inactive", "disabled", the pixel at (0, 0) of each); an image tab under the pointer is drawn
+/// in the "over" colour, its shape kept. The band at the bottom of each tab box (from the top of
+/// the first box set's "fill_color" to its bottom) takes no clicks and no text.
 ///
 /// Tabs are owned by the bar. Ids come with a tab or from `nextId`; the first tab added is
 /// selected. A click on a tab emits `selected` with the tab's index; `setCurrentTab` and

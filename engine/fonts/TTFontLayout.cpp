@@ -189,10 +189,16 @@ void TTFont::renderString(unsigned char* pixels, int bytesPerLine, int width, in
 
     const double left = x;
     double penX = left + alignmentOffset(state.alignment, box.width, measureLine(0, text, state));
-    double penY = double(y) + m_ascent;
     int spacing = characterSpacing(state);
-    unsigned previous = 0;
+    // The tags before the first character act before the pen is placed: the first baseline lies
+    // the ascent of the font they set below y, as the box measured in that font says. With the
+    // data's own font (another size) the text stood lower or higher than its box, and a title
+    // scrolled wholly off the frame left rows of its glyphs at the edge.
     int position = 0;
+    (void)getNextChar(position, text, &state);
+    if (!m_isOpen) return;
+    double penY = double(y) + m_ascent;
+    unsigned previous = 0;
     while (!charAt(text, position).isNull()) {
         const QChar c = getNextChar(position, text, &state);
         if (c.isNull() || !m_isOpen) break;

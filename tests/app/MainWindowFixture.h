@@ -56,8 +56,11 @@ public:
     WarningAnswer wren80Answer;   ///< how the split warning closes
     int wren80Warnings = 0;
 
-    QString fileName(QWidget*, bool, const QString&, const QString&, const QString&) override {
+    QStringList fileCaptions; ///< titles of the one-file dialogs, in order
+    QString fileName(QWidget*, bool, const QString& caption, const QString&,
+                     const QString&) override {
         ++fileDialogs;
+        fileCaptions << caption;
         return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
     }
     QStringList fileNames(QWidget*, const QString&, const QString&, const QString&) override {

@@ -679,6 +679,20 @@ TEST_F(MainWindowCommands, HelpGoesThroughTheLauncher) {
     launcher.starts = true;
     window->slotMenuItemActivated(ZRSBMainWindow::UpdateItem);
     EXPECT_EQ(launcher.urls.size(), 4);
+    EXPECT_TRUE(services.warnings.isEmpty());
+    // Neither the updater nor a browser: the user is told where to look, not left unanswered;
+    // so are the website and support items without a browser.
+    launcher.starts = false;
+    launcher.opens = false;
+    window->slotMenuItemActivated(ZRSBMainWindow::UpdateItem);
+    window->slotMenuItemActivated(ZRSBMainWindow::WebsiteItem);
+    window->slotMenuItemActivated(ZRSBMainWindow::SupportItem);
+    EXPECT_EQ(services.warnings,
+              (QStringList{QStringLiteral("Check for update"), QStringLiteral("Orvand Website"),
+                           QStringLiteral("Orvand Interactive Tech Support")}));
+    services.warnings.clear();
+    launcher.starts = true;
+    launcher.opens = true;
     QFile::remove(platform::stateFolder() + QStringLiteral("/registry.ini"));
 
     // The help document: missing, then present without a viewer, then opened.
@@ -716,6 +730,8 @@ TEST_F(MainWindowCommands, SnapshotToABitmap) {
     timeline->settings()->setIntPairSetting("Video Dimensions", 352, 288);
     services.fileAnswers = {dir.filePath(QStringLiteral("shot.x.png"))};
     window->slotSnapshot(pos(3));
+    // The dialog says what it saves: not the project's "Save As...".
+    EXPECT_EQ(services.fileCaptions, QStringList{QStringLiteral("Save Snapshot As...")});
     const QImage saved(dir.filePath(QStringLiteral("shot.bmp")));
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.size(), QSize(352, 288));

@@ -11,6 +11,7 @@
 #include "output/ZRExportView.h"
 #include "output/ZRProfileDialog.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/support/InkContrast.h"
 #include "tests/support/TestEnvironment.h"
 #include "views/ZRClipStatusText.h"
 #include "views/ZRSBPSlider.h"
@@ -257,6 +258,26 @@ TEST_F(MainWindowTest, ModeButtonsAndTopBar) {
     bar->setMinimumWidth(0);
     bar->resize(20, height);
     EXPECT_TRUE(bar->middleRect().isEmpty());
+}
+
+// The version label at the bar's right reads on every shade of the bar's gradient, so that no
+// row of it comes near the limit: the label's brightest pixel against the lightest colour of
+// the bar left of it.
+TEST_F(MainWindowTest, TheVersionLabelReadsOnEveryShadeOfTheBar) {
+    makeWindow();
+    showWindow();
+    ZRVeskTopBar* bar = window->topBar();
+    const QRect label = bar->versionRect();
+    ASSERT_TRUE(label.isValid());
+    ASSERT_GT(label.left(), 4);
+    const QImage shot = bar->grab().toImage();
+    double ink = 0, ground = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        ground = std::max(ground, inkcontrast::luminance(shot.pixel(label.left() - 4, y)));
+        for (int x = label.left(); x <= label.right(); ++x)
+            if (label.contains(x, y)) ink = std::max(ink, inkcontrast::luminance(shot.pixel(x, y)));
+    }
+    EXPECT_GE(inkcontrast::ratio(ink, ground), 4.5);
 }
 
 TEST_F(MainWindowTest, TransportButtonsSitOnTheirSkinSets) {

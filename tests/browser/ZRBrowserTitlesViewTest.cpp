@@ -7,7 +7,9 @@
 #include "views/ZRSBPreview.h"
 
 #include <QAbstractButton>
+#include <QHelpEvent>
 #include <QTextEdit>
+#include <QToolTip>
 
 namespace {
 
@@ -304,12 +306,33 @@ TEST_F(TitlesPageTest, TheFontBoxShowsTheDefaultFamilyWhole) {
     }
 }
 
+// Saving a title to disk has no deed (nothing could bring such a file back): the button stays
+// greyed in every state of the page and its tool tip, shown over the greyed button, says so.
+TEST_F(TitlesPageTest, SaveToDiskIsGreyedAndSaysWhy) {
+    makePage();
+    QWidget* toDisk = page->control(ZRBrowserTitlesView::SaveToDiskButton);
+    const QString why = QStringLiteral(
+        "Save title to disk: not available. Save Title keeps the title in the titles browser.");
+    EXPECT_FALSE(toDisk->isEnabled());
+    EXPECT_EQ(toDisk->toolTip(), why);
+    tabBar->setCurrentTab(1);
+    EXPECT_FALSE(toDisk->isEnabled());
+    EXPECT_TRUE(page->control(ZRBrowserTitlesView::SaveTitleButton)->isEnabled());
+    page->browserItemDClicked(storedTitle(QStringLiteral("<!Size=20!>Stored")));
+    EXPECT_FALSE(toDisk->isEnabled());
+    page->resetClicked();
+    EXPECT_FALSE(toDisk->isEnabled());
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), toDisk->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(toDisk, &help);
+    EXPECT_EQ(QToolTip::text(), why);
+    QToolTip::hideText();
+}
+
 // Saving the title to disk and keeping it are two buttons with two pictures.
 TEST_F(TitlesPageTest, TheTwoSaveButtonsLookDifferent) {
     makePage();
     tabBar->setCurrentTab(1);
-    const QImage toDisk =
-        page->control(ZRBrowserTitlesView::SaveToDiskButton)->grab().toImage();
+    const QImage toDisk = page->control(ZRBrowserTitlesView::SaveToDiskButton)->grab().toImage();
     const QImage save = page->control(ZRBrowserTitlesView::SaveTitleButton)->grab().toImage();
     ASSERT_FALSE(toDisk.isNull());
     EXPECT_NE(toDisk.convertToFormat(QImage::Format_RGB32),

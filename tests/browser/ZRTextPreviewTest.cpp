@@ -9,6 +9,7 @@
 #include "views/ZRSBPreview.h"
 
 #include <QAbstractButton>
+#include <QTextEdit>
 
 namespace {
 
@@ -91,6 +92,28 @@ TEST_F(TitlePreviewTest, EndToggleShowsTheLastFrameAndOneFrameStopsAtOnce) {
     page->preview();
     page->preview();
     EXPECT_FALSE(page->isPreviewRunning());
+}
+
+// A scroll that ends wholly off screen, above or below, shows nothing at its end, whatever size
+// the title's text is set in.
+TEST_F(TitlePreviewTest, AScrollEndingOffScreenLeavesNoGlyphRows) {
+    makePage();
+    tabBar->setCurrentTab(1);
+    IZRObject* title = page->editedObject();
+    page->findChild<QTextEdit*>(QStringLiteral("title text"))
+        ->setPlainText(QStringLiteral("Happy Birthday!\nfrom all of us"));
+    button(ZRBrowserTitlesView::ScrollToggle)->setChecked(true);
+    for (const char* size : {"20", "40", "72"}) {
+        page->fontSizeChanged(QString::fromLatin1(size));
+        for (int end : {0, 2}) { // off screen at the top, at the bottom
+            SCOPED_TRACE(testing::Message() << size << " " << end);
+            settingsOf(title)->setIntSetting("Text EndX Pos", 4);
+            settingsOf(title)->setIntSetting("Text EndY Pos", end);
+            button(ZRBrowserTitlesView::EndToggle)->setChecked(true);
+            page->generatePreview(QRegion(page->textPreview()->rect()));
+            EXPECT_EQ(titlestest::inkRows(page->previewImage()).first, -1);
+        }
+    }
 }
 
 TEST_F(TitlePreviewTest, PreviewInkScalesWithTheFrameHeight) {

@@ -982,3 +982,30 @@ TEST_F(ImportViewTest, LongDeviceAndFolderNamesShowWhole) {
     ASSERT_TRUE(seconds);
     EXPECT_LE(seconds->geometry().right(), view.width() - 8);
 }
+
+// The record timer's boxes show their widest value ("99" hours, "59" minutes and seconds) beside
+// their arrows, each unit whole beside its box, at the page's widths in the main window.
+TEST_F(ImportViewTest, RecordTimerBoxesShowTheirWidestValues) {
+    ZRImportView view(nullptr, "ZRImportView");
+    view.show();
+    for (int width : {700, 718}) {
+        view.resize(width, 430);
+        QCoreApplication::processEvents();
+        QRect row;
+        for (int i = 0; i < 3; ++i) {
+            QSpinBox* spin = view.timeSpin(i);
+            const auto* unit = view.findChild<QLabel*>(QLatin1String(i == 0   ? "Hrs"
+                                                                     : i == 1 ? "Min"
+                                                                              : "Sec"));
+            ASSERT_TRUE(unit);
+            SCOPED_TRACE(width);
+            SCOPED_TRACE(i);
+            EXPECT_GE(spin->width(), spin->minimumSizeHint().width());
+            EXPECT_GE(unit->width(), unit->fontMetrics().horizontalAdvance(unit->text()));
+            EXPECT_GT(unit->x(), spin->geometry().right());
+            EXPECT_GT(spin->x(), row.right()) << "each box right of the unit before it";
+            row = unit->geometry();
+            EXPECT_LE(row.right(), view.width() - 8);
+        }
+    }
+}

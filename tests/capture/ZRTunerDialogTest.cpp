@@ -1,4 +1,6 @@
 #include "capture/ZRTunerDialog.h"
+#include "classes/widgets/ZRPushButton.h"
+#include "classes/widgets/ZRSkinStyle.h"
 #include "platform/v4l2/ZRV4l2Backend.h"
 #include "platform/v4l2/ZRV4l2CaptureNode.h"
 #include "tests/support/GuiApplication.h"
@@ -45,4 +47,21 @@ TEST(TunerDialog, ShowsAndWritesTheDevicesValues) {
         QTest::qWait(200);
         EXPECT_TRUE(look.grab().save(QString::fromLocal8Bit(shot)));
     }
+}
+
+// Under the program's style OK and Cancel stand apart, not touching.
+TEST(TunerDialog, OkAndCancelStandApart) {
+    testsupport::guiApplication();
+    ZRSkinStyle style;
+    ZRTunerDialog dialog(nullptr, 8);
+    dialog.setStyle(&style);
+    for (QWidget* w : dialog.findChildren<QWidget*>())
+        w->setStyle(&style);
+    dialog.show();
+    QCoreApplication::processEvents();
+    auto* ok = dialog.findChild<ZRPushButton*>(QStringLiteral("OK"));
+    auto* cancel = dialog.findChild<ZRPushButton*>(QStringLiteral("Cancel"));
+    ASSERT_TRUE(ok && cancel);
+    EXPECT_GE(cancel->x() - ok->geometry().right() - 1, 8);
+    EXPECT_LE(cancel->geometry().right(), dialog.width() - 12);
 }

@@ -58,6 +58,10 @@ public:
     void informAbort(QWidget*, const QString&, const QString& text) override {
         boxes.push_back(text);
     }
+    std::vector<QString> notes; ///< texts of the boxes with one OK button
+    void information(QWidget*, const QString&, const QString& text) override {
+        notes.push_back(text);
+    }
 };
 
 /// The main window's part in a render: progress to the page, files to "Produced", Escape.

@@ -80,14 +80,17 @@ TEST_F(RenderTest, ADvListReadsBackForAnyNameOrTheNameIsRefused) {
         makeProject(25, 1);
         services.file = dir.filePath(c.name);
         services.boxes.clear();
+        services.notes.clear();
         hub.produced.clear();
         const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
         view->slotRenderClicked();
         expectIdle();
         if (c.refusal) {
-            ASSERT_EQ(services.boxes.size(), 1u);
-            EXPECT_TRUE(services.boxes[0].startsWith(QLatin1String(c.refusal)))
-                << services.boxes[0].toStdString();
+            // The user chooses another name: an OK box, nothing to abort.
+            EXPECT_TRUE(services.boxes.empty());
+            ASSERT_EQ(services.notes.size(), 1u);
+            EXPECT_TRUE(services.notes[0].startsWith(QLatin1String(c.refusal)))
+                << services.notes[0].toStdString();
             EXPECT_TRUE(hub.produced.empty());
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
             continue;

@@ -200,7 +200,8 @@ TEST_F(RenderTest, TwoDotsForMpegBecomeOneMpg) {
 }
 
 // A render stopped by a second click or by Escape is discarded: nothing in "Produced", no new
-// file, an older file of the name as it was; the next render runs whole.
+// file, an older file of the name as it was; the next render runs whole. The status bar says so,
+// and the preview stands where the render stopped, as the knob does.
 TEST_F(RenderTest, AStoppedRenderLeavesNothing) {
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "escape" : "click");
@@ -208,6 +209,7 @@ TEST_F(RenderTest, AStoppedRenderLeavesNothing) {
         ASSERT_TRUE(writeFile(path("movie.mpg"), "old"));
         services.file = path("movie.mpg");
         hub.produced.clear();
+        hub.messages.clear();
         QString textAfterClick;
         hub.onProgress = [&](int call, IZRPos*) {
             if (call != 10) return;
@@ -226,6 +228,12 @@ TEST_F(RenderTest, AStoppedRenderLeavesNothing) {
         EXPECT_EQ(readAll(path("movie.mpg")), QByteArray("old"));
         EXPECT_EQ(filesIn(dir.path()).filter(QStringLiteral("movie")),
                   QStringList{QStringLiteral("movie.mpg")});
+        ASSERT_FALSE(hub.messages.empty());
+        EXPECT_EQ(hub.messages.back(),
+                  QStringLiteral("The render was stopped; its file was not kept."));
+        const double stoppedAt = view->preview()->currentPosition()->toFrames();
+        EXPECT_NEAR(stoppedAt, escape ? 10 : 9, 1.0);
+        EXPECT_NEAR(view->slider()->position(), stoppedAt / 99.0, 0.011);
         expectIdle();
     }
     hub.onProgress = nullptr;
@@ -300,14 +308,16 @@ TEST_F(RenderTest, AFailedRenderSaysWhatFailedAndWhere) {
 }
 
 // A folder under the render's name is refused before the overwrite question and stays as it was.
+// The box asks for another name with one OK button: nothing started that an Abort could stop.
 TEST_F(RenderTest, AFolderUnderTheNameIsRefusedBeforeTheQuestion) {
     makeProject(25, 3);
     ASSERT_TRUE(QDir().mkpath(path("folder.mpg")));
     services.file = path("folder");
     view->slotRenderClicked();
     EXPECT_EQ(services.overwriteAsked, 0);
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_TRUE(services.boxes[0].contains(path("folder.mpg"))) << services.boxes[0].toStdString();
+    EXPECT_TRUE(services.boxes.empty());
+    ASSERT_EQ(services.notes.size(), 1u);
+    EXPECT_TRUE(services.notes[0].contains(path("folder.mpg"))) << services.notes[0].toStdString();
     EXPECT_TRUE(hub.produced.empty());
     EXPECT_TRUE(QFileInfo(path("folder.mpg")).isDir());
     EXPECT_TRUE(QDir(path("folder.mpg")).isEmpty());

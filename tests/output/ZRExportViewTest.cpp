@@ -143,9 +143,10 @@ TEST_F(ExportViewTest, SelectingAProfileFillsTheBoxes) {
     EXPECT_EQ(view->currentProfile()->width, 320);
 }
 
-// Each caption of the profile column ends left of its box, whole ("Maximum Bitrate" ran under
-// its box), at every width the window gives the page.
-TEST_F(ExportViewTest, CaptionsEndLeftOfTheirBoxes) {
+// Each caption of the profile column reads whole ("Maximum Bitrate" ran under its box) and
+// stands left of its box on its row, or, for the boxes of long names (the profile and the video
+// compressor), on a line of its own above it, at every width the window gives the page.
+TEST_F(ExportViewTest, CaptionsEndLeftOfOrAboveTheirBoxes) {
     auto view = page();
     // The caption band names the page, as the capture page's does.
     EXPECT_EQ(view->caption(), QStringLiteral("PRODUCE"));
@@ -156,20 +157,33 @@ TEST_F(ExportViewTest, CaptionsEndLeftOfTheirBoxes) {
         view->maxBitrateBox(), view->avgBitrateBox()};
     for (int width : {560, 720, 1000, 1400}) {
         view->resize(width, 300);
+        QRect previous;
         for (const ZRComboBox* box : boxes) {
-            // The caption is the label on the box's row, left of it.
+            const bool above = box == view->profileBox() || box == view->videoCodecBox();
+            const QRect b = box->geometry();
+            // The caption is the label on the box's row left of it, or just above it.
             const ZRLabel* caption = nullptr;
-            for (const ZRLabel* label : view->findChildren<ZRLabel*>(Qt::FindDirectChildrenOnly))
-                if (label != view->diskSpaceLabel() && label->geometry().right() < box->x() + 40 &&
-                    std::abs(label->geometry().center().y() - box->geometry().center().y()) < 4)
+            for (const ZRLabel* label : view->findChildren<ZRLabel*>(Qt::FindDirectChildrenOnly)) {
+                const QRect l = label->geometry();
+                if (label == view->diskSpaceLabel()) continue;
+                if (above ? l.bottom() <= b.top() + 2 && l.bottom() > b.top() - 12 &&
+                                l.left() >= b.left() && l.left() < b.left() + 20
+                          : l.right() < b.x() + 40 && std::abs(l.center().y() - b.center().y()) < 4)
                     caption = label;
+            }
             ASSERT_TRUE(caption) << box->objectName().toStdString();
             const int textEnd =
                 caption->x() + caption->fontMetrics().horizontalAdvance(caption->text());
             EXPECT_LE(textEnd, caption->geometry().right() + 1)
                 << width << " " << caption->text().toStdString();
-            EXPECT_LT(caption->geometry().right(), box->x())
+            if (!above) {
+                EXPECT_LT(caption->geometry().right(), box->x())
+                    << width << " " << caption->text().toStdString();
+            }
+            // Rows follow each other without overlapping.
+            EXPECT_GT(caption->geometry().top() + 2, previous.bottom())
                 << width << " " << caption->text().toStdString();
+            previous = b;
         }
         // The space line while rendering, at its longest, is whole (right aligned, it lost its
         // first letters).
@@ -177,6 +191,36 @@ TEST_F(ExportViewTest, CaptionsEndLeftOfTheirBoxes) {
         EXPECT_GE(space->width(), space->fontMetrics().horizontalAdvance(
                                       QStringLiteral("Space for 24h 59min 59s left on device")))
             << width;
+    }
+}
+
+// At the widths the main window gives the page, the longest names the boxes show read whole: a
+// second user profile derived from "MPEG-II DVD PAL" and the AVI profile's video compressor.
+TEST_F(ExportViewTest, LongProfileAndCompressorNamesShowWhole) {
+    auto view = page();
+    choose(*view, 7);
+    view->widthBox()->lineEdit()->setText(QStringLiteral("704"));
+    choose(*view, 7);
+    view->widthBox()->lineEdit()->setText(QStringLiteral("352"));
+    ASSERT_EQ(view->profileBox()->currentText(),
+              QStringLiteral("User Profile: MPEG-II DVD PAL (2)"));
+    const auto fits = [](const ZRComboBox* box) -> ::testing::AssertionResult {
+        // The arrow and the text's margins take 28 pixels of the box.
+        const int text = box->fontMetrics().horizontalAdvance(box->currentText());
+        if (text <= box->width() - 28) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << text << " pixels of text in a box of " << box->width();
+    };
+    for (int width : {700, 720}) {
+        view->resize(width, 420);
+        EXPECT_TRUE(fits(view->profileBox())) << width;
+        EXPECT_LE(view->profileBox()->geometry().right(), width - 4);
+    }
+    choose(*view, 0);
+    ASSERT_EQ(view->videoCodecBox()->currentText(), QStringLiteral("Cinepak Codec by Radius"));
+    for (int width : {700, 720}) {
+        view->resize(width, 420);
+        EXPECT_TRUE(fits(view->videoCodecBox())) << width;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "classes/widgets/ZRPushButton.h"
 #include "tests/app/ShellSkin.h"
 
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -88,6 +89,25 @@ TEST(ProfileDialog, ShowsTheHelpTextOfEachFormat) {
     dialog.slotSelectText(5);
     EXPECT_EQ(dialog.textIndex(), 4);
     EXPECT_TRUE(dialog.textView()->isReadOnly());
+}
+
+// Every format's help text shows whole in its box, on the dialog's top band and clear of the
+// "CHOOSE PROFILE" caption and the buttons: no line is cut and nothing needs scrolling.
+TEST(ProfileDialog, EachHelpTextShowsWhole) {
+    useShellSkin();
+    ZRProfileDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* text = dialog.findChild<QTextEdit*>(QStringLiteral("help text"));
+    ASSERT_TRUE(text);
+    for (int profile = 0; profile < 5; ++profile) {
+        dialog.slotSelectText(profile);
+        QCoreApplication::processEvents();
+        EXPECT_LE(text->document()->size().height(), text->viewport()->height()) << profile;
+        EXPECT_EQ(text->verticalScrollBar()->maximum(), 0) << profile;
+    }
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        EXPECT_LT(text->geometry().bottom(), button->y()) << button->objectName().toStdString();
 }
 
 TEST(ProfileDialog, IconAndTextButtonsMoveInStep) {

@@ -1,10 +1,13 @@
 #include "tests/views/TracksFixture.h"
 
+#include "classes/widgets/ZRPushButton.h"
 #include "editor/ZRUserData.h"
 #include "platform/system/SystemPaths.h"
 
 #include <QFile>
+#include <QHelpEvent>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QUrl>
 
 #include <dlfcn.h>
@@ -108,8 +111,13 @@ TEST_F(ZRAudioTrackTest, TheSpeakerMutesTheTracksItSpeaksFor) {
                           {"AUDIO2", Audio2, {10}, {1, 3, 11}}};
     for (const Case& c : cases) {
         ZRAudioTrack* t = audio(c.index);
+        const QImage heard = view->grab().toImage().copy(t->speakerArea());
         click(t, t->speakerArea().center());
         EXPECT_TRUE(t->isMuted()) << c.name;
+        // The speaker clicked shows the state it set, not only the note beside it.
+        QEvent leave(QEvent::Leave);
+        t->leaveEvent(&leave);
+        EXPECT_NE(view->grab().toImage().copy(t->speakerArea()), heard) << c.name;
         for (int track : c.muted)
             EXPECT_TRUE(muted(track)) << c.name << track;
         for (int track : c.untouched)
@@ -119,6 +127,49 @@ TEST_F(ZRAudioTrackTest, TheSpeakerMutesTheTracksItSpeaksFor) {
         for (int track : c.muted)
             EXPECT_FALSE(muted(track)) << c.name << track;
     }
+}
+
+// The header's icons say what they are: the two column heads, and each audio track's switch,
+// speaker, note and (open) volume slider, the speaker and the note with the track's state.
+TEST_F(ZRAudioTrackTest, HeaderIconsHaveToolTips) {
+    ZRAudioTrack* t = audio(Audio2);
+    const QRect speaker = t->speakerArea();
+    const QPoint note(speaker.right() + 4, speaker.center().y());
+    // The two 24-pixel heads stand left of the ruler.
+    const QPoint heads(view->rulerRect().left() - 36, view->rulerRect().center().y());
+    const struct {
+        const char* what;
+        QPoint at;
+        bool muted;
+        const char* tip;
+    } cases[] = {
+        {"speaker head", heads, false,
+         "Mute: each sound track's speaker turns its sound off and on"},
+        {"note head", heads + QPoint(24, 0), false, "Sound: the note of a muted track turns red"},
+        {"switch", t->switchArea().center(), false, "Show the volume slider"},
+        {"speaker", speaker.center(), false, "Mute this track"},
+        {"speaker, muted", speaker.center(), true, "Muted: click to hear this track"},
+        {"note", note, false, "This track is heard"},
+        {"note, muted", note, true, "This track is muted"},
+        {"the track's name", t->headerRect().topLeft() + QPoint(4, 4), false, ""},
+    };
+    for (const auto& c : cases) {
+        if (t->isMuted() != c.muted) click(t, speaker.center());
+        EXPECT_EQ(view->toolTipAt(c.at), QString::fromUtf8(c.tip)) << c.what;
+    }
+    click(t, t->switchArea().center());
+    ASSERT_TRUE(t->isOpen());
+    EXPECT_EQ(view->toolTipAt(t->switchArea().center()), QStringLiteral("Hide the volume slider"));
+    EXPECT_EQ(view->toolTipAt(t->sliderArea().center()), QStringLiteral("Volume of this track"));
+    // The pointer resting there shows it.
+    QHelpEvent help(QEvent::ToolTip, t->sliderArea().center(),
+                    view->mapToGlobal(t->sliderArea().center()));
+    QCoreApplication::sendEvent(view.get(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Volume of this track"));
+    QToolTip::hideText();
+    // The greyed marker tool says it is not available.
+    EXPECT_EQ(view->toolButton(4)->toolTip(), QStringLiteral("Markers (not available)"));
+    EXPECT_FALSE(view->toolButton(4)->isEnabled());
 }
 
 TEST_F(ZRAudioTrackTest, SettingsAreReadFromTheEngineForANewProject) {

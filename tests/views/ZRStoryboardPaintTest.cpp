@@ -69,6 +69,36 @@ TEST_F(ZRStoryboardPaintTest, EffectIconSitsAtTheThumbnailsBottomCentre) {
     EXPECT_EQ(after.pixel(175, 90), before.pixel(175, 90));
 }
 
+// A transition's box between two cells stands in the gap between them: the thumbnails on both
+// sides show whole, the box's picture (normal or selected) shows in the gap.
+TEST_F(ZRStoryboardPaintTest, TheTransitionBoxLeavesBothThumbnailsWhole) {
+    addClips(2);
+    const QImage before = shot();
+    IZRObject* transition = clip("transition.avi");
+    auto* data = new ZRTransitionUserData;
+    transition->setUserValue(reinterpret_cast<intptr_t>(data));
+    record(0)->linkedObject = transition;
+    for (bool selected : {false, true}) {
+        SCOPED_TRACE(selected);
+        data->setSelected(selected);
+        board->repaintCell(0);
+        board->repaintCell(1);
+        const QImage after = shot();
+        const QRect left(169, 51, 64, 47), right(169 + 80, 51, 64, 47);
+        for (const QRect& thumb : {left, right})
+            for (int y = thumb.top(); y <= thumb.bottom(); ++y)
+                for (int x = thumb.left(); x <= thumb.right(); ++x)
+                    ASSERT_EQ(after.pixel(x, y), before.pixel(x, y)) << x << "," << y;
+        // The box's picture stands in the 12-pixel gap, across its middle.
+        int changed = 0;
+        for (int x = 235; x <= 246; ++x)
+            changed += after.pixel(x, 74) != before.pixel(x, 74);
+        EXPECT_GE(changed, 8);
+    }
+    record(0)->linkedObject = nullptr;
+    factory()->destroyObject(transition);
+}
+
 TEST_F(ZRStoryboardPaintTest, MarkBarShowsTheUsedPartOfTheSource) {
     addClips(2);
     // Clip 1 keeps frames 20..29 of its 50: its fill shows columns 26..37 only.

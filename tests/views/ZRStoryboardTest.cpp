@@ -154,8 +154,12 @@ TEST_F(ZRStoryboardLayoutTest, ToolsAndSlots) {
     EXPECT_EQ(board->editMode(), ZRStoryboard::SelectMode);
     for (int i : {1, 2, 4})
         EXPECT_FALSE(board->toolButton(i)->isEnabled());
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(board->toolButton(i)->focusPolicy(), Qt::NoFocus);
+        // Every tool says what it is, the greyed marker tool that it is not available.
+        EXPECT_FALSE(board->toolButton(i)->toolTip().isEmpty()) << i;
+    }
+    EXPECT_EQ(board->toolButton(4)->toolTip(), QStringLiteral("Markers (not available)"));
 
     QSignalSpy shots(board, &ZRStoryboard::snapshot);
     board->slotSnapshot(); // empty project

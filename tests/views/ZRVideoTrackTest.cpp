@@ -2,6 +2,7 @@
 
 #include "editor/ZRChainLinks.h"
 #include "engine/api/ZREffect.h"
+#include "tests/support/InkContrast.h"
 #include "views/ZRVideoTrackLayout.h"
 
 #include <QSignalSpy>
@@ -255,6 +256,40 @@ TEST_F(ZRVideoTrackTest, TrimsAndDragsShowOnTheClipAudioTrackUntilTheyEnd) {
     EXPECT_EQ(video()->trimObject(), nullptr);
     linked->setMouseState(0);
     (void)view->grab();
+}
+
+// The real title track under the video track, for what the two draw alike.
+class ZRNamedTracksTest : public TracksTest {
+protected:
+    bool realTransitionAndTitleTracks() const override { return true; }
+};
+
+// A clip's file name on the video track and a title's name on the title track read on their
+// boxes whether the box is selected or not: measured on the view's pixels, on the rows of the
+// box's fill around its middle, where the name stands.
+TEST_F(ZRNamedTracksTest, NamesReadOnSelectedAndUnselectedBoxes) {
+    ASSERT_TRUE(editor->insertClip(clip("long.avi"), 0)); // 500 frames: a wide body
+    view->updateHorizontalRange();
+    IZRObject* movie = editor->objectAt(0);
+    auto* titles = static_cast<ZRTitleTrack*>(view->trackAt(Titles));
+    IZRObject* title = factory()->createObject("Solid Color", "RGB(200,0,0)", nullptr, nullptr);
+    timeline->setObjectMarkOut(title, pos(150));
+    title->setUserValue(reinterpret_cast<intptr_t>(new ZRTitleUserData));
+    title->setName("Opening Caption");
+    ASSERT_TRUE(timeline->insertObject(4, pos(20), title));
+    const QRect titleName = titles->nameRect(titles->px(20.0), titles->px(150.0), title);
+    ASSERT_TRUE(titleName.isValid());
+    // The video track draws the name on its body's middle, 4 pixels below the centre.
+    const QPoint clipMiddle = at(Video, 250);
+    const QRect clipName(clipMiddle.x() - 40, clipMiddle.y() - 6, 80, 20);
+    for (bool selected : {false, true}) {
+        video()->setObjectSelected(movie, selected);
+        titles->setObjectSelected(title, selected);
+        const QImage shot = view->grab().toImage();
+        EXPECT_GE(inkcontrast::ofInk(shot, clipName), 4.5) << "clip, selected " << selected;
+        EXPECT_GE(inkcontrast::ofInk(shot, titleName.adjusted(-4, 0, 4, 0)), 4.5)
+            << "title, selected " << selected;
+    }
 }
 
 } // namespace

@@ -144,6 +144,30 @@ TEST(ZRTextFormat, NameListsStayShortWhateverTheirLength) {
     EXPECT_EQ(nameListText(names(200)).count(QLatin1Char('\n')), 4);
 }
 
+// Long runs without a space get invisible break places; what shows stays the same.
+TEST(ZRTextFormat, WrappableTextBreaksOnlyLongRuns) {
+    const QChar zw(0x200B);
+    const auto visible = [&](QString t) { return t.remove(zw); };
+    const QString shortText = QStringLiteral("A folder has this name: /tmp/a.avi\nChoose.");
+    EXPECT_EQ(wrappableText(shortText), shortText);
+    const QString name(250, QLatin1Char('n'));
+    const QString wrapped =
+        wrappableText(QStringLiteral("Name: ") + name + QStringLiteral(" end"), 24);
+    EXPECT_EQ(visible(wrapped), QStringLiteral("Name: ") + name + QStringLiteral(" end"));
+    EXPECT_EQ(wrapped.count(zw), 10); // after each 24 of the 250, none after the last
+    for (const QString& piece : wrapped.split(zw))
+        EXPECT_LE(piece.size(), 24 + 6);
+    // A long path breaks after its separators and dots first.
+    const QString path = QStringLiteral("/home/someone/Videos/holiday_2026-final.version.avi");
+    EXPECT_EQ(wrappableText(path, 24),
+              QStringLiteral("/\u200Bhome/\u200Bsomeone/\u200BVideos/\u200Bholiday_\u200B2026-"
+                             "\u200Bfinal.\u200Bversion.\u200Bavi"));
+    // A character outside the basic plane is never cut in two.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xAC").repeated(30);
+    for (const QString& piece : wrappableText(emoji, 5).split(zw))
+        EXPECT_FALSE(piece.isEmpty() || piece.back().isHighSurrogate());
+}
+
 TEST(ZRTextFormat, TvStandards) {
     EXPECT_EQ(tvStandardText(0), QStringLiteral("None"));
     EXPECT_EQ(tvStandardText(0x10), QStringLiteral("PAL B"));

@@ -4,6 +4,7 @@
 
 #include "tests/classes/widgets/SkinFixtures.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -104,6 +105,34 @@ TEST(ZRComboBox, LeavingByTabEmitsFocusLostOnce) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(next->hasFocus());
     EXPECT_EQ(lost.count(), 1);
+}
+
+// A list that drops down from a narrow box shows every item whole: names that differ only past
+// the box's width ("Liberation Sans Bold Italic", "Liberation Serif Bold Italic") are told
+// apart, for a box that cannot be edited and one that can.
+TEST(ZRComboBox, TheDroppedListShowsItsLongestItemWhole) {
+    const QStringList items = {QStringLiteral("Arial"),
+                               QStringLiteral("Liberation Sans Bold Italic"),
+                               QStringLiteral("Liberation Serif Bold Italic"),
+                               QStringLiteral("User Profile: MPEG-II DVD PAL (2)")};
+    for (bool editable : {false, true}) {
+        SCOPED_TRACE(editable);
+        QWidget window;
+        window.resize(400, 200);
+        auto* combo = new ZRComboBox(editable, &window);
+        combo->addItems(items);
+        combo->setGeometry(10, 10, 100, 20);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(list->isVisible());
+        const int room = list->viewport()->width();
+        EXPECT_GE(room, list->sizeHintForColumn(0));
+        for (const QString& item : items)
+            EXPECT_GE(room, list->fontMetrics().horizontalAdvance(item)) << item.toStdString();
+        combo->hidePopup();
+    }
 }
 
 TEST(ZRLineEdit, TextStandsOnTheSkinWithoutAHalo) {

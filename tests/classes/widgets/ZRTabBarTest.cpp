@@ -145,9 +145,14 @@ TEST(ZRTabBar, HoverFollowsTheMouseOnlyWhileEnabled) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.bar.get()));
     QTest::mouseMove(f.bar.get(), QPoint(40, 5));
     EXPECT_EQ(f.bar->hoverTab(), 1);
+    // An image tab shows the hover too: its picture in the "over" colour, the others as they are.
+    const QImage hovered = f.bar->grab().toImage();
+    EXPECT_EQ(hovered.pixel(28 + 5, 5), f.bar->overColor());
+    EXPECT_EQ(hovered.pixel(5, 5), 0xFFFF0000u);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(f.bar.get(), &leave);
     EXPECT_EQ(f.bar->hoverTab(), -1);
+    EXPECT_EQ(f.bar->grab().toImage().pixel(28 + 5, 5), 0xFFFF0000u);
     f.bar->setEnabled(false);
     QTest::mouseMove(f.bar.get(), QPoint(70, 5));
     EXPECT_EQ(f.bar->hoverTab(), -1);

@@ -272,8 +272,11 @@ TEST(TTFontTest, MeasuredBoxHoldsTheDrawnText) {
     FontPtr font = makeFont();
     ZRFontData data = sansData(24);
     data.lineSpacing = 4;
+    // A size tag before the text draws it at that size where the box measured at that size
+    // says: its first baseline is that size's ascent down, not the data's own size's.
     for (const char* text :
-         {"Hello\nWorld wide", "Quite a long line\nshort", "x<!Color=R:1,G: 2,B:3!>y\nz"}) {
+         {"Hello\nWorld wide", "Quite a long line\nshort", "x<!Color=R:1,G: 2,B:3!>y\nz",
+          "<!Size=12!>Hejgy\npqy", "<!Size=40!>Hejgy\npqy"}) {
         data.text = text;
         ZRStringInfo box;
         font->getBBox(data.text, &box, &data);
