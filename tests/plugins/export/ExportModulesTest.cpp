@@ -2,6 +2,7 @@
 // files they write checked by ffprobe.
 #include "tests/plugins/export/FFprobe.h"
 #include "tests/plugins/export/ModuleSettingsFile.h"
+#include "tests/plugins/export/MuxerLog.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -11,20 +12,14 @@
 
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
 
-#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
@@ -53,47 +48,6 @@ struct Module {
     ZRExportStartFunction start = nullptr;
     ZRExportEncodeFunction encode = nullptr;
     ZRExportEndFunction end = nullptr;
-};
-
-// Counts the warnings of the program-stream muxer that a stream's packets reach the decoder's
-// buffers too late ("buffer underflow") while it lives, and keeps every warning and error logged
-// meanwhile (the modules log through the same library, from any of their threads).
-class UnderflowCount {
-public:
-    UnderflowCount() {
-        s_count = 0;
-        {
-            std::lock_guard lock(s_mutex);
-            s_warnings.clear();
-        }
-        av_log_set_callback(&UnderflowCount::log);
-    }
-    ~UnderflowCount() { av_log_set_callback(av_log_default_callback); }
-    int count() const { return s_count; }
-    std::string warnings() const {
-        std::lock_guard lock(s_mutex);
-        return s_warnings;
-    }
-
-private:
-    static void log(void* object, int level, const char* format, va_list arguments) {
-        if (level <= AV_LOG_WARNING) {
-            char line[512];
-            va_list copy;
-            va_copy(copy, arguments);
-            std::vsnprintf(line, sizeof line, format, copy);
-            va_end(copy);
-            std::lock_guard lock(s_mutex);
-            if (s_warnings.size() < 4096) s_warnings += line;
-        }
-        if (format && std::strstr(format, "buffer underflow"))
-            ++s_count;
-        else
-            av_log_default_callback(object, level, format, arguments);
-    }
-    static inline std::atomic<int> s_count{0};
-    static inline std::mutex s_mutex;
-    static inline std::string s_warnings;
 };
 
 Module& mpegModule() {
@@ -530,6 +484,65 @@ TEST(ExportModules, DvdSoundPassesTheAuthoringTool) {
         const ffprobe::Decoded decoded = ffprobe::decoded(path);
         EXPECT_EQ(decoded.pictures, frames);
         EXPECT_NEAR(decoded.soundSeconds(), frames / rate, 0.05);
+    }
+}
+
+// A DVD cut into files by a small size limit on a detailed moving picture: each file is a
+// stream of its own, whose pictures reach the decoder's buffer in time (no muxer warning at any
+// cut), whose clock starts where the first file's does, and whose sound plays with its own
+// pictures, from the first to the last (the sound, encoded ahead of the pictures, had gone into
+// the file before: with two contexts each further file began with 0.6 s of pictures without
+// sound); each decodes without an error and makes a disc of its own, on one context and on two.
+TEST(ExportModules, SplitDvdFilesStartInTime) {
+    ASSERT_TRUE(mpegModule().ok());
+    const std::string dir = folder("dvdsplit");
+    for (const int cores : {2, 4}) {
+        SCOPED_TRACE(std::to_string(cores) + " cores");
+        const CoreLimit limit(cores);
+        if (!limit.ok()) continue;
+        writeSettings("Export::MPEG",
+                      {"Format=DVD", "Splitsize=1500", "MaxBitrate=8000000", "AvgBitrate=6000000"});
+        const int frames = 150;
+        SourcePictures pictures(720, 576, "25", 10, frames - 10);
+        const std::string path = dir + "/split" + std::to_string(cores) + ".mpg";
+        auto r = record(path, 720, 576, 25.0);
+        UnderflowCount log;
+        ASSERT_TRUE(mpegModule().start(r.get(), frames));
+        Source source(720, 576, 25.0);
+        for (int n = 1; n <= frames; ++n) {
+            ASSERT_TRUE(pictures.next(source.pixels)) << "picture " << n;
+            ZRImageRecord frame{};
+            frame.pixels = source.pixels.data();
+            frame.width = 720;
+            frame.height = 576;
+            frame.stride = 720 * 4;
+            frame.interlaced = 1;
+            const int count = source.samples(n);
+            ASSERT_TRUE(mpegModule().encode(&frame, source.audio.data(), count * 4));
+        }
+        mpegModule().end();
+        EXPECT_EQ(log.count(), 0);
+        EXPECT_EQ(log.warnings(), "");
+        std::vector<std::string> files{path};
+        for (int i = 2;; ++i) {
+            const std::string next = dir + "/split" + std::to_string(cores) + (i < 10 ? "0" : "") +
+                                     std::to_string(i) + ".mpg";
+            if (!QFile::exists(QString::fromStdString(next))) break;
+            files.push_back(next);
+        }
+        EXPECT_GE(files.size(), 3u);
+        const ffprobe::Span first = ffprobe::span(path, "v");
+        for (const std::string& file : files) {
+            SCOPED_TRACE(file);
+            const ffprobe::Span pictures = ffprobe::span(file, "v");
+            const ffprobe::Span sound = ffprobe::span(file, "a");
+            constexpr double kSoundFrame = 1536.0 / 48000.0;
+            EXPECT_NEAR(pictures.begin, first.begin, 0.001);
+            EXPECT_NEAR(sound.begin, pictures.begin, kSoundFrame);
+            EXPECT_NEAR(sound.end, pictures.end, kSoundFrame);
+            EXPECT_EQ(ffprobe::decodeErrors(file), "");
+            EXPECT_EQ(dvdComplaints(file, true), "");
+        }
     }
 }
 
