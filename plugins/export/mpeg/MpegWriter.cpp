@@ -119,6 +119,8 @@ bool MpegWriter::open(const MpegProfile& profile, const std::string& path, int i
 }
 
 constexpr int kMaxBFrames = 2;
+// The coarsest quantiser index the encoder takes on the non-linear scale.
+constexpr int kNonLinearQmax = 28;
 
 // Made again, before the first frame is encoded, when the first frames show the source
 // interlaced: the multiplex header written meanwhile does not depend on the scan.
@@ -169,6 +171,19 @@ platform::ffmpeg::CodecContextHandle MpegWriter::makeVideoEncoder(int threads, i
     // changes, so groups keep the profile's length.
     v->flags |= AV_CODEC_FLAG_CLOSED_GOP;
     av_opt_set_int(v->priv_data, "sc_threshold", 1000000000, 0);
+    // A picture the decoder's buffer cannot take even at the coarsest quantiser (a cut from a
+    // flat colour to fine moving detail) is coded again with a greater rate-distortion factor
+    // until it fits. A DVD's rates leave room enough with MPEG-2's non-linear quantiser scale,
+    // whose coarsest step (88 within the encoder's range) is well above the linear scale's 62;
+    // VCD's and SVCD's low rates do not: there the encoder drops the coefficients worth least
+    // (trellis quantisation), the factor allowed eight times that of the coarsest quantiser.
+    if (profile.format == MpegFormat::DVD) {
+        av_opt_set_int(v->priv_data, "non_linear_quant", 1, 0);
+        v->qmax = kNonLinearQmax;
+    } else {
+        v->trellis = 1;
+        av_opt_set_int(v->priv_data, "lmax", 8 * 31 * FF_QP2LAMBDA, 0);
+    }
     av_reduce(&v->sample_aspect_ratio.num, &v->sample_aspect_ratio.den, 4LL * profile.height,
               3LL * profile.width, 255);
     v->thread_count = threads;

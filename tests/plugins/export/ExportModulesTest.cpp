@@ -259,20 +259,26 @@ TEST(ExportModules, MpegProfiles) {
 
 namespace {
 
-// Pictures of ffmpeg's test sources as the engine's 32-bit pictures, read from a pipe as they
-// come: `bars` frames of colour bars, then `detail` of a detailed moving picture that demands
-// the most of the encoder's rate control.
+// Pictures as the engine's 32-bit pictures, read from a pipe as ffmpeg decodes them: of its
+// test sources, `bars` frames of colour bars, then `detail` of a detailed moving picture that
+// demands the most of the encoder's rate control; or those of the media file `path`.
 class SourcePictures {
 public:
     SourcePictures(int width, int height, const char* rate, int bars, int detail)
+        : SourcePictures(width, height,
+                         {"-f", "lavfi", "-i",
+                          "smptebars=s=" + sizeText(width, height) + ":r=" + rate +
+                              ",trim=end_frame=" + std::to_string(bars) +
+                              "[a];mandelbrot=s=" + sizeText(width, height) + ":r=" + rate +
+                              ",trim=end_frame=" + std::to_string(detail) +
+                              "[b];[a][b]concat=n=2:v=1:a=0[out0]"}) {}
+    SourcePictures(int width, int height, const std::string& path)
+        : SourcePictures(width, height, {"-i", path}) {}
+    SourcePictures(int width, int height, std::vector<std::string> input)
         : m_bytes(size_t(width) * size_t(height) * 4) {
-        const std::string size = std::to_string(width) + "x" + std::to_string(height);
-        const std::string graph =
-            "smptebars=s=" + size + ":r=" + rate + ",trim=end_frame=" + std::to_string(bars) +
-            "[a];mandelbrot=s=" + size + ":r=" + rate +
-            ",trim=end_frame=" + std::to_string(detail) + "[b];[a][b]concat=n=2:v=1:a=0[out0]";
-        std::vector<std::string> words{"ffmpeg", "-v", "error",    "-f",       "lavfi", "-i",
-                                       graph,    "-f", "rawvideo", "-pix_fmt", "bgra",  "-"};
+        std::vector<std::string> words{"ffmpeg", "-v", "error"};
+        words.insert(words.end(), input.begin(), input.end());
+        words.insert(words.end(), {"-f", "rawvideo", "-pix_fmt", "bgra", "-"});
         std::vector<char*> argv;
         for (std::string& w : words)
             argv.push_back(w.data());
@@ -294,6 +300,9 @@ public:
         if (m_child > 0)
             while (::waitpid(m_child, &status, 0) < 0 && errno == EINTR) {
             }
+    }
+    static std::string sizeText(int width, int height) {
+        return std::to_string(width) + "x" + std::to_string(height);
     }
     /// The next picture; false when there is none.
     bool next(std::vector<unsigned char>& pixels) {
@@ -449,6 +458,57 @@ TEST(ExportModules, DiscsPassTheirReaders) {
             else
                 EXPECT_EQ(vcdComplaints(path, std::strcmp(c.format, "SVCD") == 0), "");
         }
+}
+
+// A DV clip that cuts from a flat colour to fine moving detail (noise in blocks of 2 x 2 pixels,
+// which even the coarsest quantiser step leaves too large for the disc's rate) on each disc, in
+// time for the decoder's buffer throughout: the encoder codes such pictures again with a greater
+// rate-distortion factor until they fit (before, the pictures of the noise overran the buffer
+// and the muxer warned hundreds of times a second, more often than ffmpeg's own disc targets).
+// The programs that read them take them.
+TEST(ExportModules, CutsToFineDetailKeepToTheDecodersBuffer) {
+    ASSERT_TRUE(mpegModule().ok());
+    const CoreLimit limit(2);
+    const std::string dir = folder("finedetail");
+    const std::string clip = dir + "/cut.avi";
+    (void)ffprobe::run({"-v", "error", "-filter_complex",
+                        "color=c=0x3366aa:s=720x576:r=25:d=1[a];nullsrc=s=360x288:r=25,"
+                        "geq=lum='random(1)*255':cb='random(2)*255':cr='random(3)*255',"
+                        "scale=720:576:flags=neighbor,trim=end_frame=50[b];"
+                        "[a][b]concat=n=2:v=1:a=0,format=yuv420p[v]",
+                        "-map", "[v]", "-c:v", "dvvideo", QString::fromStdString(clip)},
+                       "ffmpeg");
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(clip)));
+    const int frames = 75;
+    for (const char* format : {"VCD", "SVCD", "DVD"}) {
+        SCOPED_TRACE(format);
+        writeSettings("Export::MPEG", {std::string("Format=") + format, "Splitsize=0",
+                                       "MaxBitrate=9000000", "AvgBitrate=6000000"});
+        SourcePictures pictures(720, 576, clip);
+        const std::string path = dir + "/" + format + ".mpg";
+        auto r = record(path, 720, 576, 25.0);
+        UnderflowCount log;
+        ASSERT_TRUE(mpegModule().start(r.get(), frames));
+        Source source(720, 576, 25.0);
+        for (int n = 1; n <= frames; ++n) {
+            ASSERT_TRUE(pictures.next(source.pixels)) << "picture " << n;
+            ZRImageRecord frame{};
+            frame.pixels = source.pixels.data();
+            frame.width = 720;
+            frame.height = 576;
+            frame.stride = 720 * 4;
+            frame.interlaced = 1;
+            const int count = source.samples(n);
+            ASSERT_TRUE(mpegModule().encode(&frame, source.audio.data(), count * 4));
+        }
+        mpegModule().end();
+        EXPECT_EQ(log.count(), 0);
+        EXPECT_EQ(ffprobe::decodeErrors(path), "");
+        if (std::strcmp(format, "DVD") == 0)
+            EXPECT_EQ(dvdComplaints(path, true), "");
+        else
+            EXPECT_EQ(vcdComplaints(path, std::strcmp(format, "SVCD") == 0), "");
+    }
 }
 
 // A DVD's sound as dvdauthor and ffmpeg take it, at lengths where the sound's packets end at

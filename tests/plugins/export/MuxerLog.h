@@ -14,8 +14,9 @@ extern "C" {
 #include <string>
 
 // Counts the warnings of the program-stream muxer that a stream's packets reach the decoder's
-// buffers too late ("buffer underflow") while it lives, and keeps every warning and error logged
-// meanwhile (the modules log through the same library, from any of their threads).
+// buffers too late ("buffer underflow st=...", not the encoder's own "rc buffer underflow")
+// while it lives, and keeps every warning and error logged meanwhile (the modules log through
+// the same library, from any of their threads).
 class UnderflowCount {
 public:
     UnderflowCount() {
@@ -44,7 +45,7 @@ private:
             std::lock_guard lock(s_mutex);
             if (s_warnings.size() < 4096) s_warnings += line;
         }
-        if (format && std::strstr(format, "buffer underflow"))
+        if (format && std::strstr(format, "buffer underflow st="))
             ++s_count;
         else
             av_log_default_callback(object, level, format, arguments);
