@@ -322,6 +322,26 @@ private:
     pid_t m_child = -1;
 };
 
+// Hands the module `frames` of `pictures` as interlaced frames of `source`'s size, each with
+// its share of `source`'s sound.
+::testing::AssertionResult encodePictures(Module& m, SourcePictures& pictures, Source& source,
+                                          int frames) {
+    for (int n = 1; n <= frames; ++n) {
+        if (!pictures.next(source.pixels))
+            return ::testing::AssertionFailure() << "no picture " << n;
+        ZRImageRecord frame{};
+        frame.pixels = source.pixels.data();
+        frame.width = source.width;
+        frame.height = source.height;
+        frame.stride = source.width * 4;
+        frame.interlaced = 1;
+        const int count = source.samples(n);
+        if (!m.encode(&frame, source.audio.data(), count * 4))
+            return ::testing::AssertionFailure() << "picture " << n << " refused";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // Runs the calling thread, and the threads it starts, on the first `cores` cores it may use;
 // the cores it had come back with the object. `ok()` is false when it has fewer.
 class CoreLimit {
@@ -431,17 +451,7 @@ TEST(ExportModules, DiscsPassTheirReaders) {
             UnderflowCount log;
             ASSERT_TRUE(mpegModule().start(r.get(), frames));
             Source source(720, height, rate);
-            for (int n = 1; n <= frames; ++n) {
-                ASSERT_TRUE(pictures.next(source.pixels)) << "picture " << n;
-                ZRImageRecord frame{};
-                frame.pixels = source.pixels.data();
-                frame.width = 720;
-                frame.height = height;
-                frame.stride = 720 * 4;
-                frame.interlaced = 1;
-                const int count = source.samples(n);
-                ASSERT_TRUE(mpegModule().encode(&frame, source.audio.data(), count * 4));
-            }
+            ASSERT_TRUE(encodePictures(mpegModule(), pictures, source, frames));
             mpegModule().end();
             EXPECT_EQ(log.count(), 0);
             EXPECT_EQ(log.warnings(), "");
@@ -490,17 +500,7 @@ TEST(ExportModules, CutsToFineDetailKeepToTheDecodersBuffer) {
         UnderflowCount log;
         ASSERT_TRUE(mpegModule().start(r.get(), frames));
         Source source(720, 576, 25.0);
-        for (int n = 1; n <= frames; ++n) {
-            ASSERT_TRUE(pictures.next(source.pixels)) << "picture " << n;
-            ZRImageRecord frame{};
-            frame.pixels = source.pixels.data();
-            frame.width = 720;
-            frame.height = 576;
-            frame.stride = 720 * 4;
-            frame.interlaced = 1;
-            const int count = source.samples(n);
-            ASSERT_TRUE(mpegModule().encode(&frame, source.audio.data(), count * 4));
-        }
+        ASSERT_TRUE(encodePictures(mpegModule(), pictures, source, frames));
         mpegModule().end();
         EXPECT_EQ(log.count(), 0);
         EXPECT_EQ(ffprobe::decodeErrors(path), "");
@@ -569,17 +569,7 @@ TEST(ExportModules, SplitDvdFilesStartInTime) {
         UnderflowCount log;
         ASSERT_TRUE(mpegModule().start(r.get(), frames));
         Source source(720, 576, 25.0);
-        for (int n = 1; n <= frames; ++n) {
-            ASSERT_TRUE(pictures.next(source.pixels)) << "picture " << n;
-            ZRImageRecord frame{};
-            frame.pixels = source.pixels.data();
-            frame.width = 720;
-            frame.height = 576;
-            frame.stride = 720 * 4;
-            frame.interlaced = 1;
-            const int count = source.samples(n);
-            ASSERT_TRUE(mpegModule().encode(&frame, source.audio.data(), count * 4));
-        }
+        ASSERT_TRUE(encodePictures(mpegModule(), pictures, source, frames));
         mpegModule().end();
         EXPECT_EQ(log.count(), 0);
         EXPECT_EQ(log.warnings(), "");
