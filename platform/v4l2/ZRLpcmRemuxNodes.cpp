@@ -20,8 +20,9 @@ constexpr int kBytesPerFrame = kChannels * 2;
 constexpr int64_t kClock = 90000;
 /// Sound goes to the muxer in pieces of 25 ms (LPCM packets hold whole sample frames).
 constexpr size_t kAudioPiece = size_t(kRate / 40) * kBytesPerFrame;
+constexpr size_t kSecondOfSound = size_t(kRate) * kBytesPerFrame;
 /// Sound held before the first picture opens the stream: thirty seconds (5.8 MB).
-constexpr size_t kMaxPendingAudio = size_t(kRate) * 30 * kBytesPerFrame;
+constexpr size_t kMaxPendingAudio = 30 * kSecondOfSound;
 
 /// The sound bytes (whole sample frames) that last `time` (100 ns units).
 size_t soundBytes(ZRMediaTime time) {
@@ -304,7 +305,11 @@ void ZRMarrackMuxerNode::receive(ZRGraphPin* input, const ZRMediaSample& sample)
         m_pendingAudio.insert(m_pendingAudio.end(), sample.data->begin() + ptrdiff_t(from),
                               sample.data->begin() + ptrdiff_t(whole));
         if (!m_muxer && m_pendingAudio.size() > kMaxPendingAudio) {
-            const size_t early = m_pendingAudio.size() - kMaxPendingAudio;
+            // Whole seconds go at once, so that the held sound is not moved at every sample.
+            const size_t early =
+                std::min(m_pendingAudio.size(),
+                         (m_pendingAudio.size() - kMaxPendingAudio + kSecondOfSound - 1) /
+                             kSecondOfSound * kSecondOfSound);
             m_pendingAudio.erase(m_pendingAudio.begin(), m_pendingAudio.begin() + ptrdiff_t(early));
             if (m_pendingTime >= 0)
                 m_pendingTime +=

@@ -49,7 +49,8 @@ public:
 /// first; the sound is timed by its samples. The stream is completed at the
 /// end of both inputs or at the stop. Sound that comes before the first picture (the pictures
 /// come on a thread of their own that may start late, and a file may carry its sound well ahead
-/// of its pictures) is held for it, up to thirty seconds' worth, the earliest going beyond that;
+/// of its pictures) is held for it, up to thirty seconds' worth, the earliest whole seconds going
+/// beyond that;
 /// its thread never waits. The stream starts with the first picture: sound timed before that
 /// picture is dropped.
 /// Thread-safety: the two inputs come on two threads; the muxer is guarded by a mutex.

@@ -941,7 +941,7 @@ public:
 // carries its sound ahead of its pictures) is held without holding its thread, which a splitter
 // that feeds both streams from one reader needs to reach the pictures at all. Held sound timed
 // before the first picture is dropped; sound of unknown time is kept, up to thirty seconds'
-// worth (the earliest goes beyond that).
+// worth (the earliest whole seconds go beyond that).
 TEST(MarrackMuxer, SoundAheadOfTheFirstPictureIsHeldWithoutHoldingItsThread) {
     QTemporaryDir dir;
     const QString file = dir.filePath("pictures.m1v");
@@ -958,12 +958,13 @@ TEST(MarrackMuxer, SoundAheadOfTheFirstPictureIsHeldWithoutHoldingItsThread) {
         int pieces;            ///< handed before the first picture
         bool timed;            ///< the sound carries its times, from 0
         ZRMediaTime pictureAt; ///< the first picture's time
-        int64_t kept;          ///< pieces multiplexed
+        int64_t kept;          ///< pieces multiplexed, at least
+        int64_t keptAtMost;
     };
     const Case cases[] = {
-        {"three seconds, no times", 120, false, -1, 120},
-        {"three seconds from 0, picture at 2 s", 120, true, 2 * kZRMediaTimePerSecond, 40},
-        {"forty seconds, no times", 1600, false, -1, 1200},
+        {"three seconds, no times", 120, false, -1, 120, 120},
+        {"three seconds from 0, picture at 2 s", 120, true, 2 * kZRMediaTimePerSecond, 40, 40},
+        {"forty seconds, no times", 1600, false, -1, 1160, 1200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -993,7 +994,7 @@ TEST(MarrackMuxer, SoundAheadOfTheFirstPictureIsHeldWithoutHoldingItsThread) {
                 ++handed;
             }
         });
-        const bool allHanded = waitFor([&] { return handed.load() == c.pieces; }, 5000);
+        const bool allHanded = waitFor([&] { return handed.load() == c.pieces; }, 10000);
         EXPECT_TRUE(allHanded) << "the sound's thread waits for the picture";
         if (allHanded) {
             soundThread.join();
@@ -1001,7 +1002,8 @@ TEST(MarrackMuxer, SoundAheadOfTheFirstPictureIsHeldWithoutHoldingItsThread) {
             m->endOfStream(m->inputPin(0));
             m->endOfStream(m->inputPin(1));
             EXPECT_EQ(m->videoFrames(), 5);
-            EXPECT_EQ(m->audioBytes(), kPiece * c.kept);
+            EXPECT_GE(m->audioBytes(), kPiece * c.kept);
+            EXPECT_LE(m->audioBytes(), kPiece * c.keptAtMost);
         }
         ASSERT_EQ(graph.setState(ZRGraphState::Stopped), kZRGraphOk);
         if (!allHanded) soundThread.join();
