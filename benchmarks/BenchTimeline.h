@@ -20,16 +20,24 @@ struct TimelineDeleter {
 };
 using Timeline = std::unique_ptr<IZRTimeline, TimelineDeleter>;
 
-/// A PAL DV timeline (25 fps, 720 x 576, 48 kHz stereo) on the program folder of this
-/// executable; `callbacks` may be null.
-inline Timeline palTimeline(IZRCallbacks* callbacks) {
+/// A TV standard's frame rate and picture size.
+struct Standard {
+    double rate;
+    int width, height;
+};
+inline constexpr Standard kPal{25.0, 720, 576};
+inline constexpr Standard kNtsc{30000.0 / 1001.0, 720, 480};
+
+/// A DV timeline of `standard` (48 kHz stereo) on the program folder of this executable;
+/// `callbacks` may be null.
+inline Timeline standardTimeline(IZRCallbacks* callbacks, const Standard& standard = kPal) {
     static const int anchor = 0;
     const std::string base = platform::folderOfAddress(&anchor).toStdString();
     Timeline t(IZRCreateTimelineInstance(callbacks, base.c_str(), 0));
     if (!t) return t;
     IZRSettings* s = t->settings();
-    s->setDoubleSetting("Framerate", 25.0);
-    s->setIntPairSetting("Video Dimensions", 720, 576);
+    s->setDoubleSetting("Framerate", standard.rate);
+    s->setIntPairSetting("Video Dimensions", standard.width, standard.height);
     s->setIntTripleSetting("Audio Settings", 48000, 16, 2);
     return t;
 }
@@ -39,7 +47,7 @@ inline Timeline palTimeline(IZRCallbacks* callbacks) {
 /// `*why`, when a clip or a module is missing.
 inline Timeline anchorTimeline(const std::string& a, const std::string& b, IZRCallbacks* callbacks,
                                std::string* why) {
-    Timeline t = palTimeline(callbacks);
+    Timeline t = standardTimeline(callbacks);
     if (!t) {
         *why = "no timeline";
         return t;
@@ -65,17 +73,19 @@ inline Timeline anchorTimeline(const std::string& a, const std::string& b, IZRCa
     return t;
 }
 
-/// `count` copies of `clip`, each cut to `frames` frames, one after another on track 1.
+/// `count` copies of `clip`, each cut to `frames` frames, one after another on track 1 of a
+/// timeline of `standard`.
 inline Timeline clipsTimeline(int count, int frames, const std::string& clip,
-                              IZRCallbacks* callbacks, std::string* why) {
-    Timeline t = palTimeline(callbacks);
+                              IZRCallbacks* callbacks, std::string* why,
+                              const Standard& standard = kPal) {
+    Timeline t = standardTimeline(callbacks, standard);
     if (!t) {
         *why = "no timeline";
         return t;
     }
     IZRObjectFactory* f = t->factory();
-    IZRPos* length = f->createPosAt(0, 0, 0, frames, 25.0);
-    IZRPos* at = f->createPosAt(0, 0, 0, 0, 25.0);
+    IZRPos* length = f->createPosAt(0, 0, 0, frames, standard.rate);
+    IZRPos* at = f->createPosAt(0, 0, 0, 0, standard.rate);
     for (int i = 0; i < count; ++i) {
         IZRObject* object = f->createObject("Import", "Media Import", nullptr, clip.c_str());
         if (!object) {
@@ -83,7 +93,7 @@ inline Timeline clipsTimeline(int count, int frames, const std::string& clip,
             return nullptr;
         }
         t->setObjectMarkOut(object, length);
-        at->set(0, 0, 0, i * frames, 25.0);
+        at->set(0, 0, 0, i * frames, standard.rate);
         t->insertObject(1, at, object);
     }
     return t;
@@ -110,13 +120,15 @@ inline bool writeModuleSettings(const QString& group, const QString& settings) {
 }
 
 /// The settings of the side-by-side exports: DV AVI in one segment; DVD at 6 Mbit/s average
-/// and 8 Mbit/s at most.
+/// and `maximum` bit/s at most (8 Mbit/s unless told), in files of at most `splitKilobytes`.
 inline bool writeDvSettings() {
     return writeModuleSettings("[Export::AVI Multifile]", "Splitsize=2096000");
 }
-inline bool writeDvdSettings() {
-    return writeModuleSettings(
-        "[Export::MPEG]", "Format=DVD\nSplitsize=3784704\nMaxBitrate=8000000\nAvgBitrate=6000000");
+inline bool writeDvdSettings(long long maximum = 8000000, long long splitKilobytes = 3784704) {
+    return writeModuleSettings("[Export::MPEG]", QStringLiteral("Format=DVD\nSplitsize=%1\n"
+                                                                "MaxBitrate=%2\nAvgBitrate=6000000")
+                                                     .arg(splitKilobytes)
+                                                     .arg(maximum));
 }
 /// The "MPEG" module's settings for `format` "VCD" or "SVCD".
 inline bool writeMpegSettings(const QString& format) {

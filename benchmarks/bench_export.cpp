@@ -48,7 +48,8 @@ void BM_ExportDV(benchmark::State& state) {
 }
 
 void BM_ExportDVD(benchmark::State& state) {
-    exportAnchor(state, "MPEG", "clipstead_dvd.mpg", benchtimeline::writeDvdSettings);
+    exportAnchor(state, "MPEG", "clipstead_dvd.mpg",
+                 [] { return benchtimeline::writeDvdSettings(); });
 }
 
 } // namespace

@@ -4,12 +4,15 @@
 //
 //   bench_timeline anchor <A.avi> <B.avi> <action> [output]
 //   bench_timeline clips <count> <frames each> <clip.avi> <action> [output]
+//   bench_timeline ntsc-clips <count> <frames each> <clip.avi> <action> [output]
 //
 // Actions: "dv" (the "AVI-DV Multifile" module; native DV frames pass through), "avi-dv" (the
 // engine's AVI writer with its "DV" compressor and PCM sound: every frame encoded), "dvd" (the
-// "MPEG" module, DVD profile; "vcd" and "svcd" its other profiles) and "preview" (every frame
-// composed by videoAt into BGRA, nothing written). Prints the frames done and how many passed
-// through unchanged to standard error.
+// "MPEG" module, DVD profile at 6 Mbit/s average; after the output, optionally the maximum
+// video rate in bit/s, 8000000 unless given, and the split size in kilobytes, 3784704 unless
+// given; "vcd" and "svcd" its other profiles) and "preview" (every frame composed by videoAt
+// into BGRA, nothing written). Prints the frames done and how many passed through unchanged to
+// standard error. "ntsc-clips" makes an NTSC timeline (29.97 fps, 720 x 480), the others PAL.
 #include "benchmarks/BenchTimeline.h"
 #include "platform/system/SystemMemory.h"
 
@@ -38,8 +41,10 @@ std::string absolute(const char* path) {
 
 int usage() {
     std::fprintf(stderr, "usage: bench_timeline anchor <A> <B> <action> [output]\n"
-                         "       bench_timeline clips <count> <frames> <clip> <action> [output]\n"
-                         "actions: dv, avi-dv, dvd, vcd, svcd, preview\n");
+                         "       bench_timeline [ntsc-]clips <count> <frames> <clip> <action> "
+                         "[output]\n"
+                         "actions: dv, avi-dv, dvd [maximum bit/s [split KB]], vcd, svcd, "
+                         "preview\n");
     return 2;
 }
 
@@ -51,15 +56,17 @@ int main(int argc, char** argv) {
     IZRCallbacks callbacks{};
     callbacks.progress = progress;
     const std::string kind = argv[1];
+    const benchtimeline::Standard& standard =
+        kind == "ntsc-clips" ? benchtimeline::kNtsc : benchtimeline::kPal;
     std::string why;
     benchtimeline::Timeline t;
     int next = 0;
     if (kind == "anchor") {
         t = benchtimeline::anchorTimeline(absolute(argv[2]), absolute(argv[3]), &callbacks, &why);
         next = 4;
-    } else if (kind == "clips" && argc >= 6) {
+    } else if ((kind == "clips" || kind == "ntsc-clips") && argc >= 6) {
         t = benchtimeline::clipsTimeline(std::atoi(argv[2]), std::atoi(argv[3]), absolute(argv[4]),
-                                         &callbacks, &why);
+                                         &callbacks, &why, standard);
         next = 5;
     } else {
         return usage();
@@ -74,9 +81,9 @@ int main(int argc, char** argv) {
     const int frames = int(t->endPosition()->toFrames());
     int result = 0;
     if (action == "preview") {
-        IZRPos* p = t->factory()->createPosAt(0, 0, 0, 0, 25.0);
+        IZRPos* p = t->factory()->createPosAt(0, 0, 0, 0, standard.rate);
         for (int frame = 0; frame < frames; ++frame) {
-            p->set(0, 0, 0, frame, 25.0);
+            p->set(0, 0, 0, frame, standard.rate);
             IZRImage* image = t->videoAt(p, 0);
             if (!image) return 1;
             g_frames += image->pixels() != nullptr;
@@ -85,22 +92,27 @@ int main(int argc, char** argv) {
     } else if (!output) {
         return usage();
     } else if (action == "dv") {
-        result =
-            benchtimeline::writeDvSettings()
-                ? t->exportProject(output, "AVI-DV Multifile", nullptr, nullptr, 720, 576, 25.0)
-                : 1;
+        result = benchtimeline::writeDvSettings()
+                     ? t->exportProject(output, "AVI-DV Multifile", nullptr, nullptr,
+                                        standard.width, standard.height, standard.rate)
+                     : 1;
     } else if (action == "dvd") {
-        result = benchtimeline::writeDvdSettings()
-                     ? t->exportProject(output, "MPEG", nullptr, nullptr, 720, 576, 25.0)
+        const long long maximum = next + 2 < argc ? std::atoll(argv[next + 2]) : 8000000;
+        const long long split = next + 3 < argc ? std::atoll(argv[next + 3]) : 3784704;
+        result = benchtimeline::writeDvdSettings(maximum, split)
+                     ? t->exportProject(output, "MPEG", nullptr, nullptr, standard.width,
+                                        standard.height, standard.rate)
                      : 1;
     } else if (action == "vcd" || action == "svcd") {
         result = benchtimeline::writeMpegSettings(action == "vcd" ? "VCD" : "SVCD")
-                     ? t->exportProject(output, "MPEG", nullptr, nullptr, 720, 576, 25.0)
+                     ? t->exportProject(output, "MPEG", nullptr, nullptr, standard.width,
+                                        standard.height, standard.rate)
                      : 1;
     } else if (action == "avi-dv") {
         t->setExportCodecName("AVI", true, "DV");
         t->setExportCodecName("AVI", false, "PCM");
-        result = t->exportProject(output, "AVI", nullptr, nullptr, 720, 576, 25.0);
+        result = t->exportProject(output, "AVI", nullptr, nullptr, standard.width, standard.height,
+                                  standard.rate);
     } else {
         return usage();
     }

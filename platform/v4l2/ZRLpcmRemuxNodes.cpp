@@ -9,6 +9,7 @@ extern "C" {
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -19,8 +20,14 @@ constexpr int kBytesPerFrame = kChannels * 2;
 constexpr int64_t kClock = 90000;
 /// Sound goes to the muxer in pieces of 25 ms (LPCM packets hold whole sample frames).
 constexpr size_t kAudioPiece = size_t(kRate / 40) * kBytesPerFrame;
-/// Sound held before the first picture opens the stream: two seconds.
-constexpr size_t kMaxPendingAudio = size_t(kRate) * 2 * kBytesPerFrame;
+constexpr size_t kSecondOfSound = size_t(kRate) * kBytesPerFrame;
+/// Sound held before the first picture opens the stream: thirty seconds (5.8 MB).
+constexpr size_t kMaxPendingAudio = 30 * kSecondOfSound;
+
+/// The sound bytes (whole sample frames) that last `time` (100 ns units).
+size_t soundBytes(ZRMediaTime time) {
+    return size_t(time * kRate / kZRMediaTimePerSecond) * kBytesPerFrame;
+}
 
 } // namespace
 
@@ -217,7 +224,8 @@ ZRGraphResult ZRMarrackMuxerNode::onPause(ZRGraphState from) {
     std::lock_guard lock(m_mutex);
     m_muxer.reset();
     m_pendingAudio.clear();
-    m_failed = m_finished = m_stopping = false;
+    m_pendingTime = m_startTime = -1;
+    m_failed = m_finished = false;
     m_videoEnded = !inputPin(0)->isConnected();
     m_audioEnded = !inputPin(1)->isConnected();
     m_videoFrames = m_audioBytes = m_videoTime = m_audioSamples = 0;
@@ -241,12 +249,16 @@ bool ZRMarrackMuxerNode::openLocked() {
                      type.width, type.height, inputPin(1)->isConnected())) {
         qWarning("Marrack Muxer: the program stream could not be started");
         m_failed = true;
-        m_streamOpened.notify_all();
         return false;
     }
     m_muxer = std::move(muxer);
-    m_streamOpened.notify_all();
     return true;
+}
+
+void ZRMarrackMuxerNode::dropSoundBeforeLocked(ZRMediaTime time) {
+    if (time < 0 || m_pendingTime < 0 || time <= m_pendingTime) return;
+    const size_t early = std::min(soundBytes(time - m_pendingTime), m_pendingAudio.size());
+    m_pendingAudio.erase(m_pendingAudio.begin(), m_pendingAudio.begin() + ptrdiff_t(early));
 }
 
 void ZRMarrackMuxerNode::flushLocked() {
@@ -277,26 +289,45 @@ void ZRMarrackMuxerNode::writeAudioLocked() {
 
 void ZRMarrackMuxerNode::receive(ZRGraphPin* input, const ZRMediaSample& sample) {
     if (!sample.data || sample.data->empty()) return;
-    std::unique_lock lock(m_mutex);
+    std::lock_guard lock(m_mutex);
     if (m_failed || m_finished) return;
     if (input == inputPin(1)) {
-        // Until the first picture opens the stream the sound waits, within a bound; beyond it
-        // the sound's thread waits too rather than lose sound. Only a stream whose pictures
-        // ended before any came drops it.
-        m_streamOpened.wait(lock, [this] {
-            return m_muxer || m_pendingAudio.size() < kMaxPendingAudio || m_videoEnded ||
-                   m_stopping || m_failed || m_finished;
-        });
-        if (m_failed || m_finished) return;
-        if (!m_muxer && m_pendingAudio.size() >= kMaxPendingAudio) return;
+        // Until the first picture opens the stream the sound waits, held here: its thread goes
+        // on, since the splitter that feeds both streams from one reader would otherwise stop
+        // with its sound queue full before it reached the first picture. Beyond the bound the
+        // earliest sound goes.
         const size_t whole = sample.data->size() & ~size_t(kBytesPerFrame - 1);
-        m_pendingAudio.insert(m_pendingAudio.end(), sample.data->begin(),
+        // Sound still on its way when the stream opened may be timed before it too.
+        size_t from = 0;
+        if (m_muxer && m_startTime >= 0 && sample.time >= 0 && sample.time < m_startTime)
+            from = std::min(soundBytes(m_startTime - sample.time), whole);
+        if (!m_muxer && m_pendingAudio.empty()) m_pendingTime = sample.time;
+        m_pendingAudio.insert(m_pendingAudio.end(), sample.data->begin() + ptrdiff_t(from),
                               sample.data->begin() + ptrdiff_t(whole));
+        if (!m_muxer && m_pendingAudio.size() > kMaxPendingAudio) {
+            // Whole seconds go at once, so that the held sound is not moved at every sample.
+            const size_t early =
+                std::min(m_pendingAudio.size(),
+                         (m_pendingAudio.size() - kMaxPendingAudio + kSecondOfSound - 1) /
+                             kSecondOfSound * kSecondOfSound);
+            m_pendingAudio.erase(m_pendingAudio.begin(), m_pendingAudio.begin() + ptrdiff_t(early));
+            if (m_pendingTime >= 0)
+                m_pendingTime +=
+                    ZRMediaTime(early / kBytesPerFrame) * kZRMediaTimePerSecond / kRate;
+        }
         writeAudioLocked();
         flushLocked();
         return;
     }
-    if (input != inputPin(0) || !openLocked()) return;
+    if (input != inputPin(0)) return;
+    const bool opening = !m_muxer;
+    if (!openLocked()) return;
+    // The stream starts with its first picture: sound from before that picture's time would
+    // play with it, out of step.
+    if (opening) {
+        m_startTime = sample.time;
+        dropSoundBeforeLocked(sample.time);
+    }
     parseVideoLocked(sample.data->data(), sample.data->size());
     writeAudioLocked();
     flushLocked();
@@ -334,7 +365,6 @@ void ZRMarrackMuxerNode::parseVideoLocked(const uint8_t* data, size_t size) {
 void ZRMarrackMuxerNode::finishLocked() {
     if (m_finished) return;
     m_finished = true;
-    m_streamOpened.notify_all();
     if (!m_muxer || m_failed) return;
     parseVideoLocked(nullptr, 0);
     writeAudioLocked();
@@ -342,17 +372,10 @@ void ZRMarrackMuxerNode::finishLocked() {
     flushLocked();
 }
 
-void ZRMarrackMuxerNode::beginStop() {
-    std::lock_guard lock(m_mutex);
-    m_stopping = true;
-    m_streamOpened.notify_all();
-}
-
 void ZRMarrackMuxerNode::endOfStream(ZRGraphPin* input) {
     {
         std::lock_guard lock(m_mutex);
         (input == inputPin(0) ? m_videoEnded : m_audioEnded) = true;
-        m_streamOpened.notify_all();
         if (!m_videoEnded || !m_audioEnded) return;
         finishLocked();
     }

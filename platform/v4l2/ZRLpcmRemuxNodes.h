@@ -3,7 +3,6 @@
 #include "platform/ffmpeg/FFmpegHandles.h"
 #include "platform/graph/ZRGraphNode.h"
 
-#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -48,18 +47,19 @@ public:
 /// leaves at "Output" as it is made. The video may come in runs of any length: its pictures are
 /// found by libavcodec's parser and keep their bytes and order, timed by the frame rate from the
 /// first; the sound is timed by its samples. The stream is completed at the
-/// end of both inputs or at the stop. Sound that comes before the first picture waits for it,
-/// up to two seconds' worth; more holds its thread until the picture comes (the pictures come on
-/// a thread of their own that may start late), the video ends, or the graph stops.
-/// Thread-safety: the two inputs come on two threads; the muxer is guarded by a mutex, and the
-/// sound's thread waits on `m_streamOpened` under it.
+/// end of both inputs or at the stop. Sound that comes before the first picture (the pictures
+/// come on a thread of their own that may start late, and a file may carry its sound well ahead
+/// of its pictures) is held for it, up to thirty seconds' worth, the earliest whole seconds going
+/// beyond that;
+/// its thread never waits. The stream starts with the first picture: sound timed before that
+/// picture is dropped.
+/// Thread-safety: the two inputs come on two threads; the muxer is guarded by a mutex.
 class ZRMarrackMuxerNode final : public ZRGraphNode {
 public:
     ZRMarrackMuxerNode();
     ~ZRMarrackMuxerNode() override;
     void receive(ZRGraphPin* input, const ZRMediaSample& sample) override;
     void endOfStream(ZRGraphPin* input) override;
-    void beginStop() override;
     /// Pictures and sound bytes multiplexed since the last start.
     int64_t videoFrames() const;
     int64_t audioBytes() const;
@@ -72,17 +72,20 @@ private:
     struct Muxer;
     bool openLocked();
     void writeAudioLocked();
+    /// Drops the held sound timed before `time` (100 ns units; nothing when a time is unknown).
+    void dropSoundBeforeLocked(ZRMediaTime time);
     void parseVideoLocked(const uint8_t* data, size_t size);
     void finishLocked();
     void flushLocked();
 
     mutable std::mutex m_mutex;
-    /// Told when waiting sound may go on: the stream opened or ended, or the graph stops.
-    std::condition_variable m_streamOpened;
     std::unique_ptr<Muxer> m_muxer;
     std::vector<uint8_t> m_pendingAudio;
+    /// The time of the held sound's first byte before the stream opens (-1: unknown).
+    ZRMediaTime m_pendingTime = -1;
+    /// The first picture's time, where the stream starts (-1: unknown or not yet).
+    ZRMediaTime m_startTime = -1;
     bool m_failed = false;
-    bool m_stopping = false;
     bool m_videoEnded = false, m_audioEnded = false, m_finished = false;
     int64_t m_videoFrames = 0, m_audioBytes = 0;
     int64_t m_videoTime = 0; ///< 90 kHz

@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -878,6 +879,52 @@ TEST(PlaybackPaths, Kestrel200RemuxCarriesTheVideoAndLpcmSound) {
     EXPECT_GT(muxer->audioBytes(), kThreeSecondsOfSound);
 }
 
+// A list whose file carries eight seconds of sound before its first picture, in time and in
+// file order, so that the splitter's sound queue fills before its reader reaches a picture:
+// the playback starts all the same (the sound's thread had waited for the first picture while
+// the reader waited for room for more sound, and no picture ever came), and the sound timed
+// before the first picture is left out, the rest kept.
+TEST(PlaybackPaths, Kestrel200PlaysAListWhoseSoundLeadsItsPictures) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("lead.mpg");
+    (void)ffprobe::run(
+        {"-v",         "error",      "-f",
+         "lavfi",      "-i",         "sine=frequency=440:sample_rate=48000:duration=11",
+         "-itsoffset", "8",          "-f",
+         "lavfi",      "-i",         "testsrc=size=352x288:rate=25:duration=3",
+         "-map",       "1:v",        "-map",
+         "0:a",        "-fps_mode",  "passthrough",
+         "-c:v",       "mpeg1video", "-b:v",
+         "1150k",      "-c:a",       "mp2",
+         "-b:a",       "224k",       "-f",
+         "mpeg",       file},
+        "ffmpeg");
+    ASSERT_GT(QFileInfo(file).size(), 250000);
+    {
+        std::ofstream list(dir.filePath("lead.mvl").toStdString(), std::ios::binary);
+        list << "OVMP\r\nlead.mpg; " << QFileInfo(file).size();
+    }
+    SimulatedCards cards;
+    cards.backend->addCard("simpb:k200", SimConfig::mpegEncoder("Kestrel Studio 200"));
+    cards.backend->addOutput("simpb:k200", SimConfig::output("Kestrel Studio 200"));
+    CardFixture<ZRKestrel200PBPath> f;
+    f.path->setDeviceName("simpb:k200");
+    f.path->setInputFile(dir.filePath("lead.mvl"));
+    const auto w = pal(1);
+    f.path->setCaptureSettings(w.data(), 17);
+    ASSERT_TRUE(zrGraphSucceeded(f.path->connectInternal()));
+    auto* muxer = dynamic_cast<ZRMarrackMuxerNode*>(f.base.node(f.path->muxer()));
+    ASSERT_TRUE(muxer);
+    ASSERT_EQ(f.base.setGraphState(2), kZRGraphOk);
+    EXPECT_TRUE(waitFor([&] { return muxer->videoFrames() >= 50; }, 20000))
+        << muxer->videoFrames() << " pictures";
+    QThread::msleep(300);
+    ASSERT_EQ(f.base.setGraphState(0), kZRGraphOk);
+    constexpr int64_t kSecondOfSound = 48000 * 4;
+    EXPECT_GT(muxer->audioBytes(), kSecondOfSound);
+    EXPECT_LT(muxer->audioBytes(), 4 * kSecondOfSound) << "the eight seconds before the pictures";
+}
+
 namespace {
 
 /// A node with one output of `type`, for samples handed to its peer by the test.
@@ -890,10 +937,12 @@ public:
 
 } // namespace
 
-// Sound that comes well before the first picture (the pictures' thread started late) is kept
-// whole: the sound's thread waits for the picture rather than drop what is past the two seconds
-// held. A stop releases a sound thread still waiting when no picture came.
-TEST(MarrackMuxer, SoundAheadOfTheFirstPictureIsKeptAndAStopReleasesItsThread) {
+// Sound that comes before the first picture (the pictures' thread started late, or the file
+// carries its sound ahead of its pictures) is held without holding its thread, which a splitter
+// that feeds both streams from one reader needs to reach the pictures at all. Held sound timed
+// before the first picture is dropped; sound of unknown time is kept, up to thirty seconds'
+// worth (the earliest whole seconds go beyond that).
+TEST(MarrackMuxer, SoundAheadOfTheFirstPictureIsHeldWithoutHoldingItsThread) {
     QTemporaryDir dir;
     const QString file = dir.filePath("pictures.m1v");
     (void)ffprobe::run({"-v", "error", "-f", "lavfi", "-i", "testsrc=size=352x288:rate=25",
@@ -902,11 +951,23 @@ TEST(MarrackMuxer, SoundAheadOfTheFirstPictureIsKeptAndAStopReleasesItsThread) {
     std::ifstream in(file.toStdString(), std::ios::binary);
     const std::vector<uint8_t> pictures((std::istreambuf_iterator<char>(in)), {});
     ASSERT_GT(pictures.size(), 1000u);
-    constexpr size_t kPiece = 48000 / 40 * 4; // 25 ms of 48 kHz stereo
-    constexpr int kPieces = 120;              // three seconds
-
-    for (const bool picturesCome : {true, false}) {
-        SCOPED_TRACE(picturesCome ? "pictures come" : "no picture, a stop");
+    constexpr int64_t kPiece = 48000 / 40 * 4; // 25 ms of 48 kHz stereo
+    constexpr ZRMediaTime kPieceTime = kZRMediaTimePerSecond / 40;
+    struct Case {
+        const char* name;
+        int pieces;            ///< handed before the first picture
+        bool timed;            ///< the sound carries its times, from 0
+        ZRMediaTime pictureAt; ///< the first picture's time
+        int64_t kept;          ///< pieces multiplexed, at least
+        int64_t keptAtMost;
+    };
+    const Case cases[] = {
+        {"three seconds, no times", 120, false, -1, 120, 120},
+        {"three seconds from 0, picture at 2 s", 120, true, 2 * kZRMediaTimePerSecond, 40, 40},
+        {"forty seconds, no times", 1600, false, -1, 1160, 1200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ZRGraph graph;
         ZRMediaType videoType{kZRStreamVideo, "mpeg1video"};
         videoType.width = 352;
@@ -926,26 +987,26 @@ TEST(MarrackMuxer, SoundAheadOfTheFirstPictureIsKeptAndAStopReleasesItsThread) {
 
         std::atomic<int> handed{0};
         std::thread soundThread([&] {
-            for (int i = 0; i < kPieces; ++i) {
-                m->receive(m->inputPin(1),
-                           ZRMediaSample::fromBytes(std::vector<uint8_t>(kPiece, uint8_t(i))));
+            for (int i = 0; i < c.pieces; ++i) {
+                m->receive(m->inputPin(1), ZRMediaSample::fromBytes(
+                                               std::vector<uint8_t>(size_t(kPiece), uint8_t(i)),
+                                               c.timed ? i * kPieceTime : -1));
                 ++handed;
             }
         });
-        // The sound runs ahead by the two seconds held and then waits.
-        ASSERT_TRUE(waitFor([&] { return handed.load() >= 80; }, 10000));
-        QThread::msleep(200);
-        EXPECT_LT(handed.load(), kPieces);
-        if (picturesCome) {
-            m->receive(m->inputPin(0), ZRMediaSample::fromBytes(pictures));
+        const bool allHanded = waitFor([&] { return handed.load() == c.pieces; }, 10000);
+        EXPECT_TRUE(allHanded) << "the sound's thread waits for the picture";
+        if (allHanded) {
             soundThread.join();
+            m->receive(m->inputPin(0), ZRMediaSample::fromBytes(pictures, c.pictureAt));
             m->endOfStream(m->inputPin(0));
             m->endOfStream(m->inputPin(1));
             EXPECT_EQ(m->videoFrames(), 5);
-            EXPECT_EQ(m->audioBytes(), int64_t(kPiece) * kPieces);
+            EXPECT_GE(m->audioBytes(), kPiece * c.kept);
+            EXPECT_LE(m->audioBytes(), kPiece * c.keptAtMost);
         }
         ASSERT_EQ(graph.setState(ZRGraphState::Stopped), kZRGraphOk);
-        if (!picturesCome) soundThread.join();
+        if (!allHanded) soundThread.join();
     }
 }
 

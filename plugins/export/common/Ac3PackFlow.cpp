@@ -139,12 +139,16 @@ bool Ac3PackFlow::take(const uint8_t* bytes, size_t count, size_t frames, size_t
 // The packet is laid with a stamp when a frame begins in it; where its end would fall within a
 // frame's header, it ends before that frame, which then begins the next packet. A stamp costs
 // five bytes of room, so a packet without one may hold five more, unless a frame would begin in
-// them.
+// them. The muxer always writes one stuffing byte in the header (against start codes formed
+// across the header's end; here the substream number follows it, so none can form): a packet
+// laid while sound waits uses that byte too, so that the bytes moved on past an earlier packet's
+// end come back within the next few packets, before the end of a frame could move into a later
+// pack and reach the decoder after its time.
 void Ac3PackFlow::lay(uint8_t* packet, size_t total, uint8_t substream, uint8_t marker,
                       const std::vector<uint8_t>& extension) {
     while (!m_frames.empty() && m_frames.front().offset < m_laid)
         m_frames.pop_front();
-    const size_t fixed = kPesBytes + extension.size() + 1 + kAc3FieldBytes;
+    const size_t fixed = kPesBytes + extension.size() + kAc3FieldBytes;
     const int64_t room = total > fixed ? int64_t(total - fixed) : 0;
     const int64_t waiting = int64_t(m_sound.size());
     const auto firstFrom = [&](int64_t from) {

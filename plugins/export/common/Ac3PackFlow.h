@@ -21,11 +21,14 @@ namespace exportmodule {
 /// header a packet splits the stamp of the next packet, and an authoring tool that counts frames
 /// from the stamps finds a gap there. So a packet that would end within a frame's header ends
 /// before that frame instead (stuffing bytes in its header fill the room), and the sound after
-/// it moves on by those bytes into the packets that follow; each packet's frame count, first
-/// frame pointer and stamp are set from the frames that begin in it as laid, the stamps from
-/// those the muxer gave. Packets keep their length and place, so the packs and their clock stay
-/// as they are; the sound moved past the last packet leaves in packs of its own at the end
-/// (`finish`), a few bytes on an hour.
+/// it moves on by those bytes into the packets that follow, each of which then also fills the
+/// stuffing byte the muxer leaves in its header, until they are given back; each packet's frame
+/// count, first frame pointer and stamp are set from the frames that begin in it as laid, the
+/// stamps from those the muxer gave. Packets keep their length and place, so the packs and their
+/// clock stay as they are. The bytes come back before another frame's end could move on into a
+/// later pack (with the DVD's 768-byte frames in 2015-byte packets, always), so the decoder has
+/// every frame as early as the muxer meant at any length; sound still moved on past the last
+/// packet leaves in packs of its own at the end (`finish`).
 /// Thread-safety: one thread at a time.
 class Ac3PackFlow {
 public:

@@ -18,20 +18,6 @@ using platform::ffmpeg::FrameHandle;
 
 namespace {
 
-// "dir/name.mpg" -> "dir/name02.mpg" for the second file, and so on.
-std::string segmentPath(const std::string& path, size_t index) {
-    if (index == 0) return path;
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    const bool hasExtension =
-        dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    const std::string stem = hasExtension ? path.substr(0, dot) : path;
-    const std::string extension = hasExtension ? path.substr(dot) : std::string();
-    char number[16];
-    std::snprintf(number, sizeof number, "%02zu", index + 1);
-    return stem + number + extension;
-}
-
 // Fills an encoder's audio frame from interleaved 16-bit samples in the encoder's own format.
 void fillSound(AVFrame* frame, const int16_t* samples, int channels) {
     const int count = frame->nb_samples;
@@ -84,10 +70,7 @@ bool MpegWriter::fail(const std::string& what, int code) {
 bool MpegWriter::open(const MpegProfile& profile, const std::string& path, int inRate, int inBits,
                       int inChannels, int threads) {
     m_profile = profile;
-    m_path = path;
     m_threads = std::max(threads, 1);
-    // The files of a split keep one pattern: the run moves to a free name together.
-    m_pending.setRun(segmentPath);
     const AVCodec* videoCodec = avcodec_find_encoder(profile.videoCodec);
     const AVCodec* audioCodec = avcodec_find_encoder(profile.audioCodec);
     if (!videoCodec || !audioCodec) return fail("encoder", AVERROR_ENCODER_NOT_FOUND);
@@ -119,14 +102,25 @@ bool MpegWriter::open(const MpegProfile& profile, const std::string& path, int i
         return fail("audio format", AVERROR(EINVAL));
     if (!m_hasInput) m_conformer.open(profile.sampleRate, 16, 2, profile.sampleRate, 2);
 
+    ProgramStreamLayout layout;
+    layout.muxer = profile.muxer;
+    layout.packetSize = profile.packetSize;
+    layout.muxRate = profile.muxRate;
+    layout.preload = profile.preload;
+    layout.maxDelay = profile.maxDelay;
+    layout.splitBytes = profile.splitBytes;
     // A cut waits for the next group of pictures, so it is looked for a second's worth of
     // data before the limit.
     const int64_t second = (std::max(profile.maxRate, profile.bitRate) + profile.audioBitRate) / 8;
-    m_cutMargin = std::min<int64_t>(second + 65536, profile.splitBytes / 2);
-    return openFile();
+    layout.cutMargin = std::min<int64_t>(second + 65536, profile.splitBytes / 2);
+    layout.ac3 = profile.audioCodec == AV_CODEC_ID_AC3;
+    m_opened = m_files.open(layout, path, m_video, m_audio);
+    return m_opened;
 }
 
 constexpr int kMaxBFrames = 2;
+// The coarsest quantiser index the encoder takes on the non-linear scale.
+constexpr int kNonLinearQmax = 28;
 
 // Made again, before the first frame is encoded, when the first frames show the source
 // interlaced: the multiplex header written meanwhile does not depend on the scan.
@@ -177,6 +171,19 @@ platform::ffmpeg::CodecContextHandle MpegWriter::makeVideoEncoder(int threads, i
     // changes, so groups keep the profile's length.
     v->flags |= AV_CODEC_FLAG_CLOSED_GOP;
     av_opt_set_int(v->priv_data, "sc_threshold", 1000000000, 0);
+    // A picture the decoder's buffer cannot take even at the coarsest quantiser (a cut from a
+    // flat colour to fine moving detail) is coded again with a greater rate-distortion factor
+    // until it fits. A DVD's rates leave room enough with MPEG-2's non-linear quantiser scale,
+    // whose coarsest step (88 within the encoder's range) is well above the linear scale's 62;
+    // VCD's and SVCD's low rates do not: there the encoder drops the coefficients worth least
+    // (trellis quantisation), the factor allowed eight times that of the coarsest quantiser.
+    if (profile.format == MpegFormat::DVD) {
+        av_opt_set_int(v->priv_data, "non_linear_quant", 1, 0);
+        v->qmax = kNonLinearQmax;
+    } else {
+        v->trellis = 1;
+        av_opt_set_int(v->priv_data, "lmax", 8 * 31 * FF_QP2LAMBDA, 0);
+    }
     av_reduce(&v->sample_aspect_ratio.num, &v->sample_aspect_ratio.den, 4LL * profile.height,
               3LL * profile.width, 255);
     v->thread_count = threads;
@@ -191,81 +198,12 @@ platform::ffmpeg::CodecContextHandle MpegWriter::makeVideoEncoder(int threads, i
     return context;
 }
 
-bool MpegWriter::openFile() {
-    const std::string path = segmentPath(m_path, m_files.size());
-    if (!makeOutput(m_output, m_profile.muxer, path, m_error)) return false;
-    m_output->packet_size = unsigned(m_profile.packetSize);
-    m_output->max_delay = int(m_profile.maxDelay * AV_TIME_BASE);
-    int result = 0;
-    for (AVCodecContext* codec : {m_video.get(), m_audio.get()}) {
-        AVStream* stream = avformat_new_stream(m_output.get(), nullptr);
-        if (!stream) return fail("memory", AVERROR(ENOMEM));
-        stream->time_base = codec->time_base;
-        if ((result = avcodec_parameters_from_context(stream->codecpar, codec)) < 0)
-            return fail("stream", result);
-        // The muxer sizes its buffers from the encoder's buffer properties (VBV).
-        for (int i = 0; i < codec->nb_coded_side_data; ++i) {
-            const AVPacketSideData& side = codec->coded_side_data[i];
-            uint8_t* copy = av_stream_new_side_data(stream, side.type, side.size);
-            if (!copy) return fail("memory", AVERROR(ENOMEM));
-            std::memcpy(copy, side.data, side.size);
-        }
-    }
-    m_output->streams[0]->avg_frame_rate = m_profile.rate;
-    // The first file is the one the engine was asked for; the further ones are named after it
-    // and never replace a file that stands under their names.
-    const std::string pending =
-        m_pending.add(path, m_files.empty() ? platform::PendingFiles::Taken::Replace
-                                            : platform::PendingFiles::Taken::FreeName);
-    if (pending.empty()) {
-        result = AVERROR(errno);
-    } else if (m_profile.audioCodec == AV_CODEC_ID_AC3) {
-        if ((result = m_packFile.open(pending, size_t(m_profile.packetSize))) >= 0) {
-            m_output->pb = m_packFile.context();
-            m_output->flags |= AVFMT_FLAG_CUSTOM_IO;
-        }
-    } else {
-        result = avio_open(&m_output->pb, pending.c_str(), AVIO_FLAG_WRITE);
-    }
-    if (result < 0) return fail("cannot create " + path, result);
-    m_files.push_back(path);
-    AVDictionary* options = nullptr;
-    if (m_profile.muxRate > 0) av_dict_set_int(&options, "muxrate", m_profile.muxRate, 0);
-    // The muxer's start-up delay is the profile's too: left at the muxer's own (half a second)
-    // beside VCD's shorter one, packets reached the decoder's buffers late all through the file.
-    av_dict_set_int(&options, "preload", int64_t(m_profile.preload * AV_TIME_BASE), 0);
-    result = avformat_write_header(m_output.get(), &options);
-    av_dict_free(&options);
-    if (result < 0) return fail("cannot write " + path, result);
-    return true;
-}
-
 bool MpegWriter::publish() {
-    if (!m_pending.publish()) return false;
-    m_files = m_pending.published();
-    return true;
-}
-
-bool MpegWriter::closeFile() {
-    bool ok = completeOutput(m_output, m_files, m_error);
-    const int closed = m_packFile.close();
-    if (closed < 0) ok = fail("cannot close " + m_files.back(), closed);
-    return ok;
+    return m_files.publish();
 }
 
 bool MpegWriter::writePacket(AVPacket* packet, bool video) {
-    AVStream* stream = m_output->streams[video ? 0 : 1];
-    if (video && m_profile.splitBytes > 0 && (packet->flags & AV_PKT_FLAG_KEY) &&
-        avio_tell(m_output->pb) >= m_profile.splitBytes - m_cutMargin) {
-        if (!closeFile() || !openFile()) return false;
-        stream = m_output->streams[0];
-    }
-    av_packet_rescale_ts(packet, video ? m_video->time_base : m_audio->time_base,
-                         stream->time_base);
-    packet->stream_index = stream->index;
-    const int result = av_interleaved_write_frame(m_output.get(), packet);
-    if (result < 0) return fail("cannot write " + m_files.back(), result);
-    return true;
+    return m_files.write(packet, video);
 }
 
 bool MpegWriter::encodeVideo(AVFrame* frame) {
@@ -330,7 +268,7 @@ PictureFormat MpegWriter::pictureFormat() const {
 }
 
 bool MpegWriter::write(ExportJob& job) {
-    if (!m_output || !job.picture) return false;
+    if (!m_opened || !job.picture) return false;
     if (m_hasInput && !m_conformer.push(job.audio.data(), job.audio.size()))
         return fail("audio conversion", AVERROR(EINVAL));
     if (m_scanKnown) return encodePicture(job.picture.get());
@@ -385,9 +323,9 @@ bool MpegWriter::encodePicture(AVFrame* picture) {
 }
 
 bool MpegWriter::finish() {
-    if (!m_output) return false;
+    if (!m_opened) return false;
     if (!m_scanKnown && !decideScan(false)) {
-        closeFile();
+        (void)m_files.finish();
         return false;
     }
     m_conformer.flush();
@@ -400,7 +338,7 @@ bool MpegWriter::finish() {
         while (ok && avcodec_receive_packet(m_audio.get(), m_packet.get()) == 0)
             ok = writePacket(m_packet.get(), false);
     }
-    return closeFile() && ok;
+    return m_files.finish() && ok;
 }
 
 } // namespace exportmodule

@@ -2,11 +2,10 @@
 
 #include "platform/ffmpeg/FFmpegHandles.h"
 #include "platform/ffmpeg/OrderedEncoders.h"
-#include "platform/system/PendingFiles.h"
-#include "plugins/export/common/Ac3PackFlow.h"
 #include "plugins/export/common/AudioConformer.h"
 #include "plugins/export/common/ExportPipeline.h"
 #include "plugins/export/common/ExportSession.h"
+#include "plugins/export/common/ProgramStreamFiles.h"
 #include "plugins/export/mpeg/MpegProfile.h"
 
 #include <memory>
@@ -15,21 +14,18 @@
 
 namespace exportmodule {
 
-/// Encodes frames and their audio into MPEG program-stream files of one disc profile: the
-/// first file at the given path, further ones (when the profile limits the size) beside it as
-/// "<name>02.<ext>", "<name>03.<ext>" and so on, named as one run (when a name of the run is
-/// taken by a file the render may not replace, anything but the file at the first name when the
-/// render began, the whole run takes the first free name together: "<name> (2).<ext>",
-/// "<name> (2)02.<ext>", ...), each cut at the start of a closed group of
-/// pictures. The audio is kept to the video's length: what arrives beyond it is dropped and
-/// missing audio becomes silence. MPEG-2 video is coded interlaced, bottom field first, when one
-/// of the first `kScanWindow` frames comes from an interlaced source (as DV is), else
-/// progressive; those frames wait (referenced, not copied) until the scan is known. The files
-/// are written under temporary names and take their own with `publish`; whatever is not
-/// published is removed with the writer. Given `kThreadsForGroups` threads or more, the video is
-/// encoded on several contexts at once, each taking one group of pictures in turn; the groups are
-/// joined in order, each context keeping within its share of the decoder's buffer. AC-3 sound
-/// is laid into its packets so that none ends within a frame's header (see `Ac3PackFlow`).
+/// Encodes frames and their audio into MPEG program-stream files of one disc profile
+/// (`ProgramStreamFiles`: the first file at the given path, further ones when the profile limits
+/// the size, each cut at the start of a closed group of pictures). The audio is kept to the
+/// video's length: what arrives beyond it is dropped and missing audio becomes silence. MPEG-2
+/// video is coded interlaced, bottom field first, when one of the first `kScanWindow` frames
+/// comes from an interlaced source (as DV is), else progressive; those frames wait (referenced,
+/// not copied) until the scan is known. The files are written under temporary names and take
+/// their own with `publish`; whatever is not published is removed with the writer. Given
+/// `kThreadsForGroups` threads or more, the video is encoded on several contexts at once, each
+/// taking one group of pictures in turn; the groups are joined in order, each context keeping
+/// within its share of the decoder's buffer. AC-3 sound is laid into its packets so that none
+/// ends within a frame's header (see `Ac3PackFlow`).
 /// Thread-safety: one thread at a time (the export's worker thread after `open`).
 class MpegWriter {
 public:
@@ -52,14 +48,14 @@ public:
     /// Gives the completed files their names; false (nothing left) when that fails.
     bool publish();
     /// Removes the files written.
-    void discard() { m_pending.discard(); }
+    void discard() { m_files.discard(); }
 
     /// The names of the files, in order: the names they took once published.
-    const std::vector<std::string>& files() const { return m_files; }
+    const std::vector<std::string>& files() const { return m_files.files(); }
     /// The names that files the writer may not replace held as it published, so that its files
     /// took free names beside them.
-    const std::vector<std::string>& passedOver() const { return m_pending.passedOver(); }
-    const std::string& error() const { return m_error; }
+    const std::vector<std::string>& passedOver() const { return m_files.passedOver(); }
+    const std::string& error() const { return m_error.empty() ? m_files.error() : m_error; }
 
 private:
     static constexpr size_t kScanWindow = 50;
@@ -76,24 +72,18 @@ private:
     int groupFrames() const;
     bool decideScan(bool interlaced);
     bool encodePicture(AVFrame* picture);
-    bool openFile();
-    bool closeFile();
     bool encodeVideo(AVFrame* frame);
     bool encodeAudioUpTo(int64_t samples);
     bool writePacket(AVPacket* packet, bool video);
     bool fail(const std::string& what, int code);
 
     MpegProfile m_profile;
-    std::string m_path;
-    std::vector<std::string> m_files;
-    platform::PendingFiles m_pending;
-    /// The open file when its sound is laid anew (AC-3), the output's custom context.
-    Ac3PackFile m_packFile;
     std::string m_error;
     platform::ffmpeg::CodecContextHandle m_video; ///< the stream's parameters; encodes alone
     std::unique_ptr<platform::ffmpeg::OrderedEncoders> m_groups; ///< encodes on several
     platform::ffmpeg::CodecContextHandle m_audio;
-    platform::ffmpeg::OutputHandle m_output;
+    /// Declared after the encoders, whose parameters it reads, and released before them.
+    ProgramStreamFiles m_files;
     platform::ffmpeg::FrameHandle m_sound;
     platform::ffmpeg::PacketHandle m_packet;
     AudioConformer m_conformer;
@@ -101,7 +91,7 @@ private:
     int m_threads = 1;
     int64_t m_videoFrames = 0;
     int64_t m_audioSamples = 0;
-    int64_t m_cutMargin = 0;
+    bool m_opened = false;
     bool m_hasInput = false;
     bool m_finished = false;
     bool m_interlaced = false;

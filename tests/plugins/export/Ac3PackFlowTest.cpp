@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 using exportmodule::Ac3PackFlow;
@@ -184,11 +186,12 @@ void expectLaidWell(const Laid& laid) {
 
 // Packets whose ends fall at every byte of a frame header (and beyond it) in turn: the muxer's
 // full packets hold 2015 bytes, which walk through every position of a 768-byte frame, so that
-// over 800 packets each header byte is hit. The last packet is short, with padding after it.
+// over 800 packets each header byte is hit. The last packet is short, with padding after it,
+// and takes what sound was still moved on.
 TEST(Ac3PackFlow, NoPacketEndsWithinAFrameHeader) {
     const Laid laid = layStream(2012, 2015, 800, 700);
     expectLaidWell(laid);
-    EXPECT_GT(laid.packs.size(), 800u) << "the moved sound leaves in a pack of its own";
+    EXPECT_EQ(laid.packs.size(), 800u) << "no pack after the last";
 }
 
 // Where the muxer's packets already avoid the headers, nothing moves: every pack but the short
@@ -208,17 +211,25 @@ TEST(Ac3PackFlow, PacketsAlreadyRightStayAsTheyAre) {
 }
 
 // A first packet that ends within the header of its last frame: the frame moves into the next
-// packet, whose stamp becomes that frame's; the rest of the stream follows on and leaves at the
-// end.
+// packet, whose stamp becomes that frame's; the full packets after it each take one byte more
+// until the stream is back in step. When the stream ends first, the header leaves in a pack of
+// its own at the end.
 TEST(Ac3PackFlow, TheFrameOfASplitHeaderBeginsTheNextPacket) {
-    for (size_t headerBytes : {1u, 3u, 6u, 7u}) {
-        SCOPED_TRACE(headerBytes);
-        const Laid laid = layStream(2 * kFrameBytes + headerBytes, 2015, 6, 900);
-        expectLaidWell(laid);
-        const std::vector<Packet> first = packetsOf(laid.packs[0]);
-        ASSERT_EQ(first.size(), 1u);
-        EXPECT_EQ(first[0].sound.size(), 2 * kFrameBytes + (headerBytes < 7 ? 0 : headerBytes));
-    }
+    for (size_t headerBytes : {1u, 3u, 6u, 7u})
+        for (size_t packets : {1u, 8u}) {
+            SCOPED_TRACE(std::to_string(headerBytes) + " header bytes, " + std::to_string(packets) +
+                         " packets");
+            const Laid laid = layStream(2 * kFrameBytes + headerBytes, 2015, packets, 2015);
+            expectLaidWell(laid);
+            const std::vector<Packet> first = packetsOf(laid.packs[0]);
+            ASSERT_EQ(first.size(), 1u);
+            const size_t moved = headerBytes < 7 ? headerBytes : 0;
+            EXPECT_EQ(first[0].sound.size(), 2 * kFrameBytes + headerBytes - moved);
+            EXPECT_EQ(laid.packs.size(), packets + (packets == 1 && moved > 0 ? 1 : 0));
+            for (size_t i = 1; i < packets; ++i)
+                EXPECT_EQ(packetsOf(laid.packs[i])[0].sound.size(), 2015 + (i <= moved ? 1 : 0))
+                    << "packet " << i;
+        }
 }
 
 // Sound the flow cannot follow (a header whose sync word is missing) fails the stream once sound
@@ -231,4 +242,53 @@ TEST(Ac3PackFlow, SoundItCannotFollowFailsTheStream) {
     std::vector<uint8_t> second = soundPack(2 * kFrameBytes + 2, 2015, 1200);
     second[14 + 9 + second[14 + 8] + 4 + 766] ^= 0xFF; // the next frame's sync word
     EXPECT_FALSE(flow.pack(second.data(), second.size()));
+}
+
+// Two hours of a DVD's sound packs as the muxer lays them, full 2015-byte packets (the first
+// with the buffer size extension) whose ends walk through every position of the 768-byte frames,
+// each pack clocked so that the frames ending in it are due 62 ms or more after it. Laid anew,
+// every frame still ends in the pack the muxer gave its end: the bytes moved on past a split
+// header come back before they could carry another frame's end into a later pack, which would
+// reach the decoder 84 ms later, after its time. Without giving them back the frames ran late
+// from some twenty minutes on.
+TEST(Ac3PackFlow, EveryFrameKeepsItsPackForHours) {
+    constexpr size_t kCapacity = 2015;
+    constexpr int64_t kLead = 16000; // ticks from a packet's clock to its last byte's time
+    constexpr int64_t kHours = 2;
+    const size_t total = size_t(kHours * 3600 * 24000); // 192 kbit/s
+    // The 90 kHz time of sound byte `at`, the stream starting at the first stamp.
+    const auto timeOf = [](size_t at) { return kFirstPts + int64_t(at) * kFrameTicks / 768; };
+    Ac3PackFlow flow;
+    size_t from = 0, laid = 0, moved = 0, frames = 0;
+    int64_t leastMargin = INT64_MAX, leastMuxerMargin = INT64_MAX;
+    // The first frame whose last byte lies in [start, end) and its margin from `scr`.
+    const auto firstEnding = [](size_t start, size_t end, int64_t scr, int64_t* least) {
+        const size_t last = (start / kFrameBytes + 1) * kFrameBytes - 1;
+        if (last >= end) return;
+        *least = std::min(*least, kFirstPts + int64_t(last / kFrameBytes) * kFrameTicks - scr);
+    };
+    while (from < total) {
+        const bool first = from == 0;
+        const size_t bytes = std::min(total - from, first ? kCapacity - 3 : kCapacity);
+        const int64_t scr = timeOf(from + bytes) - kLead;
+        std::vector<uint8_t> pack = soundPack(from, bytes, scr, first);
+        ASSERT_TRUE(flow.pack(pack.data(), pack.size()));
+        firstEnding(from, from + bytes, scr, &leastMuxerMargin);
+        const std::vector<Packet> packets = packetsOf(pack);
+        ASSERT_EQ(packets.size(), 1u);
+        const size_t end = laid + packets[0].sound.size();
+        firstEnding(laid, end, scr, &leastMargin);
+        // The ends of frames the muxer put in this pack that now lie beyond it.
+        const size_t after = std::max(end, from);
+        for (size_t last = (after / kFrameBytes + 1) * kFrameBytes - 1; last < from + bytes;
+             last += kFrameBytes)
+            ++moved;
+        frames += (from + bytes) / kFrameBytes - from / kFrameBytes;
+        laid = end;
+        from += bytes;
+    }
+    EXPECT_EQ(moved, 0u) << "of " << frames << " frames";
+    EXPECT_GE(leastMargin, leastMuxerMargin);
+    EXPECT_GT(leastMuxerMargin, 5000) << "the muxer's margin";
+    EXPECT_LE(from - laid, 6u) << "sound left for the packs after the last";
 }

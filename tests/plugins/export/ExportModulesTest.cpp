@@ -2,6 +2,7 @@
 // files they write checked by ffprobe.
 #include "tests/plugins/export/FFprobe.h"
 #include "tests/plugins/export/ModuleSettingsFile.h"
+#include "tests/plugins/export/MuxerLog.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -11,20 +12,14 @@
 
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
 
-#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
@@ -53,47 +48,6 @@ struct Module {
     ZRExportStartFunction start = nullptr;
     ZRExportEncodeFunction encode = nullptr;
     ZRExportEndFunction end = nullptr;
-};
-
-// Counts the warnings of the program-stream muxer that a stream's packets reach the decoder's
-// buffers too late ("buffer underflow") while it lives, and keeps every warning and error logged
-// meanwhile (the modules log through the same library, from any of their threads).
-class UnderflowCount {
-public:
-    UnderflowCount() {
-        s_count = 0;
-        {
-            std::lock_guard lock(s_mutex);
-            s_warnings.clear();
-        }
-        av_log_set_callback(&UnderflowCount::log);
-    }
-    ~UnderflowCount() { av_log_set_callback(av_log_default_callback); }
-    int count() const { return s_count; }
-    std::string warnings() const {
-        std::lock_guard lock(s_mutex);
-        return s_warnings;
-    }
-
-private:
-    static void log(void* object, int level, const char* format, va_list arguments) {
-        if (level <= AV_LOG_WARNING) {
-            char line[512];
-            va_list copy;
-            va_copy(copy, arguments);
-            std::vsnprintf(line, sizeof line, format, copy);
-            va_end(copy);
-            std::lock_guard lock(s_mutex);
-            if (s_warnings.size() < 4096) s_warnings += line;
-        }
-        if (format && std::strstr(format, "buffer underflow"))
-            ++s_count;
-        else
-            av_log_default_callback(object, level, format, arguments);
-    }
-    static inline std::atomic<int> s_count{0};
-    static inline std::mutex s_mutex;
-    static inline std::string s_warnings;
 };
 
 Module& mpegModule() {
@@ -305,20 +259,26 @@ TEST(ExportModules, MpegProfiles) {
 
 namespace {
 
-// Pictures of ffmpeg's test sources as the engine's 32-bit pictures, read from a pipe as they
-// come: `bars` frames of colour bars, then `detail` of a detailed moving picture that demands
-// the most of the encoder's rate control.
+// Pictures as the engine's 32-bit pictures, read from a pipe as ffmpeg decodes them: of its
+// test sources, `bars` frames of colour bars, then `detail` of a detailed moving picture that
+// demands the most of the encoder's rate control; or those of the media file `path`.
 class SourcePictures {
 public:
     SourcePictures(int width, int height, const char* rate, int bars, int detail)
+        : SourcePictures(width, height,
+                         {"-f", "lavfi", "-i",
+                          "smptebars=s=" + sizeText(width, height) + ":r=" + rate +
+                              ",trim=end_frame=" + std::to_string(bars) +
+                              "[a];mandelbrot=s=" + sizeText(width, height) + ":r=" + rate +
+                              ",trim=end_frame=" + std::to_string(detail) +
+                              "[b];[a][b]concat=n=2:v=1:a=0[out0]"}) {}
+    SourcePictures(int width, int height, const std::string& path)
+        : SourcePictures(width, height, {"-i", path}) {}
+    SourcePictures(int width, int height, std::vector<std::string> input)
         : m_bytes(size_t(width) * size_t(height) * 4) {
-        const std::string size = std::to_string(width) + "x" + std::to_string(height);
-        const std::string graph =
-            "smptebars=s=" + size + ":r=" + rate + ",trim=end_frame=" + std::to_string(bars) +
-            "[a];mandelbrot=s=" + size + ":r=" + rate +
-            ",trim=end_frame=" + std::to_string(detail) + "[b];[a][b]concat=n=2:v=1:a=0[out0]";
-        std::vector<std::string> words{"ffmpeg", "-v", "error",    "-f",       "lavfi", "-i",
-                                       graph,    "-f", "rawvideo", "-pix_fmt", "bgra",  "-"};
+        std::vector<std::string> words{"ffmpeg", "-v", "error"};
+        words.insert(words.end(), input.begin(), input.end());
+        words.insert(words.end(), {"-f", "rawvideo", "-pix_fmt", "bgra", "-"});
         std::vector<char*> argv;
         for (std::string& w : words)
             argv.push_back(w.data());
@@ -341,6 +301,9 @@ public:
             while (::waitpid(m_child, &status, 0) < 0 && errno == EINTR) {
             }
     }
+    static std::string sizeText(int width, int height) {
+        return std::to_string(width) + "x" + std::to_string(height);
+    }
     /// The next picture; false when there is none.
     bool next(std::vector<unsigned char>& pixels) {
         pixels.resize(m_bytes);
@@ -358,6 +321,26 @@ private:
     int m_pipe = -1;
     pid_t m_child = -1;
 };
+
+// Hands the module `frames` of `pictures` as interlaced frames of `source`'s size, each with
+// its share of `source`'s sound.
+::testing::AssertionResult encodePictures(Module& m, SourcePictures& pictures, Source& source,
+                                          int frames) {
+    for (int n = 1; n <= frames; ++n) {
+        if (!pictures.next(source.pixels))
+            return ::testing::AssertionFailure() << "no picture " << n;
+        ZRImageRecord frame{};
+        frame.pixels = source.pixels.data();
+        frame.width = source.width;
+        frame.height = source.height;
+        frame.stride = source.width * 4;
+        frame.interlaced = 1;
+        const int count = source.samples(n);
+        if (!m.encode(&frame, source.audio.data(), count * 4))
+            return ::testing::AssertionFailure() << "picture " << n << " refused";
+    }
+    return ::testing::AssertionSuccess();
+}
 
 // Runs the calling thread, and the threads it starts, on the first `cores` cores it may use;
 // the cores it had come back with the object. `ok()` is false when it has fewer.
@@ -468,17 +451,7 @@ TEST(ExportModules, DiscsPassTheirReaders) {
             UnderflowCount log;
             ASSERT_TRUE(mpegModule().start(r.get(), frames));
             Source source(720, height, rate);
-            for (int n = 1; n <= frames; ++n) {
-                ASSERT_TRUE(pictures.next(source.pixels)) << "picture " << n;
-                ZRImageRecord frame{};
-                frame.pixels = source.pixels.data();
-                frame.width = 720;
-                frame.height = height;
-                frame.stride = 720 * 4;
-                frame.interlaced = 1;
-                const int count = source.samples(n);
-                ASSERT_TRUE(mpegModule().encode(&frame, source.audio.data(), count * 4));
-            }
+            ASSERT_TRUE(encodePictures(mpegModule(), pictures, source, frames));
             mpegModule().end();
             EXPECT_EQ(log.count(), 0);
             EXPECT_EQ(log.warnings(), "");
@@ -495,6 +468,47 @@ TEST(ExportModules, DiscsPassTheirReaders) {
             else
                 EXPECT_EQ(vcdComplaints(path, std::strcmp(c.format, "SVCD") == 0), "");
         }
+}
+
+// A DV clip that cuts from a flat colour to fine moving detail (noise in blocks of 2 x 2 pixels,
+// which even the coarsest quantiser step leaves too large for the disc's rate) on each disc, in
+// time for the decoder's buffer throughout: the encoder codes such pictures again with a greater
+// rate-distortion factor until they fit (before, the pictures of the noise overran the buffer
+// and the muxer warned hundreds of times a second, more often than ffmpeg's own disc targets).
+// The programs that read them take them.
+TEST(ExportModules, CutsToFineDetailKeepToTheDecodersBuffer) {
+    ASSERT_TRUE(mpegModule().ok());
+    const CoreLimit limit(2);
+    const std::string dir = folder("finedetail");
+    const std::string clip = dir + "/cut.avi";
+    (void)ffprobe::run({"-v", "error", "-filter_complex",
+                        "color=c=0x3366aa:s=720x576:r=25:d=1[a];nullsrc=s=360x288:r=25,"
+                        "geq=lum='random(1)*255':cb='random(2)*255':cr='random(3)*255',"
+                        "scale=720:576:flags=neighbor,trim=end_frame=50[b];"
+                        "[a][b]concat=n=2:v=1:a=0,format=yuv420p[v]",
+                        "-map", "[v]", "-c:v", "dvvideo", QString::fromStdString(clip)},
+                       "ffmpeg");
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(clip)));
+    const int frames = 75;
+    for (const char* format : {"VCD", "SVCD", "DVD"}) {
+        SCOPED_TRACE(format);
+        writeSettings("Export::MPEG", {std::string("Format=") + format, "Splitsize=0",
+                                       "MaxBitrate=9000000", "AvgBitrate=6000000"});
+        SourcePictures pictures(720, 576, clip);
+        const std::string path = dir + "/" + format + ".mpg";
+        auto r = record(path, 720, 576, 25.0);
+        UnderflowCount log;
+        ASSERT_TRUE(mpegModule().start(r.get(), frames));
+        Source source(720, 576, 25.0);
+        ASSERT_TRUE(encodePictures(mpegModule(), pictures, source, frames));
+        mpegModule().end();
+        EXPECT_EQ(log.count(), 0);
+        EXPECT_EQ(ffprobe::decodeErrors(path), "");
+        if (std::strcmp(format, "DVD") == 0)
+            EXPECT_EQ(dvdComplaints(path, true), "");
+        else
+            EXPECT_EQ(vcdComplaints(path, std::strcmp(format, "SVCD") == 0), "");
+    }
 }
 
 // A DVD's sound as dvdauthor and ffmpeg take it, at lengths where the sound's packets end at
@@ -530,6 +544,55 @@ TEST(ExportModules, DvdSoundPassesTheAuthoringTool) {
         const ffprobe::Decoded decoded = ffprobe::decoded(path);
         EXPECT_EQ(decoded.pictures, frames);
         EXPECT_NEAR(decoded.soundSeconds(), frames / rate, 0.05);
+    }
+}
+
+// A DVD cut into files by a small size limit on a detailed moving picture: each file is a
+// stream of its own, whose pictures reach the decoder's buffer in time (no muxer warning at any
+// cut), whose clock starts where the first file's does, and whose sound plays with its own
+// pictures, from the first to the last (the sound, encoded ahead of the pictures, had gone into
+// the file before: with two contexts each further file began with 0.6 s of pictures without
+// sound); each decodes without an error and makes a disc of its own, on one context and on two.
+TEST(ExportModules, SplitDvdFilesStartInTime) {
+    ASSERT_TRUE(mpegModule().ok());
+    const std::string dir = folder("dvdsplit");
+    for (const int cores : {2, 4}) {
+        SCOPED_TRACE(std::to_string(cores) + " cores");
+        const CoreLimit limit(cores);
+        if (!limit.ok()) continue;
+        writeSettings("Export::MPEG",
+                      {"Format=DVD", "Splitsize=1500", "MaxBitrate=8000000", "AvgBitrate=6000000"});
+        const int frames = 150;
+        SourcePictures pictures(720, 576, "25", 10, frames - 10);
+        const std::string path = dir + "/split" + std::to_string(cores) + ".mpg";
+        auto r = record(path, 720, 576, 25.0);
+        UnderflowCount log;
+        ASSERT_TRUE(mpegModule().start(r.get(), frames));
+        Source source(720, 576, 25.0);
+        ASSERT_TRUE(encodePictures(mpegModule(), pictures, source, frames));
+        mpegModule().end();
+        EXPECT_EQ(log.count(), 0);
+        EXPECT_EQ(log.warnings(), "");
+        std::vector<std::string> files{path};
+        for (int i = 2;; ++i) {
+            const std::string next = dir + "/split" + std::to_string(cores) + (i < 10 ? "0" : "") +
+                                     std::to_string(i) + ".mpg";
+            if (!QFile::exists(QString::fromStdString(next))) break;
+            files.push_back(next);
+        }
+        EXPECT_GE(files.size(), 3u);
+        const ffprobe::Span first = ffprobe::span(path, "v");
+        for (const std::string& file : files) {
+            SCOPED_TRACE(file);
+            const ffprobe::Span pictures = ffprobe::span(file, "v");
+            const ffprobe::Span sound = ffprobe::span(file, "a");
+            constexpr double kSoundFrame = 1536.0 / 48000.0;
+            EXPECT_NEAR(pictures.begin, first.begin, 0.001);
+            EXPECT_NEAR(sound.begin, pictures.begin, kSoundFrame);
+            EXPECT_NEAR(sound.end, pictures.end, kSoundFrame);
+            EXPECT_EQ(ffprobe::decodeErrors(file), "");
+            EXPECT_EQ(dvdComplaints(file, true), "");
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
@@ -196,6 +197,31 @@ inline std::vector<int> packetSizes(const std::string& path, const char* type) {
     for (const QJsonValue& p : QJsonDocument::fromJson(json).object()["packets"].toArray())
         sizes.push_back(p.toObject()["size"].toString().toInt());
     return sizes;
+}
+
+/// When the first stream of `type` ("a" or "v") of `path` begins and ends, in seconds: its
+/// earliest packet's time and its latest packet's time and duration, of the packets that have a
+/// time; {0, 0} when none has.
+struct Span {
+    double begin = 0, end = 0;
+};
+inline Span span(const std::string& path, const char* type) {
+    const QByteArray json =
+        run({"-v", "error", "-select_streams", QString(type) + ":0", "-show_entries",
+             "packet=pts_time,duration_time", "-of", "json", QString::fromStdString(path)});
+    Span found;
+    bool any = false;
+    for (const QJsonValue& value : QJsonDocument::fromJson(json).object()["packets"].toArray()) {
+        const QJsonObject p = value.toObject();
+        bool stamped = false;
+        const double pts = p["pts_time"].toString().toDouble(&stamped);
+        if (!stamped) continue;
+        const double end = pts + p["duration_time"].toString().toDouble();
+        found.begin = any ? std::min(found.begin, pts) : pts;
+        found.end = any ? std::max(found.end, end) : end;
+        any = true;
+    }
+    return found;
 }
 
 /// The key-frame flags of the video packets, in file order.
