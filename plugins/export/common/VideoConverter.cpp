@@ -25,6 +25,11 @@ bool VideoConverter::convert(const uint8_t* pixels, int width, int height, int s
                                &m_workers);
         return true;
     }
+    // A YUV 4:2:0 picture of another size (VCD, S-VCD) is converted at its own size by the fast
+    // path and then scaled plane by plane, which takes libswscale half the time its own BGRA
+    // input path takes (the chroma is the 2x2 mean either way).
+    const bool planar = format == AV_PIX_FMT_YUV420P && width % 2 == 0 && height % 2 == 0;
+    const AVPixelFormat sourceFormat = planar ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_BGRA;
     if (!m_context || width != m_width || height != m_height || target->width != m_targetWidth ||
         target->height != m_targetHeight || format != m_targetFormat) {
         m_context.reset(sws_alloc_context());
@@ -32,7 +37,7 @@ bool VideoConverter::convert(const uint8_t* pixels, int width, int height, int s
         if (!context) return false;
         av_opt_set_int(context, "srcw", width, 0);
         av_opt_set_int(context, "srch", height, 0);
-        av_opt_set_int(context, "src_format", AV_PIX_FMT_BGRA, 0);
+        av_opt_set_int(context, "src_format", sourceFormat, 0);
         av_opt_set_int(context, "dstw", target->width, 0);
         av_opt_set_int(context, "dsth", target->height, 0);
         av_opt_set_int(context, "dst_format", format, 0);
@@ -47,6 +52,22 @@ bool VideoConverter::convert(const uint8_t* pixels, int width, int height, int s
         m_targetWidth = target->width;
         m_targetHeight = target->height;
         m_targetFormat = format;
+    }
+    if (planar) {
+        if (!m_planar || m_planar->width != width || m_planar->height != height) {
+            m_planar.reset(av_frame_alloc());
+            if (!m_planar) return false;
+            m_planar->format = AV_PIX_FMT_YUV420P;
+            m_planar->width = width;
+            m_planar->height = height;
+            if (av_frame_get_buffer(m_planar.get(), 0) < 0) {
+                m_planar.reset();
+                return false;
+            }
+        }
+        platform::bgraToYuv420(pixels, width, height, stride, m_planar->data, m_planar->linesize,
+                               &m_workers);
+        return sws_scale_frame(m_context.get(), target, m_planar.get()) >= 0;
     }
     if (!m_source) m_source.reset(av_frame_alloc());
     if (!m_source) return false;

@@ -7,7 +7,8 @@ namespace exportmodule {
 
 /// Converts 32-bit BGRA pictures into pictures of an encoder's format and size, scaling when
 /// the sizes differ, spread over the converter's threads. Same-size conversion to YUV 4:2:0
-/// (BT.601 studio range, chroma the mean of each 2x2 block) takes a faster path of its own.
+/// (BT.601 studio range, chroma the mean of each 2x2 block) takes a faster path of its own; to
+/// YUV 4:2:0 of another size, that path and then a scaling of the planes.
 /// Thread-safety: one thread at a time.
 class VideoConverter {
 public:
@@ -27,6 +28,8 @@ private:
     int m_width = 0, m_height = 0, m_targetWidth = 0, m_targetHeight = 0;
     AVPixelFormat m_targetFormat = AV_PIX_FMT_NONE;
     platform::ffmpeg::FrameHandle m_source;
+    /// The picture at its own size in YUV 4:2:0, before it is scaled to the target's.
+    platform::ffmpeg::FrameHandle m_planar;
 };
 
 } // namespace exportmodule
