@@ -342,6 +342,19 @@ private:
     return ::testing::AssertionSuccess();
 }
 
+// One whole MPEG export of `frames` of `pictures` into `path`, at the given size and rate.
+::testing::AssertionResult exportPictures(const std::string& path, int width, int height,
+                                          double rate, SourcePictures& pictures, int frames) {
+    auto r = record(path, width, height, rate);
+    if (!mpegModule().start(r.get(), frames))
+        return ::testing::AssertionFailure() << "the export of " << path << " did not start";
+    Source source(width, height, rate);
+    const ::testing::AssertionResult encoded =
+        encodePictures(mpegModule(), pictures, source, frames);
+    mpegModule().end();
+    return encoded;
+}
+
 // Runs the calling thread, and the threads it starts, on the first `cores` cores it may use;
 // the cores it had come back with the object. `ok()` is false when it has fewer.
 class CoreLimit {
@@ -447,12 +460,8 @@ TEST(ExportModules, DiscsPassTheirReaders) {
             const int frames = 3 * bars;
             SourcePictures pictures(720, height, c.pal ? "25" : "30000/1001", bars, frames - bars);
             const std::string path = dir + "/" + name + ".mpg";
-            auto r = record(path, 720, height, rate);
             UnderflowCount log;
-            ASSERT_TRUE(mpegModule().start(r.get(), frames));
-            Source source(720, height, rate);
-            ASSERT_TRUE(encodePictures(mpegModule(), pictures, source, frames));
-            mpegModule().end();
+            ASSERT_TRUE(exportPictures(path, 720, height, rate, pictures, frames));
             EXPECT_EQ(log.count(), 0);
             EXPECT_EQ(log.warnings(), "");
             EXPECT_EQ(ffprobe::decodeErrors(path), "");
@@ -496,12 +505,8 @@ TEST(ExportModules, CutsToFineDetailKeepToTheDecodersBuffer) {
                                        "MaxBitrate=9000000", "AvgBitrate=6000000"});
         SourcePictures pictures(720, 576, clip);
         const std::string path = dir + "/" + format + ".mpg";
-        auto r = record(path, 720, 576, 25.0);
         UnderflowCount log;
-        ASSERT_TRUE(mpegModule().start(r.get(), frames));
-        Source source(720, 576, 25.0);
-        ASSERT_TRUE(encodePictures(mpegModule(), pictures, source, frames));
-        mpegModule().end();
+        ASSERT_TRUE(exportPictures(path, 720, 576, 25.0, pictures, frames));
         EXPECT_EQ(log.count(), 0);
         EXPECT_EQ(ffprobe::decodeErrors(path), "");
         if (std::strcmp(format, "DVD") == 0)
@@ -565,12 +570,8 @@ TEST(ExportModules, SplitDvdFilesStartInTime) {
         const int frames = 150;
         SourcePictures pictures(720, 576, "25", 10, frames - 10);
         const std::string path = dir + "/split" + std::to_string(cores) + ".mpg";
-        auto r = record(path, 720, 576, 25.0);
         UnderflowCount log;
-        ASSERT_TRUE(mpegModule().start(r.get(), frames));
-        Source source(720, 576, 25.0);
-        ASSERT_TRUE(encodePictures(mpegModule(), pictures, source, frames));
-        mpegModule().end();
+        ASSERT_TRUE(exportPictures(path, 720, 576, 25.0, pictures, frames));
         EXPECT_EQ(log.count(), 0);
         EXPECT_EQ(log.warnings(), "");
         std::vector<std::string> files{path};
