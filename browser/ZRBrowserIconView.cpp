@@ -306,7 +306,7 @@ void ZRBrowserIconView::addChosenFiles(const QStringList& paths) {
             m_notAdded << chosenfiles::notAddedLine(full, why);
             continue;
         }
-        addClip(full, true, false);
+        addMediaItem(full, true);
         // Through the worker the engine's answer comes later; without it, it came now.
         if (m_pending.contains(full) || m_unconfirmed.contains(full))
             m_chosenWaiting.insert(full);

@@ -282,7 +282,8 @@ private:
     void checkFirstFrame();
     /// Frames the capture took so far; nothing when the path does not count them.
     std::optional<int64_t> framesCaptured() const;
-    void reportFrames();
+    /// Says in the status bar how many frames were captured and dropped; returns the captured.
+    std::optional<int64_t> reportFrames();
     int64_t now() const;
     std::optional<int64_t> freeBytes() const;
     // Properties (ZRImportViewProperties.cpp)

@@ -171,7 +171,7 @@ QString unfinishedCapturesNote(const QStringList& paths) {
     return QCoreApplication::translate("ZRImportView",
                                        "Kept from a capture cut short when the program ended, "
                                        "listed under \"Captured\": %1")
-        .arg(nameListText(names, 3).replace(u'\n', QLatin1String(", ")));
+        .arg(nameListText(names, 3, QStringLiteral(", ")));
 }
 
 int removeFiles(const QString& folder, const QStringList& names) {

@@ -311,10 +311,11 @@ void ZRImportView::slotStopRec() {
     finishCapture(false);
 }
 
-void ZRImportView::reportFrames() {
+std::optional<int64_t> ZRImportView::reportFrames() {
     long captured = 0, dropped = 0;
-    if (m_factory && m_factory->frameCounts(&captured, &dropped))
-        status(tr("%1 frames captured, %2 dropped").arg(captured).arg(dropped));
+    if (!m_factory || !m_factory->frameCounts(&captured, &dropped)) return std::nullopt;
+    status(tr("%1 frames captured, %2 dropped").arg(captured).arg(dropped));
+    return captured;
 }
 
 std::optional<int64_t> ZRImportView::framesCaptured() const {
@@ -341,11 +342,10 @@ void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame)
     m_firstFrameTimer->stop();
     if (!fromGraphStop && m_transport) m_transport->clickStop();
     m_factory->stop();
-    reportFrames();
+    const std::optional<int64_t> frames = reportFrames();
     const int writerReason = m_factory->writerStopReason();
     const QString writerError = m_factory->writerError();
     const std::optional<QString> written = m_factory->capturedFile();
-    const std::optional<int64_t> frames = framesCaptured();
     clearTiming();
     m_recordState = Idle;
     for (QWidget* w : {appState().editButton.data(), appState().produceButton.data()})

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ZREngineEvents.h"
+#include "engine/api/IZRCallbacks.h"
 
 #include <QString>
 
@@ -55,7 +56,7 @@ void postEngineEvent(int code, const char* text);
 void setSplashScreen(QObject* splash, std::function<void(const QString&)> show);
 
 /// The engine's event codes.
-inline constexpr int kRendererHaltedCode = 5000;
-inline constexpr int kLoadFailedCode = 5001;
-inline constexpr int kTransitionMissingCode = 5002;
-inline constexpr int kEffectMissingCode = 5003;
+inline constexpr int kRendererHaltedCode = kEventStoreFailed;
+inline constexpr int kLoadFailedCode = kEventObjectMissing;
+inline constexpr int kTransitionMissingCode = kEventTransitionMissing;
+inline constexpr int kEffectMissingCode = kEventEffectMissing;

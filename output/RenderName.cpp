@@ -73,7 +73,7 @@ QString keptFilesText(const QStringList& kept, const QString& written) {
     for (const QString& name : kept)
         names << QDir::toNativeSeparators(name);
     // One line in the status bar.
-    const QString list = nameListText(names, 3).replace(QLatin1Char('\n'), QLatin1String(", "));
+    const QString list = nameListText(names, 3, QStringLiteral(", "));
     const QString text =
         names.size() == 1
             ? QCoreApplication::translate(

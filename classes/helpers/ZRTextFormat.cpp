@@ -130,11 +130,11 @@ QString formatDuration(int64_t seconds) {
            QStringLiteral(" mon");
 }
 
-QString nameListText(const QStringList& names, int shown) {
+QString nameListText(const QStringList& names, int shown, const QString& separator) {
     shown = std::max(shown, 2);
-    if (names.size() <= shown) return names.join(QLatin1Char('\n'));
+    if (names.size() <= shown) return names.join(separator);
     const int listed = shown - 1;
-    return names.mid(0, listed).join(QLatin1Char('\n')) + QStringLiteral("\nand ") +
+    return names.mid(0, listed).join(separator) + separator + QStringLiteral("and ") +
            QString::number(names.size() - listed) + QStringLiteral(" more");
 }
 

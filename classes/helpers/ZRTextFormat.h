@@ -44,10 +44,11 @@ QString formatByteSize(int64_t bytes, int digits);
 /// The two largest units of a duration: "59 sec", "59 min 59 sec", "1 d 00 h", "1 w 0 d",
 /// "1 mon 00 d", "1 a 0 mon".
 QString formatDuration(int64_t seconds);
-/// A list of names for a message: one a line, at most `shown` of them; past that the first
-/// `shown` - 1 and "and N more" on the last line, so that a message over hundreds of files keeps
-/// the size of the screen. Empty for no names.
-QString nameListText(const QStringList& names, int shown = 5);
+/// A list of names for a message: one a line (or `separator` between them, ", " for a status
+/// line), at most `shown` of them; past that the first `shown` - 1 and "and N more" last, so that
+/// a message over hundreds of files keeps the size of the screen. Empty for no names.
+QString nameListText(const QStringList& names, int shown = 5,
+                     const QString& separator = QStringLiteral("\n"));
 /// `text` for a message box that wraps its lines at spaces: a run of more than `longest`
 /// characters without a space (a long file name or path) gets zero-width spaces, the places a
 /// line may break without showing a mark: after each path separator, dot, dash or underscore

@@ -250,10 +250,8 @@ void ZRTabBar::paintEvent(QPaintEvent* e) {
             // "over" colour, its shape kept.
             QImage tinted;
             if (t->id == m_hoverId) {
-                tinted = t->image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
-                QPainter tint(&tinted);
-                tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-                tint.fillRect(tinted.rect(), QColor::fromRgba(m_overColor));
+                tinted = t->image->convertToFormat(QImage::Format_ARGB32);
+                setRgbInRect(tinted, tinted.rect(), m_overColor);
             }
             blendImageClipped(clip, *target, origin + t->rect.topLeft() + t->imagePos,
                               tinted.isNull() ? *t->image : tinted);

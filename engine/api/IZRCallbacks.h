@@ -36,3 +36,10 @@ struct IZRCallbacks {
     /// stands in for it; the text is its module name).
     void (*event)(int code, const char* text);
 };
+
+/// The codes of `IZRCallbacks::event`, shared by the engine that sends them and the hosts that
+/// read them.
+inline constexpr int kEventStoreFailed = 5000;
+inline constexpr int kEventObjectMissing = 5001;
+inline constexpr int kEventTransitionMissing = 5002;
+inline constexpr int kEventEffectMissing = 5003;

@@ -1,6 +1,7 @@
 // The engine's host functions: what scripts and project files call to build a timeline.
 #include "engine/script/ZRHostFunctions.h"
 
+#include "engine/api/IZRCallbacks.h"
 #include "engine/api/ZREffect.h"
 #include "engine/objects/ZRObject.h"
 #include "engine/script/ZRFileRequest.h"
@@ -20,11 +21,6 @@
 namespace {
 
 using Args = void* const*;
-
-// The events that tell the host what a project asked for and could not have.
-constexpr int kObjectMissingEvent = 5001;
-constexpr int kTransitionMissingEvent = 5002;
-constexpr int kEffectMissingEvent = 5003;
 
 ZRTimeline* timeline() {
     return zrscript::engine();
@@ -199,9 +195,9 @@ int zrObjectFactory(ZRScriptHost*, ScriptCall* call, Args args, int) {
         // A transition is told by its module's name (its options say nothing), so that the host
         // can say which one is missing.
         if (kind && qstricmp(kind, "Transition") == 0)
-            t->host().event(kTransitionMissingEvent, module ? module : "");
+            t->host().event(kEventTransitionMissing, module ? module : "");
         else
-            t->host().event(kObjectMissingEvent, given);
+            t->host().event(kEventObjectMissing, given);
     }
     return done(call, t->handles().handleOf(object));
 }
@@ -348,7 +344,7 @@ int zrEffectFactory(ZRScriptHost*, ScriptCall* call, Args args, int) {
     bool standIn = false;
     ZREffect* effect =
         t->createEffectOrStandIn(textArg(args, 0), textArg(args, 1), module, &standIn);
-    if (standIn) t->host().event(kEffectMissingEvent, module ? module : "");
+    if (standIn) t->host().event(kEventEffectMissing, module ? module : "");
     return done(call, t->handles().handleOf(effect));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/api/IZRCallbacks.h"
 #include "engine/base/ZRPos.h"
 #include "engine/util/ZREvent.h"
 #include "engine/util/ZRTempFileStore.h"
@@ -41,7 +42,7 @@ public:
     static constexpr uint32_t kKindJPEG = 0;
     static constexpr uint32_t kKindDV = 2;
     /// The event code handed to the host when a frame cannot be stored.
-    static constexpr int kStoreFailedEvent = 5000;
+    static constexpr int kStoreFailedEvent = kEventStoreFailed;
 
     explicit ZRTimelineWorker(ZREngineServices* timeline);
     /// Stops the thread and deletes every stored file.

@@ -127,7 +127,12 @@ constexpr int kNonLinearQmax = 28;
 bool MpegWriter::openVideoEncoder(bool interlaced) {
     m_interlaced = interlaced && m_profile.videoCodec == AV_CODEC_ID_MPEG2VIDEO;
     int result = 0;
-    if (!(m_video = makeVideoEncoder(m_threads, 1, &result))) return fail("video encoder", result);
+    // One context codes on the export's worker thread while the engine's thread renders and
+    // converts the next pictures: the context's slice threads take the cores the engine's thread
+    // leaves (one on two cores, where a second crowded the engine's core and cost more in
+    // switching than it gained).
+    const int threads = std::max(m_threads - 1, 1);
+    if (!(m_video = makeVideoEncoder(threads, 1, &result))) return fail("video encoder", result);
     return true;
 }
 

@@ -142,6 +142,8 @@ TEST(ZRTextFormat, NameListsStayShortWhateverTheirLength) {
     EXPECT_EQ(nameListText(names(6)), QStringLiteral("f1\nf2\nf3\nf4\nand 2 more"));
     EXPECT_EQ(nameListText(names(200), 3), QStringLiteral("f1\nf2\nand 198 more"));
     EXPECT_EQ(nameListText(names(200)).count(QLatin1Char('\n')), 4);
+    EXPECT_EQ(nameListText(names(200), 3, QStringLiteral(", ")),
+              QStringLiteral("f1, f2, and 198 more"));
 }
 
 // Long runs without a space get invisible break places; what shows stays the same.
