@@ -68,8 +68,12 @@ void ZRExportView::setControlsEnabled(bool on) {
         box->setEnabled(on);
     // Enabled together, the boxes a format fixes would take edits the render never uses.
     if (on) applyAudioRule();
-    for (int i = 0; i < TransportCount; ++i)
-        if (i != Play) m_transport[size_t(i)]->setEnabled(on);
+    if (on) {
+        applyTransportRule();
+    } else {
+        for (int i = 0; i < TransportCount; ++i)
+            if (i != Play) m_transport[size_t(i)]->setEnabled(false);
+    }
     m_markInButton->setEnabled(on);
     m_markOutButton->setEnabled(on);
     m_tabBar->setEnabled(on);
