@@ -83,4 +83,24 @@ QString keptFilesText(const QStringList& kept, const QString& written) {
     return text.arg(list, QDir::toNativeSeparators(written));
 }
 
+QStringList producedFiles(const QString& written, bool numbered, const QDateTime& started) {
+    QStringList files{written};
+    if (!numbered) return files;
+    const QFileInfo first(written);
+    const QString suffix = first.suffix();
+    const QString stem =
+        first.dir().filePath(suffix.isEmpty() ? first.fileName() : first.completeBaseName());
+    // The file system stamps files by a clock that may run a little behind the one `started`
+    // was read from.
+    const QDateTime since = started.addSecs(-1);
+    for (int n = 2;; ++n) {
+        QString name = stem + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+        if (!suffix.isEmpty()) name += QLatin1Char('.') + suffix;
+        const QFileInfo next(name);
+        if (!next.isFile() || next.lastModified() < since) break;
+        files << name;
+    }
+    return files;
+}
+
 } // namespace rendername

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 /// Whether the files of a render can be written under the name the user chose.
 namespace rendername {
@@ -30,5 +32,13 @@ QString overwriteQuestion(const QString& path, bool segmented);
 /// under the names they were to take (`kept`, full paths): it names those files (a few, then "and
 /// N more") and where the render went (`written`). Translated in the produce page's context.
 QString keptFilesText(const QStringList& kept, const QString& written);
+
+/// The files a finished render leaves for the browser: `written`, the file the engine reports
+/// (for a DV render the list, which plays its segments as one), then, for a format that splits
+/// its output into files of their own beside it (`numbered`), those that follow it:
+/// "<stem>02.<ext>", "<stem>03.<ext>" and on while they stand, <stem> being `written` without
+/// its extension. A file of such a name last written before `started` is no part of the render,
+/// and none after it either.
+QStringList producedFiles(const QString& written, bool numbered, const QDateTime& started);
 
 } // namespace rendername

@@ -12,6 +12,8 @@
 #include "classes/widgets/ZRTCWidget.h"
 #include "editor/ZRAppState.h"
 #include "engine/api/IZRTimeline.h"
+#include "platform/dvcodec/DVFrame.h"
+#include "platform/dvdevice/ZRDVDevice.h"
 #include "platform/ieee1394/ZRAvcCommands.h"
 
 #include <QApplication>
@@ -208,10 +210,37 @@ long ZRExportCameraView::playbackKind(const VidCapDevInfo& record) {
     }
 }
 
+bool ZRExportCameraView::timelineEmpty() const {
+    IZRPos* end = m_timeline ? m_timeline->endPosition() : nullptr;
+    return !end || end->toFrames() <= 0;
+}
+
+std::optional<bool> ZRExportCameraView::projectNtsc() const {
+    if (!m_timeline) return std::nullopt;
+    int width = 0, height = 0;
+    if (!m_timeline->settings()->getIntPairSetting("Video Dimensions", &width, &height))
+        return std::nullopt;
+    switch (platform::dvFrameSize(width, height)) {
+    case platform::kDVFrameSizeNTSC:
+        return true;
+    case platform::kDVFrameSizePAL:
+        return false;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The live output sends the project's own DV frames: a camcorder of the other standard would
+// record them in the middle of its tape, a picture it cannot play.
+bool ZRExportCameraView::standardsDiffer() const {
+    if (m_captureType != kDVCamera || !m_deviceNtsc) return false;
+    const std::optional<bool> project = projectNtsc();
+    return project && *project != *m_deviceNtsc;
+}
+
 bool ZRExportCameraView::timelineAllowed() const {
     if (appState().formatIndex != 0 || !m_timeline) return false;
-    IZRPos* end = m_timeline->endPosition();
-    return end && end->toFrames() > 0;
+    return !timelineEmpty() && !standardsDiffer();
 }
 
 void ZRExportCameraView::setSourceButtons(int selection) {
@@ -256,7 +285,15 @@ QString ZRExportCameraView::timelineOffReason() const {
                   "DV-AVI profile on the \"Produce Project\" tab, then play that file with "
                   "\"Browser\".")
             .arg(format > 0 && format < 5 ? tr(kFormats[format]) : tr("non-DV"));
-    if (!timelineAllowed()) return tr("The project is empty: put clips on the timeline first.");
+    if (timelineEmpty()) return tr("The project is empty: put clips on the timeline first.");
+    if (standardsDiffer()) {
+        const QString project = *projectNtsc() ? tr("NTSC") : tr("PAL");
+        const QString device = *m_deviceNtsc ? tr("NTSC") : tr("PAL");
+        return tr("The project is %1 DV and the camcorder takes %2 DV: choose a camcorder of the "
+                  "project's standard, or render the project as %2 DV and play that file with "
+                  "\"Browser\".")
+            .arg(project, device);
+    }
     return {};
 }
 
@@ -296,7 +333,7 @@ void ZRExportCameraView::buildOutputGraph() {
     guarded(__LINE__, [&] {
         m_factory->buildGraph(appState().mainWindow.data(), m_videoWidget.data(),
                               ZRSignalLink{m_remote, "rcStateChanged(long,long)"},
-                              ZRSignalLink{m_remote, "rcChangeState(long,long)"},
+                              ZRSignalLink{this, "slotDeviceState(long,long)"},
                               ZRSignalLink{this, "slotShowTimeCode(long)"});
         const VidCapDevInfo* record = recordOf(m_deviceName);
         if (m_captureType == kAnalogue) {
@@ -350,6 +387,11 @@ void ZRExportCameraView::lookUpRecord() {
     m_captureType = record ? record->familyMask : 0;
     m_driverType = record ? record->modelMask : 0;
     m_extDeviceId = record ? record->extDeviceId : 0;
+    readDeviceStandard();
+}
+
+void ZRExportCameraView::readDeviceStandard() {
+    m_deviceNtsc = m_captureType == kDVCamera ? zrDVDeviceIsNtsc(m_deviceName) : std::nullopt;
 }
 
 void ZRExportCameraView::slotResetDeviceList() {
@@ -448,20 +490,33 @@ void ZRExportCameraView::browserMediaFileDClicked(const QString&) {
 }
 
 void ZRExportCameraView::slotStartPlay() {
-    if (m_playing || m_deviceName.isEmpty()) return;
+    if (m_playing || m_deviceName.isEmpty()) {
+        m_recordWatch = RecordWatch::Off;
+        return;
+    }
     m_sourceFile = appState().selectedBrowserFile();
-    if (m_sourceFile.isEmpty()) return;
+    if (m_sourceFile.isEmpty()) {
+        m_recordWatch = RecordWatch::Off;
+        return;
+    }
     m_playing = true;
     ensureFactory();
     // A DV camera's path may stand built since the selection; a fresh one plays the file now.
     teardown();
     buildOutputGraph();
+    // The record the button sent went to the path just torn down, where it may still have been
+    // queued: the camcorder gets it again before the first frame.
+    if (m_recordWatch == RecordWatch::Asked && m_captureType == kDVCamera) {
+        m_recordStart = zrDVDeviceTimeCode(m_deviceName);
+        guarded(__LINE__, [&] { m_factory->setCamState(kRecordCode, 0); });
+    }
     runGraph();
     stackVideo();
 }
 
 void ZRExportCameraView::slotStopPlay() {
     m_playing = false;
+    m_recordWatch = RecordWatch::Off;
     teardown();
     m_remote->resetLastStates();
     slotSelectDevice();
@@ -537,6 +592,8 @@ void ZRExportCameraView::stackVideo() {
 
 void ZRExportCameraView::cameraModeActivated(bool on) {
     if (on && m_captureType == kDVCamera) {
+        // Another tape may have gone in since the camcorder was chosen.
+        readDeviceStandard();
         m_remote->guiEnable(true);
         setSourceButtons(m_browserMode ? 1 : 0);
         setModeButtons(3);
@@ -564,7 +621,46 @@ void ZRExportCameraView::cameraGotoPosition(IZRPos* position) {
 }
 
 void ZRExportCameraView::slotVcrRecord() {
-    if (!m_playing) Q_EMIT enablePlaybackButton();
+    if (m_playing) return;
+    // A file recorded from the browser is watched: the camcorder may record nothing, or stop
+    // before the file ends, and the user is told.
+    m_recordWatch = m_browserMode ? RecordWatch::Asked : RecordWatch::Off;
+    Q_EMIT enablePlaybackButton();
+}
+
+void ZRExportCameraView::slotDeviceState(long state, long parameter) {
+    m_remote->rcChangeState(state, parameter);
+    if (m_recordWatch == RecordWatch::Off || !m_playing || !m_browserMode) return;
+    const long code = zravc::modeCode(state, parameter);
+    if (code == kRecordCode) {
+        m_recordWatch = RecordWatch::Recording;
+        return;
+    }
+    const bool sawRecording = m_recordWatch == RecordWatch::Recording;
+    m_recordWatch = RecordWatch::Off;
+    // Where the tape stands now: the time code poll may not have reached it yet. A recording
+    // shorter than a poll is seen by the tape having moved on from where it started (packed BCD
+    // from the hours down compares as the times do).
+    const std::optional<uint32_t> at = zrDVDeviceTimeCode(m_deviceName);
+    const bool recorded = sawRecording || (at && m_recordStart && *at > *m_recordStart);
+    if (at) slotShowTimeCode(long(*at));
+    const QString where = at ? timeCodeText(*at) : tr("an unknown place");
+    if (recorded)
+        message(tr("The tape ran out at %1: the camcorder recorded the file only up to there.")
+                    .arg(where));
+    else
+        message(tr("The camcorder records nothing: its tape stands at %1, at its end or where it "
+                   "cannot record. Wind the tape back or put in another one, then press Record "
+                   "again.")
+                    .arg(where));
+}
+
+QString ZRExportCameraView::timeCodeText(uint32_t code) {
+    const auto field = [code](int shift) {
+        const uint32_t b = (code >> shift) & 0xFF;
+        return QStringLiteral("%1%2").arg(b >> 4).arg(b & 0xF);
+    };
+    return field(24) + u':' + field(16) + u':' + field(8) + u'.' + field(0);
 }
 
 void ZRExportCameraView::slotGraphStopped(long) {
@@ -604,7 +700,11 @@ void ZRExportCameraView::slotMyHide() {
 }
 
 void ZRExportCameraView::slotCmdToTimeline(long code, long operand) {
-    if (m_browserMode) return;
+    if (m_browserMode) {
+        // The user steers the transport: a stop or pause is no tape running out.
+        if (code != kRecordCode) m_recordWatch = RecordWatch::Off;
+        return;
+    }
     if (code < kPassedBelow && operand == 0) {
         Q_EMIT timelineModeDeviceCommand(code);
         return;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class IZRPos;
 class IZRTimeline;
@@ -43,6 +44,8 @@ public:
     static constexpr int32_t kDVCamera = 2;
     static constexpr int32_t kAnalogue = 4;
     static constexpr const char* kNoDevice = "-Select Device-";
+    /// The transport code of recording.
+    static constexpr long kRecordCode = 4302;
 
     explicit ZRExportCameraView(QWidget* parent = nullptr, const char* name = nullptr);
     ~ZRExportCameraView() override;
@@ -61,8 +64,8 @@ public:
     /// paints it black long before a file plays.
     void stackVideo();
     /// Why "Timeline" is off and what to do (no DV camcorder chosen, a project of another
-    /// format than the camcorder's DV, an empty project); empty while it is on. Its tool tip
-    /// says the same.
+    /// format than the camcorder's DV, an empty project, a DV project of the other TV standard
+    /// than the camcorder's); empty while it is on. Its tool tip says the same.
     QString timelineOffReason() const;
 
     /// The combo box's text for a device record.
@@ -113,6 +116,10 @@ public Q_SLOTS:
     void cameraGotoPosition(IZRPos* position);
     /// Shows the device's packed BCD time code; a frame byte of 0x99 or more is none.
     void slotShowTimeCode(long code);
+    /// The device's transport state, for the remote control; while a browser file is recorded,
+    /// a state other than recording tells the user that the camcorder records nothing, or that
+    /// its tape ran out, and where the tape stands.
+    void slotDeviceState(long state, long parameter);
 
 Q_SIGNALS:
     void timelineModeActivated(bool on);
@@ -139,7 +146,16 @@ private:
     void lookUpRecord();
     const VidCapDevInfo* recordOf(const QString& displayName) const;
     bool timelineAllowed() const;
+    bool timelineEmpty() const;
+    /// The project's TV standard by its DV picture size: true for NTSC; none for another size.
+    std::optional<bool> projectNtsc() const;
+    /// A DV camcorder of the other TV standard than the project's is chosen.
+    bool standardsDiffer() const;
+    /// Asks the chosen DV camcorder for its TV standard (none for other devices).
+    void readDeviceStandard();
     void message(const QString& text);
+    /// A packed BCD time code as "hh:mm:ss.ff".
+    static QString timeCodeText(uint32_t code);
 
     IZRTimeline* m_timeline = nullptr;
     QPointer<ZRVideoWidget> m_videoWidget;
@@ -150,12 +166,19 @@ private:
     int32_t m_captureType = 0;
     int32_t m_driverType = 0;
     uint64_t m_extDeviceId = 0;
+    /// The chosen DV camcorder's TV standard (true: NTSC) when it told it.
+    std::optional<bool> m_deviceNtsc;
     bool m_refreshList = false;
     int m_lastIndex = 0;
     bool m_playing = false;
     bool m_browserMode = true;
     bool m_playToggle = false;
     int m_modeBits = 2; ///< the mode buttons' bits last set: 1 "Timeline", 2 "Browser"
+    /// A browser file's record: asked by the record button, seen recording, or not watched.
+    enum class RecordWatch { Off, Asked, Recording };
+    RecordWatch m_recordWatch = RecordWatch::Off;
+    /// The tape's time code when the watched record began.
+    std::optional<uint32_t> m_recordStart;
 
     std::array<std::unique_ptr<ZRSkinBox>, 3> m_boxes;
     std::array<QRect, 10> m_rects;

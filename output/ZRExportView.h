@@ -317,6 +317,9 @@ private:
     /// Puts the slider's handles where the marks are.
     void showMarksOnSlider();
     void applySliderRule();
+    /// The transport buttons beside Play: on the camera tab they move the live output, so they
+    /// are on while it is open and not playing; on the other tabs they are on.
+    void applyTransportRule();
     // The render's steps after the file is chosen; false ends the render early.
     bool checkProfile(const ExportProfile& profile);
     /// False, after telling the user why, when the render's files cannot take `fileName`.

@@ -209,6 +209,7 @@ void ZRExportView::deleteLiveOutput() {
         return;
     }
     m_liveOutput.reset();
+    applyTransportRule();
 }
 
 void ZRExportView::slotTimelineModeActivated(bool on) {
@@ -238,6 +239,7 @@ void ZRExportView::slotTimelineModeActivated(bool on) {
     m_liveOutput->sendFrameAt(start);
     m_timeline->factory()->destroyPos(start);
     m_queryTimer->start(1000);
+    applyTransportRule();
 }
 
 void ZRExportView::slotTimelineModeDeviceCommand(long command) {
@@ -409,8 +411,8 @@ void ZRExportView::tabBarChanged(int tab) {
     }
     if (tab != CameraTab) m_cameraVideo->hide();
     const bool camera = tab == CameraTab;
-    for (int i = 0; i < TransportCount; ++i)
-        m_transport[size_t(i)]->setEnabled(!camera || i == Play);
+    m_transport[Play]->setEnabled(true);
+    applyTransportRule();
     if (camera) {
         showCameraPageOnTop();
         cameraPage()->cameraModeActivated(true);
@@ -423,6 +425,12 @@ void ZRExportView::tabBarChanged(int tab) {
     }
     applySliderRule();
     Q_EMIT sigTabBarChanged(tab);
+}
+
+void ZRExportView::applyTransportRule() {
+    const bool on = m_tab != CameraTab || (openLiveOutput() && !m_liveOutput->isPlaying());
+    for (int i = 0; i < TransportCount; ++i)
+        if (i != Play) m_transport[size_t(i)]->setEnabled(on);
 }
 
 void ZRExportView::show() {
@@ -475,12 +483,16 @@ void ZRExportView::toggle_play_stop(bool on) {
         }
         m_timeline->settings()->setIntSetting("Pause Background Rendering", 1);
         state.stopRequested = false;
+        // The play moves the live position itself: steps and skips wait until it ends.
+        for (int i = 0; i < TransportCount; ++i)
+            if (i != Play) m_transport[size_t(i)]->setEnabled(false);
         live->playRange(m_slider, m_loop);
         m_timeline->settings()->setIntSetting("Pause Background Rendering", 0);
         if (m_deleteLiveOutputAfterPlay) {
             m_deleteLiveOutputAfterPlay = false;
             m_liveOutput.reset();
         }
+        applyTransportRule();
         const QSignalBlocker block(m_transport[Play]);
         m_transport[Play]->setChecked(false);
         return;
@@ -521,8 +533,8 @@ void ZRExportView::refusePlay(ZRExportCameraView* camera) {
 
 void ZRExportView::stateChanged() {
     if (m_preview->playState() != ZRSBPreview::Stopped) return;
-    for (int i = 0; i < TransportCount; ++i)
-        m_transport[size_t(i)]->setEnabled(true);
+    m_transport[Play]->setEnabled(true);
+    applyTransportRule();
     {
         const QSignalBlocker block(m_transport[Play]);
         m_transport[Play]->setChecked(false);

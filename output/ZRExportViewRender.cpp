@@ -15,6 +15,7 @@
 #include "views/ZRWindowServices.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,8 @@ constexpr const char* kAudioSettings = "Audio Settings";
 constexpr const char* kPreviewMode = "Preview Mode";
 // The format that writes numbered segments beside its list.
 constexpr const char* kSegmentedFormat = "AVI-DV Multifile";
+// The format whose output the split size cuts into numbered files, each a stream of its own.
+constexpr const char* kSplitFormat = "MPEG";
 // Pending events run at least this often while the engine renders on the GUI thread.
 constexpr qint64 kEventIntervalMs = 50;
 
@@ -68,8 +71,12 @@ void ZRExportView::setControlsEnabled(bool on) {
         box->setEnabled(on);
     // Enabled together, the boxes a format fixes would take edits the render never uses.
     if (on) applyAudioRule();
-    for (int i = 0; i < TransportCount; ++i)
-        if (i != Play) m_transport[size_t(i)]->setEnabled(on);
+    if (on) {
+        applyTransportRule();
+    } else {
+        for (int i = 0; i < TransportCount; ++i)
+            if (i != Play) m_transport[size_t(i)]->setEnabled(false);
+    }
     m_markInButton->setEnabled(on);
     m_markOutButton->setEnabled(on);
     m_tabBar->setEnabled(on);
@@ -276,6 +283,7 @@ void ZRExportView::runRender(const ExportProfile& profile, const ExportTarget& t
     m_preview->lock();
     m_preview->unlock();
 
+    const QDateTime started = QDateTime::currentDateTime();
     const int result =
         m_timeline->exportProject(path.constData(), format.constData(), m_markIn, m_markOut,
                                   profile.width, profile.height, profile.fps);
@@ -292,7 +300,11 @@ void ZRExportView::runRender(const ExportProfile& profile, const ExportTarget& t
         char* written = nullptr;
         if (engine->getStringSetting("Export Filename", &written) && written && *written) {
             const QString name = QFile::decodeName(written);
-            state.addBrowserFile(QLatin1String(kProducedFolder), name, 1);
+            // A DV render's list is added as it is, the one item that plays the render; an
+            // MPEG render cut into files of their own adds each of them.
+            for (const QString& file : rendername::producedFiles(
+                     name, target.formatName == QLatin1String(kSplitFormat), started))
+                state.addBrowserFile(QLatin1String(kProducedFolder), file, 0);
             QStringList passedOver;
             char* names = nullptr;
             if (engine->getStringSetting("Export Passed Over", &names) && names && *names)

@@ -105,6 +105,12 @@ void ZRLiveOutput::queryState(long* out) {
     if (m_device && m_open && !m_device->getValue(kAvcKey, out)) *out = 0;
 }
 
+bool ZRLiveOutput::deviceRecording() {
+    long state = 0;
+    queryState(&state);
+    return state == kRecordingState;
+}
+
 void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop) {
     if (!m_open || m_playing || !slider) return;
     IZRObjectFactory* factory = m_timeline->factory();
@@ -163,8 +169,10 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop) {
     }
     // Played to the end, the device rests on the out point, and so does the live position.
     if (*current > out.get()) current->assign(out);
-    // The device stays on a still picture without sound.
-    if (sent && wholeFrameSize(m_frameSize)) {
+    // The device stays on a still picture without sound. A recording camcorder would put that
+    // still on the tape as one more frame after the out point: it keeps the frame the bus
+    // repeats instead, so that the tape holds the range, each frame once.
+    if (sent && wholeFrameSize(m_frameSize) && !deviceRecording()) {
         platform::dvMuteAudioPacks(std::span(m_frame.data(), size_t(m_frameSize)));
         writeFrame(m_frame.data(), m_frameSize);
     }

@@ -28,6 +28,8 @@ class ZRLiveOutput {
 public:
     static constexpr const char* kDeviceUser = "Live Output";
     static constexpr const char* kAvcKey = "AVC";
+    /// The transport code of a device that records.
+    static constexpr long kRecordingState = 4302;
 
     /// `timeline` is not owned and outlives the object.
     explicit ZRLiveOutput(IZRTimeline* timeline);
@@ -51,8 +53,9 @@ public:
     /// same marks writes), to the device in real time (the device's writes pace it), from the
     /// live position when it lies inside the range and before the out point, else from the in
     /// point; with `loop` until a stop is requested. Ends on the last frame sent, repeated once
-    /// with its sound muted; played to its end, the live position is then the out point. A
-    /// range whose in point is not before its out point plays nothing.
+    /// with its sound muted unless the device records (the tape then holds each frame of the
+    /// range once); played to its end, the live position is then the out point. A range whose
+    /// in point is not before its out point plays nothing.
     void playRange(ZRSBPSlider* slider, bool loop);
 
     /// Called on the GUI thread with the timeline position of each frame the device took, by
@@ -73,6 +76,8 @@ public:
 
 private:
     bool writeFrame(const uint8_t* data, int size);
+    /// The device reports that it records.
+    bool deviceRecording();
 
     IZRTimeline* m_timeline;
     std::unique_ptr<IZRDevice> m_device;

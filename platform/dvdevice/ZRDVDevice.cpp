@@ -84,3 +84,29 @@ void ZRDVDevice::close() {
 int64_t ZRDVDevice::repeatedFrames() const {
     return m_bus ? m_bus->repeatedFrames(m_guid) : 0;
 }
+
+namespace {
+
+// The reply of the device `deviceName` to `request`; empty when no such device answered.
+std::vector<uint8_t> askDevice(const QString& deviceName, const zravc::Frame& request) {
+    std::vector<uint8_t> reply;
+    const uint64_t guid = zr1394GuidFromText(deviceName.toStdString());
+    const std::shared_ptr<IZR1394Bus> bus = guid ? zrieee1394::busOfNode(guid) : nullptr;
+    if (!bus || bus->transact(guid, request, &reply) != ZR1394Status::Ok) reply.clear();
+    return reply;
+}
+
+} // namespace
+
+std::optional<bool> zrDVDeviceIsNtsc(const QString& deviceName) {
+    return zravc::signalModeNtsc(askDevice(deviceName, zravc::signalModeRequest()));
+}
+
+std::optional<uint32_t> zrDVDeviceTimeCode(const QString& deviceName) {
+    const bool ntsc = zrDVDeviceIsNtsc(deviceName).value_or(false);
+    long code = zravc::timeCode(askDevice(deviceName, zravc::timeCodeRequest()), ntsc);
+    if (code < 0)
+        code = zravc::timeCodeFromTrack(askDevice(deviceName, zravc::absoluteTrackRequest()), ntsc);
+    if (code < 0) return std::nullopt;
+    return uint32_t(code);
+}

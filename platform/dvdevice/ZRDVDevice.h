@@ -2,8 +2,11 @@
 
 #include "platform/dvdevice/IZRDevice.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class IZR1394Bus;
 
@@ -39,3 +42,11 @@ private:
     /// The system the transmission runs in: 0 none yet, else the frame size.
     int m_transmitSize = 0;
 };
+
+/// Whether the camcorder or deck of the device name `deviceName` ("ieee1394:" and its GUID)
+/// plays and records 525-line DV (true) or 625-line DV (false), as it answers the signal-mode
+/// status; nothing when no such device is on a bus or it does not say.
+std::optional<bool> zrDVDeviceIsNtsc(const QString& deviceName);
+/// The time code of the tape in that device (packed BCD hh:mm:ss:ff), as its TIME CODE status
+/// or, without a time-code reader, its track number gives it; nothing when it does not say.
+std::optional<uint32_t> zrDVDeviceTimeCode(const QString& deviceName);

@@ -116,6 +116,10 @@ Frame timeCodeRequest() {
     return {kStatus, kTapeSubunit, kOpTimeCode, 0x71, 0xFF, 0xFF, 0xFF, 0xFF};
 }
 
+Frame signalModeRequest() {
+    return {kStatus, kTapeSubunit, kOpOutputSignalMode, 0xFF};
+}
+
 Frame absoluteTrackRequest() {
     return {kStatus, kTapeSubunit, kOpAbsoluteTrack, 0x71, 0xFF, 0xFF, 0xFF, 0xFF};
 }
@@ -164,6 +168,12 @@ long timeCodeFromTrack(std::span<const uint8_t> reply, bool ntsc) {
     if (!answers(req, reply, kStable)) return -1;
     const long track = long(reply[4]) | long(reply[5]) << 8 | long(reply[6]) << 16;
     return long(timeCodeOf(track / (ntsc ? 20 : 24), ntsc));
+}
+
+std::optional<bool> signalModeNtsc(std::span<const uint8_t> reply) {
+    // 0xFF is the request's own operand: no mode was given.
+    if (!answers(signalModeRequest(), reply, kStable) || reply[3] == 0xFF) return std::nullopt;
+    return (reply[3] & 0x80) == 0;
 }
 
 long frameCount(uint32_t bcd, bool ntsc) {

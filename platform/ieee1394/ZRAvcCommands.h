@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -32,6 +33,7 @@ inline constexpr uint8_t kOpWind = 0xC4;
 inline constexpr uint8_t kOpTransportState = 0xD0;
 inline constexpr uint8_t kOpTimeCode = 0x51;
 inline constexpr uint8_t kOpAbsoluteTrack = 0x52;
+inline constexpr uint8_t kOpOutputSignalMode = 0x78;
 
 /// Request codes of the transport (the first value of a request pair) beyond the mode codes.
 inline constexpr long kRequestBase = 0x3000;
@@ -64,6 +66,8 @@ Request request(long state, long parameter, bool ntsc);
 Frame transportStateRequest();
 Frame timeCodeRequest();
 Frame absoluteTrackRequest();
+/// The OUTPUT SIGNAL MODE status request: the system the tape subunit plays and records.
+Frame signalModeRequest();
 
 /// True when `reply` answers `request` with response code `expected`: at least as long, the
 /// same subunit and opcode. A transport-state answer names the transport's opcode instead
@@ -89,6 +93,10 @@ long timeCode(std::span<const uint8_t> reply, bool ntsc);
 /// bytes, lowest first) over 24 (12 tracks a frame at 25 frames a second) or over 20 for
 /// 525-line tapes (10 tracks a frame, 30 frames a second). -1 when refused or malformed.
 long timeCodeFromTrack(std::span<const uint8_t> reply, bool ntsc);
+
+/// Whether a signal-mode reply names a 525-line system (true) or a 625-line one (false, bit 7
+/// of the mode set); nothing for a refused or malformed reply or one that gives no mode (0xFF).
+std::optional<bool> signalModeNtsc(std::span<const uint8_t> reply);
 
 /// The frame count of a BCD time code at 25 (or 30) frames a second; -1 for an invalid code.
 long frameCount(uint32_t bcd, bool ntsc);

@@ -256,8 +256,11 @@ std::vector<uint8_t> ZRSimulatedCamcorder::answerLocked(std::span<const uint8_t>
     const double last = std::max<double>(double(m_length) - 1, 0);
     if (request[0] == zravc::kControl) {
         switch (opcode) {
-        case zravc::kOpLoadMedium:
         case zravc::kOpRecord:
+            // No tape is left to record on: the transport stays where it stopped.
+            if (operand == 0x75 && m_atEnd) return refuse(zravc::kRejected);
+            [[fallthrough]];
+        case zravc::kOpLoadMedium:
         case zravc::kOpWind:
             m_opcode = opcode;
             m_operand = operand;
@@ -291,6 +294,8 @@ std::vector<uint8_t> ZRSimulatedCamcorder::answerLocked(std::span<const uint8_t>
     const auto frame = int64_t(m_position);
     if (opcode == zravc::kOpTransportState && operand == 0x7F)
         return {zravc::kStable, zravc::kTapeSubunit, m_opcode, m_operand};
+    if (opcode == zravc::kOpOutputSignalMode && operand == 0xFF)
+        return {zravc::kStable, zravc::kTapeSubunit, opcode, uint8_t(m_ntsc ? 0x00 : 0x80)};
     if (opcode == zravc::kOpTimeCode && operand == 0x71 && request.size() >= 8) {
         if (!m_timeCodeReader) return refuse(zravc::kNotImplemented);
         uint32_t bcd = zravc::timeCodeOf(long(frame), m_ntsc);

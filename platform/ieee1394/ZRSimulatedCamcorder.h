@@ -22,10 +22,10 @@ namespace zrieee1394 {
 /// clock, sends the frame under the head while playing forward at normal speed (the paused
 /// frame while paused; nothing once the tape ran to its end, where the transport stops), records
 /// the frames sent to it while recording onto the tape under the head (each frame sent once: a
-/// frame the paced bus repeats is not recorded again; the tape's end stops the recording), and
-/// reads its time code from
-/// the tape position. Faults come on demand: incomplete frames, silence, refusals, short or
-/// foreign replies, codes that are no BCD, bus resets and unplugging.
+/// frame the paced bus repeats is not recorded again; the tape's end stops the recording, and a
+/// record there is refused), and reads its time code from the tape position. Faults come on
+/// demand: incomplete frames, silence, refusals, short or foreign replies, codes that are no
+/// BCD, bus resets and unplugging.
 ///
 /// Thread-safety: every operation locks the camcorder; frames are sent from a thread of its
 /// own, never under its lock.

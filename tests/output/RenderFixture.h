@@ -69,7 +69,9 @@ class RecordingHub : public ZRAppState::Hub {
 public:
     ZRExportView* page = nullptr;
     std::vector<QString> produced;
-    std::vector<QString> messages; ///< the status bar's texts
+    std::vector<int> producedKinds; ///< the list-expansion flag each file came with
+    std::vector<QString> messages;  ///< the status bar's texts
+    QString selected;               ///< the browser's selected file
     bool abort = false;
     int calls = 0;
     IZRPos* current = nullptr; ///< the position of the call in progress
@@ -79,11 +81,13 @@ public:
     IZRObject* currentObject() override { return nullptr; }
     IZRPos* currentPosition() override { return nullptr; }
     void message(const QString& text, int) override { messages.push_back(text); }
+    QString selectedBrowserFile() override { return selected; }
     void setMenuItemEnabled(int, bool) override {}
     void setMenuItemChecked(int, bool) override {}
-    void addBrowserFile(const QString& folder, const QString& path, int) override {
+    void addBrowserFile(const QString& folder, const QString& path, int kind) override {
         EXPECT_EQ(folder, QStringLiteral("Produced"));
         produced.push_back(path);
+        producedKinds.push_back(kind);
     }
     void exportProgress(IZRPos* position, bool recompressing) override {
         ++calls;

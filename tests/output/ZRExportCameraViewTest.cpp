@@ -3,6 +3,7 @@
 // changes, and timeline mode on the produce page with the simulated camcorders.
 #include "output/ZRExportCameraView.h"
 
+#include "capture/ZRDVPathMakers.h"
 #include "capture/ZRFilterPathBase.h"
 #include "capture/ZRGraphFactory.h"
 #include "capture/ZRJogShuttle.h"
@@ -15,15 +16,20 @@
 #include "output/ZRLiveOutput.h"
 #include "platform/dvcodec/DVDecoder.h"
 #include "platform/graph/ZRDeviceRegistry.h"
+#include "platform/ieee1394/ZRAvcCommands.h"
+#include "platform/ieee1394/ZRGeneratedTape.h"
 #include "tests/output/DVFakeTimeline.h"
 #include "tests/output/LiveCamcorder.h"
 #include "tests/output/RenderFixture.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -89,11 +95,7 @@ void registerKestrel() {
 }
 
 /// The main window's answer for the browser's selection.
-class BrowserHub : public rendertest::RecordingHub {
-public:
-    QString selected;
-    QString selectedBrowserFile() override { return selected; }
-};
+using BrowserHub = rendertest::RecordingHub;
 
 int rowStartingWith(ZRComboBox* box, const QString& text) {
     for (int i = 0; i < box->count(); ++i)
@@ -321,6 +323,32 @@ TEST_F(CameraPageTest, TimelineStaysOffForFormatsOneToFourAndSaysWhy) {
               QStringLiteral("The project is empty: put clips on the timeline first."));
 }
 
+// The live output sends the project's own DV frames: "Timeline" is on only when the camcorder
+// (the test camcorder answers PAL) records the project's TV standard; otherwise its tool tip says
+// why.
+TEST_F(CameraPageTest, TimelineNeedsTheCamcordersTVStandard) {
+    page->show();
+    const QString tip = QStringLiteral("Play Timeline to Camcorder");
+    for (const bool palProject : {true, false, true}) {
+        SCOPED_TRACE(palProject);
+        auto project = std::make_unique<dvfake::DVFakeTimeline>(palProject, 50);
+        page->setTimeline(project.get());
+        timeline = std::move(project);
+        select(QStringLiteral("DV CAM/VCR"));
+        EXPECT_EQ(page->timelineButton()->isEnabled(), palProject);
+        page->cameraModeActivated(true);
+        EXPECT_EQ(page->timelineButton()->isEnabled(), palProject);
+        const QString why =
+            palProject ? QString()
+                       : QStringLiteral("The project is NTSC DV and the camcorder takes PAL DV: "
+                                        "choose a camcorder of the project's standard, or render "
+                                        "the project as PAL DV and play that file with "
+                                        "\"Browser\".");
+        EXPECT_EQ(page->timelineOffReason(), why);
+        EXPECT_EQ(page->timelineButton()->toolTip(), why.isEmpty() ? tip : tip + u'\n' + why);
+    }
+}
+
 TEST_F(CameraPageTest, ShowsTheDeviceTimeCode) {
     page->slotShowTimeCode(0x01020304);
     EXPECT_NE(page->timeCodeBox(), nullptr);
@@ -390,6 +418,49 @@ TEST_F(CameraTimelineTest, JogShuttleReachesTheCamcorderAndItsStateReturns) {
     view->tabBarChanged(ZRExportView::DiskTab);
     EXPECT_EQ(view->liveOutput(), nullptr);
     EXPECT_FALSE(view->nativeDVQueryTimer()->isActive());
+}
+
+// On the camera tab the player's skip, frame and loop buttons move the live output: on while it
+// is open (whether a render ran before or not), each click sends the frame it moves to; off
+// without it.
+TEST_F(CameraTimelineTest, TransportStepsTheLiveOutputWhileItIsOpen) {
+    const ZRExportView::Transport others[] = {ZRExportView::Rewind, ZRExportView::FrameBack,
+                                              ZRExportView::FrameForward, ZRExportView::Forward,
+                                              ZRExportView::Loop};
+    const auto expectEnabled = [&](bool on, const char* when) {
+        for (ZRExportView::Transport b : others)
+            EXPECT_EQ(view->transportButton(b)->isEnabled(), on) << when << " button " << b;
+        EXPECT_TRUE(view->transportButton(ZRExportView::Play)->isEnabled()) << when;
+    };
+    ZRExportCameraView* camera = enterTimelineMode(); // 100 frames: the last is 99
+    ASSERT_NE(view->liveOutput(), nullptr);
+    expectEnabled(true, "timeline mode");
+    struct Step {
+        ZRExportView::Transport button;
+        double frame;
+    };
+    const Step steps[] = {{ZRExportView::FrameForward, 1},
+                          {ZRExportView::FrameForward, 2},
+                          {ZRExportView::Forward, 99},
+                          {ZRExportView::FrameBack, 98},
+                          {ZRExportView::Rewind, 0}};
+    int sent = frames;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.button);
+        view->transportButton(step.button)->click();
+        EXPECT_EQ(frames, ++sent);
+        EXPECT_EQ(view->liveOutput()->position()->toFrames(), step.frame);
+        EXPECT_NEAR(view->slider()->position(), step.frame / 99.0, 1e-9);
+    }
+    camera->browserButton()->click();
+    EXPECT_EQ(view->liveOutput(), nullptr);
+    expectEnabled(false, "browser mode");
+    camera->timelineButton()->click();
+    expectEnabled(true, "timeline mode again");
+    view->tabBarChanged(ZRExportView::DiskTab);
+    expectEnabled(true, "the disk tab");
+    view->tabBarChanged(ZRExportView::CameraTab);
+    expectEnabled(false, "back on the camera tab");
 }
 
 // In timeline mode the slider sends the frame under the knob to the camcorder, and the range
@@ -594,10 +665,11 @@ protected:
 };
 
 // The range from mark-in (frame 10) to mark-out (frame 30) played by the camera control's
-// record button, then again by the play button under the slider: each time the camcorder takes
-// frames 10 to 30 in order at the frame rate (its writes pace the play), the out point included
-// as a render of those marks includes it, then the last one again as a still; the slider and the
-// camera page's time code move with the frames sent and end on frame 30.
+// record button, then (the camcorder stopped) again by the play button under the slider: each
+// time the camcorder takes frames 10 to 30 in order at the frame rate (its writes pace the play),
+// the out point included as a render of those marks includes it; the tape of the recording holds
+// each of them once, and the play that records nothing ends on the last one again as a still; the
+// slider and the camera page's time code move with the frames sent and end on frame 30.
 TEST_F(CameraTimelinePlayTest, TheMarkedRangeReachesTheCamcorderInOrderAndThePageFollows) {
     makeShades();
     ZRExportCameraView* camera = enterTimelineMode();
@@ -608,6 +680,10 @@ TEST_F(CameraTimelinePlayTest, TheMarkedRangeReachesTheCamcorderInOrderAndThePag
         {"record button", record}, {"play button", view->transportButton(ZRExportView::Play)}};
     for (const auto& [what, control] : controls) {
         SCOPED_TRACE(what);
+        if (control != record) {
+            camera->findChild<ZRPushButton*>(QStringLiteral("STOP"))->click();
+            ASSERT_EQ(camcorder->modeOpcode(), 0xC4);
+        }
         // The first play starts before the range (at frame 0), the second where the first
         // ended: both play the range from its in point.
         view->slider()->setMarkIn(0.25);
@@ -635,15 +711,19 @@ TEST_F(CameraTimelinePlayTest, TheMarkedRangeReachesTheCamcorderInOrderAndThePag
 
         EXPECT_FALSE(view->transportButton(ZRExportView::Play)->isChecked());
         EXPECT_FALSE(appState().exportRunning.load());
-        ASSERT_EQ(received.size(), 22u);
+        ASSERT_EQ(received.size(), control == record ? 21u : 22u);
         for (size_t i = 0; i < received.size(); ++i)
             EXPECT_EQ(frameShown(received[i]), std::min(10 + int(i), 30)) << i;
         // The camcorder's queue holds three frames; beyond them each waits its frame period.
         EXPECT_GE(elapsed, (qint64(received.size()) - 4) * 40);
+        const auto recorded = camcorder->recorded();
         if (control == record) {
-            const auto recorded = camcorder->recorded();
-            EXPECT_EQ(recorded.size() - recordedBefore, received.size())
-                << "the record command went out before the first frame";
+            // The record command went out before the first frame.
+            ASSERT_EQ(recorded.size() - recordedBefore, 21u);
+            for (size_t i = 0; i < 21; ++i)
+                EXPECT_EQ(frameShown(recorded[recordedBefore + i]), 10 + int(i)) << i;
+        } else {
+            EXPECT_EQ(recorded.size(), recordedBefore);
         }
 
         EXPECT_NEAR(view->slider()->position(), 30.0 / 40.0, 1e-9);
@@ -663,6 +743,100 @@ TEST_F(CameraTimelinePlayTest, TheMarkedRangeReachesTheCamcorderInOrderAndThePag
             }
         }
         EXPECT_GE(shown.size(), 5u) << "the time code moved while the frames went out";
+    }
+    camcorder->setPosition(0);
+}
+
+// A browser file recorded to the camcorder: the camera tab shows the tape's time code, and says
+// so when the camcorder records nothing (its tape at its end) or not the whole file (the tape ran
+// out on the way).
+TEST_F(CameraTimelinePlayTest, RecordingAFileShowsTheTapeAndSaysWhatDidNotFit) {
+    constexpr int kFileFrames = 30;
+    const QString raw = dir.filePath(QStringLiteral("tape.dv"));
+    {
+        QFile out(raw);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        for (const auto& frame : zrieee1394::generatedTape(kFileFrames, false))
+            out.write(reinterpret_cast<const char*>(frame.data()), qint64(frame.size()));
+    }
+    // The program's own DV paths, as the program registers them at start.
+    struct DVPaths {
+        DVPaths() { zrcapture::registerDVPathMakers(); }
+        ~DVPaths() {
+            ZRGraphFactory::registerPathMaker(ZRGraphFactory::WDMCapture, {});
+            ZRGraphFactory::registerPathMaker(ZRGraphFactory::WDMPlayback, {});
+        }
+    } paths;
+    hub.selected = dir.filePath(QStringLiteral("file.avi"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "dv", "-i",
+                                                           raw, "-c", "copy", hub.selected}),
+              0);
+    makeShades();
+    view->show();
+    view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
+    view->tabBarChanged(ZRExportView::CameraTab);
+    ZRExportCameraView* camera = view->cameraPage();
+    const QString name =
+        QStringLiteral("ieee1394:") + QString::fromStdString(zr1394GuidText(camcorder->guid()));
+    for (int row = 1; row < camera->deviceBox()->count() && camera->deviceName() != name; ++row) {
+        camera->deviceBox()->setCurrentIndex(row);
+        camera->slotVideoDeviceSelected(row);
+    }
+    ASSERT_EQ(camera->deviceName(), name);
+    ASSERT_TRUE(camera->isBrowserMode());
+    auto* record = camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"));
+    ASSERT_NE(record, nullptr);
+    const int64_t last = camcorder->tapeFrames() - 1;
+    struct Case {
+        const char* what;
+        int64_t from; ///< the tape's frame before the record; -1: played to its end
+        size_t recorded;
+        const char* says; ///< the start of the status line, or null
+    };
+    const Case cases[] = {
+        {"room for the file", 100, kFileFrames, nullptr},
+        {"the tape runs out", last - 9, 10, "The tape ran out at 00:00:09.24"},
+        {"the tape at its end", -1, 0, "The camcorder records nothing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.from >= 0) {
+            camcorder->setPosition(c.from);
+        } else {
+            // Wound on to the end, where the transport stops.
+            std::vector<uint8_t> reply;
+            camcorder->transact(camcorder->guid(), zravc::request(4300, 0, false).frame, &reply);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return camcorder->modeOperand() == 0x60; }, 5000));
+        }
+        hub.messages.clear();
+        const size_t before = camcorder->recorded().size();
+        record->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !camera->isPlaying(); }, 20000));
+        EXPECT_EQ(camcorder->recorded().size() - before, c.recorded);
+        // A stop, as the user would; the record button comes back with it.
+        camera->findChild<ZRPushButton*>(QStringLiteral("STOP"))->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return camcorder->modeOpcode() == 0xC4 && record->isEnabled(); }, 5000));
+        // The time code box shows where the tape stands.
+        const int64_t at = camcorder->position();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const ZRTCWidget::Fields f = camera->timeCodeBox()->fields();
+                return f.seconds * 25 + f.frames == at;
+            },
+            5000))
+            << at;
+        const auto said =
+            std::find_if(hub.messages.begin(), hub.messages.end(), [](const QString& m) {
+                return m.startsWith(QLatin1String("The tape")) ||
+                       m.startsWith(QLatin1String("The camcorder"));
+            });
+        if (c.says) {
+            ASSERT_NE(said, hub.messages.end());
+            EXPECT_TRUE(said->startsWith(QLatin1String(c.says))) << said->toStdString();
+        } else {
+            EXPECT_EQ(said, hub.messages.end()) << said->toStdString();
+        }
     }
     camcorder->setPosition(0);
 }

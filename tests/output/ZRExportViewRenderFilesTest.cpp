@@ -172,3 +172,33 @@ TEST_F(RenderTest, ADvRenderOverAListNamesTheSegmentsItReplaces) {
     EXPECT_GT(QFileInfo(path("holiday01.avi")).size(), 100000);
     EXPECT_TRUE(QFileInfo::exists(path("other.avi")));
 }
+
+// "Produced" gets what plays the whole render: a DV render's list as it is (not opened into its
+// segments), and each file of an MPEG render the split size cut, in order.
+TEST_F(RenderTest, ProducedGetsWhatPlaysTheWholeRender) {
+    makeProject(25, 1);
+    services.file = path("whole");
+    hub.produced.clear();
+    hub.producedKinds.clear();
+    view->slotRenderClicked();
+    EXPECT_EQ(hub.produced, std::vector<QString>{path("whole.ovl")});
+    EXPECT_EQ(hub.producedKinds, std::vector<int>{0});
+
+    const int splitSize = appState().splitSize;
+    appState().splitSize = 150; // kilobytes: a VCD render of four seconds makes several files
+    makeProject(100, 3);
+    services.file = path("cut");
+    hub.produced.clear();
+    hub.producedKinds.clear();
+    view->slotRenderClicked();
+    appState().splitSize = splitSize;
+    std::vector<QString> written;
+    for (const QString& name :
+         QDir(dir.path()).entryList({QStringLiteral("cut*.mpg")}, QDir::Files, QDir::Name))
+        written.push_back(path(name.toUtf8().constData()));
+    ASSERT_GT(written.size(), 2u);
+    EXPECT_EQ(written[1], path("cut02.mpg"));
+    EXPECT_EQ(hub.produced, written);
+    EXPECT_EQ(hub.producedKinds, std::vector<int>(written.size(), 0));
+    expectIdle();
+}

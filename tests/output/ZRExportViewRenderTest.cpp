@@ -399,7 +399,7 @@ TEST_F(RenderTest, ARenderMovedOffANameNamesTheFileThatStoodThere) {
         view->slotRenderClicked();
         EXPECT_EQ(services.overwriteAsked, 0);
         EXPECT_EQ(readAll(path(c.standing)), QByteArray("user"));
-        ASSERT_EQ(hub.produced.size(), 1u);
+        ASSERT_FALSE(hub.produced.empty());
         EXPECT_EQ(hub.produced[0], path(c.written));
         QStringList toldLines;
         for (const QString& message : hub.messages)

@@ -224,10 +224,10 @@ void checkRoundTrip(const QStringList& lines, const QString& folder) {
     SCOPED_TRACE(lines.join(QLatin1Char('\n')).toStdString());
     EXPECT_TRUE(lines.filter(QStringLiteral("failed")).isEmpty());
     EXPECT_EQ(valueAfter(lines, QStringLiteral("frames")), QStringLiteral("225"));
-    // The range and its last frame again as a still.
+    // The range, each frame once: the still the play ends on is not recorded.
     const int range = kLastFrame - kFirstFrame + 1;
     EXPECT_EQ(valueAfter(lines, QStringLiteral("recorded")),
-              QStringLiteral("%1 frames, tape at %1, stopped 1").arg(range + 1));
+              QStringLiteral("%1 frames, tape at %1, stopped 1").arg(range));
     EXPECT_EQ(valueAfter(lines, QStringLiteral("rewound")), QStringLiteral("1"));
     EXPECT_EQ(valueAfter(lines, QStringLiteral("recording")), QStringLiteral("1"));
     const QString render = valueAfter(lines, QStringLiteral("rendered"));

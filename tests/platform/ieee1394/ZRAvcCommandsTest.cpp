@@ -235,3 +235,25 @@ TEST(AvcReplies, TimeCodeOfFrameRoundTrips) {
             EXPECT_EQ(zravc::frameCount(bcd, ntsc), n);
         }
 }
+
+// The signal mode's bit 7 tells 625/50 from 525/60; a refusal, another command's reply, a short
+// one or a mode of 0xFF (none given) tells nothing.
+TEST(AvcReplies, SignalModeGivesTheTVStandard) {
+    const Frame request = zravc::signalModeRequest();
+    EXPECT_EQ(request, (Frame{0x01, 0x20, 0x78, 0xFF}));
+    struct Row {
+        Frame reply;
+        std::optional<bool> ntsc;
+    };
+    const Row rows[] = {
+        {{0x0C, 0x20, 0x78, 0x00}, true},         {{0x0C, 0x20, 0x78, 0x04}, true},
+        {{0x0C, 0x20, 0x78, 0x80}, false},        {{0x0C, 0x20, 0x78, 0x84}, false},
+        {{0x0C, 0x20, 0x78, 0xFF}, std::nullopt}, {{0x0A, 0x20, 0x78, 0x00}, std::nullopt},
+        {{0x08, 0x20, 0x78, 0xFF}, std::nullopt}, {{0x0C, 0x20, 0x51, 0x00}, std::nullopt},
+        {{0x0C, 0x00, 0x78, 0x00}, std::nullopt}, {{0x0C, 0x20, 0x78}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.reply));
+        EXPECT_EQ(zravc::signalModeNtsc(row.reply), row.ntsc);
+    }
+}

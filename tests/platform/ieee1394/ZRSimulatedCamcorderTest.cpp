@@ -252,3 +252,12 @@ TEST(SimulatedCamcorder, RecordedFramesReplaceTheTapesAndPlayBack) {
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_EQ(got[i], tape[size_t(expected[i])]) << i;
 }
+
+// The signal mode the camcorder reports is its tape's system.
+TEST(SimulatedCamcorder, SignalModeIsTheTapesSystem) {
+    for (const bool ntsc : {false, true}) {
+        SCOPED_TRACE(ntsc);
+        auto cam = camcorder(3, ntsc);
+        EXPECT_EQ(zravc::signalModeNtsc(ask(*cam, zravc::signalModeRequest())), ntsc);
+    }
+}
