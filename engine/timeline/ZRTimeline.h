@@ -232,6 +232,7 @@ public:
     std::string moduleFilePath(const char* category, const char* kind, const char* third) override;
     void backgroundColor(int* first, int* second, int* third) const override;
     void videoDimensions(int* width, int* height) const override;
+    void videoAspect(int* width, int* height) const override;
     /// "Force Background Rendering Video Format"; read by the background renderer.
     int forcedRenderFormat() const override { return m_settings.forcedRenderFormat.load(); }
     /// Serialises frame composition: `videoAt` and every object's `renderVideo` hold it, and so
@@ -333,6 +334,7 @@ private:
     bool rendererPaused() const;
     void setFrameRate(double rate);
     void setVideoDimensions(int width, int height);
+    void setVideoAspect(int width, int height);
     /// "Temporary Directory": false for a null or empty text.
     bool setTemporaryFolder(const char* folder);
     /// "Lock Text Renderer": 1 takes this timeline's render mutex, then the process font's
