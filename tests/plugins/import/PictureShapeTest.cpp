@@ -54,6 +54,13 @@ std::string greenClip(int width, int height) {
                     ":r=25:d=0.2,format=yuv420p\" -c:v libx264 -preset ultrafast -f mp4");
 }
 
+// A green 1920 x 1080 movie coded as two fields, top field first.
+std::string greenFields() {
+    return make("green_1080i.mp4", "-f lavfi -i \"color=c=0x40C040:s=1920x1080:r=25:d=0.2,"
+                                   "format=yuv420p,setfield=tff\" -c:v libx264 -preset ultrafast "
+                                   "-flags +ildct+ilme -x264-params tff=1 -f mp4");
+}
+
 // A green 640 x 480 still picture.
 std::string greenPicture() {
     return make("green_640x480.png", "-f lavfi -i \"color=c=0x40C040:s=640x480:d=1\" "
@@ -156,6 +163,7 @@ TEST_F(PictureShapeTest, APictureOfAnotherShapeIsFittedWholeInsideTheFrame) {
          720, 432},
         {"16:9 720p into PAL 4:3", [] { return greenClip(1280, 720); }, 4, 3, 720, 576, 0, 72, 720,
          432},
+        {"16:9 1080i into PAL 4:3, field by field", greenFields, 4, 3, 720, 576, 0, 72, 720, 432},
         {"640 x 480 still into PAL 4:3", greenPicture, 4, 3, 720, 576, 0, 0, 720, 576},
         {"4:3 DV into PAL 4:3", [] { return dvClip("4:3"); }, 4, 3, 720, 576, 0, 0, 720, 576},
         {"16:9 DV of the project's size", [] { return dvClip("16:9"); }, 4, 3, 720, 576, 0, 0, 720,
