@@ -77,8 +77,9 @@
 ///  3. the render mutex (the compositor's), a read-write mutex: every frame's composition holds
 ///     it shared, several at once (the export composes frames on several threads); every object
 ///     setting, attaching effects, destroying objects and effects, replacing the work buffers
-///     ("Video Dimensions") and re-rating positions ("Framerate") hold it exclusively, and so
-///     wait for the frames in flight; composers step aside for a waiting setter between frames;
+///     ("Video Dimensions"), changing the frame's shape ("Video Aspect Ratio") and re-rating
+///     positions ("Framerate") hold it exclusively, and so wait for the frames in flight;
+///     composers step aside for a waiting setter between frames;
 ///  3a. an object's own render lock (ZRObject), one object at a time: a title's or external
 ///     object's render, a transition, an effect run; then the object's own-source and spare-
 ///     source mutexes, and a media source's access mutex;
