@@ -294,8 +294,13 @@ typedef struct ZRCallBlock {
     int32_t hasAudio;
     int32_t formatCode; /* the source's video format code, compared with the forced format of
                            background rendering; 0 = none */
-    int32_t videoWidth; /* the source picture size, 0 x 0 without video */
+    int32_t videoWidth; /* the source picture size as shown, 0 x 0 without video */
     int32_t videoHeight;
+    /* The shape of one source pixel as shown, width : height (1 : 1 for square pixels); 0 : 0
+     * when the module does not say. The engine fits a picture whose shape differs from the
+     * frame's inside it, over black. */
+    int32_t pixelAspectWidth;
+    int32_t pixelAspectHeight;
     ZRAudioFormat audio; /* set on open (again on ZR_PLUGIN_SEEK_AUDIO); zero without audio */
     /* Per call. */
     void* engineImage; /* the engine's image for the call; opaque */
@@ -367,5 +372,5 @@ ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRTransitionSettings) == 144, "transition setting
 ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRModuleInfo) == 448, "module info size");
 ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRPluginInfo) == 188, "plug-in info size");
 ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRExportRecord) == 13872, "export record size");
-ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRCallBlock) == 168, "call block size");
+ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRCallBlock) == 176, "call block size");
 #endif

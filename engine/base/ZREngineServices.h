@@ -37,6 +37,9 @@ public:
     virtual void backgroundColor(int* first, int* second, int* third) const = 0;
     /// "Video Dimensions": 0 x 0 until the host sets them.
     virtual void videoDimensions(int* width, int* height) const = 0;
+    /// "Video Aspect Ratio": the shape the frame of "Video Dimensions" is shown in (4 : 3 unless
+    /// the host sets another).
+    virtual void videoAspect(int* width, int* height) const = 0;
     /// "Force Background Rendering Video Format".
     virtual int forcedRenderFormat() const = 0;
 

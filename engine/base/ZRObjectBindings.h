@@ -45,7 +45,8 @@ public:
     virtual bool videoDimensions(int* width, int* height) = 0;
     /// (sample rate, bits per sample, channels) of the source; false when it has no audio.
     virtual bool audioSettings(int* rate, int* bits, int* channels) = 0;
-    /// Draws the source frame at `position` into `target`, scaled to its size.
+    /// Draws the source frame at `position` into `target`, scaled to its size; a frame of
+    /// another shape than the target (as both are shown) is fitted whole inside it over black.
     virtual bool renderVideo(IZRPos* position, IZRImage* target) = 0;
     /// Positions the source's audio.
     virtual bool seekAudio(IZRPos* position) = 0;

@@ -6,6 +6,7 @@
 #include "engine/base/ZRHostCallbacks.h"
 #include "engine/modules/ZRImageRecord.h"
 #include "engine/modules/ZRModuleGuard.h"
+#include "engine/render/ZRPictureFit.h"
 #include "platform/scaler/SRScaler.h"
 #include "platform/text/KeyCompare.h"
 
@@ -196,6 +197,33 @@ bool ZRModuleAccess::renderVideo(IZRPos* position, IZRImage* image) {
     return converted;
 }
 
+// Where the delivered frame goes in an image of `width` x `height`. A frame of the image's own
+// size fills it as it comes (DV and disc MPEG in a project of their size pay nothing extra).
+// Otherwise shapes are compared as shown: the frame's pixels as the module describes them, the
+// image's as the project's frame shape when it has the project's size, else square. A module
+// that does not describe its pixels is placed by pixel counts: a still fitted whole, a movie
+// stretched over the image.
+ZRPictureRect ZRModuleAccess::placement(int width, int height, bool interlaced) const {
+    const ZRVideoDescriptor& v = m_block.video;
+    const ZRPictureRect whole{0, 0, width, height};
+    if (v.width == width && v.height == height) return whole;
+    const bool described = m_block.pixelAspectWidth > 0 && m_block.pixelAspectHeight > 0;
+    if (!described && !(v.flags & ZR_VIDEO_STILL)) return whole;
+    ZRShape pixel;
+    ZRShape frame{width, height};
+    if (described) {
+        pixel = {m_block.pixelAspectWidth, m_block.pixelAspectHeight};
+        int frameWidth = 0, frameHeight = 0;
+        if (m_timeline) m_timeline->videoDimensions(&frameWidth, &frameHeight);
+        if (frameWidth == width && frameHeight == height) {
+            int shapeWidth = 0, shapeHeight = 0;
+            m_timeline->videoAspect(&shapeWidth, &shapeHeight);
+            if (shapeWidth > 0 && shapeHeight > 0) frame = {shapeWidth, shapeHeight};
+        }
+    }
+    return zrFitPicture(v.width, v.height, pixel, width, height, frame, interlaced);
+}
+
 // Scales the delivered frame into the image, unless the module rendered in place or delivered
 // nothing.
 bool ZRModuleAccess::convertFrame(IZRImage* image) {
@@ -221,43 +249,38 @@ bool ZRModuleAccess::convertFrame(IZRImage* image) {
     const int width = image->width();
     const int height = image->height();
     const int stride = image->stride();
-    bool scaled = true;
-    if (v.flags & ZR_VIDEO_STILL) {
+    const bool still = (v.flags & ZR_VIDEO_STILL) != 0;
+    const bool interlaced = !still && (v.flags & ZR_VIDEO_INTERLACED);
+    if (still) {
         const char* text = "Is a picture\n";
         qCDebug(lcModules, "%s", QByteArray(text).trimmed().constData());
         if (host) host->debug(text);
+    }
+    const ZRPictureRect place = placement(width, height, interlaced);
+    if (place.width < 1 || place.height < 1) return true;
+    if (place.width != width || place.height != height) {
         for (int y = 0; y < height; ++y) {
             auto* line = reinterpret_cast<uint32_t*>(target + ptrdiff_t(y) * stride);
             std::fill(line, line + width, 0xFF000000u);
         }
-        // Fit the picture into the image keeping its shape, centred over black.
-        int64_t fitHeight = int64_t(width) * v.height / v.width;
-        int64_t fitWidth = width;
-        if (fitHeight > height) {
-            fitWidth = int64_t(width) * height / fitHeight;
-            fitHeight = height;
-        }
-        if (fitWidth < 1 || fitHeight < 1) return true;
-        const int64_t x = (width - fitWidth) / 2;
-        const int64_t y = (height - fitHeight) / 2;
-        scaled = SRScaler_FourCC_BGRA(0, code, v.pixels, v.stride, v.width, v.height,
-                                      target + ptrdiff_t(y) * stride + x * 4, stride, int(fitWidth),
-                                      int(fitHeight), 0, 1);
-    } else if (!(v.flags & ZR_VIDEO_INTERLACED)) {
-        scaled = SRScaler_FourCC_BGRA(0, code, v.pixels, v.stride, v.width, v.height, target,
-                                      stride, width, height, 0, 1);
-    } else if (height <= 288 || v.height < 2) {
+    }
+    unsigned char* corner = target + ptrdiff_t(place.y) * stride + ptrdiff_t(place.x) * 4;
+    bool scaled = true;
+    if (!interlaced) {
+        scaled = SRScaler_FourCC_BGRA(0, code, v.pixels, v.stride, v.width, v.height, corner,
+                                      stride, place.width, place.height, 0, 1);
+    } else if (height <= 288 || v.height < 2 || place.height < 2) {
         // A small image takes the first field only.
-        scaled =
-            SRScaler_FourCC_BGRA(0, code, v.pixels, v.stride * 2, v.width,
-                                 std::max(1, v.height / 2), target, stride, width, height, 0, 1);
+        scaled = SRScaler_FourCC_BGRA(0, code, v.pixels, v.stride * 2, v.width,
+                                      std::max(1, v.height / 2), corner, stride, place.width,
+                                      place.height, 0, 1);
     } else {
         // Each field to its own lines keeps the motion between fields.
         scaled =
-            SRScaler_FourCC_BGRA(0, code, v.pixels, v.stride * 2, v.width, v.height / 2, target,
-                                 stride * 2, width, height / 2, 0, 1) &&
+            SRScaler_FourCC_BGRA(0, code, v.pixels, v.stride * 2, v.width, v.height / 2, corner,
+                                 stride * 2, place.width, place.height / 2, 0, 1) &&
             SRScaler_FourCC_BGRA(0, code, v.pixels + v.stride, v.stride * 2, v.width, v.height / 2,
-                                 target + stride, stride * 2, width, height / 2, 0, 1);
+                                 corner + stride, stride * 2, place.width, place.height / 2, 0, 1);
     }
     return scaled;
 }

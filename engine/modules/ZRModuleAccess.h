@@ -15,10 +15,12 @@
 class IZRImage;
 class IZRPos;
 class ZREngineServices;
+struct ZRPictureRect;
 
 /// The engine's guarded handle on one media file opened by a single-entry module: seeks and
-/// renders its frames into engine images (scaled, stills letterboxed over black, interlaced
-/// frames field by field, native frames described in the image), seeks and reads its audio.
+/// renders its frames into engine images (scaled; a frame of another shape than the image, as
+/// both are shown, fitted whole over black; interlaced frames field by field; native frames
+/// described in the image), seeks and reads its audio.
 /// Every call into the module runs under the access's own mutex and inside a catch-all guard:
 /// an exception writes "ZRModuleAccess(<line>): Exception in '<operation>'" to the debug output
 /// and the host's debug entry, and the operation goes on as if the call had returned.
@@ -101,6 +103,7 @@ private:
     void resetBlock();
     void setTime(IZRPos* position, double* time);
     bool convertFrame(IZRImage* image);
+    ZRPictureRect placement(int width, int height, bool interlaced) const;
     void storeNative(IZRImage* image);
     static bool grow(Buffer& buffer, size_t& capacity, size_t bytes, bool keep);
 

@@ -89,6 +89,12 @@ void Writer::head() {
     line();
     line("zrSetSetting( \"Video Dimensions\", " + str(m_timeline.videoWidth()) + ", " +
          str(m_timeline.videoHeight()) + " );");
+    // Only a frame shown in another shape than 4:3 says so: other projects stay as they were.
+    int aspectWidth = 4, aspectHeight = 3;
+    m_timeline.getIntPairSetting("Video Aspect Ratio", &aspectWidth, &aspectHeight);
+    if (aspectWidth != 4 || aspectHeight != 3)
+        line("zrSetSetting( \"Video Aspect Ratio\", " + str(aspectWidth) + ", " +
+             str(aspectHeight) + " );");
     double rate = 30.0;
     m_timeline.getDoubleSetting("Framerate", &rate);
     line("zrSetSetting( \"Framerate\", " + realText(rate) + " );");

@@ -34,6 +34,9 @@ struct ZRTimelineSettingValues {
     /// "Video Dimensions": 0 x 0 until the host sets them.
     int videoWidth = 0;
     int videoHeight = 0;
+    /// "Video Aspect Ratio": the shape the frame is shown in, width : height.
+    int aspectWidth = 4;
+    int aspectHeight = 3;
     bool previewMode = false;
     bool autoInsertEditing = true;
     /// Nesting of "Pause Background Rendering".

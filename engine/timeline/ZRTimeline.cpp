@@ -79,6 +79,13 @@ void ZRTimeline::videoDimensions(int* width, int* height) const {
     });
 }
 
+void ZRTimeline::videoAspect(int* width, int* height) const {
+    m_settings.read([&](const ZRTimelineSettingValues& values) {
+        *width = values.aspectWidth;
+        *height = values.aspectHeight;
+    });
+}
+
 int ZRTimeline::videoWidth() const {
     return m_settings.read([](const ZRTimelineSettingValues& values) { return values.videoWidth; });
 }

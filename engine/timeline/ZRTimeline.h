@@ -77,8 +77,9 @@
 ///  3. the render mutex (the compositor's), a read-write mutex: every frame's composition holds
 ///     it shared, several at once (the export composes frames on several threads); every object
 ///     setting, attaching effects, destroying objects and effects, replacing the work buffers
-///     ("Video Dimensions") and re-rating positions ("Framerate") hold it exclusively, and so
-///     wait for the frames in flight; composers step aside for a waiting setter between frames;
+///     ("Video Dimensions"), changing the frame's shape ("Video Aspect Ratio") and re-rating
+///     positions ("Framerate") hold it exclusively, and so wait for the frames in flight;
+///     composers step aside for a waiting setter between frames;
 ///  3a. an object's own render lock (ZRObject), one object at a time: a title's or external
 ///     object's render, a transition, an effect run; then the object's own-source and spare-
 ///     source mutexes, and a media source's access mutex;
@@ -232,6 +233,7 @@ public:
     std::string moduleFilePath(const char* category, const char* kind, const char* third) override;
     void backgroundColor(int* first, int* second, int* third) const override;
     void videoDimensions(int* width, int* height) const override;
+    void videoAspect(int* width, int* height) const override;
     /// "Force Background Rendering Video Format"; read by the background renderer.
     int forcedRenderFormat() const override { return m_settings.forcedRenderFormat.load(); }
     /// Serialises frame composition: `videoAt` and every object's `renderVideo` hold it, and so
@@ -333,6 +335,7 @@ private:
     bool rendererPaused() const;
     void setFrameRate(double rate);
     void setVideoDimensions(int width, int height);
+    void setVideoAspect(int width, int height);
     /// "Temporary Directory": false for a null or empty text.
     bool setTemporaryFolder(const char* folder);
     /// "Lock Text Renderer": 1 takes this timeline's render mutex, then the process font's

@@ -233,6 +233,16 @@ struct ZRTimeline::SettingKeys {
              t.setVideoDimensions(a, b);
              return true;
          }},
+        {"Video Aspect Ratio",
+         [](T& t, int* a, int* b) {
+             t.videoAspect(a, b);
+             return true;
+         },
+         [](T& t, int a, int b) {
+             if (a < 1 || b < 1 || a > 1000 || b > 1000) return false;
+             t.setVideoAspect(a, b);
+             return true;
+         }},
         {"Mute Track",
          [](T& t, int* a, int* b) {
              ZRTrackList* list = t.m_tracks.settingsList(*a);
@@ -532,6 +542,23 @@ void ZRTimeline::setVideoDimensions(int width, int height) {
         m_compositor.resize(width, height);
     }
     // Stored frames have the old size.
+    forgetRenderedFrames();
+    resumeRenderer();
+}
+
+// Clips are fitted into the frame by its shape: the frames stored for the old one are forgotten.
+void ZRTimeline::setVideoAspect(int width, int height) {
+    int oldWidth = 0, oldHeight = 0;
+    videoAspect(&oldWidth, &oldHeight);
+    if (oldWidth == width && oldHeight == height) return;
+    suspendRenderer();
+    {
+        std::lock_guard renderLock(renderMutex());
+        m_settings.change([width, height](Values& v) {
+            v.aspectWidth = width;
+            v.aspectHeight = height;
+        });
+    }
     forgetRenderedFrames();
     resumeRenderer();
 }

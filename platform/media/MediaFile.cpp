@@ -111,8 +111,9 @@ bool MediaFile::open(const std::string& path, std::string* error) {
         if (reader->open(std::move(input), videoIndex, m_origin, m_rate, m_still) &&
             reader->seek(0) && reader->frame()) {
             m_video = std::move(reader);
-            m_width = m_video->frame()->width;
-            m_height = m_video->frame()->height;
+            // The size as shown: a picture stored on its side stands upright.
+            m_width = m_video->uprightWidth();
+            m_height = m_video->uprightHeight();
         }
     }
     if (!m_video) {

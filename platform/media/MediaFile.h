@@ -29,8 +29,12 @@ public:
     double playLength() const { return m_playLength; }
     /// Seconds of source there are (a still picture: as long as the engine allows).
     double sourceLength() const { return m_sourceLength; }
+    /// The picture's size as shown (upright); 0 x 0 without video.
     int width() const { return m_width; }
     int height() const { return m_height; }
+    /// The shape of one shown pixel (width : height); 1:1 without video or when the file does
+    /// not say.
+    AVRational pixelAspect() const { return m_video ? m_video->pixelAspect() : AVRational{1, 1}; }
     int sampleRate() const { return m_sampleRate; }
     int channels() const { return m_channels; }
 

@@ -1,5 +1,7 @@
 #include "platform/media/VideoReader.h"
 
+#include "platform/media/UprightPicture.h"
+
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
@@ -61,6 +63,44 @@ bool VideoReader::open(std::unique_ptr<MediaInput> input, int streamIndex, doubl
     m_rate = rate > 0.0 ? rate : 25.0;
     m_still = still;
     m_dv = m_stream->codecpar->codec_id == AV_CODEC_ID_DVVIDEO;
+    m_turns = uprightQuarterTurns(m_stream);
+    return true;
+}
+
+int VideoReader::uprightWidth() const {
+    const AVFrame* frame = m_current.frame.get();
+    if (!frame) return 0;
+    return m_turns % 2 ? frame->height : frame->width;
+}
+
+int VideoReader::uprightHeight() const {
+    const AVFrame* frame = m_current.frame.get();
+    if (!frame) return 0;
+    return m_turns % 2 ? frame->width : frame->height;
+}
+
+AVRational VideoReader::pixelAspect() const {
+    AVRational aspect{0, 1};
+    if (m_input && m_stream)
+        aspect = av_guess_sample_aspect_ratio(m_input->context(), m_stream,
+                                              const_cast<AVFrame*>(m_current.frame.get()));
+    if (aspect.num <= 0 || aspect.den <= 0) return AVRational{1, 1};
+    if (m_turns % 2) std::swap(aspect.num, aspect.den);
+    AVRational reduced{1, 1};
+    av_reduce(&reduced.num, &reduced.den, aspect.num, aspect.den, 1 << 16);
+    return reduced;
+}
+
+// A turned picture is converted as stored into a buffer of its own, then turned into place.
+bool VideoReader::convertUpright(uint8_t* pixels, int stride) {
+    if (m_turns == 0) return convert(pixels, stride);
+    const AVFrame* frame = m_current.frame.get();
+    if (!frame || !pixels || frame->width < 1 || frame->height < 1) return false;
+    const int rowBytes = frame->width * 4;
+    // Room for a row more than the picture: the converter may write past the last row's end.
+    m_turned.resize(size_t(rowBytes) * size_t(frame->height + 1) + 64);
+    if (!convert(m_turned.data(), rowBytes)) return false;
+    turnPixels(m_turned.data(), rowBytes, frame->width, frame->height, m_turns, pixels, stride);
     return true;
 }
 

@@ -17,6 +17,7 @@ namespace mediaimport {
 /// seek to the key frame before the target (further back when the demuxer lands late) and
 /// decode up to it. A still picture is decoded once and kept.
 /// DV frames (144000 or 120000 bytes) are kept as they were read, for pass-through.
+/// A stream whose display matrix turns its pictures is read upright through `convertUpright`.
 /// Thread-safety: used by one thread at a time.
 class VideoReader {
 public:
@@ -33,6 +34,16 @@ public:
     /// Converts the current frame into `pixels` (width x height of the frame, BGRA, `stride`
     /// bytes per row); false when there is no frame or it cannot be converted.
     bool convert(uint8_t* pixels, int stride);
+    /// The current frame's size as shown: width and height swapped for an odd number of turns;
+    /// 0 without a frame.
+    int uprightWidth() const;
+    int uprightHeight() const;
+    /// The shape of one pixel of the upright picture (width : height), reduced; 1:1 when the
+    /// file does not say.
+    AVRational pixelAspect() const;
+    /// Converts the current frame, stood upright, into `pixels` (uprightWidth x uprightHeight,
+    /// BGRA, `stride` bytes per row); false as `convert`.
+    bool convertUpright(uint8_t* pixels, int stride);
     /// The DV frame of the current picture, empty when the source is not DV.
     const std::vector<uint8_t>& native() const { return m_current.native; }
     /// Reads DV frame `index` (clamped to 0 and up) from the file as it is stored, without
@@ -89,6 +100,8 @@ private:
                                    ///< when the decoder, not `readNative`, used it last
 
     SwsConversion m_scaler;
+    int m_turns = 0;               ///< quarter turns counterclockwise that stand it upright
+    std::vector<uint8_t> m_turned; ///< the converted frame before it is turned
 };
 
 } // namespace mediaimport

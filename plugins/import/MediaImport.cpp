@@ -64,6 +64,9 @@ intptr_t open(ZRCallBlock* block) {
     block->formatCode = file.isDV() && dvSize ? ZR_FORMAT_DV : ZR_FORMAT_NONE;
     block->videoWidth = file.width();
     block->videoHeight = file.height();
+    const AVRational aspect = file.pixelAspect();
+    block->pixelAspectWidth = file.hasVideo() ? aspect.num : 0;
+    block->pixelAspectHeight = file.hasVideo() ? aspect.den : 0;
     block->audio = audioFormat(file);
     block->moduleData = session.release();
     return 0;
@@ -85,14 +88,14 @@ intptr_t renderVideo(ZRCallBlock* block, Session& session) {
     if (!video) return -1;
     const bool found = video->seek(session.videoFrame);
     const AVFrame* frame = found ? video->frame() : nullptr;
-    const int width = frame ? frame->width : file.width();
-    const int height = frame ? frame->height : file.height();
+    const int width = frame ? video->uprightWidth() : file.width();
+    const int height = frame ? video->uprightHeight() : file.height();
     ZRHostContext* context = block->context;
     ZRVideoDescriptor* target = nullptr;
     if (context->host->videoBuffer(context, width, height, ZR_COLOUR_BGRA, &target) != 0 ||
         !target || !target->pixels)
         return -1;
-    if (!frame || !video->convert(target->pixels, target->stride)) {
+    if (!frame || !video->convertUpright(target->pixels, target->stride)) {
         // A picture that does not decode shows as black.
         for (int y = 0; y < target->height; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(target->pixels + ptrdiff_t(y) * target->stride);
@@ -126,8 +129,8 @@ intptr_t nativeVideo(ZRCallBlock* block, Session& session) {
     }
     const bool found = video->seek(session.videoFrame);
     const AVFrame* frame = found ? video->frame() : nullptr;
-    v.width = frame ? frame->width : session.file.width();
-    v.height = frame ? frame->height : session.file.height();
+    v.width = frame ? video->uprightWidth() : session.file.width();
+    v.height = frame ? video->uprightHeight() : session.file.height();
     v.flags = frame && video->interlaced() ? ZR_VIDEO_INTERLACED : 0;
     setNative(block, video);
     return 0;

@@ -160,6 +160,22 @@ TEST_F(Project, RoundTrip) {
     EXPECT_TRUE(hostRecord().debug.empty()) << hostRecord().debug.front();
 }
 
+// A frame shown in another shape than 4:3 keeps it through a project file (4:3 writes nothing:
+// see GoldenFile).
+TEST_F(Project, TheFrameShapeIsSavedWhenItIsNotFourByThree) {
+    auto first = makeTimeline();
+    ASSERT_TRUE(run(*first, "zrSetSetting( \"Video Aspect Ratio\", 16, 9 );\n"));
+    const std::string path = tempPath("wide.zrs");
+    ASSERT_TRUE(first->saveProject(path.c_str()));
+    EXPECT_NE(readFile(path).find("zrSetSetting( \"Video Aspect Ratio\", 16, 9 );\r\n"),
+              std::string::npos);
+    auto second = makeTimeline();
+    ASSERT_TRUE(second->runScriptFile(path.c_str(), true));
+    int width = 0, height = 0;
+    ASSERT_TRUE(second->settings()->getIntPairSetting("Video Aspect Ratio", &width, &height));
+    EXPECT_EQ(width * 100 + height, 1609);
+}
+
 // The writer asks the host for each object's editor data with no track or render lock held:
 // another thread may edit and compose meanwhile (a host that waits for one would otherwise
 // deadlock).

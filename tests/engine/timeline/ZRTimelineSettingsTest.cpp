@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -111,6 +112,17 @@ TEST_F(Settings, VideoDimensionsSizeTheImageBuffers) {
         EXPECT_EQ(timeline->imageBuffer(i)->stride(), 2880);
     }
     EXPECT_FALSE(settings()->setIntPairSetting("Video Dimensions", -5, 576));
+}
+
+TEST_F(Settings, VideoAspectRatioIsFourByThreeUntilSetWithinRange) {
+    int w = -1, h = -1;
+    ASSERT_TRUE(settings()->getIntPairSetting("video aspect ratio", &w, &h));
+    EXPECT_EQ(w * 100 + h, 403);
+    ASSERT_TRUE(settings()->setIntPairSetting("Video Aspect Ratio", 16, 9));
+    for (const auto& [a, b] : {std::pair{0, 9}, {16, 0}, {-16, 9}, {1001, 9}})
+        EXPECT_FALSE(settings()->setIntPairSetting("Video Aspect Ratio", a, b)) << a << ":" << b;
+    timeline->videoAspect(&w, &h);
+    EXPECT_EQ(w * 100 + h, 1609);
 }
 
 TEST_F(Settings, PauseBackgroundRenderingCounts) {
