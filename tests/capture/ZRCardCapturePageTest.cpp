@@ -225,7 +225,9 @@ TEST_F(CardPageTest, TheFileSaysTheRateOfThePicturesItHolds) {
         const auto avi =
             cardtest::readAvi(file(hub.captured.front().section(u':', 1)).toStdString());
         ASSERT_GE(avi.frameNumbers.size(), 50u);
-        EXPECT_NEAR(avi.videoSeconds / double(avi.frameNumbers.size()), 1.0 / c.rate, 0.0005);
+        // Half the step between the two rates' frame durations: a frame the card drops under
+        // load does not tip one into the other.
+        EXPECT_NEAR(avi.videoSeconds / double(avi.frameNumbers.size()), 1.0 / c.rate, 0.003);
         EXPECT_NEAR(avi.videoSeconds, avi.audioSeconds, 0.1 * avi.audioSeconds);
     }
 }
