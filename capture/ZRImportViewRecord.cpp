@@ -312,6 +312,9 @@ void ZRImportView::slotStartRec() {
 
 void ZRImportView::slotStopRec() {
     if (!m_factory || !m_factory->graph() || m_videoName.isEmpty()) return;
+    // A capture that ended by itself (its tape stopped, its timer ran out) is collected already:
+    // a late stop must not tear down the next capture's graph and report it empty.
+    if (m_recordState != Recording) return;
     finishCapture(false);
 }
 

@@ -465,6 +465,11 @@ TEST_F(CameraPageTest, ACaptureEndsWhenTheTapeStopsAtItsEnd) {
     EXPECT_TRUE(services.informations[0].contains("60 frames"))
         << services.informations[0].toStdString();
     EXPECT_EQ(view.fileNameCombo()->currentText(), "capture0002");
+    // A stop pressed after the end finds nothing to stop: the next capture's graph stands.
+    view.slotStopRec();
+    EXPECT_EQ(services.informations.size(), 1);
+    EXPECT_EQ(view.fileNameCombo()->currentText(), "capture0002");
+    EXPECT_NE(view.factory()->activePath(), nullptr);
 }
 
 // Record takes the name the box shows, typed or not, and starts at once on the playing tape:
