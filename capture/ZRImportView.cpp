@@ -21,12 +21,14 @@
 #include "classes/widgets/ZRTabBar.h"
 #include "common/config/QConfig.h"
 #include "editor/ZRAppState.h"
+#include "platform/system/FileNameCheck.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QRegularExpressionValidator>
@@ -38,6 +40,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcImport, "clipstead.capture.page", QtWarningMsg)
 
@@ -60,7 +63,13 @@ constexpr ButtonSkin kButtons[ZRImportView::ButtonCount] = {
     {"PAUSE", QT_TRANSLATE_NOOP("ZRImportView", "Pause"), true, 5},
     {"STOP", QT_TRANSLATE_NOOP("ZRImportView", "Stop"), false, 14},
     {"PLAY", QT_TRANSLATE_NOOP("ZRImportView", "Play"), true, 8},
-    {"RECORD", QT_TRANSLATE_NOOP("ZRImportView", "Record"), true, -1},
+    // Recording onto the camcorder's tape is not this page's: capturing reads that tape, and a
+    // record command would write over what is being captured. The button stays greyed and its
+    // tip points at the capture.
+    {"RECORD",
+     QT_TRANSLATE_NOOP("ZRImportView", "Record to tape is not available here: press "
+                                       "Start Record to capture to disk"),
+     false, -1},
     {"STOP_HDD", QT_TRANSLATE_NOOP("ZRImportView", "Stop Record"), false, -1},
     {"PLAY_HDD", QT_TRANSLATE_NOOP("ZRImportView", "Play"), true, -1},
     {"RECORD_HDD", QT_TRANSLATE_NOOP("ZRImportView", "Start Record"), true, -1},
@@ -75,6 +84,13 @@ constexpr int kCaptionWidth = 88;
 constexpr int kRow = 24;
 constexpr int kBoxHeight = 20;
 constexpr int kCaptionLine = 18;
+
+// The folder captures go to when the chosen one cannot take them: the user's videos folder,
+// else the home folder (never the root, which users cannot write).
+QString standInFolder() {
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    return !videos.isEmpty() && QFileInfo(videos).isDir() ? videos : QDir::homePath();
+}
 
 std::optional<int64_t> storageFree(const QString& folder) {
     const QStorageInfo info(folder);
@@ -138,6 +154,7 @@ void ZRImportView::createChildren() {
         b->setToolTip(tr(kButtons[i].tip));
         m_buttons[size_t(i)] = b;
     }
+    m_buttons[Record]->setEnabled(false);
 
     m_jogShuttle = new ZRJogShuttle(this, nullptr, "mp_jogShuttle import");
     m_jogShuttle->setToolTip(tr("Jog Shuttle"));
@@ -182,21 +199,9 @@ void ZRImportView::createChildren() {
         folder = config->readEntry(QStringLiteral("MediaFolder"));
         file = config->readEntry(QStringLiteral("MediaFile"));
     }
-    // Bytes that are no text in the system's encoding read as replacement characters: the
-    // folder may well exist, but no path the page forms reaches it.
     const QString stored = folder;
-    const QFileInfo storedInfo(stored);
-    QString why;
-    if (stored.contains(QChar::ReplacementCharacter))
-        why = tr("has a name the system's encoding cannot hold");
-    else if (!stored.isEmpty() && !storedInfo.exists())
-        why = tr("does not exist");
-    else if (!stored.isEmpty() && !storedInfo.isDir())
-        why = tr("is not a folder");
-    if (folder.isEmpty() || !storedInfo.isDir()) {
-        folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-        if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
-    }
+    const QString why = folderProblem(stored);
+    if (folder.isEmpty() || !why.isEmpty()) folder = standInFolder();
     setFolder(folder);
     if (!why.isEmpty() && folder != stored) {
         m_standInFolder = folderText();
@@ -209,9 +214,11 @@ void ZRImportView::createChildren() {
     m_fileCombo->setMaxCount(6);
     m_fileCombo->setFocusPolicy(Qt::ClickFocus);
     m_fileCombo->setCompleter(nullptr);
-    if (m_fileCombo->lineEdit())
-        m_fileCombo->lineEdit()->setValidator(new QRegularExpressionValidator(
+    if (QLineEdit* edit = m_fileCombo->lineEdit()) {
+        edit->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QStringLiteral("[^*?:.\\\\/\\x00-\\x1f\\x7f]+")), m_fileCombo));
+        edit->installEventFilter(this);
+    }
     if (!capturefiles::acceptsBaseName(file)) file = QStringLiteral("capture0001");
     setFileName(file);
     m_rememberedFolder = folderText();
@@ -314,7 +321,7 @@ void ZRImportView::connectChildren() {
     connect(m_audioFormatCombo, &QComboBox::activated, this, &Self::slotAudioResolutionSelected);
     connect(m_timerCheck, &QAbstractButton::toggled, this, &Self::slotRecTimerEnabled);
     connect(m_displayTimer, &QTimer::timeout, this, &Self::slotRecTimer);
-    connect(m_firstFrameTimer, &QTimer::timeout, this, &Self::checkFirstFrame);
+    connect(m_firstFrameTimer, &QTimer::timeout, this, &Self::checkTapeFrames);
     for (QSpinBox* spin : m_timeSpins)
         connect(spin, &QSpinBox::valueChanged, this, &Self::slotRecTimeSet);
     connect(m_propSelector, &QComboBox::activated, this, &Self::slotAVPropSelect);
@@ -356,8 +363,8 @@ void ZRImportView::setTransport(IZRCaptureTransport* transport) {
             if (kButtons[i].command >= 0)
                 m_transport->connectButtons(kButtons[i].command, m_buttons[size_t(i)]);
         m_transport->connectJogShuttle(m_jogShuttle);
-        m_transport->setEnabled(false);
     }
+    enableTransport(false);
     refresh();
 }
 
@@ -379,8 +386,41 @@ void ZRImportView::setVisible(bool visible) {
     if (change && visible) pageShown();
 }
 
+QString ZRImportView::folderProblem(const QString& folder) {
+    if (folder.isEmpty()) return {};
+    // Bytes that are no text in the system's encoding read as replacement characters: the
+    // folder may well exist, but no path the page forms reaches it.
+    if (folder.contains(QChar::ReplacementCharacter))
+        return tr("has a name the system's encoding cannot hold");
+    const QFileInfo info(folder);
+    if (!info.exists()) return tr("does not exist");
+    if (!info.isDir()) return tr("is not a folder");
+    const int problem = platform::fileCreationProblem(QFile::encodeName(folder).toStdString(), {});
+    if (problem != 0)
+        return tr("cannot be written (%1)").arg(QString::fromLocal8Bit(std::strerror(problem)));
+    return {};
+}
+
+void ZRImportView::checkFolderInForce() {
+    if (!m_standInFolder.isEmpty() && folderText() == m_standInFolder) return;
+    const QString folder = QDir::fromNativeSeparators(folderText());
+    const QString why = folderProblem(folder);
+    if (why.isEmpty()) return;
+    // Gone or closed since it was chosen (a drive unplugged, rights taken): captures go to the
+    // stand-in as for a stored folder that cannot take them, and the settings keep the choice.
+    const QString standIn = standInFolder();
+    if (QDir(standIn) == QDir(folder)) return;
+    setFolder(standIn);
+    m_standInFolder = folderText();
+    m_rememberedFolder = folderText();
+    m_standInNote =
+        tr("The capture folder '%1' %2: captures go to '%3' until another folder is chosen")
+            .arg(QDir::toNativeSeparators(folder), why, m_standInFolder);
+}
+
 void ZRImportView::pageShown() {
     m_shown = true;
+    checkFolderInForce();
     m_startTime = 0;
     clearTiming();
     m_displayTimer->start(1000);
@@ -416,7 +456,7 @@ void ZRImportView::slotMyShow() {
 
 void ZRImportView::slotMyHide() {
     setButtonsEnabled(0, StopHdd | PlayHdd | RecordHdd);
-    if (m_transport) m_transport->setEnabled(false);
+    enableTransport(false);
     m_recordState = Idle;
     if (m_transport) m_transport->clickStop();
     tearDown();
@@ -542,15 +582,28 @@ void ZRImportView::buildCaptureGraph() {
 void ZRImportView::refresh() {
     if (graphRunning()) {
         setButtonsEnabled(0xFFFFFC7F, 0xFFFF);
-        if (m_transport) m_transport->setEnabled(m_videoClass == 2);
+        enableTransport(m_videoClass == 2);
     } else {
         setButtonsEnabled(0, StopHdd | PlayHdd | RecordHdd);
-        if (m_transport) m_transport->setEnabled(false);
+        enableTransport(false);
     }
     fillPropertySelector();
     fillFormatLists();
     for (ZRComboBox* c : {m_videoCombo, m_audioCombo, m_encoderCombo, m_folderCombo, m_fileCombo})
         c->setToolTip(c->currentText());
+}
+
+void ZRImportView::enableTransport(bool on) {
+    if (m_transport) m_transport->setEnabled(on);
+    if (on) return;
+    // A greyed row shows no tape state: what a button showed pressed was the state of a tape
+    // that is no longer driven. The next report of the tape presses its button again.
+    for (int i = Rewind; i <= Record; ++i) {
+        ZRPushButton* b = m_buttons[size_t(i)];
+        const QSignalBlocker block(b);
+        b->setChecked(false);
+        b->setDown(false);
+    }
 }
 
 void ZRImportView::setButtonsEnabled(unsigned bits, unsigned mask) {
@@ -776,6 +829,18 @@ std::vector<QWidget*> ZRImportView::propertyControls() const {
 }
 
 bool ZRImportView::eventFilter(QObject* watched, QEvent* e) {
+    // The combo box takes no name typed into a full list (Return neither inserts nor
+    // activates): the page takes it as the box would with room to spare.
+    if (e->type() == QEvent::KeyPress && m_fileCombo->lineEdit() &&
+        watched == m_fileCombo->lineEdit() && m_fileCombo->count() >= m_fileCombo->maxCount()) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        QLineEdit* edit = m_fileCombo->lineEdit();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !edit->text().isEmpty() && edit->hasAcceptableInput()) {
+            slotFilenameActivated(edit->text());
+            return true;
+        }
+    }
     // A property control shown or hidden moves the rows under the band: one layout for all the
     // changes of one refill.
     if ((e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent) &&

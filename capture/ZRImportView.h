@@ -213,6 +213,14 @@ public:
     virtual void setButtonsEnabled(unsigned bits, unsigned mask);
     /// Refreshes buttons, property selector, format lists and tool tips.
     void refresh();
+    /// Why captures cannot go to `folder` (a phrase after the folder's name); empty when they
+    /// can or no folder is named.
+    static QString folderProblem(const QString& folder);
+    /// At show: a folder in force that can no longer take captures gives way to the stand-in
+    /// folder, with a note the page tells once shown.
+    void checkFolderInForce();
+    /// Enables or greys the transport row; a greyed row shows no button pressed.
+    void enableTransport(bool on);
     /// Lists under "Captured" what captures of an earlier run wrote without finishing (the
     /// program was killed while recording), and says so once in the status bar. Called at
     /// start; the number of files listed.
@@ -272,14 +280,21 @@ private:
     /// The box's text for a capture its writer ended (disk full, file too large): why, the
     /// folder of a full disk, and the file `kept` with its `frames` (empty: nothing kept).
     QString writerStopText(int reason, const QString& kept, std::optional<int64_t> frames) const;
+    /// Where the capture's `frames` are kept (`kept` empty: nothing kept), one sentence.
+    QString keptText(const QString& kept, std::optional<int64_t> frames) const;
     void joinSegments(const QString& list, bool fromGraphStop);
     void announce(const QString& path);
     /// Stops, collects and names the next capture. `nothingCame` replaces the message of a
-    /// capture that wrote nothing.
-    void finishCapture(bool fromGraphStop, const QString& nothingCame = QString());
-    /// The tape's start time has passed: a camcorder capture without a frame yet ends when the
-    /// tape does not play, and is looked at again a start time later while it plays.
-    void checkFirstFrame();
+    /// capture that wrote nothing; `ended` is told for one that wrote something.
+    void finishCapture(bool fromGraphStop, const QString& nothingCame = QString(),
+                       const QString& ended = QString());
+    /// Every tape start time while a camcorder captures: a capture that took no frame since
+    /// the last look ends when the tape does not play (never started, or stopped at its end),
+    /// and says so; a tape that plays or sends frames is looked at again a start time later.
+    void checkTapeFrames();
+    /// Bytes the running capture's own files (list, single file, segments) hold so far;
+    /// nothing when none is found.
+    std::optional<int64_t> capturedBytes() const;
     /// Frames the capture took so far; nothing when the path does not count them.
     std::optional<int64_t> framesCaptured() const;
     /// Says in the status bar how many frames were captured and dropped; returns the captured.
@@ -333,6 +348,7 @@ private:
     ZRPushButton* m_tvAudioButton = nullptr;
     QTimer* m_displayTimer = nullptr;
     QTimer* m_firstFrameTimer = nullptr; ///< single shot: the tape's start time after Record
+    int64_t m_framesAtTapeCheck = 0;     ///< frames captured at the last `checkTapeFrames`
     IZRCaptureTransport* m_transport = nullptr;
 
     std::unique_ptr<ZRGraphFactory> m_factory;

@@ -26,8 +26,8 @@ Result compute(const Input& in) {
     Result r;
     const int64_t elapsed = in.recording ? in.elapsed : 0;
     if (in.freeNow) {
-        if (in.recording && elapsed > 0 && in.freeAtStart && in.framesCaptured.value_or(1) > 0) {
-            const int64_t measured = (*in.freeAtStart - *in.freeNow) / elapsed * 8;
+        if (in.recording && elapsed > 0 && in.capturedBytes && in.framesCaptured.value_or(1) > 0) {
+            const int64_t measured = *in.capturedBytes / elapsed * 8;
             if (measured > 0) r.rate = measured;
         }
         if (r.rate <= 0) r.rate = defaultRate(in.deviceClass, in.formatIndex, in.maxBitrate);

@@ -22,9 +22,8 @@ inline constexpr int64_t kUnlimitedSeconds = 0x7FFFFFFFFFFFFFF0;
 
 struct Input {
     bool recording = false;
-    int64_t elapsed = 0;                ///< seconds since the capture started; 0 when idle
-    std::optional<int64_t> freeAtStart; ///< free bytes when the capture started
-    std::optional<int64_t> freeNow;     ///< free bytes now; nothing when they cannot be read
+    int64_t elapsed = 0;            ///< seconds since the capture started; 0 when idle
+    std::optional<int64_t> freeNow; ///< free bytes now; nothing when they cannot be read
     int deviceClass = 0;
     int formatIndex = 0;          ///< project format: 0 DV, 1 VCD, 2 SVCD, 3 DVD
     int64_t maxBitrate = 8000000; ///< the applied maximum bit rate of MPEG hardware, 0 none
@@ -32,6 +31,8 @@ struct Input {
     int64_t recordTime = 1800; ///< the record timer, seconds
     /// Frames the capture wrote so far; nothing when the device does not count them.
     std::optional<int64_t> framesCaptured;
+    /// Bytes the capture's own files hold so far; nothing when they cannot be found.
+    std::optional<int64_t> capturedBytes;
 };
 
 struct Result {
@@ -53,10 +54,11 @@ struct Result {
 /// 0 (none) for any other class.
 int64_t defaultRate(int deviceClass, int formatIndex, int64_t maxBitrate);
 
-/// One tick of the display. A measured rate (free space used since the start, per second)
-/// replaces the default once it is above 0 and the capture took frames (when they are
-/// counted): before that, what the disk gained or lost is other programs' doing. Free space that
-/// cannot be read gives no rate and never stops a capture.
+/// One tick of the display. A measured rate (the bytes of the capture's own files per second
+/// since the start) replaces the default once it is above 0 and the capture took frames (when
+/// they are counted). The free space only bounds the time left: what it gains or loses beyond
+/// the capture is other programs' doing and no rate of the capture's. Free space that cannot be
+/// read gives no rate and never stops a capture.
 Result compute(const Input& in);
 
 /// The text of a stop reason's box; empty for an unknown reason.

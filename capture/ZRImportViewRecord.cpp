@@ -40,6 +40,9 @@ void putOnTop(ZRComboBox* combo, const QString& text) {
     const QSignalBlocker block(combo);
     const int existing = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (existing >= 0) combo->removeItem(existing);
+    // A full list refuses insertions: the oldest name makes room for the new one.
+    while (combo->count() > 0 && combo->count() >= combo->maxCount())
+        combo->removeItem(combo->count() - 1);
     combo->insertItem(0, text);
     combo->setCurrentIndex(0);
     combo->clearFocus();
@@ -295,6 +298,7 @@ void ZRImportView::slotStartRec() {
     m_factory->start();
     if (m_videoClass == 2) {
         if (m_transport && !m_transport->isPlaying()) m_transport->clickPlayFwd();
+        m_framesAtTapeCheck = 0;
         m_firstFrameTimer->start(m_tapeStartMs);
     }
     for (QWidget* w : {appState().editButton.data(), appState().produceButton.data()})
@@ -308,6 +312,9 @@ void ZRImportView::slotStartRec() {
 
 void ZRImportView::slotStopRec() {
     if (!m_factory || !m_factory->graph() || m_videoName.isEmpty()) return;
+    // A capture that ended by itself (its tape stopped, its timer ran out) is collected already:
+    // a late stop must not tear down the next capture's graph and report it empty.
+    if (m_recordState != Recording) return;
     finishCapture(false);
 }
 
@@ -318,27 +325,51 @@ std::optional<int64_t> ZRImportView::reportFrames() {
     return captured;
 }
 
+std::optional<int64_t> ZRImportView::capturedBytes() const {
+    const QString target = m_factory && !m_factory->outputFileName().isEmpty()
+                               ? m_factory->outputFileName()
+                               : m_capturePath;
+    if (target.isEmpty()) return std::nullopt;
+    const QFileInfo info(target);
+    const QDir folder = info.absoluteDir();
+    const QStringList files =
+        capturefiles::filesAtStake(folder.absolutePath(), info.completeBaseName());
+    if (files.isEmpty()) return std::nullopt;
+    int64_t total = 0;
+    for (const QString& name : files)
+        total += QFileInfo(folder.filePath(name)).size();
+    return total;
+}
+
 std::optional<int64_t> ZRImportView::framesCaptured() const {
     long captured = 0, dropped = 0;
     if (!m_factory || !m_factory->frameCounts(&captured, &dropped)) return std::nullopt;
     return captured;
 }
 
-void ZRImportView::checkFirstFrame() {
+void ZRImportView::checkTapeFrames() {
     if (m_recordState != Recording || m_videoClass != 2 || !m_factory || !m_factory->graph())
         return;
-    if (framesCaptured().value_or(1) > 0) return;
-    // A tape that plays may still reach a recorded part.
-    if (m_transport && m_transport->isPlaying()) {
+    const std::optional<int64_t> frames = framesCaptured();
+    // A path that does not count its frames cannot tell a stopped tape from a running one.
+    if (!frames) return;
+    const bool cameSince = *frames > m_framesAtTapeCheck;
+    m_framesAtTapeCheck = *frames;
+    // A tape that plays may still reach a recorded part; frames that come keep the capture.
+    if (cameSince || (m_transport && m_transport->isPlaying())) {
         m_firstFrameTimer->start(m_tapeStartMs);
         return;
     }
-    finishCapture(false, tr("Nothing was captured: the camcorder sent no picture and is not "
-                            "playing (the tape may be at its end), so no file was written. "
-                            "Wind the tape to a recorded part, then record again."));
+    finishCapture(false,
+                  tr("Nothing was captured: the camcorder sent no picture and is not "
+                     "playing (the tape may be at its end), so no file was written. "
+                     "Wind the tape to a recorded part, then record again."),
+                  tr("The capture has been stopped because the camcorder's tape stopped (it may "
+                     "be at its end) and no more pictures came"));
 }
 
-void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame) {
+void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame,
+                                 const QString& ended) {
     m_firstFrameTimer->stop();
     if (!fromGraphStop && m_transport) m_transport->clickStop();
     m_factory->stop();
@@ -378,6 +409,9 @@ void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame)
             this, tr("Capture Stopped"),
             (captured ? tr("The capture stopped early: %1.") : tr("Nothing was captured: %1."))
                 .arg(writerError));
+    else if (captured && !ended.isEmpty())
+        ZRWindowServices::current().information(this, tr("Capture Stopped"),
+                                                ended + u'.' + u'\n' + keptText(kept, frames));
     else if (!captured)
         ZRWindowServices::current().information(
             this, tr("Capture Stopped"),
@@ -394,17 +428,16 @@ QString ZRImportView::writerStopText(int reason, const QString& kept,
         kept.isEmpty() ? QDir::fromNativeSeparators(folderText()) : QFileInfo(kept).absolutePath());
     QString text = capturedisplay::stopMessage(reason);
     text += reason == capturedisplay::DiskFull ? tr(" in '%1'.").arg(folder) : QStringLiteral(".");
+    return text + u'\n' + keptText(kept, frames);
+}
+
+QString ZRImportView::keptText(const QString& kept, std::optional<int64_t> frames) const {
     const QString file = QDir::toNativeSeparators(kept);
-    if (kept.isEmpty())
-        text += u'\n' + tr("Nothing of it could be kept.");
-    else if (frames == 1)
-        text += u'\n' + tr("The frame captured until then is kept in '%1'.").arg(file);
-    else if (frames)
-        text += u'\n' +
-                tr("The %1 frames captured until then are kept in '%2'.").arg(*frames).arg(file);
-    else
-        text += u'\n' + tr("What was captured until then is kept in '%1'.").arg(file);
-    return text;
+    if (kept.isEmpty()) return tr("Nothing of it could be kept.");
+    if (frames == 1) return tr("The frame captured until then is kept in '%1'.").arg(file);
+    if (frames)
+        return tr("The %1 frames captured until then are kept in '%2'.").arg(*frames).arg(file);
+    return tr("What was captured until then is kept in '%1'.").arg(file);
 }
 
 void ZRImportView::announce(const QString& path) {
@@ -507,14 +540,16 @@ void ZRImportView::slotRecTimer() {
     capturedisplay::Input in;
     in.recording = m_recordState == Recording;
     in.elapsed = in.recording && m_startTime ? now() - m_startTime : 0;
-    in.freeAtStart = m_freeAtStart;
     in.freeNow = freeBytes();
     in.deviceClass = m_videoClass;
     in.formatIndex = appState().formatIndex;
     in.maxBitrate = m_appliedBitrate;
     in.timerOn = m_timerCheck->isChecked();
     in.recordTime = m_recordTime;
-    if (in.recording) in.framesCaptured = framesCaptured();
+    if (in.recording) {
+        in.framesCaptured = framesCaptured();
+        in.capturedBytes = capturedBytes();
+    }
     const capturedisplay::Result r = capturedisplay::compute(in);
 
     m_elapsedCode->setTimeCode(0, 0, uint32_t(std::clamp<int64_t>(in.elapsed, 0, 359999)), 0);

@@ -29,6 +29,14 @@ int64_t ZRWDMCapPath::frameDuration(double rate) {
     return rate > 0 ? int64_t(10000000.0 / rate) : 0;
 }
 
+int64_t ZRWDMCapPath::pictureDuration() const {
+    // A card without the project's standard keeps its own: the file must say the rate of the
+    // pictures it holds, or its sound and pictures part.
+    if (ZRV4l2CaptureNode* node = deviceNode(); node && !m_wren80)
+        if (const ZRMediaTime own = node->standardFrameDuration(); own > 0) return own;
+    return frameDuration(frameRate());
+}
+
 void ZRWDMCapPath::setCaptureSettings(const long* values, int count) {
     ZRFilterPathBase::setCaptureSettings(values, count);
     m_settings[1] = 0;
@@ -99,7 +107,7 @@ void ZRWDMCapPath::applyFormats() {
         ZRMediaType video{kZRStreamVideo, "yuyv"};
         video.width = m_wren80 ? 352 : int(m_settings[5]);
         video.height = m_wren80 ? (ntsc ? 240 : 288) : int(m_settings[6]);
-        video.frameDuration = frameDuration(frameRate());
+        video.frameDuration = pictureDuration();
         (void)result(node->setFormat(video));
     }
     if (auto* sound = interfaceOf<ZRAudioCaptureNode>(m_secondDevice)) {
@@ -314,7 +322,7 @@ bool ZRWDMCapPath::videoSize(int width, int height) {
     ZRMediaType video{kZRStreamVideo, "yuyv"};
     video.width = width;
     video.height = height;
-    video.frameDuration = frameDuration(frameRate());
+    video.frameDuration = pictureDuration();
     const bool ok = zrGraphSucceeded(result(node->setFormat(video)));
     if (running) (void)g->setGraphState(2);
     return ok;

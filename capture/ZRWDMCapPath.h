@@ -49,6 +49,9 @@ public:
     double frameRate() const { return tvStandard() == 1 ? 29.97 : 25.0; }
     /// The frame duration written into a video format for `rate` (100-ns units).
     static int64_t frameDuration(double rate);
+    /// The frame duration of the pictures the card delivers: that of the standard it runs in
+    /// (it may have refused the project's), else the project's.
+    int64_t pictureDuration() const;
 
     Filter audioCaptureFilter() const { return m_secondDevice; }
     Filter aviWriter() const { return m_avi; }

@@ -285,6 +285,7 @@ void registerSimulatedDevices() {
     }
     SimConfig card = SimConfig::captureCard("Simulated TV Card");
     card.speed = 25;
+    card.paceByStandard = true;
     backend->addCard("sim:video0", card);
     SimConfig mpeg = SimConfig::mpegEncoder("Simulated MPEG Encoder");
     mpeg.speed = 25;

@@ -150,6 +150,13 @@ uint32_t ZRV4l2CaptureNode::tvFormat() const {
     return bits & (~bits + 1);
 }
 
+ZRMediaTime ZRV4l2CaptureNode::standardFrameDuration() const {
+    std::lock_guard lock(m_mutex);
+    v4l2_std_id id = 0;
+    if (m_io->ioctl(VIDIOC_G_STD, &id) != 0 || id == 0) return 0;
+    return (id & V4L2_STD_525_60) ? 333667 : 400000;
+}
+
 uint32_t ZRV4l2CaptureNode::availableTVFormats() const {
     uint32_t bits = 0;
     for (const Standard& s : m_standards)

@@ -57,6 +57,9 @@ public:
     // IZRAnalogVideoDecoder
     ZRGraphResult setTVFormat(uint32_t standard) override;
     uint32_t tvFormat() const override;
+    /// The frame duration (100-ns units) of the standard the device runs in: 333667 under the
+    /// 525-line standards, 400000 under the others; 0 when it has no standard to tell.
+    ZRMediaTime standardFrameDuration() const;
     /// The analog standard bits of every standard offered.
     uint32_t availableTVFormats() const;
 

@@ -209,12 +209,17 @@ int SimDevice::ioctl(unsigned long request, void* arg) {
     return r;
 }
 
+double SimDevice::paceLocked() const {
+    if (!m_config.paceByStandard) return m_config.speed;
+    return (m_standard & V4L2_STD_525_60) ? 30000.0 / 1001.0 : 25.0;
+}
+
 bool SimDevice::paceWait(int64_t frame) {
     double speed = 0;
     std::chrono::steady_clock::time_point start;
     {
         std::lock_guard lock(m_mutex);
-        speed = m_config.speed;
+        speed = paceLocked();
         if (frame == 0) m_start = std::chrono::steady_clock::now();
         start = m_start;
     }
@@ -535,11 +540,11 @@ int SimDevice::ioctlLocked(unsigned long request, void* arg) {
             buf.queued = false;
             // Paced like hardware: frames whose time passed while nobody took them are lost,
             // and their numbers skipped.
-            if (m_config.speed > 0 && m_made > 0) {
+            if (const double pace = paceLocked(); pace > 0 && m_made > 0) {
                 const double elapsed =
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start)
                         .count();
-                const auto due = int64_t(elapsed * m_config.speed);
+                const auto due = int64_t(elapsed * pace);
                 if (due > m_made + 1) {
                     m_sequence += due - m_made - 1;
                     m_made = due - 1;

@@ -40,6 +40,9 @@ struct SimConfig {
     /// Frames a second of the pace (0: frames come as fast as they are asked for). Paced, frames
     /// not taken in their time are lost, their numbers skipped, as a card drops them.
     double speed = 0;
+    /// Paced at the frame rate of the standard in force instead (30000/1001 under the 525-line
+    /// standards, 25 under the others), as a card that follows its standard.
+    bool paceByStandard = false;
     /// Bytes an MPEG read returns at most (0: what was asked).
     size_t readChunk = 0;
     /// The card of a preset: a PAL capture card with three inputs and a tuner; an MPEG encoder.
@@ -98,6 +101,8 @@ private:
     Control* findControl(uint32_t id);
     void fillFrame(uint8_t* yuyv, int64_t number) const;
     bool paceWait(int64_t frame);
+    /// Frames a second of the pace; 0 for none. Call under the lock.
+    double paceLocked() const;
     /// Paced, encodes the MPEG pictures whose time has come; false when encoding fails.
     bool encodeDueLocked();
     bool readFault(int* error);

@@ -188,6 +188,50 @@ TEST_F(CardPageTest, TheCardPreviewsListsFormatsAndRecordsAnAviIntoCaptured) {
     EXPECT_NE(view.factory()->activePath(), nullptr);
 }
 
+// In an NTSC project a card that offers NTSC is driven in it and delivers its rate; a card that
+// offers only PAL keeps delivering 25 pictures a second, and its file says so. Either way the
+// pictures last as long as the sound.
+TEST_F(CardPageTest, TheFileSaysTheRateOfThePicturesItHolds) {
+    appState().ntsc = true;
+    const auto restore = qScopeGuard([] { appState().ntsc = false; });
+    SimConfig both = SimConfig::captureCard("Standards Card");
+    both.paceByStandard = true;
+    SimConfig palOnly = SimConfig::captureCard("Pal Card");
+    palOnly.paceByStandard = true;
+    palOnly.standards = {{V4L2_STD_PAL_BG, "PAL-BG"}};
+    const struct {
+        const char* device;
+        std::shared_ptr<SimDevice> card;
+        double rate;
+        bool ntsc;
+    } cases[] = {
+        {"WDM Standards Card", cards.backend->addCard("simpage:both", both), 30000.0 / 1001, true},
+        {"WDM Pal Card", cards.backend->addCard("simpage:pal", palOnly), 25.0, false},
+    };
+    ZRImportView& view = shown();
+    ASSERT_TRUE(selectLineIn());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        hub.captured.clear();
+        select(c.device);
+        EXPECT_EQ((c.card->currentStandard() & V4L2_STD_525_60) != 0, c.ntsc);
+        ASSERT_TRUE(waitFor([&] { return c.card->framesMade() >= 5; }, 5000));
+        view.slotStartRec();
+        ASSERT_EQ(view.recordState(), ZRImportView::Recording);
+        const int64_t before = c.card->framesMade();
+        ASSERT_TRUE(waitFor([&] { return c.card->framesMade() >= before + 75; }, 20000));
+        view.slotStopRec();
+        ASSERT_EQ(hub.captured.size(), 1);
+        const auto avi =
+            cardtest::readAvi(file(hub.captured.front().section(u':', 1)).toStdString());
+        ASSERT_GE(avi.frameNumbers.size(), 50u);
+        // Half the step between the two rates' frame durations: a frame the card drops under
+        // load does not tip one into the other.
+        EXPECT_NEAR(avi.videoSeconds / double(avi.frameNumbers.size()), 1.0 / c.rate, 0.003);
+        EXPECT_NEAR(avi.videoSeconds, avi.audioSeconds, 0.1 * avi.audioSeconds);
+    }
+}
+
 TEST_F(CardPageTest, TheEncoderSplitsItsCaptureIntoAJoinedList) {
     ZRImportView& view = shown();
     select("Kestrel 200 / Wren 100");

@@ -444,6 +444,34 @@ TEST_F(CameraPageTest, ACaptureAtTheTapesEndEndsAtOnceWritingNothing) {
     EXPECT_TRUE(view.button(ZRImportView::RecordHddButton)->isEnabled());
 }
 
+// Recording on until the tape runs out: the tape stops and no frame comes, so the capture ends
+// by itself, keeps every frame of the tape and says why.
+TEST_F(CameraPageTest, ACaptureEndsWhenTheTapeStopsAtItsEnd) {
+    const auto tape = zrieee1394::generatedTape(60, false);
+    ZRImportView& view = showWith(tape);
+    view.setTapeStartTime(1000);
+    startRecording();
+    ASSERT_EQ(view.recordState(), ZRImportView::Recording);
+    ASSERT_TRUE(
+        DVCameraFixture::waitFor([&] { return view.recordState() == ZRImportView::Idle; }, 15000));
+    EXPECT_EQ(camera->camera->position(), 59);
+    EXPECT_EQ(hub.captured, QStringList{"Captured:capture0001.avi"});
+    const auto contents = dvtest::readAvi(file("capture0001.avi").toStdString());
+    ASSERT_TRUE(contents.opened);
+    EXPECT_EQ(contents.frames.size(), tape.size());
+    ASSERT_EQ(services.informations.size(), 1);
+    EXPECT_TRUE(services.informations[0].contains("tape stopped"))
+        << services.informations[0].toStdString();
+    EXPECT_TRUE(services.informations[0].contains("60 frames"))
+        << services.informations[0].toStdString();
+    EXPECT_EQ(view.fileNameCombo()->currentText(), "capture0002");
+    // A stop pressed after the end finds nothing to stop: the next capture's graph stands.
+    view.slotStopRec();
+    EXPECT_EQ(services.informations.size(), 1);
+    EXPECT_EQ(view.fileNameCombo()->currentText(), "capture0002");
+    EXPECT_NE(view.factory()->activePath(), nullptr);
+}
+
 // Record takes the name the box shows, typed or not, and starts at once on the playing tape:
 // every frame played after Record is in the file, whether a file of the user's stands under
 // the name (the capture then takes the next free name) or not.

@@ -27,7 +27,7 @@ TEST(RecordDisplay, StopsTextsAndEstimates) {
         const char* freeText;
     } cases[] = {
         {"idle DV at the default rate",
-         {false, 0, {}, 3600000000 + 2000000, 2, 0, 8000000, false, 1800, {}},
+         {false, 0, 3600000000 + 2000000, 2, 0, 8000000, false, 1800, {}, {}},
          28800000,
          990,
          988,
@@ -37,7 +37,7 @@ TEST(RecordDisplay, StopsTextsAndEstimates) {
          true,
          "16 min 30 sec free on disk"},
         {"timer running, plenty of space",
-         {true, 100, 10 * GB, 10 * GB - 360000000, 2, 0, 8000000, true, 1800, {}},
+         {true, 100, 10 * GB - 360000000, 2, 0, 8000000, true, 1800, {}, 360000000},
          28800000,
          2667,
          1700,
@@ -47,7 +47,7 @@ TEST(RecordDisplay, StopsTextsAndEstimates) {
          true,
          nullptr},
         {"timer of 0:00:00 stops two seconds in",
-         {true, 2, 10 * GB, 10 * GB, 2, 0, 8000000, true, 0, {}},
+         {true, 2, 10 * GB, 2, 0, 8000000, true, 0, {}, {}},
          28800000,
          2767,
          -2,
@@ -57,7 +57,7 @@ TEST(RecordDisplay, StopsTextsAndEstimates) {
          true,
          nullptr},
         {"timer not yet due",
-         {true, 1, 10 * GB, 10 * GB, 2, 0, 8000000, true, 0, {}},
+         {true, 1, 10 * GB, 2, 0, 8000000, true, 0, {}, {}},
          28800000,
          2767,
          -1,
@@ -67,7 +67,7 @@ TEST(RecordDisplay, StopsTextsAndEstimates) {
          true,
          nullptr},
         {"2,000,000 bytes free leave the stop to the writer",
-         {true, 5, 3 * GB, 2000000, 2, 0, 8000000, false, 1800, {}},
+         {true, 5, 2000000, 2, 0, 8000000, false, 1800, {}, {}},
          0,
          0,
          -2,
@@ -77,7 +77,7 @@ TEST(RecordDisplay, StopsTextsAndEstimates) {
          true,
          nullptr},
         {"timer beyond the disk is low",
-         {true, 10, 2 * GB, 1 * GB, 16, 0, 8000000, true, 3600, {}},
+         {true, 10, 1 * GB, 16, 0, 8000000, true, 3600, {}, 1 * GB},
          800000000,
          0,
          -2,
@@ -87,7 +87,7 @@ TEST(RecordDisplay, StopsTextsAndEstimates) {
          true,
          nullptr},
         {"no rate shows the free bytes",
-         {false, 0, {}, 1536000, 1, 0, 8000000, false, 1800, {}},
+         {false, 0, 1536000, 1, 0, 8000000, false, 1800, {}, {}},
          0,
          capturedisplay::kUnlimitedSeconds,
          capturedisplay::kUnlimitedSeconds - 2,
@@ -97,7 +97,7 @@ TEST(RecordDisplay, StopsTextsAndEstimates) {
          false,
          "1.465 MB free on disk"},
         {"unknown free space never stops",
-         {true, 50, {}, {}, 2, 0, 8000000, false, 1800, {}},
+         {true, 50, {}, 2, 0, 8000000, false, 1800, {}, {}},
          0,
          capturedisplay::kUnlimitedSeconds,
          capturedisplay::kUnlimitedSeconds - 2,
@@ -107,7 +107,7 @@ TEST(RecordDisplay, StopsTextsAndEstimates) {
          false,
          "Free disk space unknown"},
         {"unknown free space keeps the timer",
-         {true, 50, {}, {}, 2, 0, 8000000, true, 40, {}},
+         {true, 50, {}, 2, 0, 8000000, true, 40, {}, {}},
          0,
          capturedisplay::kUnlimitedSeconds,
          -10,
@@ -136,23 +136,38 @@ TEST(RecordDisplay, StopsTextsAndEstimates) {
             EXPECT_TRUE(r.freeText.endsWith(" free on disk - LOW!"));
         }
     }
-    EXPECT_EQ(compute({false, 0, {}, 10 * GB, 2, 0, 8000000, true, 1800, {}}).toGoText,
+    EXPECT_EQ(compute({false, 0, 10 * GB, 2, 0, 8000000, true, 1800, {}, {}}).toGoText,
               "00:30:00 to go");
 }
 
-// Free space that changed while the capture took no frame is other programs' doing: the
-// estimate keeps the device's rate until frames come (or when the path counts none).
-TEST(RecordDisplay, TheRateIsMeasuredOnlyOnceFramesCame) {
+// The rate is the capture's own: the bytes its files hold per second, once frames came (or
+// when the path counts none). Free space other programs take or give is no part of it.
+TEST(RecordDisplay, TheRateIsTheCapturesOwn) {
     const int64_t free = 78200000000;
-    Input in{true, 8, free, free - 1700000, 2, 0, 8000000, false, 1800, {}};
+    const int64_t GB = 1000000000;
+    Input in{true, 8, free, 2, 0, 8000000, false, 1800, {}, 1700000};
     const struct {
         std::optional<int64_t> frames;
+        std::optional<int64_t> bytes;
+        int64_t freeNow;
         int64_t rate;
-    } cases[] = {{0, 28800000}, {5, 1700000}, {std::nullopt, 1700000}};
+    } cases[] = {
+        {0, 1700000, free, 28800000},
+        {5, 1700000, free, 1700000},
+        {std::nullopt, 1700000, free, 1700000},
+        // Others wrote 60 GB meanwhile, or freed them: the capture's rate stands.
+        {200, 28800000, free - 60 * GB, 28800000},
+        {200, 28800000, free + 60 * GB, 28800000},
+        // No file of the capture's found: the device's rate.
+        {200, std::nullopt, free - 60 * GB, 28800000},
+    };
     for (const auto& c : cases) {
         in.framesCaptured = c.frames;
+        in.capturedBytes = c.bytes;
+        in.freeNow = c.freeNow;
         const capturedisplay::Result r = compute(in);
         EXPECT_EQ(r.rate, c.rate);
+        EXPECT_EQ(r.secondsLeft, (c.freeNow - 2000000) / (c.rate / 8) - 10);
         if (c.frames == 0) {
             EXPECT_EQ(r.freeText, "6 h 01 min free on disk");
         }

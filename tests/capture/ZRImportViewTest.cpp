@@ -13,10 +13,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMetaMethod>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -342,6 +344,48 @@ TEST_F(ImportViewTest, AStoredFolderThatCannotTakeCapturesIsToldAndKept) {
     }
 }
 
+// The capture folder removed or closed while the program runs: the next time the page is shown
+// it says so and captures to its usual folder, as for a stored folder it cannot use.
+TEST_F(ImportViewTest, AFolderThatCanNoLongerTakeCapturesIsToldWhenThePageIsShown) {
+    enum class Loss { Removed, ReadOnly };
+    for (Loss loss : {Loss::Removed, Loss::ReadOnly}) {
+        SCOPED_TRACE(int(loss));
+        const QString films = dir.filePath(QStringLiteral("films%1").arg(int(loss)));
+        ASSERT_TRUE(QDir().mkpath(films));
+        settings().writeEntry(QStringLiteral("MediaFolder"), films);
+        ZRImportView& view = shown();
+        ASSERT_EQ(view.folderCombo()->currentText(), films);
+        view.hide();
+        const char* why = "does not exist";
+        if (loss == Loss::Removed) {
+            ASSERT_TRUE(QDir(films).removeRecursively());
+        } else {
+            ASSERT_TRUE(QFile::setPermissions(films, QFile::ReadOwner | QFile::ExeOwner));
+            why = "cannot be written (Permission denied)";
+            if (::access(QFile::encodeName(films).constData(), W_OK) == 0) {
+                // The superuser writes any folder: nothing to tell.
+                QFile::setPermissions(films,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                page.reset();
+                continue;
+            }
+        }
+        hub.messages.clear();
+        view.show();
+        const QString standIn = view.folderCombo()->currentText();
+        EXPECT_NE(standIn, films);
+        EXPECT_TRUE(QFileInfo(standIn).isDir()) << standIn.toStdString();
+        EXPECT_EQ(hub.messages.filter(QStringLiteral("capture folder")),
+                  QStringList{QStringLiteral("The capture folder '%1' %2: captures go to '%3' "
+                                             "until another folder is chosen")
+                                  .arg(films, QLatin1String(why), standIn)});
+        view.hide();
+        EXPECT_EQ(settings().readEntry(QStringLiteral("MediaFolder")), films);
+        QFile::setPermissions(films, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        page.reset();
+    }
+}
+
 // A stored capture folder whose name is no text in the system's encoding (Latin-1 bytes in the
 // UTF-8 settings file) cannot be reached by any path the page forms, though it exists: the page
 // captures to its usual folder and says so when shown, and the settings keep the stored name
@@ -480,6 +524,48 @@ TEST_F(ImportViewTest, NamesInUseAskAndYesRemovesOnlyTheCapture) {
         EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), c.left);
         page.reset();
     }
+}
+
+// A name typed into the file-name box and taken with Return goes through the same check and into
+// the settings however many names the list already holds; the list keeps its six newest.
+TEST_F(ImportViewTest, TypedNamesAreTakenWhenTheListIsFull) {
+    touch(QStringLiteral("mid0001.avi"));
+    ZRImportView& view = shown();
+    select(rowOf("WDM Lumen WDM Card"));
+    QLineEdit* edit = view.fileNameCombo()->lineEdit();
+    ASSERT_NE(edit, nullptr);
+    const auto type = [&](const char* name) {
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromUtf8(name));
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    for (const char* name : {"a0001", "b0001", "c0001", "d0001", "e0001"})
+        type(name);
+    ASSERT_EQ(view.fileNameCombo()->count(), 6);
+    struct Case {
+        const char* typed;
+        bool asked;
+    } cases[] = {{"mid0001", true}, {"late0001", false}, {"b0001", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        services.questions.clear();
+        services.answers = {0};
+        type(c.typed);
+        EXPECT_EQ(services.questions.size(), c.asked ? 1 : 0);
+        EXPECT_EQ(view.fileNameCombo()->currentText(), c.typed);
+        EXPECT_EQ(view.fileNameCombo()->itemText(0), c.typed);
+        EXPECT_EQ(view.fileNameCombo()->count(), 6);
+        EXPECT_EQ(settings().readEntry(QStringLiteral("MediaFile")), c.typed);
+        EXPECT_EQ(QFileInfo(view.capturePath()).fileName(), QString::fromUtf8(c.typed) + ".avi");
+    }
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("mid0001.avi"))));
+    // Record takes the name shown, and nothing was taken meanwhile.
+    hub.messages.clear();
+    view.slotStartRec();
+    EXPECT_EQ(view.recordState(), ZRImportView::Recording);
+    EXPECT_EQ(QFileInfo(view.capturePath()).fileName(), "b0001.avi");
+    EXPECT_TRUE(hub.messages.filter("meanwhile").isEmpty()) << hub.messages.join('|').toStdString();
+    view.slotStopRec();
 }
 
 // A capture of some two hundred segments under the name: the question names the folder and a
@@ -685,6 +771,28 @@ TEST_F(ImportViewTest, RecordDisplayStopsOnTheClockAlone) {
         }
         page.reset();
     }
+}
+
+// The time left follows the capture's own files: other programs filling the disk meanwhile
+// shorten it only by the space they take, not by their rate.
+TEST_F(ImportViewTest, TheTimeLeftFollowsTheCapturesOwnRate) {
+    freeSpace = int64_t(70e9);
+    ZRImportView& view = shown();
+    select(view.videoDeviceCombo()->findText("DV CAM/VCR", Qt::MatchStartsWith));
+    view.slotStartRec();
+    ASSERT_EQ(view.recordState(), ZRImportView::Recording);
+    // Ten seconds in: the capture wrote 1,000,000 bytes a second, other programs a gigabyte.
+    {
+        QFile written(file(QStringLiteral("capture0001.avi")));
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        written.write(QByteArray(10000000, 'x'));
+    }
+    clock += 10;
+    freeSpace = int64_t(69e9);
+    view.slotRecTimer();
+    // (69,000,000,000 - 2,000,000) / 1,000,000 - 10 seconds.
+    EXPECT_EQ(view.freeLabel()->text(), "19 h 09 min free on disk");
+    view.slotStopRec();
 }
 
 TEST_F(ImportViewTest, LowSpaceUnderARunningTimerShowsRed) {
@@ -953,6 +1061,41 @@ TEST_F(ImportViewTest, TheCameraTransportPlaysTheTapeBeforeRecording) {
     view.slotStartRec();
     EXPECT_TRUE(transport.calls.isEmpty());
     view.setTransport(nullptr);
+}
+
+// The transport row shows only what the tape does: the tape's own record button is never
+// offered (its tip names the button that captures), and a greyed row shows nothing pressed.
+TEST_F(ImportViewTest, TheTransportRowShowsNoRecordingThatIsNotHappening) {
+    ZRImportView& view = shown();
+    QAbstractButton* record = view.button(ZRImportView::Record);
+    const auto lit = [&] {
+        QStringList on;
+        for (int i = ZRImportView::Rewind; i <= ZRImportView::Record; ++i)
+            if (view.button(i)->isChecked() || view.button(i)->isDown())
+                on << view.button(i)->objectName();
+        return on;
+    };
+    const auto enabled = [&] {
+        QStringList on;
+        for (int i = ZRImportView::Rewind; i <= ZRImportView::Record; ++i)
+            if (view.button(i)->isEnabled()) on << view.button(i)->objectName();
+        return on;
+    };
+    EXPECT_TRUE(record->toolTip().contains("Start Record")) << record->toolTip().toStdString();
+    // No device, then a camcorder: Record stays greyed and a click lights nothing.
+    for (int row : {0, view.videoDeviceCombo()->findText("DV CAM/VCR", Qt::MatchStartsWith)}) {
+        if (row > 0) select(row);
+        EXPECT_FALSE(record->isEnabled()) << row;
+        QTest::mouseClick(record, Qt::LeftButton);
+        EXPECT_TRUE(lit().isEmpty()) << row;
+    }
+    EXPECT_TRUE(enabled().contains("PLAY"));
+    // The tape reports playing, then the card is chosen: the row greys and releases "PLAY".
+    view.remoteControl()->rcChangeState(4296, 0);
+    EXPECT_EQ(lit(), QStringList{"PLAY"});
+    select(rowOf("WDM Lumen WDM Card"));
+    EXPECT_TRUE(enabled().isEmpty()) << enabled().join(' ').toStdString();
+    EXPECT_TRUE(lit().isEmpty()) << lit().join(' ').toStdString();
 }
 
 // At the size the main window gives the page, a camcorder's name and a folder of ordinary length
