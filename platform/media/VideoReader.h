@@ -31,7 +31,8 @@ public:
     /// The current frame, or null.
     const AVFrame* frame() const { return m_current.frame.get(); }
     /// Converts the current frame into `pixels` (width x height of the frame, BGRA, `stride`
-    /// bytes per row); false when there is no frame or it cannot be converted.
+    /// bytes per row); false when there is no frame or it cannot be converted. Writes nothing
+    /// outside the frame's rows, whatever its width.
     bool convert(uint8_t* pixels, int stride);
     /// The DV frame of the current picture, empty when the source is not DV.
     const std::vector<uint8_t>& native() const { return m_current.native; }
@@ -89,6 +90,7 @@ private:
                                    ///< when the decoder, not `readNative`, used it last
 
     SwsConversion m_scaler;
+    std::vector<uint8_t> m_scratch; ///< the padded picture `convert` goes through
 };
 
 } // namespace mediaimport
