@@ -23,8 +23,9 @@ public:
     /// refused without blocking) and reads its stream information. A segment list ("OVMP",
     /// "OVDV") opens as the one stream its segments make together, passing over the segments
     /// that are not regular files; a script of libavformat's own file lists ("ffconcat") is not
-    /// media and is refused, whatever it names. False, with `*error` set and
-    /// nothing open, when it cannot.
+    /// media and is refused, whatever it names. A video stream whose picture size the usual
+    /// look did not reach (sound long before the first picture) is looked for further into the
+    /// file. False, with `*error` set and nothing open, when it cannot.
     bool open(const std::string& path, std::string* error);
     AVFormatContext* context() const { return m_context.get(); }
     AVStream* stream(int index) const;
@@ -49,6 +50,8 @@ public:
     static constexpr int64_t kMaxPixels = int64_t(8192) * 4608;
 
 private:
+    /// One attempt of `open`; `deep` reads much further into the file for the streams' details.
+    bool openOnce(const std::string& path, bool deep, std::string* error);
     static int interrupted(void* opaque);
     static int openRegular(AVFormatContext* context, AVIOContext** pb, const char* url, int flags,
                            AVDictionary** options);

@@ -118,6 +118,12 @@ inline std::string variableRate() {
                 "-f lavfi -i \"sine=frequency=440:duration=8\" -vsync vfr -c:v libx264 "
                 "-preset ultrafast -crf 10 -pix_fmt yuv420p -c:a aac -f mp4");
 }
+/// An MPEG-2 program stream whose sound starts 8 s before its 2 s of 720 x 576 pictures.
+inline std::string soundFirst() {
+    return make("sound_first.mpg", "-itsoffset 8 -f lavfi -i \"testsrc=size=720x576:rate=25:d=2\" "
+                                   "-f lavfi -i \"sine=duration=10\" -fps_mode passthrough "
+                                   "-c:v mpeg2video -b:v 5M -c:a mp2 -f vob");
+}
 
 /// Writes `bytes` bytes of `source` (all when negative) to `name` in the media folder.
 inline std::string truncated(const std::string& source, const std::string& name, qint64 bytes) {

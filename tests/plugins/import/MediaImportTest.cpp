@@ -476,3 +476,22 @@ TEST_F(MediaImportTest, AClipOfVariableRateLastsAsLongAsItsStreams) {
             << "frame " << c.frame;
     }
 }
+
+// Sound that starts long before the first picture hides no video: the file is looked at as far
+// as its first picture.
+TEST_F(MediaImportTest, PicturesAfterALongLeadOfSoundAreFound) {
+    const std::string path = soundFirst();
+    ASSERT_FALSE(path.empty());
+    auto access = open(path);
+    ASSERT_TRUE(access);
+    int width = 0, height = 0;
+    ASSERT_TRUE(access->videoDimensions(&width, &height));
+    EXPECT_EQ(width * 10000 + height, 720 * 10000 + 576);
+    EXPECT_DOUBLE_EQ(access->frameRate(), 25.0);
+    EXPECT_NEAR(access->playLength(), 2.0, 0.06);
+    IZRImage* target = image(720, 576);
+    ASSERT_TRUE(access->renderVideo(at(1, 0, 25.0), target));
+    // The test picture is not black.
+    const Colour c = pixel(target, 360, 100);
+    EXPECT_GT(c.red + c.green + c.blue, 100);
+}
