@@ -11,6 +11,7 @@ extern "C" {
 #include <cstring>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace mediaimport {
 
@@ -140,7 +141,15 @@ bool MediaInput::openOnce(const std::string& path, bool deep, std::string* error
         context->probesize = kDeepProbeBytes;
         context->max_analyze_duration = kDeepProbeSeconds * int64_t(AV_TIME_BASE);
     }
-    const int found = avformat_find_stream_info(context, nullptr);
+    // The decoders that look at the first pictures keep the readers' limit: a picture too
+    // large to import would otherwise be decoded whole here, at any cost.
+    std::vector<AVDictionary*> limits(context->nb_streams, nullptr);
+    const std::string maxPixels = std::to_string(kMaxPixels);
+    for (AVDictionary*& limit : limits)
+        av_dict_set(&limit, "max_pixels", maxPixels.c_str(), 0);
+    const int found = avformat_find_stream_info(context, limits.empty() ? nullptr : limits.data());
+    for (AVDictionary*& limit : limits)
+        av_dict_free(&limit);
     if (found < 0) {
         *error = errorText(found);
         m_context.reset();

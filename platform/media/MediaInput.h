@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/FFmpegHandles.h"
+#include "platform/media/PictureLimits.h"
 #include "platform/segments/ZRSegmentedInput.h"
 
 #include <chrono>
@@ -45,9 +46,9 @@ public:
     /// The threads a picture decoder splits its work over on this machine: one a core, 1 to 8.
     static int decoderThreads();
 
-    /// The largest picture a decoder accepts (8192 x 4608): bounds what a damaged header can
-    /// make a decoder allocate.
-    static constexpr int64_t kMaxPixels = int64_t(8192) * 4608;
+    /// The largest picture a decoder accepts: bounds what a damaged header can make a decoder
+    /// allocate.
+    static constexpr int64_t kMaxPixels = kMaxPicturePixels;
 
 private:
     /// One attempt of `open`; `deep` reads much further into the file for the streams' details.
