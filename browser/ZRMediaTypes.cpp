@@ -10,6 +10,13 @@ namespace mediatypes {
 
 namespace {
 
+enum class Kind { Video, Audio, Picture };
+
+struct Type {
+    const char* extension; // upper case, without the dot
+    Kind kind;
+};
+
 // Lists (OVL, MVL) are read segment by segment; BMP's RLE and MMV are names older files carry.
 constexpr std::array kTypes = {
     Type{"AVI", Kind::Video},    Type{"OVL", Kind::Video},   Type{"MVL", Kind::Video},
@@ -46,10 +53,6 @@ QString patterns(std::initializer_list<Kind> kinds) {
 }
 
 } // namespace
-
-std::span<const Type> all() {
-    return kTypes;
-}
 
 QString addFilesFilter() {
     return QStringList{
