@@ -110,9 +110,9 @@ void ZRDecoderNode::emitPicture(const AVFrame* frame, ZRMediaTime time) {
                         frame->height, AV_PIX_FMT_BGR0, SWS_BILINEAR))
         return;
     auto picture = std::make_shared<ZRVideoFrame>(frame->width, frame->height);
-    if (!platform::ffmpeg::scalePacked(m_scale.get(), frame->data, frame->linesize,
-                                       frame->height, picture->pixels.data(), picture->stride,
-                                       frame->width * 4, frame->height, m_scaleScratch))
+    if (!platform::ffmpeg::scalePacked(m_scale.get(), frame->data, frame->linesize, frame->height,
+                                       picture->pixels.data(), picture->stride, frame->width * 4,
+                                       frame->height, m_scaleScratch))
         return;
     ZRMediaSample out;
     out.picture = std::move(picture);
