@@ -311,13 +311,18 @@ void ZRBrowserIconView::addChosenFiles(const QStringList& paths) {
         if (m_pending.contains(full) || m_unconfirmed.contains(full))
             m_chosenWaiting.insert(full);
         else if (!findPath(full))
-            m_notAdded << chosenfiles::notAddedLine(full, unreadable());
+            m_notAdded << chosenfiles::notAddedLine(full, refusalOf(full));
     }
     reportNotAdded();
 }
 
 QString ZRBrowserIconView::unreadable() {
     return tr("no picture or sound the program can read is in it");
+}
+
+QString ZRBrowserIconView::refusalOf(const QString& path) {
+    const QString why = chosenfiles::importRefusalOf(path);
+    return why.isEmpty() ? unreadable() : why;
 }
 
 void ZRBrowserIconView::reportNotAdded() {
@@ -436,7 +441,7 @@ void ZRBrowserIconView::pictureReady(const QString& path, int result, const QIma
     if (!m_worker) return;
     if (m_chosenWaiting.remove(path)) {
         if (result == ZRThumbnailWorker::Failed)
-            m_notAdded << chosenfiles::notAddedLine(path, unreadable());
+            m_notAdded << chosenfiles::notAddedLine(path, refusalOf(path));
         // Told from the event loop: the answers are being taken in a loop of their own.
         if (m_chosenWaiting.isEmpty())
             QTimer::singleShot(0, this, &ZRBrowserIconView::reportNotAdded);

@@ -167,8 +167,10 @@ private:
     void queueAnswer(const QString& path, int result, const QImage& picture, quint64 generation);
     void takeAnswers();
     void pictureReady(const QString& path, int result, const QImage& picture, quint64 generation);
-    /// Why the engine refused a chosen file.
+    /// Why the engine refused a chosen file: in general,
     static QString unreadable();
+    /// and for `path` in particular, when the file tells (a picture too large), else the above.
+    static QString refusalOf(const QString& path);
     /// The message about chosen files not added, once no chosen file waits for its picture.
     void reportNotAdded();
     /// Asks the worker for the pictures waiting, those in sight first.

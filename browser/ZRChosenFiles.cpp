@@ -2,11 +2,14 @@
 
 #include "browser/ZRClipFolderStore.h"
 #include "classes/helpers/ZRTextFormat.h"
+#include "platform/media/PictureLimits.h"
 #include "platform/segments/ZRSegmentList.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QLocale>
 
 namespace chosenfiles {
 
@@ -34,6 +37,20 @@ QString refusalOf(const QString& path) {
         if (list->readableSegments().empty()) return tr("none of the segments it lists is there");
     }
     return {};
+}
+
+QString importRefusalOf(const QString& path) {
+    // The picture's header says its size: nothing is decoded.
+    const QSize size = QImageReader(path).size();
+    if (!size.isValid() || mediaimport::pictureFits(size.width(), size.height())) return {};
+    const QLocale locale;
+    return tr("it is too large: %1 x %2 pixels, and the largest picture the program reads has "
+              "%3 pixels (%4 x %5)")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(locale.toString(qlonglong(mediaimport::kMaxPicturePixels)))
+        .arg(mediaimport::kMaxPictureWidth)
+        .arg(mediaimport::kMaxPictureHeight);
 }
 
 QString notAddedLine(const QString& path, const QString& why) {

@@ -12,6 +12,10 @@ namespace chosenfiles {
 /// Empty when it may be one (the engine's import decides).
 QString refusalOf(const QString& path);
 
+/// Why the engine's import may have refused `path`, when the file says so without the engine:
+/// a picture larger than the import decodes (its size and the largest). Empty otherwise.
+QString importRefusalOf(const QString& path);
+
 /// The line of the message for the file `path` not added because of `why`.
 QString notAddedLine(const QString& path, const QString& why);
 

@@ -6,6 +6,7 @@
 #include "browser/ZRBrowserTitlesView.h"
 #include "browser/ZRBrowserTransView.h"
 #include "browser/ZRClipFolderStore.h"
+#include "browser/ZRMediaTypes.h"
 #include "browser/ZRTextPreview.h"
 #include "classes/skins/ZRSkinPreload.h"
 #include "classes/widgets/ZRPushButton.h"
@@ -314,18 +315,7 @@ void ZRSBBrowser::addFiles() {
         const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
         start = QDir(videos).exists() ? videos : QDir::homePath();
     }
-    const QString filter =
-        QStringList{tr("All Media types ( *.AVI *.OVL *.MVL *.MPG *.MPEG *.MMV *.TGA *.JPG *.JPEG "
-                       "*.BMP *.RLE "
-                       "*.GIF *.TIF *.TIFF *.IFF *.WAV *.MP3 *.MP2 *.MP1 *.AU *.AIFF *.8SVX )"),
-                    tr("All Video Formats ( *.AVI *.OVL *.MPG *.MVL *.MPEG *.MMV )"),
-                    tr("All Audio Formats ( *.WAV *.MP3 *.MP2 *.MP1 *.AU *.AIFF *.8SVX )"),
-                    tr("All Image Formats ( *.TGA *.JPG *.JPEG *.BMP *.GIF *.TIF *.TIFF *.IFF )"),
-                    tr("CompuServe ( *.GIF )"),
-                    tr("JPEG ( *.JPG *.JPEG )"),
-                    tr("BMP ( *.BMP *.RLE )"),
-                    tr("All Files ( *.* )")}
-            .join(QLatin1Char('\n'));
+    const QString filter = mediatypes::addFilesFilter();
     const QStringList files =
         ZRWindowServices::current().fileNames(this, tr("Add Files To Project"), start, filter);
     if (files.isEmpty()) return;

@@ -1,5 +1,6 @@
 #include "platform/graph/ZRDecoderNode.h"
 
+#include "platform/ffmpeg/PackedScale.h"
 #include "platform/playback/ZRVideoSurface.h"
 
 extern "C" {
@@ -109,9 +110,10 @@ void ZRDecoderNode::emitPicture(const AVFrame* frame, ZRMediaTime time) {
                         frame->height, AV_PIX_FMT_BGR0, SWS_BILINEAR))
         return;
     auto picture = std::make_shared<ZRVideoFrame>(frame->width, frame->height);
-    uint8_t* planes[4] = {picture->pixels.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {picture->stride, 0, 0, 0};
-    sws_scale(m_scale.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    if (!platform::ffmpeg::scalePacked(m_scale.get(), frame->data, frame->linesize, frame->height,
+                                       picture->pixels.data(), picture->stride, frame->width * 4,
+                                       frame->height, m_scaleScratch))
+        return;
     ZRMediaSample out;
     out.picture = std::move(picture);
     out.time = time;

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 /// The MPEG video decoder's settings record, kept as plain data: a replacement decoder may
 /// ignore what it does not use.
@@ -56,6 +57,7 @@ private:
     platform::ffmpeg::PacketHandle m_packet;
     platform::ffmpeg::FrameHandle m_frame;
     platform::ffmpeg::SwsConversion m_scale;
+    std::vector<uint8_t> m_scaleScratch; ///< the padded picture conversions go through
     platform::ffmpeg::SwrHandle m_resample;
     int m_resampleRate = 0, m_resampleChannels = 0, m_resampleFormat = -1;
     std::atomic<int64_t> m_decoded{0};

@@ -23,6 +23,21 @@ bool usableLength(double value) {
     return std::isfinite(value) && value > 0.0 && value < 1.0e8;
 }
 
+// How long a stream lasts from `origin` on: its end less the origin; NaN when unknown.
+double streamEnd(const AVStream* stream, double origin) {
+    const double duration = seconds(stream->duration, stream->time_base);
+    if (!usableLength(duration)) return NAN;
+    const double start = seconds(stream->start_time, stream->time_base);
+    return (std::isfinite(start) ? start - origin : 0.0) + duration;
+}
+
+// The longer of two lengths, either of which may be unusable.
+double longest(double a, double b) {
+    if (!usableLength(a)) return b;
+    if (!usableLength(b)) return a;
+    return std::max(a, b);
+}
+
 // Single pictures come through the picture demuxers: "image2" for a named file, "<codec>_pipe"
 // when the contents were recognised.
 bool isPictureDemuxer(const AVInputFormat* format) {
@@ -77,8 +92,11 @@ bool MediaFile::open(const std::string& path, std::string* error) {
     if (!std::isfinite(origin)) origin = formatStart;
     m_origin = std::isfinite(origin) ? origin : 0.0;
 
-    // The streams belong to `input`, which a reader takes below.
+    // The streams belong to `input`, which a reader takes below. Durations the demuxer only
+    // guessed from the bit rate are no measure of a stream's end.
+    const bool guessed = context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
     const double audioLength = audio ? seconds(audio->duration, audio->time_base) : NAN;
+    const double audioEnd = audio && !guessed ? streamEnd(audio, m_origin) : NAN;
     double formatLength = NAN;
     if (context->duration != AV_NOPTS_VALUE)
         formatLength = double(context->duration) / AV_TIME_BASE -
@@ -92,8 +110,10 @@ bool MediaFile::open(const std::string& path, std::string* error) {
         m_rate = rate >= 1.0 && rate <= 1000.0 && !m_still ? rate : kDefaultRate;
         m_width = video->codecpar->width;
         m_height = video->codecpar->height;
+        // Frames counted at the rate fall short of a stream of variable rate, whose pictures
+        // hold over its gaps: the clip lasts as long as the longest of its streams.
         if (video->nb_frames > 0) length = double(video->nb_frames) / m_rate;
-        if (!usableLength(length)) length = seconds(video->duration, video->time_base);
+        length = longest(longest(length, streamEnd(video, m_origin)), audioEnd);
     } else {
         length = audioLength;
     }

@@ -11,6 +11,7 @@ extern "C" {
 #include <cstring>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace mediaimport {
 
@@ -18,6 +19,11 @@ namespace {
 
 // How long one open, seek or read may take before reading gives up.
 constexpr std::chrono::seconds kOperationLimit(15);
+
+// How far the stream information is read when the first look found a video stream without its
+// picture size: a minute and a half, or 64 MiB, of the file.
+constexpr int64_t kDeepProbeBytes = int64_t(64) << 20;
+constexpr int64_t kDeepProbeSeconds = 90;
 
 std::string errorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -34,6 +40,20 @@ bool isRegularFile(const char* url) {
     if (std::strncmp(url, "file:", 5) == 0) url += 5;
     struct stat info {};
     return ::stat(url, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A video stream whose picture size is still unknown: its first picture lies past what the
+// probe read, as in an MPEG file whose sound starts long before its pictures.
+bool videoUnprobed(const AVFormatContext* context) {
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* s = context->streams[i];
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            !(s->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
+            (s->codecpar->width <= 0 || s->codecpar->height <= 0) &&
+            avcodec_find_decoder(s->codecpar->codec_id))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -60,6 +80,15 @@ void MediaInput::startOperation() {
 }
 
 bool MediaInput::open(const std::string& path, std::string* error) {
+    if (!openOnce(path, false, error)) return false;
+    if (!videoUnprobed(m_context.get())) return true;
+    // Read on as far as the first picture; should that fail (the time limit), the first look
+    // stands.
+    std::string deeper;
+    return openOnce(path, true, &deeper) || openOnce(path, false, error);
+}
+
+bool MediaInput::openOnce(const std::string& path, bool deep, std::string* error) {
     m_context.reset();
     m_segments.reset();
     startOperation();
@@ -108,7 +137,19 @@ bool MediaInput::open(const std::string& path, std::string* error) {
         return false;
     }
     m_context.reset(context);
-    const int found = avformat_find_stream_info(context, nullptr);
+    if (deep) {
+        context->probesize = kDeepProbeBytes;
+        context->max_analyze_duration = kDeepProbeSeconds * int64_t(AV_TIME_BASE);
+    }
+    // The decoders that look at the first pictures keep the readers' limit: a picture too
+    // large to import would otherwise be decoded whole here, at any cost.
+    std::vector<AVDictionary*> limits(context->nb_streams, nullptr);
+    const std::string maxPixels = std::to_string(kMaxPixels);
+    for (AVDictionary*& limit : limits)
+        av_dict_set(&limit, "max_pixels", maxPixels.c_str(), 0);
+    const int found = avformat_find_stream_info(context, limits.empty() ? nullptr : limits.data());
+    for (AVDictionary*& limit : limits)
+        av_dict_free(&limit);
     if (found < 0) {
         *error = errorText(found);
         m_context.reset();

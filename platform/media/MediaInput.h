@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/FFmpegHandles.h"
+#include "platform/media/PictureLimits.h"
 #include "platform/segments/ZRSegmentedInput.h"
 
 #include <chrono>
@@ -23,8 +24,9 @@ public:
     /// refused without blocking) and reads its stream information. A segment list ("OVMP",
     /// "OVDV") opens as the one stream its segments make together, passing over the segments
     /// that are not regular files; a script of libavformat's own file lists ("ffconcat") is not
-    /// media and is refused, whatever it names. False, with `*error` set and
-    /// nothing open, when it cannot.
+    /// media and is refused, whatever it names. A video stream whose picture size the usual
+    /// look did not reach (sound long before the first picture) is looked for further into the
+    /// file. False, with `*error` set and nothing open, when it cannot.
     bool open(const std::string& path, std::string* error);
     AVFormatContext* context() const { return m_context.get(); }
     AVStream* stream(int index) const;
@@ -44,11 +46,13 @@ public:
     /// The threads a picture decoder splits its work over on this machine: one a core, 1 to 8.
     static int decoderThreads();
 
-    /// The largest picture a decoder accepts (8192 x 4608): bounds what a damaged header can
-    /// make a decoder allocate.
-    static constexpr int64_t kMaxPixels = int64_t(8192) * 4608;
+    /// The largest picture a decoder accepts: bounds what a damaged header can make a decoder
+    /// allocate.
+    static constexpr int64_t kMaxPixels = kMaxPicturePixels;
 
 private:
+    /// One attempt of `open`; `deep` reads much further into the file for the streams' details.
+    bool openOnce(const std::string& path, bool deep, std::string* error);
     static int interrupted(void* opaque);
     static int openRegular(AVFormatContext* context, AVIOContext** pb, const char* url, int flags,
                            AVDictionary** options);

@@ -1,5 +1,6 @@
 #include "platform/media/VideoReader.h"
 
+#include "platform/ffmpeg/PackedScale.h"
 #include "platform/media/UprightPicture.h"
 
 extern "C" {
@@ -317,10 +318,9 @@ bool VideoReader::convert(uint8_t* pixels, int stride) {
     if (!m_scaler.update(frame->width, frame->height, format, frame->width, frame->height,
                          AV_PIX_FMT_BGRA, SWS_BILINEAR, colourSpace, fullRange ? 1 : 0))
         return false;
-    uint8_t* target[4] = {pixels, nullptr, nullptr, nullptr};
-    const int targetStride[4] = {stride, 0, 0, 0};
-    return sws_scale(m_scaler.get(), frame->data, frame->linesize, 0, frame->height, target,
-                     targetStride) == frame->height;
+    return platform::ffmpeg::scalePacked(m_scaler.get(), frame->data, frame->linesize,
+                                         frame->height, pixels, stride, frame->width * 4,
+                                         frame->height, m_scratch);
 }
 
 } // namespace mediaimport

@@ -32,7 +32,8 @@ public:
     /// The current frame, or null.
     const AVFrame* frame() const { return m_current.frame.get(); }
     /// Converts the current frame into `pixels` (width x height of the frame, BGRA, `stride`
-    /// bytes per row); false when there is no frame or it cannot be converted.
+    /// bytes per row); false when there is no frame or it cannot be converted. Writes nothing
+    /// outside the frame's rows, whatever its width.
     bool convert(uint8_t* pixels, int stride);
     /// The current frame's size as shown: width and height swapped for an odd number of turns;
     /// 0 without a frame.
@@ -100,8 +101,9 @@ private:
                                    ///< when the decoder, not `readNative`, used it last
 
     SwsConversion m_scaler;
-    int m_turns = 0;               ///< quarter turns counterclockwise that stand it upright
-    std::vector<uint8_t> m_turned; ///< the converted frame before it is turned
+    int m_turns = 0;                ///< quarter turns counterclockwise that stand it upright
+    std::vector<uint8_t> m_turned;  ///< the converted frame before it is turned
+    std::vector<uint8_t> m_scratch; ///< the padded picture `convert` goes through
 };
 
 } // namespace mediaimport

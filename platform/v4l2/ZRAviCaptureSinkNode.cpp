@@ -1,6 +1,7 @@
 #include "platform/v4l2/ZRAviCaptureSinkNode.h"
 
 #include "platform/aviwriter/AviCompressors.h"
+#include "platform/ffmpeg/PackedScale.h"
 
 #include <QDebug>
 
@@ -130,9 +131,9 @@ void ZRAviCaptureSinkNode::writePendingLocked(bool ending) {
         m_last.resize(size_t(m_width) * 4 * size_t(m_height));
         const uint8_t* src[4] = {p.yuyv->data(), nullptr, nullptr, nullptr};
         const int srcStride[4] = {m_width * 2, 0, 0, 0};
-        uint8_t* dst[4] = {m_last.data(), nullptr, nullptr, nullptr};
-        const int dstStride[4] = {m_width * 4, 0, 0, 0};
-        sws_scale(m_convert.get(), src, srcStride, 0, m_height, dst, dstStride);
+        (void)platform::ffmpeg::scalePacked(m_convert.get(), src, srcStride, m_height,
+                                            m_last.data(), m_width * 4, m_width * 4, m_height,
+                                            m_convertScratch);
         if (m_next < p.index) m_next = p.index; // the first frame may come late
         m_pending.pop_front();
         (void)writeFrameLocked(m_last);

@@ -67,6 +67,7 @@ private:
     bool m_audioMaster = true;
     platform::AviWriter m_writer;
     platform::ffmpeg::SwsConversion m_convert;
+    std::vector<uint8_t> m_convertScratch; ///< the padded picture conversions go through
     int m_width = 0, m_height = 0;
     ZRMediaTime m_frameDuration = 400000;
     int64_t m_next = 0;

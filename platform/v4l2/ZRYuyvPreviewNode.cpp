@@ -1,5 +1,6 @@
 #include "platform/v4l2/ZRYuyvPreviewNode.h"
 
+#include "platform/ffmpeg/PackedScale.h"
 #include "platform/playback/ZRVideoSurface.h"
 
 ZRYuyvPreviewNode::ZRYuyvPreviewNode() : ZRGraphNode("Video Preview Converter") {
@@ -15,9 +16,9 @@ void ZRYuyvPreviewNode::receive(ZRGraphPin* input, const ZRMediaSample& sample) 
     auto picture = std::make_shared<ZRVideoFrame>(w, h);
     const uint8_t* src[4] = {sample.data->data(), nullptr, nullptr, nullptr};
     const int srcStride[4] = {w * 2, 0, 0, 0};
-    uint8_t* dst[4] = {picture->pixels.data(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {picture->stride, 0, 0, 0};
-    sws_scale(m_convert.get(), src, srcStride, 0, h, dst, dstStride);
+    if (!platform::ffmpeg::scalePacked(m_convert.get(), src, srcStride, h, picture->pixels.data(),
+                                       picture->stride, w * 4, h, m_scratch))
+        return;
     ZRMediaSample out;
     out.picture = std::move(picture);
     out.sequence = sample.sequence;

@@ -3,6 +3,8 @@
 #include "platform/ffmpeg/FFmpegHandles.h"
 #include "platform/graph/ZRGraphNode.h"
 
+#include <vector>
+
 /// Turns captured YUYV frames ("XForm In") into pictures a video renderer shows ("XForm Out"),
 /// on the upstream thread, keeping each frame's time. Live preview shows what comes when it
 /// comes: the times are taken off, so a renderer never waits for a clock the capture does not
@@ -16,5 +18,6 @@ public:
 
 private:
     platform::ffmpeg::SwsConversion m_convert;
+    std::vector<uint8_t> m_scratch; ///< the padded picture conversions go through
     std::atomic<int64_t> m_converted{0};
 };

@@ -12,6 +12,37 @@ namespace {
 
 using browsertest::BrowserPageTest;
 
+/// A whole PNG of `width` x `height` black pixels, one bit each, written to `path`.
+bool writeBlackPng(const QString& path, int width, int height) {
+    auto crc = [](const QByteArray& bytes) {
+        quint32 c = 0xFFFFFFFFu;
+        for (const char byte : bytes) {
+            c ^= quint8(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    auto be32 = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = char(value >> (24 - 8 * i));
+        return bytes;
+    };
+    auto chunk = [&](const char* type, const QByteArray& data) {
+        const QByteArray typed = QByteArray(type) + data;
+        return be32(quint32(data.size())) + typed + be32(crc(typed));
+    };
+    // Each row: filter 0, then the bits.
+    const QByteArray rows(qsizetype(height) * (1 + (width + 7) / 8), '\0');
+    QByteArray header = be32(quint32(width)) + be32(quint32(height));
+    header += QByteArray("\x01\x00\x00\x00\x00", 5); // 1-bit grey, no interlace
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
+                      chunk("IDAT", qCompress(rows).mid(4)) + chunk("IEND", {})) > 0;
+}
+
 class BrowserPage : public BrowserPageTest {
 protected:
     /// The clip paths stored in `folder`, one a line.
@@ -144,6 +175,19 @@ TEST_F(BrowserPage, ChosenFilesNotAddedAreNamedWithWhy) {
     EXPECT_EQ(lines[4], "gone.avi: it does not exist");
     EXPECT_EQ(lines[5], "missing noise.mpg: no picture or sound the program can read is in it");
     EXPECT_TRUE(lines.filter("good.avi").isEmpty());
+
+    // A picture larger than the import reads: its size and the largest.
+    const QString huge = dir.filePath(QStringLiteral("missing huge.png"));
+    ASSERT_TRUE(writeBlackPng(huge, 16000, 16000));
+    page->addChosenFiles({huge});
+    settle();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(services.informations.size(), 2);
+    const QString line = services.informations[1].section(u'\n', 1);
+    EXPECT_TRUE(line.startsWith("missing huge.png: it is too large: 16000 x 16000 pixels, and the "
+                                "largest picture the program reads has "))
+        << line.toStdString();
+    EXPECT_TRUE(line.endsWith(" pixels (8192 x 4608)")) << line.toStdString();
 }
 
 // Linux names differ by case: both clips show.

@@ -166,8 +166,10 @@ TEST_F(BrowserPanel, AddFilesAddsToThePresentFolderAndKeepsTheLastName) {
 // filter shows the files it names, whatever the case of their names.
 TEST_F(BrowserPanel, AddFilesDialogFiltersIgnoreTheCaseOfNames) {
     QTemporaryDir folder;
+    // Phones, cameras and the web bring MP4, Matroska, WebM, transport streams, FLAC and PNG.
     const QStringList names{"clip.avi", "CLIP.AVI",  "Clip.Mpg", "still.JpG",
-                            "tape.dv",  "phone.mp4", "notes.txt"};
+                            "tape.dv",  "phone.mp4", "film.mkv", "web.webm",
+                            "cam.TS",   "song.flac", "shot.png", "notes.txt"};
     for (const QString& name : names) {
         QFile file(folder.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -213,11 +215,14 @@ TEST_F(BrowserPanel, AddFilesDialogFiltersIgnoreTheCaseOfNames) {
     EXPECT_EQ(caption, QStringLiteral("Add Files To Project"));
     ASSERT_EQ(listed.size(), 2);
     EXPECT_TRUE(listed.first().first.startsWith(QStringLiteral("All Media types (")));
-    EXPECT_EQ(listed.first().second,
-              (QStringList{"CLIP.AVI", "Clip.Mpg", "clip.avi", "still.JpG"}));
+    QStringList media = names;
+    media.removeAll(QStringLiteral("notes.txt"));
+    media.sort();
+    EXPECT_EQ(listed.first().second, media);
     EXPECT_EQ(listed.last().first, QStringLiteral("All Files ( *.* )"));
-    EXPECT_EQ(listed.last().second, (QStringList{"CLIP.AVI", "Clip.Mpg", "clip.avi", "notes.txt",
-                                                 "phone.mp4", "still.JpG", "tape.dv"}));
+    QStringList all = names;
+    all.sort();
+    EXPECT_EQ(listed.last().second, all);
 }
 
 TEST_F(BrowserPanel, EngineOptionsReturnThePreviousTimeline) {

@@ -1,5 +1,9 @@
 // Arbitrary bytes, as a file, through the media import module: open, then a few frames, a native
-// frame and some sound, the way the engine asks for them.
+// frame and some sound, the way the engine asks for them. Inputs that start with the byte 0x7F
+// (which starts no media file) become raw pictures of the size and layout their next bytes give
+// (any width, odd ones included) in a YUV4MPEG stream. The host's frame buffer is exactly the
+// picture's size and ends on a page that may not be touched, so a write past it faults whichever
+// code makes it.
 #include "engine/api/zrplugin.h"
 
 extern "C" {
@@ -11,14 +15,43 @@ extern "C" {
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
+/// `bytes` of memory followed by a page that may not be touched.
+class GuardedBuffer {
+public:
+    GuardedBuffer() = default;
+    GuardedBuffer(const GuardedBuffer&) = delete;
+    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
+    ~GuardedBuffer() { release(); }
+    uint8_t* allocate(size_t bytes) {
+        release();
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        m_length = (bytes + page - 1) / page * page + page;
+        void* mapped =
+            mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) return nullptr;
+        m_base = static_cast<uint8_t*>(mapped);
+        if (mprotect(m_base + m_length - page, page, PROT_NONE) != 0) return nullptr;
+        return m_base + m_length - page - bytes;
+    }
+
+private:
+    void release() {
+        if (m_base) munmap(m_base, m_length);
+        m_base = nullptr;
+    }
+    uint8_t* m_base = nullptr;
+    size_t m_length = 0;
+};
+
 struct Host {
     ZRCallBlock* block = nullptr;
-    std::vector<uint8_t> frame;
+    GuardedBuffer frame;
     std::vector<uint8_t> audio;
 };
 
@@ -32,14 +65,15 @@ int32_t videoBuffer(ZRHostContext* context, int32_t width, int32_t height, int32
     *descriptor = nullptr;
     if (width < 1 || height < 1 || width > 16384 || height > 16384) return -1;
     const int perPixel = colourSpace == ZR_COLOUR_BGR ? 3 : 4;
-    host->frame.resize(size_t(width) * size_t(height) * size_t(perPixel));
+    uint8_t* pixels = host->frame.allocate(size_t(width) * size_t(height) * size_t(perPixel));
+    if (!pixels) return -1;
     ZRVideoDescriptor& v = host->block->video;
     v = ZRVideoDescriptor{};
     v.colourSpace = colourSpace;
     v.width = width;
     v.height = height;
     v.stride = width * perPixel;
-    v.pixels = host->frame.data();
+    v.pixels = pixels;
     *descriptor = &v;
     return 0;
 }
@@ -79,7 +113,46 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+namespace {
+
+// A YUV4MPEG stream of two pictures of the size and chroma layout `data` starts with, their
+// samples taken from the rest of it.
+std::string rawPictures(const uint8_t* data, size_t size) {
+    struct Layout {
+        const char* name;
+        int chromaWidth, chromaHeight; // how many luma samples one chroma sample spans
+        int planes;
+    };
+    static const Layout kLayouts[] = {{"420jpeg", 2, 2, 3}, {"422", 2, 1, 3},
+                                      {"444", 1, 1, 3},     {"mono", 1, 1, 1},
+                                      {"411", 4, 1, 3},     {"420mpeg2", 2, 2, 3}};
+    if (size < 6) return {};
+    const size_t width = 1 + size_t((data[1] << 8 | data[2]) % 2048);
+    const size_t height = 1 + size_t((data[3] << 8 | data[4]) % 96);
+    const Layout& layout = kLayouts[data[5] % std::size(kLayouts)];
+    std::string stream = "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) +
+                         " F25:1 Ip A1:1 C" + layout.name + "\n";
+    const size_t chroma =
+        (width + size_t(layout.chromaWidth) - 1) / size_t(layout.chromaWidth) *
+        ((height + size_t(layout.chromaHeight) - 1) / size_t(layout.chromaHeight));
+    const size_t frame = width * height + (layout.planes == 3 ? 2 * chroma : 0);
+    for (int picture = 0; picture < 2; ++picture) {
+        stream += "FRAME\n";
+        for (size_t i = 0; i < frame; ++i)
+            stream += char(size > 6 ? data[6 + (i + size_t(picture)) % (size - 6)] : 0x80);
+    }
+    return stream;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string pictures;
+    if (size > 0 && data[0] == 0x7F) {
+        pictures = rawPictures(data, size);
+        data = reinterpret_cast<const uint8_t*>(pictures.data());
+        size = pictures.size();
+    }
     // The bytes become a file without touching the disk.
     const int fd = memfd_create("import_fuzz", 0);
     if (fd < 0) return 0;

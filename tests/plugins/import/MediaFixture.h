@@ -108,6 +108,23 @@ inline std::string picture(const std::string& extension, const std::string& code
                                             codec + " -f image2");
 }
 
+/// 8 s of 320 x 240 H.264 at 25 fps whose frame n has the luma 16 + n, with frames 25 to 60 and
+/// 100 to 130 left out (133 pictures, the last at 7.96 s), and 8 s of AAC sound.
+inline std::string variableRate() {
+    return make("variable_rate.mp4",
+                "-f lavfi -i \"color=c=black:s=320x240:r=25:d=8,format=yuv420p,"
+                "geq=lum='16+N':cb=128:cr=128,"
+                "select='not(between(n\\,25\\,60)+between(n\\,100\\,130))'\" "
+                "-f lavfi -i \"sine=frequency=440:duration=8\" -vsync vfr -c:v libx264 "
+                "-preset ultrafast -crf 10 -pix_fmt yuv420p -c:a aac -f mp4");
+}
+/// An MPEG-2 program stream whose sound starts 8 s before its 2 s of 720 x 576 pictures.
+inline std::string soundFirst() {
+    return make("sound_first.mpg", "-itsoffset 8 -f lavfi -i \"testsrc=size=720x576:rate=25:d=2\" "
+                                   "-f lavfi -i \"sine=duration=10\" -fps_mode passthrough "
+                                   "-c:v mpeg2video -b:v 5M -c:a mp2 -f vob");
+}
+
 /// Writes `bytes` bytes of `source` (all when negative) to `name` in the media folder.
 inline std::string truncated(const std::string& source, const std::string& name, qint64 bytes) {
     QFile in(QString::fromStdString(source));

@@ -448,3 +448,50 @@ TEST_F(MediaImportTest, PathsThatAreNotRegularFilesAreRefusedWithoutBlocking) {
     }
     ::unlink(fifo.c_str());
 }
+
+// A clip lasts as long as its streams, whatever the rate of its pictures, and shows at each
+// time the picture the file shows then: over a gap, the last one before it.
+TEST_F(MediaImportTest, AClipOfVariableRateLastsAsLongAsItsStreams) {
+    const std::string path = variableRate();
+    ASSERT_FALSE(path.empty());
+    auto access = open(path);
+    ASSERT_TRUE(access);
+    EXPECT_NEAR(access->playLength(), 8.0, 0.06);
+    EXPECT_NEAR(access->sourceLength(), 8.0, 0.06);
+    IZRObject* object = factory()->createObject(
+        "Import", m_timeline->suggestImportModule(path.c_str()), nullptr, path.c_str());
+    ASSERT_NE(object, nullptr);
+    EXPECT_NEAR(object->duration()->toFrames(), 240.0, 2.0);
+    factory()->destroyObject(object);
+
+    IZRImage* target = image(320, 240);
+    struct Case {
+        int frame; // asked for, at 25 per second
+        int shown; // the file's frame on screen then
+    };
+    for (const Case c : {Case{24, 24}, Case{40, 24}, Case{61, 61}, Case{115, 99}, Case{131, 131},
+                         Case{199, 199}, Case{30, 24}}) {
+        ASSERT_TRUE(access->renderVideo(at(c.frame / 25, c.frame % 25, 25.0), target));
+        EXPECT_NEAR(pixel(target, 160, 120).green, std::lround(c.shown * 255.0 / 219.0), 2)
+            << "frame " << c.frame;
+    }
+}
+
+// Sound that starts long before the first picture hides no video: the file is looked at as far
+// as its first picture.
+TEST_F(MediaImportTest, PicturesAfterALongLeadOfSoundAreFound) {
+    const std::string path = soundFirst();
+    ASSERT_FALSE(path.empty());
+    auto access = open(path);
+    ASSERT_TRUE(access);
+    int width = 0, height = 0;
+    ASSERT_TRUE(access->videoDimensions(&width, &height));
+    EXPECT_EQ(width * 10000 + height, 720 * 10000 + 576);
+    EXPECT_DOUBLE_EQ(access->frameRate(), 25.0);
+    EXPECT_NEAR(access->playLength(), 2.0, 0.06);
+    IZRImage* target = image(720, 576);
+    ASSERT_TRUE(access->renderVideo(at(1, 0, 25.0), target));
+    // The test picture is not black.
+    const Colour c = pixel(target, 360, 100);
+    EXPECT_GT(c.red + c.green + c.blue, 100);
+}

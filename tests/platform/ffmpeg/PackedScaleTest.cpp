@@ -1,0 +1,106 @@
+#include "platform/ffmpeg/PackedScale.h"
+
+#include "platform/ffmpeg/FFmpegHandles.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace platform::ffmpeg;
+
+namespace {
+
+/// `bytes` of memory whose last byte is followed by a page that may not be touched: a write
+/// past the end faults, whichever code makes it.
+class GuardedBuffer {
+public:
+    explicit GuardedBuffer(size_t bytes) {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        m_length = (bytes + page - 1) / page * page + page;
+        void* mapped =
+            mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) return;
+        m_base = static_cast<uint8_t*>(mapped);
+        if (mprotect(m_base + m_length - page, page, PROT_NONE) == 0)
+            m_data = m_base + m_length - page - bytes;
+    }
+    ~GuardedBuffer() {
+        if (m_base) munmap(m_base, m_length);
+    }
+    GuardedBuffer(const GuardedBuffer&) = delete;
+    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
+    uint8_t* data() const { return m_data; }
+
+private:
+    uint8_t* m_base = nullptr;
+    uint8_t* m_data = nullptr;
+    size_t m_length = 0;
+};
+
+} // namespace
+
+// Every width into rows packed end to end with nothing after the last: the pixels are those a
+// conversion into roomy rows gives, and no byte outside the rows is written.
+TEST(PackedScale, AnyWidthConvertsInsideTheRowsItIsGiven) {
+    const int widths[] = {1, 2, 3, 7, 17, 540, 1080, 1366, 1918};
+    const AVPixelFormat formats[] = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_NV12,
+                                     AV_PIX_FMT_YUYV422};
+    constexpr int kHeight = 6;
+    std::vector<uint8_t> scratch;
+    for (const AVPixelFormat format : formats) {
+        for (const int width : widths) {
+            SCOPED_TRACE(std::string(av_get_pix_fmt_name(format)) + " " + std::to_string(width));
+            uint8_t* source[4] = {};
+            int sourceStride[4] = {};
+            // The planes lie one after another in one block.
+            const int bytes = av_image_alloc(source, sourceStride, width, kHeight, format, 64);
+            ASSERT_GT(bytes, 0);
+            for (int i = 0; i < bytes; ++i)
+                source[0][i] = uint8_t(40 + (i * 7) % 180);
+            SwsHandle context(sws_getContext(width, kHeight, format, width, kHeight,
+                                             AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+                                             nullptr));
+            ASSERT_TRUE(context);
+
+            const int rowBytes = width * 4;
+            const int roomy = rowBytes + kScaleRowSlack;
+            std::vector<uint8_t> expected(size_t(roomy) * kHeight + kScaleRowSlack);
+            ASSERT_TRUE(scalePacked(context.get(), source, sourceStride, kHeight, expected.data(),
+                                    roomy, rowBytes, kHeight, scratch));
+
+            GuardedBuffer packed(size_t(rowBytes) * kHeight);
+            ASSERT_NE(packed.data(), nullptr);
+            ASSERT_TRUE(scalePacked(context.get(), source, sourceStride, kHeight, packed.data(),
+                                    rowBytes, rowBytes, kHeight, scratch));
+            for (int y = 0; y < kHeight; ++y)
+                EXPECT_EQ(std::memcmp(packed.data() + y * rowBytes, expected.data() + y * roomy,
+                                      size_t(rowBytes)),
+                          0)
+                    << "row " << y;
+            av_freep(&source[0]);
+        }
+    }
+}
+
+TEST(PackedScale, RefusesRowsThatMakeNoPicture) {
+    uint8_t pixel[4] = {};
+    std::vector<uint8_t> scratch;
+    SwsHandle context(sws_getContext(1, 1, AV_PIX_FMT_BGRA, 1, 1, AV_PIX_FMT_BGRA, SWS_POINT,
+                                     nullptr, nullptr, nullptr));
+    const uint8_t* source[4] = {pixel};
+    const int stride[4] = {4};
+    EXPECT_FALSE(scalePacked(nullptr, source, stride, 1, pixel, 4, 4, 1, scratch));
+    EXPECT_FALSE(scalePacked(context.get(), source, stride, 1, nullptr, 4, 4, 1, scratch));
+    EXPECT_FALSE(scalePacked(context.get(), source, stride, 1, pixel, 3, 4, 1, scratch));
+    EXPECT_FALSE(scalePacked(context.get(), source, stride, 1, pixel, 4, 4, 0, scratch));
+    EXPECT_TRUE(scalePacked(context.get(), source, stride, 1, pixel, 4, 4, 1, scratch));
+}

@@ -1,0 +1,145 @@
+// The media import module called through its entry point by a host whose frame buffer is exactly
+// width x height x 4 bytes and ends on an unmapped page: a write past the last pixel faults at
+// once, whichever code makes it.
+#include "engine/api/zrplugin.h"
+#include "tests/plugins/import/MediaFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+using namespace mediafixture;
+
+namespace {
+
+using Entry = intptr_t (*)(ZRCallBlock*, intptr_t, int32_t);
+
+/// `bytes` of memory whose last byte is followed by a page that may not be touched.
+class GuardedBuffer {
+public:
+    explicit GuardedBuffer(size_t bytes) {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        m_length = (bytes + page - 1) / page * page + page;
+        void* mapped =
+            mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) return;
+        m_base = static_cast<uint8_t*>(mapped);
+        if (mprotect(m_base + m_length - page, page, PROT_NONE) == 0)
+            m_data = m_base + m_length - page - bytes;
+    }
+    ~GuardedBuffer() {
+        if (m_base) munmap(m_base, m_length);
+    }
+    GuardedBuffer(const GuardedBuffer&) = delete;
+    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
+    uint8_t* data() const { return m_data; }
+
+private:
+    uint8_t* m_base = nullptr;
+    uint8_t* m_data = nullptr;
+    size_t m_length = 0;
+};
+
+struct Host {
+    ZRCallBlock* block = nullptr;
+    std::unique_ptr<GuardedBuffer> frame;
+    int width = 0, height = 0;
+};
+
+int32_t message(ZRHostContext*, const char*, const char*) {
+    return 0;
+}
+
+int32_t videoBuffer(ZRHostContext* context, int32_t width, int32_t height, int32_t colourSpace,
+                    ZRVideoDescriptor** descriptor) {
+    auto* host = static_cast<Host*>(context->engine);
+    *descriptor = nullptr;
+    if (colourSpace != ZR_COLOUR_BGRA || width < 1 || height < 1) return -1;
+    host->frame = std::make_unique<GuardedBuffer>(size_t(width) * size_t(height) * 4);
+    if (!host->frame->data()) return -1;
+    host->width = width;
+    host->height = height;
+    ZRVideoDescriptor& v = host->block->video;
+    v = ZRVideoDescriptor{};
+    v.width = width;
+    v.height = height;
+    v.stride = width * 4;
+    v.pixels = host->frame->data();
+    *descriptor = &v;
+    return 0;
+}
+
+int32_t audioBuffer(ZRHostContext*, const ZRAudioFormat*, int32_t, void**) {
+    return -1;
+}
+
+void* allocate(ZRHostContext*, size_t size) {
+    return malloc(size);
+}
+
+void release(ZRHostContext*, void* block) {
+    free(block);
+}
+
+const ZRModuleHost kHost = {message, videoBuffer, audioBuffer, allocate, release};
+
+std::string rawClip(int width, int height) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    return make("raw_" + size + ".nut", "-f lavfi -i \"testsrc=size=" + size +
+                                            ":rate=25:d=0.12\" -c:v rawvideo -pix_fmt yuv420p "
+                                            "-f nut");
+}
+
+} // namespace
+
+TEST(MediaImportFrameSize, EveryFrameSizeConvertsInsideTheHostsBuffer) {
+    void* library = dlopen((programFolder() + "PlugIns/import/mediaimport.so").c_str(), RTLD_NOW);
+    ASSERT_NE(library, nullptr) << dlerror();
+    const auto entry = reinterpret_cast<Entry>(dlsym(library, "zrPluginCall"));
+    ASSERT_NE(entry, nullptr);
+
+    struct Case {
+        int width, height;
+        std::string path;
+    };
+    const Case cases[] = {
+        {1, 1, rawClip(1, 1)},
+        {3, 3, rawClip(3, 3)},
+        {7, 100, rawClip(7, 100)},
+        {1366, 768, rawClip(1366, 768)},
+        {1918, 1080, rawClip(1918, 1080)},
+        {1080, 1920,
+         make("portrait.mp4", "-f lavfi -i testsrc2=size=1080x1920:rate=30:d=0.2 -c:v libx264 "
+                              "-preset ultrafast -pix_fmt yuv420p -f mp4")},
+        {540, 1200,
+         make("tall_mjpeg.avi", "-f lavfi -i testsrc2=size=540x1200:rate=25:d=0.2 "
+                                "-c:v mjpeg -pix_fmt yuvj422p -f avi")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_FALSE(c.path.empty()) << "ffmpeg could not make the fixture";
+        Host host;
+        ZRCallBlock block{};
+        ZRHostContext context{&kHost, c.path.c_str(), &host};
+        block.context = &context;
+        host.block = &block;
+        ASSERT_EQ(entry(&block, 0, ZR_PLUGIN_OPEN), 0);
+        EXPECT_EQ(block.videoWidth * 10000 + block.videoHeight, c.width * 10000 + c.height);
+        for (const double time : {0.0, 0.08, 0.04}) {
+            block.argument = &time;
+            EXPECT_EQ(entry(&block, 0, ZR_PLUGIN_SEEK_VIDEO), 0);
+            block.argument = nullptr;
+            ASSERT_EQ(entry(&block, 0, ZR_PLUGIN_RENDER_VIDEO), 0);
+            ASSERT_EQ(host.width * 10000 + host.height, c.width * 10000 + c.height);
+            // The last pixel was written, and is opaque.
+            EXPECT_EQ(host.frame->data()[size_t(c.width) * size_t(c.height) * 4 - 1], 0xFF);
+        }
+        EXPECT_EQ(entry(&block, 0, ZR_PLUGIN_CLEANUP), 0);
+    }
+    dlclose(library);
+}
