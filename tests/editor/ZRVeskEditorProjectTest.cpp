@@ -539,7 +539,7 @@ TEST_F(ZRVeskEditorProject, AMissingFileKeepsTheProjectARejectedOneEmptiesIt) {
     EXPECT_EQ(notifier.messages,
               QStringList({"Load error / An error occured during load process...\n" +
                            QDir::toNativeSeparators(path("written.zrs")) +
-                           ", line 3: the file ends inside a statement"}))
+                           ", line 4: invalid function call syntax"}))
         << notifier.messages.join('|').toStdString();
     EXPECT_TRUE(editor->isEmpty());
     EXPECT_EQ(count(1, true), 0);
