@@ -236,7 +236,12 @@ private:
     void projectLoadFailed(const QString& status);
     /// `path` as the project writes it: its folder, its name up to the first '.', ".zrs".
     static QString normalisedName(const QString& path, const QString& extension);
-    /// The name to write, after the overwrite question when `path` exists; empty when refused.
+    /// The project file a name stands for: that name made absolute, ".zrs" added unless it
+    /// already ends so (as the engine adds it). The name is never cut, so that "trip.2019.zrs"
+    /// is not written as "trip.zrs", another project.
+    static QString projectFileName(const QString& path);
+    /// The name to write, after the overwrite question (which names the file) when `path`
+    /// exists; empty when refused.
     QString confirmedName(const QString& path);
     /// Writes the project; false (with an error shown) when the engine could not write it.
     bool writeProject(const QString& path);

@@ -72,12 +72,22 @@ QString ZRSBMainWindow::normalisedName(const QString& path, const QString& exten
         .absoluteFilePath();
 }
 
+QString ZRSBMainWindow::projectFileName(const QString& path) {
+    // The engine adds ".zrs" to any other name, this exact ending only: the name shown is then
+    // the one written.
+    QString name = QFileInfo(path).absoluteFilePath();
+    if (!name.endsWith(QLatin1String(".zrs"))) name += QLatin1String(".zrs");
+    return name;
+}
+
 QString ZRSBMainWindow::confirmedName(const QString& path) {
     if (!QFileInfo::exists(path)) return path;
+    // The file is named: the question is about what will be written, not what was typed.
     const bool overwrite = ZRWindowServices::current().confirmOverwrite(
         this, windowTitle(),
-        tr("Saving the file will overwrite the original file on the disk.\nDo you really want "
-           "to continue ?"));
+        QDir::toNativeSeparators(path) + QLatin1String("\n\n") +
+            tr("Saving the file will overwrite the original file on the disk.\nDo you really "
+               "want to continue ?"));
     return overwrite ? path : QString();
 }
 
@@ -290,10 +300,12 @@ bool ZRSBMainWindow::slotSaveProject() {
                                                     projectFilter());
         if (name.isEmpty()) return false;
         rememberPath(kSaveProjectFolder, QFileInfo(name).absoluteFilePath());
-        name = confirmedName(normalisedName(name, QStringLiteral("zrs")));
+        name = confirmedName(projectFileName(name));
         if (name.isEmpty()) return false;
-    } else {
-        name = normalisedName(name, QStringLiteral("zrs"));
+    } else if (const QString written = projectFileName(name); written != name) {
+        // A project opened under another ending is written beside it, as another file.
+        name = confirmedName(written);
+        if (name.isEmpty()) return false;
     }
     if (!writeProject(name)) return false;
     m_projectName = name;
@@ -310,7 +322,7 @@ void ZRSBMainWindow::slotSaveProjectAs() {
     const QString chosen =
         ZRWindowServices::current().fileName(this, false, tr("Save As..."), start, projectFilter());
     if (chosen.isEmpty()) return;
-    const QString name = confirmedName(normalisedName(chosen, QStringLiteral("zrs")));
+    const QString name = confirmedName(projectFileName(chosen));
     if (name.isEmpty()) return;
     rememberPath(kSaveProjectFolder, QFileInfo(chosen).absolutePath());
     if (!writeProject(name)) return;
