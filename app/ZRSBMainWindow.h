@@ -231,8 +231,8 @@ private:
     void setLayoutEnabled(bool on);
     /// The state after a loaded project: titled, caption, menus, views on its first clip.
     void projectOpened(const QString& path);
-    /// The state after a load that failed: an empty, untitled project with nothing to save, and
-    /// `status` in the status bar.
+    /// The state after a load that failed: an empty, untitled project in the format of the last
+    /// profile chosen, with nothing to save, and `status` in the status bar.
     void projectLoadFailed(const QString& status);
     /// `path` as the project writes it: its folder, its name up to the first '.', ".zrs".
     static QString normalisedName(const QString& path, const QString& extension);
@@ -246,6 +246,13 @@ private:
     /// Writes the project; false (with an error shown) when the engine could not write it.
     bool writeProject(const QString& path);
     void setUntitled();
+    /// The profile New chose last ("ProfileDialogFormat", "ProfileDialogStandard"): the
+    /// default format and NTSC when the settings hold none, or a format off the list.
+    void lastProfile(int& format, bool& standard);
+    /// Makes the format of `profile` the project's, with these frame values: the state object,
+    /// the engine's settings (with the frame views held off), the produce page's profile.
+    void applyProjectFormat(int profile, bool ntsc, int width, int height, double frameRate,
+                            int sampleRate);
     /// Writes `path` (native separators) under `key` of "General Settings".
     void rememberPath(const char* key, const QString& path);
     QString projectStartPath() const;

@@ -414,6 +414,50 @@ TEST_F(MainWindowCommands, AFileThatIsNoWholeProjectIsToldAndNeverWrittenOver) {
     }
 }
 
+// A refused file leaves the empty project in the format a New gives, that of the last profile
+// chosen (here DV PAL), at start as from the menu: neither the engine's own defaults nor what
+// the file set before it stopped.
+TEST_F(MainWindowCommands, ARefusedFileLeavesTheLastProfilesFormat) {
+    writeSettings(
+        {QStringLiteral("ProfileDialogFormat=0"), QStringLiteral("ProfileDialogStandard=false")});
+    const QString file = dir.filePath(QStringLiteral("refused.zrs"));
+    writeFile(file, "zrSetSetting( \"Video Dimensions\", 352, 240 );\n"
+                    "zrSetSetting( \"Framerate\", 29.97 );\n"
+                    "zrSetSetting( \"Audio Settings\", 44100, 16, 2 );\n"
+                    "zrSetObjectMarkOut( a, ;\n");
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "at start" : "from the menu");
+        window.reset();
+        makeWindow();
+        if (atStart) {
+            window->setStartupProject(file);
+            window->show();
+        } else {
+            services.fileAnswers = {file};
+            window->slotOpenProject();
+        }
+        ASSERT_EQ(window->editor()->objectCount(), 0);
+        ASSERT_FALSE(window->isTitled());
+        int width = 0, height = 0, rate = 0, bits = 0, channels = 0;
+        double fps = 0.0;
+        timeline->settings()->getIntPairSetting("Video Dimensions", &width, &height);
+        timeline->settings()->getDoubleSetting("Framerate", &fps);
+        timeline->settings()->getIntTripleSetting("Audio Settings", &rate, &bits, &channels);
+        EXPECT_EQ(width, 720);
+        EXPECT_EQ(height, 576);
+        EXPECT_EQ(fps, 25.0);
+        EXPECT_EQ(rate, 48000);
+        EXPECT_EQ(appState().formatIndex, 0);
+        EXPECT_FALSE(appState().ntsc);
+        EXPECT_EQ(appState().frameWidth, 720);
+        EXPECT_EQ(appState().frameHeight, 576);
+        EXPECT_EQ(appState().frameRate, 25.0);
+        EXPECT_EQ(engineInt("Force Background Rendering Video Format"), 1);
+        // Nothing was chosen: the settings keep the profile as it was.
+        EXPECT_EQ(entry(settingsfile::kProfileDialogFormat), QStringLiteral("0"));
+    }
+}
+
 // A title stored in the browser keeps its text and settings through New, whether it was shown
 // from the browse tab or being edited, and so does its drag and the settings file after quit;
 // New starts the title being made over.
