@@ -89,6 +89,7 @@ bool ZRVeskEditor::loadProject(const QString& path) {
             ran = false;
         }
         if (ran) {
+            keepSoundTracksToSound();
             takeEngineEnd();
             rebuildChain();
             publishFormat();
@@ -247,6 +248,23 @@ bool ZRVeskEditor::placementHolds() {
         incoming = length;
     }
     return !clip(m_lastClip)->linkedObject;
+}
+
+// The editor's sound tracks hold sound: a picture on their video side is shown by no view and
+// covers the clips in the player. The editor's own data turns it off before the object is
+// placed (as the tracks' drop does); a file without that data gets the same here. An object
+// that can have no sound (a colour, a still) keeps its picture, as there.
+void ZRVeskEditor::keepSoundTracksToSound() {
+    for (const int track : {kEndAudioTrack, kFreeAudioTrack, kFreeAudioTrack + 1}) {
+        for (IZRObject* object : trackObjects(track, true)) {
+            auto* settings = dynamic_cast<IZRSettings*>(object);
+            // A stand-in for a missing file accepts sound and plays silence.
+            if (!settings || !settings->setIntSetting("Enable Audio", 1)) continue;
+            settings->setIntSetting("Enable Video", 0);
+            const ZRScopedPos start(factory(), object->startPos());
+            m_timeline->insertObject(track, start.get(), object);
+        }
+    }
 }
 
 void ZRVeskEditor::publishFormat() {

@@ -288,6 +288,57 @@ TEST_F(ZRVeskEditorProject, ASoundWhoseFileWasAwayIsSilenceOnItsOwnTrack) {
     EXPECT_EQ(frames(back->duration()), 45);
 }
 
+// A file written without the editor's data places a missing sound on a sound track as the
+// engine makes it, a black stand-in: it is silence there all the same, never a black picture
+// over the clips.
+TEST_F(ZRVeskEditorProject, AMissingSoundOfAHandWrittenProjectIsSilence) {
+    settings()->setIntPairSetting("Video Dimensions", 64, 48);
+    // The module a sound of that name is made with, asked while the file is there (the test
+    // module fails to open any file named "missing").
+    const QString file = path("missing.wav");
+    QFile sound(file);
+    ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
+    sound.close();
+    const std::string away = QFile::encodeName(file).toStdString();
+    const char* suggested = timeline->suggestImportModule(away.c_str());
+    const std::string module = suggested ? suggested : "";
+    ASSERT_TRUE(QFile::remove(file));
+    RecordingWidget window;
+    QStringList missing;
+    window.onEngineEvent = [&](QEvent* e) {
+        const auto* notice = static_cast<ZRLoadFailedEvent*>(e);
+        if (e->type() == ZRLoadFailedEvent::kType &&
+            notice->what() == ZRLoadFailedEvent::What::Clip)
+            missing.append(notice->text());
+    };
+    appState().mainWindow = &window;
+    for (const int track : {10, 11, 6}) {
+        SCOPED_TRACE(track);
+        missing.clear();
+        ASSERT_TRUE(loadScript(objectText(1, 1, 0, 300, "") +
+                               "integer s=zrObjectFactory( \"Import\", \"" + module +
+                               "\", \"\", \"" + away +
+                               "\" );\nzrSetObjectMarkOut( s, \"00:00:06.00\" );\n" +
+                               "zrInsertObject( s, " + std::to_string(track) +
+                               ", \"00:00:00.00\" );\n"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(missing, QStringList{QString::fromStdString(away)});
+        EXPECT_EQ(count(track, true), 0) << "no picture over the clips";
+        ASSERT_EQ(count(track, false), 1);
+        auto* standIn = static_cast<IZRObject*>(timeline->track(track, false)->first());
+        EXPECT_FALSE(standIn->hasVideo());
+        EXPECT_TRUE(standIn->hasAudio());
+        EXPECT_EQ(frames(standIn->startPos()), 0);
+        EXPECT_EQ(frames(standIn->duration()), 180);
+        IZRImage* image = timeline->videoAt(pos(60), 0);
+        ASSERT_NE(image, nullptr);
+        const uchar* pixel = image->pixels() + ptrdiff_t(24) * image->stride() + 32 * 4;
+        EXPECT_EQ(qRgb(pixel[2], pixel[1], pixel[0]), qRgb(10, 20, 30)) << "the clip shows";
+        image->unlock();
+    }
+    appState().mainWindow = nullptr;
+}
+
 TEST_F(ZRVeskEditorProject, ProjectsFromOtherWritersLoadIntoASoundChain) {
     struct Case {
         const char* what;
