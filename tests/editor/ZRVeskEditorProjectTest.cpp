@@ -315,12 +315,10 @@ TEST_F(ZRVeskEditorProject, AMissingSoundOfAHandWrittenProjectIsSilence) {
     for (const int track : {10, 11, 6}) {
         SCOPED_TRACE(track);
         missing.clear();
-        ASSERT_TRUE(loadScript(objectText(1, 1, 0, 300, "") +
-                               "integer s=zrObjectFactory( \"Import\", \"" + module +
-                               "\", \"\", \"" + away +
-                               "\" );\nzrSetObjectMarkOut( s, \"00:00:06.00\" );\n" +
-                               "zrInsertObject( s, " + std::to_string(track) +
-                               ", \"00:00:00.00\" );\n"));
+        ASSERT_TRUE(loadScript(
+            objectText(1, 1, 0, 300, "") + "integer s=zrObjectFactory( \"Import\", \"" + module +
+            "\", \"\", \"" + away + "\" );\nzrSetObjectMarkOut( s, \"00:00:06.00\" );\n" +
+            "zrInsertObject( s, " + std::to_string(track) + ", \"00:00:00.00\" );\n"));
         QCoreApplication::processEvents();
         EXPECT_EQ(missing, QStringList{QString::fromStdString(away)});
         EXPECT_EQ(count(track, true), 0) << "no picture over the clips";
