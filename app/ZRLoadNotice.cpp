@@ -36,7 +36,11 @@ QString loadNoticeText(const QMap<int, QStringList>& misses) {
                     "picture as it is:") +
                      named(What::Effect);
     if (misses.contains(int(What::StrayTransition)))
-        parts << tr("These transitions lay on no join between two clips and were left out:") +
+        parts << tr("These transitions lay where no two clips overlap and were left out:") +
                      named(What::StrayTransition);
+    if (misses.contains(int(What::MovedClip)))
+        parts << tr("These clips were laid elsewhere than the file placed them, one after "
+                    "another from the start as the storyboard holds them:") +
+                     named(What::MovedClip);
     return parts.join(QLatin1String("\n\n"));
 }

@@ -231,16 +231,28 @@ private:
     void setLayoutEnabled(bool on);
     /// The state after a loaded project: titled, caption, menus, views on its first clip.
     void projectOpened(const QString& path);
-    /// The state after a load that failed: an empty, untitled project with nothing to save, and
-    /// `status` in the status bar.
+    /// The state after a load that failed: an empty, untitled project in the format of the last
+    /// profile chosen, with nothing to save, and `status` in the status bar.
     void projectLoadFailed(const QString& status);
     /// `path` as the project writes it: its folder, its name up to the first '.', ".zrs".
     static QString normalisedName(const QString& path, const QString& extension);
-    /// The name to write, after the overwrite question when `path` exists; empty when refused.
+    /// The project file a name stands for: that name made absolute, ".zrs" added unless it
+    /// already ends so (as the engine adds it). The name is never cut, so that "trip.2019.zrs"
+    /// is not written as "trip.zrs", another project.
+    static QString projectFileName(const QString& path);
+    /// The name to write, after the overwrite question (which names the file) when `path`
+    /// exists; empty when refused.
     QString confirmedName(const QString& path);
     /// Writes the project; false (with an error shown) when the engine could not write it.
     bool writeProject(const QString& path);
     void setUntitled();
+    /// The profile New chose last ("ProfileDialogFormat", "ProfileDialogStandard"): the
+    /// default format and NTSC when the settings hold none, or a format off the list.
+    void lastProfile(int& format, bool& standard);
+    /// Makes the format of `profile` the project's, with these frame values: the state object,
+    /// the engine's settings (with the frame views held off), the produce page's profile.
+    void applyProjectFormat(int profile, bool ntsc, int width, int height, double frameRate,
+                            int sampleRate);
     /// Writes `path` (native separators) under `key` of "General Settings".
     void rememberPath(const char* key, const QString& path);
     QString projectStartPath() const;

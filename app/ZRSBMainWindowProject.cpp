@@ -72,12 +72,22 @@ QString ZRSBMainWindow::normalisedName(const QString& path, const QString& exten
         .absoluteFilePath();
 }
 
+QString ZRSBMainWindow::projectFileName(const QString& path) {
+    // The engine adds ".zrs" to any other name, this exact ending only: the name shown is then
+    // the one written.
+    QString name = QFileInfo(path).absoluteFilePath();
+    if (!name.endsWith(QLatin1String(".zrs"))) name += QLatin1String(".zrs");
+    return name;
+}
+
 QString ZRSBMainWindow::confirmedName(const QString& path) {
     if (!QFileInfo::exists(path)) return path;
+    // The file is named: the question is about what will be written, not what was typed.
     const bool overwrite = ZRWindowServices::current().confirmOverwrite(
         this, windowTitle(),
-        tr("Saving the file will overwrite the original file on the disk.\nDo you really want "
-           "to continue ?"));
+        QDir::toNativeSeparators(path) + QLatin1String("\n\n") +
+            tr("Saving the file will overwrite the original file on the disk.\nDo you really "
+               "want to continue ?"));
     return overwrite ? path : QString();
 }
 
@@ -145,19 +155,56 @@ void ZRSBMainWindow::setUntitled() {
     slotUpdateCaption();
 }
 
-void ZRSBMainWindow::slotNewProject() {
-    if (!m_timeline || maybeSave()) return;
-    ZRAppState& state = appState();
-    QConfig* config = settings();
-    int format = kDefaultProfileFormat;
-    bool standard = true;
-    if (config) {
+void ZRSBMainWindow::lastProfile(int& format, bool& standard) {
+    format = kDefaultProfileFormat;
+    standard = true;
+    if (QConfig* config = settings()) {
         config->setGroup(QLatin1String(kGeneral));
         format = readInt(*config, kProfileDialogFormat, kDefaultProfileFormat);
         standard = readBool(*config, kProfileDialogStandard, true);
     }
     // A hand-edited format off the dialog's list reads as the default.
-    if (format < 0 || format > 4) format = kDefaultProfileFormat;
+    if (format < 0 || format >= ZRProfileDialog::kProfileCount) format = kDefaultProfileFormat;
+}
+
+void ZRSBMainWindow::applyProjectFormat(int profile, bool ntsc, int width, int height,
+                                        double frameRate, int sampleRate) {
+    ZRAppState& state = appState();
+    {
+        // The format changes with the frame views' passes held off and the state locked: no
+        // render pass runs (nor reads the engine's positions) meanwhile. The views' paint locks
+        // are taken in this order (and released in reverse), before any engine lock, as the
+        // views' own threads take them.
+        using PaintLock = std::unique_lock<ZRSBVideoView>;
+        const std::array<PaintLock, 5> views{
+            PaintLock(*m_previewFrame->preview()), PaintLock(*m_trimmerLeft->currentView()),
+            PaintLock(*m_trimmerLeft->neighbourView()), PaintLock(*m_trimmerRight->currentView()),
+            PaintLock(*m_trimmerRight->neighbourView())};
+        {
+            std::lock_guard lock(state.lock);
+            state.formatIndex = profile;
+            state.ntsc = ntsc;
+            state.frameWidth = width;
+            state.frameHeight = height;
+            state.frameRate = frameRate;
+        }
+        IZRSettings* engine = m_timeline->settings();
+        engine->setIntPairSetting("Video Dimensions", width, height);
+        engine->setDoubleSetting("Framerate", frameRate);
+        engine->setIntTripleSetting("Audio Settings", sampleRate, 16, 2);
+    }
+    IZRSettings* engine = m_timeline->settings();
+    engine->setIntSetting("Force Background Rendering Video Format", profile == 0);
+    m_producePage->selectChosenProfile();
+    engine->setIntSetting("Preview Mode", 1);
+}
+
+void ZRSBMainWindow::slotNewProject() {
+    if (!m_timeline || maybeSave()) return;
+    ZRAppState& state = appState();
+    int format = kDefaultProfileFormat;
+    bool standard = true;
+    lastProfile(format, standard);
     {
         std::lock_guard lock(state.lock);
         state.formatIndex = format;
@@ -176,40 +223,13 @@ void ZRSBMainWindow::slotNewProject() {
         if (m_browser->currentTab() == 1) m_browser->hideAllPreviews();
         m_modeButtons[1]->setChecked(true);
         slotSetVeskMode(1);
-        {
-            // The format changes with the frame views' passes held off and the state locked: no
-            // render pass runs (nor reads the engine's positions) meanwhile. The views' paint
-            // locks are taken in this order (and released in reverse), before any engine lock, as
-            // the views' own threads take them.
-            using PaintLock = std::unique_lock<ZRSBVideoView>;
-            const std::array<PaintLock, 5> views{PaintLock(*m_previewFrame->preview()),
-                                                 PaintLock(*m_trimmerLeft->currentView()),
-                                                 PaintLock(*m_trimmerLeft->neighbourView()),
-                                                 PaintLock(*m_trimmerRight->currentView()),
-                                                 PaintLock(*m_trimmerRight->neighbourView())};
-            {
-                std::lock_guard lock(state.lock);
-                state.formatIndex = dialog.profile();
-                state.ntsc = dialog.standard() == 1;
-                state.frameWidth = dialog.frameWidth();
-                state.frameHeight = dialog.frameHeight();
-                state.frameRate = dialog.frameRate();
-            }
-            if (config) {
-                config->setGroup(QLatin1String(kGeneral));
-                config->writeEntry(QLatin1String(kProfileDialogFormat), dialog.profile());
-                config->writeEntry(QLatin1String(kProfileDialogStandard), dialog.standard() == 1);
-            }
-            IZRSettings* format = m_timeline->settings();
-            format->setIntPairSetting("Video Dimensions", dialog.frameWidth(),
-                                      dialog.frameHeight());
-            format->setDoubleSetting("Framerate", dialog.frameRate());
-            format->setIntTripleSetting("Audio Settings", dialog.sampleRate(), 16, 2);
+        if (QConfig* config = settings()) {
+            config->setGroup(QLatin1String(kGeneral));
+            config->writeEntry(QLatin1String(kProfileDialogFormat), dialog.profile());
+            config->writeEntry(QLatin1String(kProfileDialogStandard), dialog.standard() == 1);
         }
-        IZRSettings* engine = m_timeline->settings();
-        engine->setIntSetting("Force Background Rendering Video Format", dialog.profile() == 0);
-        m_producePage->selectChosenProfile();
-        engine->setIntSetting("Preview Mode", 1);
+        applyProjectFormat(dialog.profile(), dialog.standard() == 1, dialog.frameWidth(),
+                           dialog.frameHeight(), dialog.frameRate(), dialog.sampleRate());
 
         m_timelineView->slotNewProject();
         m_storyboard->slotNewProject();
@@ -251,6 +271,16 @@ void ZRSBMainWindow::projectOpened(const QString& path) {
 void ZRSBMainWindow::projectLoadFailed(const QString& status) {
     m_currentObject = nullptr;
     m_editor->newProject();
+    // The refused file may have set a format before it stopped, and at start no New set one:
+    // the empty project takes the format a New gives, that of the last profile chosen.
+    if (m_timeline) {
+        int profile = kDefaultProfileFormat;
+        bool ntsc = true;
+        lastProfile(profile, ntsc);
+        const ZRProfileDialog::Format format = ZRProfileDialog::formatOf(profile, ntsc ? 1 : 0);
+        applyProjectFormat(profile, ntsc, format.width, format.height, format.frameRate,
+                           format.sampleRate);
+    }
     updateContents(this);
     // The project was emptied: a later Save must not write it over the file that was open.
     setUntitled();
@@ -290,10 +320,12 @@ bool ZRSBMainWindow::slotSaveProject() {
                                                     projectFilter());
         if (name.isEmpty()) return false;
         rememberPath(kSaveProjectFolder, QFileInfo(name).absoluteFilePath());
-        name = confirmedName(normalisedName(name, QStringLiteral("zrs")));
+        name = confirmedName(projectFileName(name));
         if (name.isEmpty()) return false;
-    } else {
-        name = normalisedName(name, QStringLiteral("zrs"));
+    } else if (const QString written = projectFileName(name); written != name) {
+        // A project opened under another ending is written beside it, as another file.
+        name = confirmedName(written);
+        if (name.isEmpty()) return false;
     }
     if (!writeProject(name)) return false;
     m_projectName = name;
@@ -310,7 +342,7 @@ void ZRSBMainWindow::slotSaveProjectAs() {
     const QString chosen =
         ZRWindowServices::current().fileName(this, false, tr("Save As..."), start, projectFilter());
     if (chosen.isEmpty()) return;
-    const QString name = confirmedName(normalisedName(chosen, QStringLiteral("zrs")));
+    const QString name = confirmedName(projectFileName(chosen));
     if (name.isEmpty()) return;
     rememberPath(kSaveProjectFolder, QFileInfo(chosen).absolutePath());
     if (!writeProject(name)) return;

@@ -46,6 +46,7 @@ public:
         Transition,      ///< a transition's module is missing: a blank one stands in for it
         Effect,          ///< a video effect's module is missing: it is kept and draws nothing
         StrayTransition, ///< a transition on no join of the chain laid anew was left out
+        MovedClip,       ///< a clip the chain laid anew starts elsewhere than the file had it
     };
 
     explicit ZRLoadFailedEvent(QString text, What what = What::Clip)

@@ -287,6 +287,9 @@ protected:
     void rebuildChain();
     /// True when the loaded chain lies as the invariants want it.
     bool placementHolds();
+    /// The objects with sound on the video side of the sound tracks (a file without editor
+    /// data, a stand-in for a missing file) keep only their sound there.
+    void keepSoundTracksToSound();
     /// Reads the project's format and publishes it.
     void publishFormat();
 

@@ -89,6 +89,7 @@ bool ZRVeskEditor::loadProject(const QString& path) {
             ran = false;
         }
         if (ran) {
+            keepSoundTracksToSound();
             takeEngineEnd();
             rebuildChain();
             publishFormat();
@@ -182,33 +183,56 @@ void ZRVeskEditor::rebuildChain() {
     m_lastClip = before;
 
     // Such a clip takes the transition that lies on its join with the next clip (spanning the
-    // next clip's start), as the engine placed it: a file written by hand or by another
-    // program then keeps its placement where the editor can hold it, and its transitions go
-    // with their clips where the chain must be laid anew.
+    // next clip's start) where the two clips overlap, as the engine placed it: a file written by
+    // hand or by another program then keeps its placement where the editor can hold it, and its
+    // transitions go with their clips where the chain must be laid anew. Over a join without an
+    // overlap a transition has nothing to blend; claimed, it would pull the next clip back by
+    // its length.
+    std::vector<bool> onBareJoin(transitions.size(), false);
     for (IZRObject* object : unlinked) {
         IZRObject* following = next(object);
         if (!following) continue;
         const long join = frames(following->startPos());
+        const long overlap = frames(object->endPos()) + 1 - join;
         for (size_t at = 0; at < transitions.size(); ++at) {
             IZRObject* candidate = transitions[at];
             if (claimed[at] || !isTransition(candidate) || frames(candidate->startPos()) > join ||
                 frames(candidate->endPos()) < join)
                 continue;
+            if (overlap <= 0) {
+                onBareJoin[at] = true;
+                continue;
+            }
             claim(object, at);
-            // Where the clips overlap, the transition fits the overlap: the chain's relayout
-            // then trims it there and leaves the clips where the engine placed them.
-            const long overlap = frames(object->endPos()) + 1 - join;
-            if (overlap > 0 && overlap < frames(candidate->duration()))
+            // The transition fits the overlap: the chain's relayout then trims it there and
+            // leaves the clips where the engine placed them.
+            if (overlap < frames(candidate->duration()))
                 clip(object)->linkedPosition->setTotalFrames(int(overlap));
             break;
         }
     }
     forgetCursor();
-    if (!m_firstClip || placementHolds()) return;
-    relayoutFrom(m_firstClip);
-    // The chain moved; a transition no join claimed would stay over a place its clips left.
+    const bool holds = !m_firstClip || placementHolds();
+    if (!holds) {
+        // Where the file placed each clip, to tell the user of those the chain moves.
+        std::vector<std::pair<IZRObject*, QString>> placed;
+        for (IZRObject* object = m_firstClip; object; object = next(object))
+            placed.emplace_back(object, QString::fromUtf8(object->startPos()->toText()));
+        relayoutFrom(m_firstClip);
+        for (const auto& [object, was] : placed) {
+            const QString now = QString::fromUtf8(object->startPos()->toText());
+            if (now == was) continue;
+            const QString name = QString::fromUtf8(object->name());
+            postLoadNotice(ZRLoadFailedEvent::What::MovedClip,
+                           (name.isEmpty() ? QString() : name + QLatin1Char(' ')) +
+                               QLatin1Char('(') + was + QLatin1String(" to ") + now +
+                               QLatin1Char(')'));
+        }
+    }
+    // A transition no join claimed would stay over a place its clips left when the chain moved;
+    // one on a join without an overlap blends nothing wherever the clips lie.
     for (size_t at = 0; at < transitions.size(); ++at) {
-        if (claimed[at] || !isTransition(transitions[at])) continue;
+        if (claimed[at] || !isTransition(transitions[at]) || (holds && !onBareJoin[at])) continue;
         IZRObject* stray = transitions[at];
         postLoadNotice(ZRLoadFailedEvent::What::StrayTransition,
                        QString::fromUtf8(stray->name()) + QLatin1String(" (") +
@@ -247,6 +271,23 @@ bool ZRVeskEditor::placementHolds() {
         incoming = length;
     }
     return !clip(m_lastClip)->linkedObject;
+}
+
+// The editor's sound tracks hold sound: a picture on their video side is shown by no view and
+// covers the clips in the player. The editor's own data turns it off before the object is
+// placed (as the tracks' drop does); a file without that data gets the same here. An object
+// that can have no sound (a colour, a still) keeps its picture, as there.
+void ZRVeskEditor::keepSoundTracksToSound() {
+    for (const int track : {kEndAudioTrack, kFreeAudioTrack, kFreeAudioTrack + 1}) {
+        for (IZRObject* object : trackObjects(track, true)) {
+            auto* settings = dynamic_cast<IZRSettings*>(object);
+            // A stand-in for a missing file accepts sound and plays silence.
+            if (!settings || !settings->setIntSetting("Enable Audio", 1)) continue;
+            settings->setIntSetting("Enable Video", 0);
+            const ZRScopedPos start(factory(), object->startPos());
+            m_timeline->insertObject(track, start.get(), object);
+        }
+    }
 }
 
 void ZRVeskEditor::publishFormat() {

@@ -217,18 +217,25 @@ ZRPushButton* ZRProfileDialog::standardButton(int id) const {
     return static_cast<ZRPushButton*>(m_standardGroup->button(id));
 }
 
-void ZRProfileDialog::slotSetProfile(int profile) {
-    m_profile = profile;
-    if (profile < 0 || profile >= kProfileCount) return;
+ZRProfileDialog::Format ZRProfileDialog::formatOf(int profile, int standard) {
+    if (profile < 0 || profile >= kProfileCount) return {};
     const ProfileValues& values = kProfiles[profile];
-    const bool ntsc = m_standard == 1;
-    m_width = values.width;
-    m_height = ntsc ? values.heightNtsc : values.heightPal;
+    const bool ntsc = standard == 1;
     // The project counts in its media's frames: NTSC pictures come 29.97 a second (as the capture
     // paths and the NTSC export profiles count them). At a round 30 every NTSC clip would be
     // longer on the timeline than it is, by a frame every 33 seconds.
-    m_rate = ntsc ? 29.97 : 25.0;
-    m_sampleRate = values.sampleRate;
+    return {values.width, ntsc ? values.heightNtsc : values.heightPal, ntsc ? 29.97 : 25.0,
+            values.sampleRate};
+}
+
+void ZRProfileDialog::slotSetProfile(int profile) {
+    m_profile = profile;
+    if (profile < 0 || profile >= kProfileCount) return;
+    const Format format = formatOf(profile, m_standard);
+    m_width = format.width;
+    m_height = format.height;
+    m_rate = format.frameRate;
+    m_sampleRate = format.sampleRate;
     for (QButtonGroup* group : {m_bigGroup, m_iconGroup})
         if (QAbstractButton* button = group->button(profile)) button->setChecked(true);
 }

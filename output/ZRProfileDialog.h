@@ -23,6 +23,16 @@ class ZRProfileDialog : public ZRDialog {
 public:
     enum Profile { DV = 0, VCD = 1, SVCD = 2, DVD = 3, Multimedia = 4 };
     static constexpr int kProfileCount = 5;
+    /// What a project of a format is made with.
+    struct Format {
+        int width = 0;
+        int height = 0;
+        double frameRate = 0.0;
+        int sampleRate = 0;
+    };
+    /// The values of format `profile` (0..4) in a TV standard (1 NTSC, anything else PAL); all
+    /// zero out of range.
+    static Format formatOf(int profile, int standard);
     /// The content rectangle; the dialog is that grown by its shadow box.
     static constexpr int kContentWidth = 420;
     static constexpr int kContentHeight = 380;

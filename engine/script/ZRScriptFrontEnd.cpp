@@ -89,6 +89,10 @@ bool acceptProjectText(ZRTimeline* timeline, std::string_view text) {
     return false;
 }
 
+void dropEndOfFileMarks(std::string& text) {
+    text.resize(zrproject::withoutEndOfFileMarks(text).size());
+}
+
 uint64_t fileRunStepLimit(uint64_t bytes) {
     constexpr uint64_t kMostBytes = (UINT64_MAX - kFileRunBaseSteps) / kFileRunStepsPerByte;
     return kFileRunBaseSteps + std::min(bytes, kMostBytes) * kFileRunStepsPerByte;

@@ -70,6 +70,10 @@ std::string stopText(int line, std::string_view cause);
 /// is told to the timeline's `scriptOutput` in the form of `stopText`, and must not run.
 bool acceptProjectText(ZRTimeline* timeline, std::string_view text);
 
+/// Leaves out the end-of-file marks at the end of a project file's text
+/// (`zrproject::withoutEndOfFileMarks`).
+void dropEndOfFileMarks(std::string& text);
+
 /// The step limit of a run through `ZRTimeline::runScriptFile` of a file of `bytes` bytes.
 uint64_t fileRunStepLimit(uint64_t bytes);
 /// The size limit of project files (kMaxProjectBytes).

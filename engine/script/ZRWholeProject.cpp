@@ -1,7 +1,6 @@
 #include "engine/script/ZRWholeProject.h"
 
 #include "engine/script/ZRProjectText.h"
-#include "script/ScriptLexer.h"
 
 #include <algorithm>
 
@@ -18,6 +17,8 @@ std::string_view withoutByteOrderMark(std::string_view text) {
 
 // "// Projectfile contains N timeline objects and M effects", blanks at either end allowed.
 bool isClosingLine(std::string_view line) {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+        line.remove_prefix(1);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
         line.remove_suffix(1);
     if (!line.starts_with(kClosingLineStart)) return false;
@@ -35,45 +36,32 @@ bool isClosingLine(std::string_view line) {
 
 } // namespace
 
+std::string_view withoutEndOfFileMarks(std::string_view text) {
+    const size_t last = text.find_last_not_of(std::string_view(" \t\r\n\x1a", 5));
+    const size_t kept = last == std::string_view::npos ? 0 : last + 1;
+    return text.find('\x1a', kept) == std::string_view::npos ? text : text.substr(0, kept);
+}
+
 std::optional<Unfinished> findUnfinished(std::string_view text) {
     if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
         return Unfinished{lineAt(text, nul), "the file holds binary data, not project text"};
 
     const std::string_view body = withoutByteOrderMark(text);
-    if (body.starts_with(kOpeningLineStart)) {
-        size_t end = body.find_last_not_of(" \t\r\n");
-        end = end == std::string_view::npos ? 0 : end + 1;
-        const size_t start = body.rfind('\n', end ? end - 1 : 0);
-        const size_t from = start == std::string_view::npos ? 0 : start + 1;
-        if (!isClosingLine(body.substr(from, end - from)))
-            return Unfinished{lineAt(text, text.size() - body.size() + from),
-                              "the project ends before its closing line: the file was cut short"};
-        return std::nullopt;
+    if (!body.starts_with(kOpeningLineStart)) return std::nullopt;
+    // The writer's last line ends its objects: a copy cut short anywhere before lacks it. What
+    // follows it was added afterwards and runs like the rest.
+    for (size_t from = 0; from < body.size();) {
+        size_t end = body.find('\n', from);
+        if (end == std::string_view::npos) end = body.size();
+        if (isClosingLine(body.substr(from, end - from))) return std::nullopt;
+        from = end + 1;
     }
-
-    // The last token, and the one before it (an #include line ends without a semicolon).
-    ScriptToken token, last, beforeLast;
-    int line = 1, lastLine = 1;
-    for (size_t pos = 0;;) {
-        pos = scriptNextToken(text, pos, line, token);
-        if (token.kind == ScriptTokenKind::End) break;
-        beforeLast = std::move(last);
-        last = std::move(token);
-        lastLine = line;
-        token = ScriptToken{};
-    }
-    switch (last.kind) {
-    case ScriptTokenKind::End:
-    case ScriptTokenKind::Semicolon:
-    case ScriptTokenKind::RightBrace:
-        return std::nullopt;
-    case ScriptTokenKind::String:
-        if (beforeLast.kind == ScriptTokenKind::Include) return std::nullopt;
-        break;
-    default:
-        break;
-    }
-    return Unfinished{lastLine, "the file ends inside a statement"};
+    size_t end = body.find_last_not_of(" \t\r\n");
+    end = end == std::string_view::npos ? 0 : end + 1;
+    const size_t start = body.rfind('\n', end ? end - 1 : 0);
+    const size_t from = start == std::string_view::npos ? 0 : start + 1;
+    return Unfinished{lineAt(text, text.size() - body.size() + from),
+                      "the project ends before its closing line: the file was cut short"};
 }
 
 } // namespace zrproject

@@ -5,21 +5,27 @@
 #include <string_view>
 
 /// Whether a project file's text is whole: the interpreter runs a text only up to its first NUL
-/// byte and lets its last statement end at the end of the text, so a file cut short or one that
-/// is no text at all would otherwise run "successfully" with part of a project or none.
+/// byte, so a file that is no text at all would otherwise run "successfully" with part of a
+/// project or none, and a project the engine wrote that lost its end would run as far as it
+/// goes. Whatever else a text holds is the interpreter's to judge when it runs.
 namespace zrproject {
 
 /// Where and why a text is not a whole project.
 struct Unfinished {
     int line = 0;      ///< counted from 1
-    std::string cause; ///< what the user is told ("the file ends inside a statement")
+    std::string cause; ///< what the user is told ("the file holds binary data, ...")
 };
 
 /// Nothing for a whole text; else the line and the cause of the first of these faults: a NUL
 /// byte (binary data, not project text); a file the engine wrote (its first line the writer's)
-/// whose last line is not the writer's closing line, complete; a last statement that neither
-/// `;` nor `}` ends (a literal left open ends there too). An empty text is whole: it holds an
-/// empty project.
+/// that holds no complete closing line after it, the line the writer ends its objects with.
+/// Text after the closing line (a comment, a statement added by hand) is part of the project,
+/// and a last statement without `;` ends at the end of the text, as the language has it. An
+/// empty text is whole: it holds an empty project.
 std::optional<Unfinished> findUnfinished(std::string_view text);
+
+/// `text` without the end-of-file marks (Ctrl-Z, 0x1A) an editor of another system may leave at
+/// its end, and the blanks between and after them: they are no part of the script.
+std::string_view withoutEndOfFileMarks(std::string_view text);
 
 } // namespace zrproject

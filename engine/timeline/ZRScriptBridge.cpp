@@ -66,6 +66,7 @@ bool ZRScriptBridge::runFile(const char* path, bool redeclare) {
             tooLargeMessage("cannot open", path, int64_t(read.size)).c_str());
     if (!read.ok()) return false;
     dropCarriageReturnsBeforeLineFeeds(text);
+    zrscript::dropEndOfFileMarks(text);
     // A text cut short or no text at all is refused before it changes anything.
     if (!zrscript::acceptProjectText(&m_timeline, text)) return false;
     m_renderer.suspend(true);

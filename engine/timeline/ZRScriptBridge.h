@@ -21,10 +21,11 @@ public:
     /// Runs `text` (false for null), declaring the host functions first when this timeline
     /// has not declared yet, when `redeclare` asks for it, or when the declarations are gone.
     bool runText(char* text, bool redeclare);
-    /// Runs the regular file at `path` (CR LF read as LF). A file larger than a project may be,
-    /// or one that is not a whole project text (`zrproject::findUnfinished`), is refused before
-    /// it runs; a refused or failed file hands the host's script output one line saying where
-    /// and why ("line 12: the file ends inside a statement").
+    /// Runs the regular file at `path` (CR LF read as LF, end-of-file marks at its end left
+    /// out). A file larger than a project may be, or one that is not a whole project text
+    /// (`zrproject::findUnfinished`), is refused before it runs; a refused or failed file hands
+    /// the host's script output one line saying where and why ("line 12: invalid function call
+    /// syntax").
     bool runFile(const char* path, bool redeclare);
     /// Runs one line, declaring nothing: it acts on the timeline that declared last, or on this
     /// one when that timeline is gone and this one had declared.

@@ -40,6 +40,7 @@ public:
     int savePrompts = 0;
     bool overwrite = false;
     int overwritePrompts = 0;
+    QStringList overwriteTexts; ///< texts of the overwrite questions asked
     bool abort = false;
     int abortPrompts = 0;
     QStringList warnings;     ///< captions of the warnings shown
@@ -76,8 +77,9 @@ public:
         ++savePrompts;
         return saveAnswer;
     }
-    bool confirmOverwrite(QWidget*, const QString&, const QString&) override {
+    bool confirmOverwrite(QWidget*, const QString&, const QString& text) override {
         ++overwritePrompts;
+        overwriteTexts.append(text);
         return overwrite;
     }
     bool confirmAbort(QWidget*, const QString&, const QString&) override {

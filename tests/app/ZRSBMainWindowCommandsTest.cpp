@@ -64,8 +64,9 @@ protected:
     QTemporaryDir dir;
 };
 
-// The name a save writes: its folder, its name up to the first '.', ".zrs"; an existing file is
-// asked about first, by Save through the dialog and by Save As alike.
+// The name a save writes is the name typed, ".zrs" added when it does not end so; a file of
+// that name is asked about first (the question names it), by Save through the dialog and by
+// Save As alike. Another project whose name is a part of the one typed is never touched.
 TEST_F(MainWindowCommands, SaveNames) {
     struct Case {
         const char* chosen;
@@ -73,10 +74,13 @@ TEST_F(MainWindowCommands, SaveNames) {
         bool exists;
         bool overwrite;
     } cases[] = {
-        {"a.b.zrs", "a.zrs", false, false},
+        {"trip.2019.zrs", "trip.2019.zrs", false, false},
+        {"trip.v2", "trip.v2.zrs", false, false},
         {"film", "film.zrs", false, false},
-        {"a.b.zrs", "a.zrs", true, false},
-        {"a.b.zrs", "a.zrs", true, true},
+        {"Film.ZRS", "Film.ZRS.zrs", false, false},
+        {"trip.2019.zrs", "trip.2019.zrs", true, false},
+        {"trip.2019.zrs", "trip.2019.zrs", true, true},
+        {"trip.v2", "trip.v2.zrs", true, true},
     };
     for (bool saveAs : {false, true}) {
         for (const Case& c : cases) {
@@ -84,11 +88,15 @@ TEST_F(MainWindowCommands, SaveNames) {
                          (c.exists ? " over an existing file" : ""));
             QTemporaryDir folder;
             const QString written = folder.filePath(QLatin1String(c.written));
+            // Another project beside it, named as the typed name up to its first dot.
+            const QString other = folder.filePath(QStringLiteral("trip.zrs"));
+            writeFile(other, "other");
             if (c.exists) writeFile(written, "old");
             makeEditedProject();
             services.fileAnswers = {folder.filePath(QLatin1String(c.chosen))};
             services.overwrite = c.overwrite;
             services.overwritePrompts = 0;
+            services.overwriteTexts.clear();
             bool saved = true;
             if (saveAs)
                 window->slotSaveProjectAs();
@@ -96,8 +104,16 @@ TEST_F(MainWindowCommands, SaveNames) {
                 saved = window->slotSaveProject();
             const bool expectWritten = !c.exists || c.overwrite;
             EXPECT_EQ(services.overwritePrompts, c.exists ? 1 : 0);
+            if (c.exists) {
+                EXPECT_TRUE(services.overwriteTexts.value(0).startsWith(
+                    QDir::toNativeSeparators(QFileInfo(written).absoluteFilePath()) +
+                    QLatin1Char('\n')))
+                    << services.overwriteTexts.value(0).toStdString();
+            }
             EXPECT_EQ(contents(written) != "old", expectWritten);
             EXPECT_TRUE(QFileInfo::exists(written));
+            EXPECT_EQ(contents(other), "other");
+            EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
             if (!saveAs) {
                 EXPECT_EQ(saved, expectWritten);
             }
@@ -115,6 +131,50 @@ TEST_F(MainWindowCommands, SaveNames) {
             window.reset();
             appState().setSettings(nullptr, nullptr);
             appState().modified = false;
+        }
+    }
+}
+
+// A project opened from the menu or named at start is saved to the file it came from, by Save
+// and by the close prompt's Save alike, whatever dots its name holds; the project beside it
+// whose name is that name up to its first dot keeps every byte.
+TEST_F(MainWindowCommands, SaveWritesTheFileThatWasOpened) {
+    makeEditedProject();
+    const QString opened = dir.filePath(QStringLiteral("trip.2019.zrs"));
+    const QString other = dir.filePath(QStringLiteral("trip.zrs"));
+    services.fileAnswers = {opened};
+    ASSERT_TRUE(window->slotSaveProject());
+    writeFile(other, "another project");
+    enum class How { Save, ClosePrompt };
+    for (const bool atStart : {false, true}) {
+        for (const How how : {How::Save, How::ClosePrompt}) {
+            SCOPED_TRACE(std::string(atStart ? "at start" : "from the menu") +
+                         (how == How::Save ? ", Save" : ", the close prompt's Save"));
+            window.reset();
+            appState().modified = false;
+            makeWindow();
+            if (atStart) {
+                window->setStartupProject(opened);
+                window->show();
+            } else {
+                services.fileAnswers = {opened};
+                window->slotOpenProject();
+            }
+            ASSERT_TRUE(window->isTitled());
+            addClips({10});
+            const QByteArray before = contents(opened);
+            const int dialogs = services.fileDialogs;
+            if (how == How::Save) {
+                EXPECT_TRUE(window->slotSaveProject());
+            } else {
+                services.saveAnswer = ZRWindowServices::SaveAnswer::Save;
+                EXPECT_TRUE(closeWindow());
+            }
+            EXPECT_EQ(services.fileDialogs, dialogs);
+            EXPECT_NE(contents(opened), before);
+            EXPECT_EQ(contents(other), "another project");
+            EXPECT_TRUE(window->windowTitle().endsWith(
+                QLatin1Char('[') + QFileInfo(opened).absoluteFilePath() + QLatin1Char(']')));
         }
     }
 }
@@ -351,6 +411,50 @@ TEST_F(MainWindowCommands, AFileThatIsNoWholeProjectIsToldAndNeverWrittenOver) {
             EXPECT_EQ(services.fileDialogs, dialogs + 1);
             EXPECT_EQ(contents(file), c.bytes);
         }
+    }
+}
+
+// A refused file leaves the empty project in the format a New gives, that of the last profile
+// chosen (here DV PAL), at start as from the menu: neither the engine's own defaults nor what
+// the file set before it stopped.
+TEST_F(MainWindowCommands, ARefusedFileLeavesTheLastProfilesFormat) {
+    writeSettings(
+        {QStringLiteral("ProfileDialogFormat=0"), QStringLiteral("ProfileDialogStandard=false")});
+    const QString file = dir.filePath(QStringLiteral("refused.zrs"));
+    writeFile(file, "zrSetSetting( \"Video Dimensions\", 352, 240 );\n"
+                    "zrSetSetting( \"Framerate\", 29.97 );\n"
+                    "zrSetSetting( \"Audio Settings\", 44100, 16, 2 );\n"
+                    "zrSetObjectMarkOut( a, ;\n");
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "at start" : "from the menu");
+        window.reset();
+        makeWindow();
+        if (atStart) {
+            window->setStartupProject(file);
+            window->show();
+        } else {
+            services.fileAnswers = {file};
+            window->slotOpenProject();
+        }
+        ASSERT_EQ(window->editor()->objectCount(), 0);
+        ASSERT_FALSE(window->isTitled());
+        int width = 0, height = 0, rate = 0, bits = 0, channels = 0;
+        double fps = 0.0;
+        timeline->settings()->getIntPairSetting("Video Dimensions", &width, &height);
+        timeline->settings()->getDoubleSetting("Framerate", &fps);
+        timeline->settings()->getIntTripleSetting("Audio Settings", &rate, &bits, &channels);
+        EXPECT_EQ(width, 720);
+        EXPECT_EQ(height, 576);
+        EXPECT_EQ(fps, 25.0);
+        EXPECT_EQ(rate, 48000);
+        EXPECT_EQ(appState().formatIndex, 0);
+        EXPECT_FALSE(appState().ntsc);
+        EXPECT_EQ(appState().frameWidth, 720);
+        EXPECT_EQ(appState().frameHeight, 576);
+        EXPECT_EQ(appState().frameRate, 25.0);
+        EXPECT_EQ(engineInt("Force Background Rendering Video Format"), 1);
+        // Nothing was chosen: the settings keep the profile as it was.
+        EXPECT_EQ(entry(settingsfile::kProfileDialogFormat), QStringLiteral("0"));
     }
 }
 

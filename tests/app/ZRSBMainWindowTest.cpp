@@ -608,8 +608,14 @@ TEST_F(MainWindowTest, LoadFailuresShowOneBoxThatNamesThem) {
                                 "/media/clip4.avi\nand 4 more\n\n"
                                 "These effects are not installed. The project keeps them; they "
                                 "leave the picture as it is:\nAmber Haze\n\n"
-                                "These transitions lay on no join between two clips and were left "
+                                "These transitions lay where no two clips overlap and were left "
                                 "out:\nSlide (00:00:40.00)")},
+        {"clips laid elsewhere",
+         {{What::MovedClip, QStringLiteral("Beach (00:00:01.00 to 00:00:00.00)")},
+          {What::MovedClip, QStringLiteral("(00:00:05.00 to 00:00:04.00)")}},
+         QStringLiteral("These clips were laid elsewhere than the file placed them, one after "
+                        "another from the start as the storyboard holds them:\nBeach "
+                        "(00:00:01.00 to 00:00:00.00)\n(00:00:05.00 to 00:00:04.00)")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -288,6 +288,55 @@ TEST_F(ZRVeskEditorProject, ASoundWhoseFileWasAwayIsSilenceOnItsOwnTrack) {
     EXPECT_EQ(frames(back->duration()), 45);
 }
 
+// A file written without the editor's data places a missing sound on a sound track as the
+// engine makes it, a black stand-in: it is silence there all the same, never a black picture
+// over the clips.
+TEST_F(ZRVeskEditorProject, AMissingSoundOfAHandWrittenProjectIsSilence) {
+    settings()->setIntPairSetting("Video Dimensions", 64, 48);
+    // The module a sound of that name is made with, asked while the file is there (the test
+    // module fails to open any file named "missing").
+    const QString file = path("missing.wav");
+    QFile sound(file);
+    ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
+    sound.close();
+    const std::string away = QFile::encodeName(file).toStdString();
+    const char* suggested = timeline->suggestImportModule(away.c_str());
+    const std::string module = suggested ? suggested : "";
+    ASSERT_TRUE(QFile::remove(file));
+    RecordingWidget window;
+    QStringList missing;
+    window.onEngineEvent = [&](QEvent* e) {
+        const auto* notice = static_cast<ZRLoadFailedEvent*>(e);
+        if (e->type() == ZRLoadFailedEvent::kType &&
+            notice->what() == ZRLoadFailedEvent::What::Clip)
+            missing.append(notice->text());
+    };
+    appState().mainWindow = &window;
+    for (const int track : {10, 11, 6}) {
+        SCOPED_TRACE(track);
+        missing.clear();
+        ASSERT_TRUE(loadScript(
+            objectText(1, 1, 0, 300, "") + "integer s=zrObjectFactory( \"Import\", \"" + module +
+            "\", \"\", \"" + away + "\" );\nzrSetObjectMarkOut( s, \"00:00:06.00\" );\n" +
+            "zrInsertObject( s, " + std::to_string(track) + ", \"00:00:00.00\" );\n"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(missing, QStringList{QString::fromStdString(away)});
+        EXPECT_EQ(count(track, true), 0) << "no picture over the clips";
+        ASSERT_EQ(count(track, false), 1);
+        auto* standIn = static_cast<IZRObject*>(timeline->track(track, false)->first());
+        EXPECT_FALSE(standIn->hasVideo());
+        EXPECT_TRUE(standIn->hasAudio());
+        EXPECT_EQ(frames(standIn->startPos()), 0);
+        EXPECT_EQ(frames(standIn->duration()), 180);
+        IZRImage* image = timeline->videoAt(pos(60), 0);
+        ASSERT_NE(image, nullptr);
+        const uchar* pixel = image->pixels() + ptrdiff_t(24) * image->stride() + 32 * 4;
+        EXPECT_EQ(qRgb(pixel[2], pixel[1], pixel[0]), qRgb(10, 20, 30)) << "the clip shows";
+        image->unlock();
+    }
+    appState().mainWindow = nullptr;
+}
+
 TEST_F(ZRVeskEditorProject, ProjectsFromOtherWritersLoadIntoASoundChain) {
     struct Case {
         const char* what;
@@ -367,18 +416,21 @@ TEST_F(ZRVeskEditorProject, ProjectsFromOtherWritersLoadIntoASoundChain) {
 }
 
 // A project written by hand (a function, loops, sprintf, strings joined) with the editor's
-// layout but no editor data opens as the engine placed it, each transition on its join; one the
-// editor must lay anew takes the transitions on its joins along, and one on no join is left out
-// and told instead of staying over an empty track. A transition whose module is missing holds
-// its join as well.
+// layout but no editor data opens as the engine placed it, each transition on the overlap of
+// its join; one the editor must lay anew takes the transitions on its overlaps along, and one
+// on no overlap is left out and told instead of staying over an empty track or pulling a clip
+// back. A transition whose module is missing holds its join as well. A clip the editor lays
+// elsewhere than the file placed it is told.
 TEST_F(ZRVeskEditorProject, HandWrittenProjectsKeepTheirPlacesAndTheirTransitions) {
     RecordingWidget window;
     QStringList notices;
+    QStringList moved;
     window.onEngineEvent = [&](QEvent* e) {
         const auto* notice = static_cast<ZRLoadFailedEvent*>(e);
-        if (e->type() == ZRLoadFailedEvent::kType &&
-            notice->what() == ZRLoadFailedEvent::What::StrayTransition)
+        if (e->type() != ZRLoadFailedEvent::kType) return;
+        if (notice->what() == ZRLoadFailedEvent::What::StrayTransition)
             notices.append(notice->text());
+        if (notice->what() == ZRLoadFailedEvent::What::MovedClip) moved.append(notice->text());
     };
     appState().mainWindow = &window;
     const std::string handWritten = R"zrs(
@@ -414,31 +466,55 @@ for( i = 1; i <= 3; i = i + 1 ) {
         "zrSetObjectSetting( t, \"Transition Direction\", 0 );\n"
         "zrObjectAppConfigString( t, \"<ZR_EDITOR_DATA>$@@$TRANS$@@$-1$@@$$@@$\" );\n"
         "zrInsertObject( t, 2, \"00:00:02.10\" );\n";
+    // As the editor lays them, but for a transition over the join where the clips meet.
+    const std::string bareJoin = objectText(1, 1, 0, 120, "") + objectText(2, 3, 120, 120, "") +
+                                 objectText(7, 2, 105, 30, "", true);
+    // As the editor lays them, a second later.
+    const std::string late = objectText(1, 1, 30, 120, "") + objectText(2, 3, 120, 120, "") +
+                             objectText(7, 2, 120, 30, "", true) + objectText(3, 1, 240, 60, "");
+    const QString colour = QStringLiteral("RGB(10,20,30)");
     struct Case {
         const char* what;
         std::string script;
         std::vector<int> starts;      // the clips', in frames
         std::vector<int> transitions; // per clip: its transition's length, 0 for none
         QStringList notices;
+        QStringList moved;
     };
     const Case cases[] = {
         {"hand-written, as the editor lays it",
          handWritten,
          {0, 90, 180, 270},
          {30, 30, 30, 0},
+         {},
          {}},
         {"end to end, transitions over the joins, one on none",
          endToEnd,
-         {0, 90, 180},
-         {30, 30, 0},
-         {"Test Fade (00:00:13.10)"}},
-        {"a transition whose module is missing", missingModule, {0, 70}, {30, 0}, {}},
+         {0, 120, 240},
+         {0, 0, 0},
+         {"Test Fade (00:00:03.15)", "Test Fade (00:00:07.15)", "Test Fade (00:00:13.10)"},
+         {}},
+        {"a transition over a join without an overlap",
+         bareJoin,
+         {0, 120},
+         {0, 0},
+         {"Test Fade (00:00:03.15)"},
+         {}},
+        {"a chain a second late",
+         late,
+         {0, 90, 210},
+         {30, 0, 0},
+         {},
+         {colour + " (00:00:01.00 to 00:00:00.00)", colour + " (00:00:04.00 to 00:00:03.00)",
+          colour + " (00:00:08.00 to 00:00:07.00)"}},
+        {"a transition whose module is missing", missingModule, {0, 70}, {30, 0}, {}, {}},
         // Last: the frame rate stays with the timeline.
-        {"hand-written at 25 frames a second", at25, {0, 75, 150, 225}, {25, 25, 25, 0}, {}},
+        {"hand-written at 25 frames a second", at25, {0, 75, 150, 225}, {25, 25, 25, 0}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         notices.clear();
+        moved.clear();
         ASSERT_TRUE(loadScript(c.script)) << notifier.messages.join('|').toStdString();
         QCoreApplication::processEvents();
         const std::vector<IZRObject*> clips = chain();
@@ -456,6 +532,7 @@ for( i = 1; i <= 3; i = i + 1 ) {
             linked += length > 0 ? 1 : 0;
         EXPECT_EQ(count(2, true), linked);
         EXPECT_EQ(notices, c.notices);
+        EXPECT_EQ(moved, c.moved);
         expectChain(c.what);
     }
     appState().mainWindow = nullptr;
@@ -539,7 +616,7 @@ TEST_F(ZRVeskEditorProject, AMissingFileKeepsTheProjectARejectedOneEmptiesIt) {
     EXPECT_EQ(notifier.messages,
               QStringList({"Load error / An error occured during load process...\n" +
                            QDir::toNativeSeparators(path("written.zrs")) +
-                           ", line 3: the file ends inside a statement"}))
+                           ", line 4: invalid function call syntax"}))
         << notifier.messages.join('|').toStdString();
     EXPECT_TRUE(editor->isEmpty());
     EXPECT_EQ(count(1, true), 0);

@@ -368,9 +368,8 @@ zrInsertObject( t, 2, "00:00:01.00" );
 }
 
 // A file that does not run to its end is no project: binary data, a saved project cut short
-// anywhere (even between two statements), a last statement left open, an error at a middle line.
-// Each is refused with the line and the cause; those the text itself shows are refused before
-// they change anything. A whole file, closing line and all, loads.
+// anywhere (even between two statements), an error at any line. Each is refused with the line
+// and the cause; those the text itself shows are refused before they change anything.
 TEST_F(Project, FilesThatDoNotRunToTheirEndAreRefusedWithLineAndCause) {
     const std::string whole = savedBuild();
     ASSERT_FALSE(whole.empty());
@@ -381,12 +380,11 @@ TEST_F(Project, FilesThatDoNotRunToTheirEndAreRefusedWithLineAndCause) {
     const size_t statementEnd = whole.find(";\r\n", whole.size() / 2) + 3;
     const size_t closing = whole.find("// Projectfile contains");
     const std::string cutShort = "the project ends before its closing line: the file was cut short";
-    const std::string openStatement = "the file ends inside a statement";
 
     struct Case {
         const char* name;
         std::string text;
-        std::string said; ///< the script output, "line N: cause"; empty: the file loads
+        std::string said; ///< the script output, "line N: cause"
         bool refusedBeforeRunning = true;
     };
     const Case cases[] = {
@@ -394,6 +392,9 @@ TEST_F(Project, FilesThatDoNotRunToTheirEndAreRefusedWithLineAndCause) {
          "line 1: the file holds binary data, not project text"},
         {"binary after a statement", std::string("zrClearTimeline();\n\0\xff\xfe", 22),
          "line 2: the file holds binary data, not project text"},
+        {"binary after the closing line", whole + std::string("\0\x01", 2),
+         "line " + std::to_string(lineOf(whole.size())) +
+             ": the file holds binary data, not project text"},
         {"half", whole.substr(0, whole.size() / 2),
          "line " + std::to_string(lineOf(whole.rfind('\n', whole.size() / 2) + 1)) + ": " +
              cutShort},
@@ -403,23 +404,17 @@ TEST_F(Project, FilesThatDoNotRunToTheirEndAreRefusedWithLineAndCause) {
         {"inside the closing line", whole.substr(0, closing + 30),
          "line " + std::to_string(lineOf(closing)) + ": " + cutShort},
         {"only the head", whole.substr(0, 120), "line 2: " + cutShort},
-        {"hand-written, last call left open",
-         "integer a = zrObjectFactory( \"Solid Color\", \"RGB(1,1,1)\", \"\", \"\" );\n"
-         "zrInsertObject( a, 1, \"00:00:00.00\" )\n",
-         "line 2: " + openStatement},
-        {"hand-written, cut in a name", "zrClearTimeline();\nzrSetObjectMa",
-         "line 2: " + openStatement},
         {"hand-written, cut in a string", "zrClearTimeline();\nzrSetSetting( \"Fram",
-         "line 2: " + openStatement},
+         "line 2: invalid function call syntax", false},
         {"hand-written, error at a middle line",
          "integer a = zrObjectFactory( \"Solid Color\", \"RGB(1,1,1)\", \"\", \"\" );\n"
          "zrInsertObject( a, 1, \"00:00:00.00\" );\n"
          "zrSetObjectMarkOut( a, ;\n"
          "zrInsertObject( a, 3, \"00:00:05.00\" );\n",
          "line 3: invalid function call syntax", false},
-        {"whole, no final line feed", whole.substr(0, whole.size() - 2), ""},
-        {"hand-written, ends with a block", "integer i = 0;\nwhile( i < 2 ) { i = i + 1; }\n", ""},
-        {"empty", "", ""},
+        {"saved, an error in a line after the closing line",
+         whole + "zrSetObjectMarkOut( object1, ;\r\n",
+         "line " + std::to_string(lineOf(whole.size())) + ": invalid function call syntax", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,14 +426,78 @@ TEST_F(Project, FilesThatDoNotRunToTheirEndAreRefusedWithLineAndCause) {
         const std::string file = tempPath("partial.zrs");
         writeFile(file, c.text);
         hostRecord().output.clear();
-        const bool loaded = timeline->runScriptFile(file.c_str(), false);
-        EXPECT_EQ(loaded, c.said.empty());
-        if (c.said.empty()) continue;
+        EXPECT_FALSE(timeline->runScriptFile(file.c_str(), false));
         ASSERT_EQ(hostRecord().output.size(), 1u);
         EXPECT_EQ(hostRecord().output[0], c.said);
         if (c.refusedBeforeRunning) {
             EXPECT_EQ(dump(*timeline), before);
         }
+    }
+}
+
+// A whole file loads as written, as the same text run as a script does: a last statement
+// without `;` ends at the end of the text, and whatever follows a saved project's closing line
+// (a comment, a statement added by hand, an end-of-file mark) is run like the rest.
+TEST_F(Project, WholeFilesLoadAsWritten) {
+    const std::string whole = savedBuild();
+    ASSERT_FALSE(whole.empty());
+    const std::string handWritten =
+        "integer b = zrObjectFactory( \"Solid Color\", \"RGB(1,2,3)\", \"\", \"\" );\n"
+        "zrSetObjectMarkOut( b, \"00:00:02.00\" );\n"
+        "zrInsertObject( b, 3, \"00:00:04.20\" )";
+    const std::string added = "integer c = zrObjectFactory( \"Solid Color\", \"RGB(9,9,9)\", "
+                              "\"\", \"\" );\r\nzrInsertObject( c, 50, \"00:00:01.00\" );\r\n";
+    const auto crlf = [](std::string text) {
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+            text.insert(at, 1, '\r');
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string same; ///< a script that builds the same timeline
+    };
+    const Case cases[] = {
+        {"hand-written, no final ';'", handWritten, handWritten},
+        {"hand-written, no final ';', a line feed after it", handWritten + "\n", handWritten},
+        {"hand-written, CR LF", crlf(handWritten) + "\r\n", handWritten},
+        {"hand-written, a byte order mark", "\xEF\xBB\xBF" + handWritten, handWritten},
+        {"hand-written, ends with a block",
+         "integer i = 0;\nwhile( i < 2 ) { i = i + 1; }\n" + handWritten + ";\n{ i = 3; }\n",
+         handWritten},
+        {"hand-written, an end-of-file mark", handWritten + "\n\x1a", handWritten},
+        {"empty", "", ""},
+        {"saved", whole, kBuild},
+        {"saved, no final line feed", whole.substr(0, whole.size() - 2), kBuild},
+        {"saved, a comment after the closing line", whole + "// edited by hand on Tuesday\r\n",
+         kBuild},
+        {"saved, a comment without a line feed", whole + "// edited by hand on Tuesday", kBuild},
+        {"saved, a block comment after the closing line",
+         whole + "/* notes\r\n   over two lines */\r\n", kBuild},
+        {"saved, statements after the closing line", whole + added,
+         kBuild + std::string("\n") + added},
+        {"saved, an end-of-file mark", whole + "\x1a", kBuild},
+        {"saved, blank lines and an end-of-file mark", whole + "\r\n\r\n\x1a\x1a", kBuild},
+        {"saved, a byte order mark", "\xEF\xBB\xBF" + whole, kBuild},
+        {"saved, line feeds only",
+         [&] {
+             std::string text = whole;
+             std::erase(text, '\r');
+             return text;
+         }(),
+         kBuild},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto expected = makeTimeline();
+        ASSERT_TRUE(run(*expected, c.same));
+        auto timeline = makeTimeline();
+        const std::string file = tempPath("whole-as-written.zrs");
+        writeFile(file, c.text);
+        hostRecord().output.clear();
+        EXPECT_TRUE(timeline->runScriptFile(file.c_str(), false))
+            << ::testing::PrintToString(hostRecord().output);
+        EXPECT_EQ(dump(*timeline), dump(*expected));
     }
 }
 
