@@ -57,11 +57,11 @@ public:
     /// as one part, the whole of it.
     void beginSpan(int32_t offset, int32_t samples);
     /// Mixing one part of a frame: `samples` holds the part's sample frames x mixChannels()
-    /// floats. Track mode: multiplied by `gain`; the first track of a frame is taken as it is,
+    /// floats. Track mode: multiplied by `gain`; the first track of a part is taken as it is,
     /// every further one averaged in: mix = (mix + track) x 0.5.
     void addAveraged(const float* samples, double gain);
     /// Channel mode: mix[i, c] += samples[i, j] x gains[j x mixChannels() + c] for every pair
-    /// whose gain is at least 0.00001 in magnitude; the first track of a frame starts from
+    /// whose gain is at least 0.00001 in magnitude; the first track of a part starts from
     /// silence.
     void addRouted(const float* samples, const double* gains);
 
