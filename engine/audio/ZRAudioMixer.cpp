@@ -43,10 +43,16 @@ int32_t ZRAudioMixer::takeFrameSamples() {
     return samples;
 }
 
+void ZRAudioMixer::beginSpan(int32_t offset, int32_t samples) {
+    m_spanAt = std::clamp(offset, 0, m_frameSamples);
+    m_spanSamples = std::clamp(samples, 0, m_frameSamples - m_spanAt);
+    m_contributed = false;
+}
+
 void ZRAudioMixer::addAveraged(const float* samples, double gain) {
-    if (!samples || m_frameSamples <= 0) return;
-    const size_t count = size_t(m_frameSamples) * size_t(m_mixChannels);
-    float* mix = m_mix.data();
+    if (!samples || m_spanSamples <= 0) return;
+    const size_t count = size_t(m_spanSamples) * size_t(m_mixChannels);
+    float* mix = m_mix.data() + size_t(m_spanAt) * size_t(m_mixChannels);
     if (!m_contributed) {
         if (gain == 1.0)
             std::memcpy(mix, samples, count * sizeof(float));
@@ -61,10 +67,10 @@ void ZRAudioMixer::addAveraged(const float* samples, double gain) {
 }
 
 void ZRAudioMixer::addRouted(const float* samples, const double* gains) {
-    if (!samples || !gains || m_frameSamples <= 0) return;
+    if (!samples || !gains || m_spanSamples <= 0) return;
     const int channels = m_mixChannels;
-    const size_t frames = size_t(m_frameSamples);
-    float* mix = m_mix.data();
+    const size_t frames = size_t(m_spanSamples);
+    float* mix = m_mix.data() + size_t(m_spanAt) * size_t(channels);
     if (!m_contributed) std::fill_n(mix, frames * size_t(channels), 0.0f);
     m_contributed = true;
     for (int j = 0; j < channels; ++j) {
@@ -104,10 +110,10 @@ const unsigned char* ZRAudioMixer::render(int32_t frames, int32_t* bytes,
     }
     while (filled < total) {
         m_frameSamples = takeFrameSamples();
-        m_contributed = false;
+        // Parts of the frame that no track adds to stay silent.
+        std::fill_n(m_mix.data(), size_t(m_frameSamples) * size_t(m_mixChannels), 0.0f);
+        beginSpan(0, m_frameSamples);
         if (mix) mix(m_frameSamples);
-        if (!m_contributed)
-            std::fill_n(m_mix.data(), size_t(m_frameSamples) * size_t(m_mixChannels), 0.0f);
         m_contributed = false;
         std::vector<unsigned char> pcm = m_converter.toPcm(
             m_mix.data(), m_mixChannels, size_t(m_frameSamples), m_channels, m_bits);

@@ -23,7 +23,8 @@ inline double zrPanFactor(double pan, int channel) {
 /// A frame has trunc(rate / 30) sample frames; the fraction left over accumulates, and the
 /// frame in which it passes 20.0 gets 20 sample frames more (the fraction drops by 20.0).
 /// The caller fills each frame through the mixing operations (`addAveraged`, `addRouted`)
-/// from the frame function it hands to `render`.
+/// from the frame function it hands to `render`, the whole frame at once or part by part
+/// (`beginSpan`) where the sources change inside it; what no track adds to is silence.
 /// Thread-safety: confined to one thread at a time (one mix run).
 class ZRAudioMixer {
 public:
@@ -51,12 +52,16 @@ public:
     /// The size of the next frame in sample frames; advances the fraction.
     int32_t takeFrameSamples();
 
-    /// Mixing one frame: `samples` holds the frame's sample frames x mixChannels() floats.
-    /// Track mode: multiplied by `gain`; the first track of a frame is taken as it is, every
-    /// further one averaged in: mix = (mix + track) x 0.5.
+    /// Mixing goes on in the part of the frame from sample frame `offset` on, `samples` long
+    /// (clipped to the frame); the next mixing call is the part's first track. A frame starts
+    /// as one part, the whole of it.
+    void beginSpan(int32_t offset, int32_t samples);
+    /// Mixing one part of a frame: `samples` holds the part's sample frames x mixChannels()
+    /// floats. Track mode: multiplied by `gain`; the first track of a part is taken as it is,
+    /// every further one averaged in: mix = (mix + track) x 0.5.
     void addAveraged(const float* samples, double gain);
     /// Channel mode: mix[i, c] += samples[i, j] x gains[j x mixChannels() + c] for every pair
-    /// whose gain is at least 0.00001 in magnitude; the first track of a frame starts from
+    /// whose gain is at least 0.00001 in magnitude; the first track of a part starts from
     /// silence.
     void addRouted(const float* samples, const double* gains);
 
@@ -85,6 +90,8 @@ private:
     float m_accumulator = 0.0f;
     std::vector<float> m_mix;
     int32_t m_frameSamples = 0;
+    int32_t m_spanAt = 0;      ///< the first sample frame of the part being mixed
+    int32_t m_spanSamples = 0; ///< its length
     bool m_contributed = false;
     std::vector<unsigned char> m_output;
     std::vector<unsigned char> m_leftover;

@@ -335,7 +335,7 @@ bool ZRObject::seekAudio(IZRPos* sourcePosition) {
 }
 
 bool ZRObject::prepareAudio(IZRPos* sourcePosition, int32_t rate, int32_t bits, int32_t channels,
-                            bool channelMode, int quality) {
+                            bool channelMode, int quality, int32_t skipFrames) {
     if (!m_hasAudio || !m_source || !sourcePosition) return false;
     m_audioRate = rate;
     m_audioBits = bits;
@@ -354,7 +354,17 @@ bool ZRObject::prepareAudio(IZRPos* sourcePosition, int32_t rate, int32_t bits, 
         m_audio =
             std::make_unique<ZRAudioSource>(m_audioMedia ? m_audioMedia.get() : m_source.get());
     }
-    return m_audio->prepare(sourcePosition, rate, m_audioChannels, quality);
+    if (!m_audio->prepare(sourcePosition, rate, m_audioChannels, quality)) return false;
+    // Sources seek to whole frames of the position's rate; the samples before the mix's start
+    // are read and dropped, so that a mix hears each sample in the same place wherever it began.
+    constexpr int32_t kSkipBlock = 8192;
+    while (skipFrames > 0) {
+        const int32_t block = std::min(skipFrames, kSkipBlock);
+        if (!m_audio->read(block)) break;
+        advanceAudio(block);
+        skipFrames -= block;
+    }
+    return true;
 }
 
 void ZRObject::releaseAudio() {
@@ -371,8 +381,16 @@ float* ZRObject::renderAudio(int32_t frames, int32_t* bytes) {
     float* samples = m_audio->read(frames);
     if (!samples) return nullptr;
 
-    // The read position moves by whole frames of the position's rate; the samples short of a
-    // frame are carried to the next block.
+    advanceAudio(frames);
+    shapeAudio(samples, frames, blockStart);
+    if (bytes)
+        *bytes = int32_t(std::min<int64_t>(int64_t(m_audioChannels) * frames * 4, INT32_MAX));
+    return samples;
+}
+
+// The read position moves by whole frames of the position's rate; the samples short of a
+// frame are carried to the next block.
+void ZRObject::advanceAudio(int32_t frames) {
     const double rate = m_audioPosition.framerate();
     const int64_t perFrame = rate > 0.0 ? int64_t(std::trunc(m_audioRate / rate)) : 0;
     m_audioFraction += frames;
@@ -381,10 +399,6 @@ float* ZRObject::renderAudio(int32_t frames, int32_t* bytes) {
         m_audioPosition.addFrames(int(std::min<int64_t>(advance, INT32_MAX)));
         m_audioFraction -= double(advance * perFrame);
     }
-    shapeAudio(samples, frames, blockStart);
-    if (bytes)
-        *bytes = int32_t(std::min<int64_t>(int64_t(m_audioChannels) * frames * 4, INT32_MAX));
-    return samples;
 }
 
 // Track mode: the volume keys as a relative gain 1 + level, reached within the block's first

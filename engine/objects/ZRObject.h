@@ -221,9 +221,11 @@ public:
 
     /// Prepares the audio for a mix run: `rate` Hz, `bits`, `channels` float channels, mixed in
     /// channel mode (object channel matrix) or track mode (volume keys as 1 + level); the
-    /// source is sought to `sourcePosition` and resampled with `quality`. False without audio.
+    /// source is sought to `sourcePosition` and resampled with `quality`, and the first
+    /// `skipFrames` sample frames of the output are passed over (a mix that starts inside a
+    /// frame of the source position's rate). False without audio.
     bool prepareAudio(IZRPos* sourcePosition, int32_t rate, int32_t bits, int32_t channels,
-                      bool channelMode = false, int quality = 2);
+                      bool channelMode = false, int quality = 2, int32_t skipFrames = 0);
     /// The mix run the audio was last prepared for.
     uint32_t mixGeneration() const { return m_mixGeneration; }
     void setMixGeneration(uint32_t generation) { m_mixGeneration = generation; }
@@ -250,6 +252,8 @@ private:
     /// A spare source of the same file, idle or newly opened; null when none can be had.
     std::unique_ptr<ZRMediaSource> takeSpareSource();
     void shapeAudio(float* samples, int32_t frames, const ZRPos& blockStart);
+    /// Moves the audio position on by `frames` sample frames of the output rate.
+    void advanceAudio(int32_t frames);
 
     ZREngineServices* m_owner;
     FrameSource m_frameSource = nullptr;

@@ -14,18 +14,42 @@
 
 namespace {
 
-ZRPos sourcePosition(IZRObject* object, const ZRPos& position) {
-    ZRPos s = position;
-    s.subtract(object->startPos());
-    s.add(object->markIn());
-    return s;
-}
-
 double decibels(double level) {
     return std::pow(10.0, level * 0.05);
 }
 
+// Keeps sample counts and frame numbers within what doubles and ints carry exactly.
+constexpr double kMaxFrame = 2.0e9;
+
 } // namespace
+
+struct ZRTimelineAudio::TrackPart {
+    ZRObject* object = nullptr;
+    ZRPos source;     ///< where the object's source is at the part's first frame
+    int32_t skip = 0; ///< sample frames from that frame's start to the part's start
+    int64_t end = 0;  ///< the sample frame after the object's last
+    double level = 0.0;
+    std::array<bool, ZRTrackList::kChannels> channelMute{}, channelInvert{};
+    std::array<double, ZRTrackList::kChannels> channelLevel{}, channelPanning{};
+};
+
+int64_t ZRTimelineAudio::sampleOfFrame(double frame) const {
+    const double rate = m_start.framerate();
+    if (rate <= 0.0) return 0;
+    return std::llround(std::clamp(frame, 0.0, kMaxFrame) * m_mixer.rate() / rate);
+}
+
+double ZRTimelineAudio::frameOfSample(int64_t sample) const {
+    const double rate = m_start.framerate();
+    if (rate <= 0.0 || m_mixer.rate() <= 0) return 0.0;
+    double frame = std::clamp(std::floor(double(sample) * rate / m_mixer.rate()), 0.0, kMaxFrame);
+    // The frame whose first sample is the last at or before `sample`, whatever the rounding.
+    while (frame < kMaxFrame && sampleOfFrame(frame + 1.0) <= sample)
+        frame += 1.0;
+    while (frame > 0.0 && sampleOfFrame(frame) > sample)
+        frame -= 1.0;
+    return frame;
+}
 
 void ZRTimelineAudio::start(const IZRPos* position, double rate) {
     std::lock_guard lock(m_mutex);
@@ -37,8 +61,8 @@ void ZRTimelineAudio::start(const IZRPos* position, double rate) {
         m_start.assign(position);
     else
         m_start.set(0, 0, 0, 0, rate);
-    m_position = m_start;
-    m_framesMixed = 0;
+    m_startSample = sampleOfFrame(std::round(m_start.toFrames()));
+    m_samplesMixed = 0;
     // Objects compare the run's number with the one they prepared for; 0 is never a run.
     if (++m_generation == 0) m_generation = 1;
 }
@@ -49,82 +73,99 @@ const unsigned char* ZRTimelineAudio::render(int32_t frames, int32_t* bytes, ZRT
                           [this, &tracks](int32_t samples) { mixFrame(samples, tracks); });
 }
 
+// The mixer's frames are 1/30 s whatever the timeline's rate, and a track's object may change
+// anywhere inside one: the frame is mixed in parts, each ending where some track's object
+// begins or ends, so that an object is heard from exactly the sample its place begins at.
 void ZRTimelineAudio::mixFrame(int32_t samples, ZRTrackTable& tracks) {
-    // The mixer's frames are 1/30 s whatever the timeline's rate: the walk over the tracks
-    // follows the sound, in the start position's own frames.
+    const int64_t first = m_startSample + m_samplesMixed;
+    const int64_t last = first + samples;
+    m_samplesMixed += samples;
     const double rate = m_start.framerate();
-    m_position = m_start;
-    if (rate > 0.0) {
-        const double frames =
-            std::floor(double(m_framesMixed) * rate / ZRAudioMixer::kFrameRate + 1e-6);
-        m_position.addFrames(int(std::min(frames, 2.0e9)));
-    }
-    ++m_framesMixed;
 
     const ZRAudioSettings audio = m_settings.read([](const ZRAudioSettings& a) { return a; });
     const bool channelMode = audio.enhanced;
     const int channels = m_mixer.mixChannels();
-    std::vector<double> gains;
-    const double frame = m_position.toFrames();
-    // The frame the next mix frame reads: an object ending before it is not met again in this
-    // run (positions only move forward), so its sound reader goes once its samples are mixed.
-    // A long timeline would otherwise hold a reader and its buffers for every clip played.
-    const double nextFrame =
-        rate > 0.0 ? std::floor(double(m_framesMixed) * rate / ZRAudioMixer::kFrameRate + 1e-6) +
-                         m_start.toFrames()
-                   : frame;
-    struct ReleaseAfterMix {
-        ZRObject* object = nullptr;
-        ~ReleaseAfterMix() {
-            if (object) object->releaseAudio();
-        }
-    };
-    for (int k = 1; k <= ZRTrackTable::kTrackCount; ++k) {
-        // What the mix needs of the track and its object is copied under the timeline mutex and
-        // the list's: a trim or a setting on the host's thread changes them meanwhile. The object
-        // itself cannot go while the mix runs: it is destroyed only under the render mutex,
-        // which the caller holds.
-        ZRObject* object = nullptr;
-        ReleaseAfterMix release;
-        ZRPos s;
-        bool mute = false;
-        double level = 0.0;
-        std::array<bool, ZRTrackList::kChannels> channelMute{}, channelInvert{};
-        std::array<double, ZRTrackList::kChannels> channelLevel{}, channelPanning{};
-        {
+    std::vector<TrackPart> parts;
+    for (int64_t from = first; from < last;) {
+        const double frame = frameOfSample(from);
+        int64_t to = last;
+        parts.clear();
+        for (int k = 1; k <= ZRTrackTable::kTrackCount; ++k) {
+            // What the mix needs of the track and its object is copied under the timeline mutex
+            // and the list's: a trim or a setting on the host's thread changes them meanwhile.
+            // The object itself cannot go while the mix runs: it is destroyed only under the
+            // render mutex, which the caller holds.
             std::lock_guard lock(tracks.mutex());
             ZRTrackList* list = tracks.list(k, false);
             if (!list) continue;
-            object = dynamic_cast<ZRObject*>(tracks.objectAt(k, frame, false));
+            auto* object = dynamic_cast<ZRObject*>(tracks.objectFrom(k, frame, false));
             if (!object) continue;
-            if (object->endPos()->toFrames() < nextFrame) release.object = object;
-            s = sourcePosition(object, m_position);
+            const double begins = std::round(object->startPos()->toFrames());
+            if (begins > frame || rate <= 0.0) {
+                // The track is silent until its next object begins.
+                if (rate > 0.0) to = std::min(to, sampleOfFrame(begins));
+                continue;
+            }
+            const int64_t ends = sampleOfFrame(std::round(object->endPos()->toFrames()) + 1.0);
+            if (ends <= from) continue;
+            to = std::min(to, ends);
             std::lock_guard trackLock(*list);
-            mute = list->mute;
-            level = list->level;
-            channelMute = list->channelMute;
-            channelInvert = list->channelInvert;
-            channelLevel = list->channelLevel;
-            channelPanning = list->channelPanning;
+            if (!channelMode && list->mute) continue;
+            if (channelMode) {
+                const int routed = std::min(channels, ZRTrackList::kChannels);
+                bool anyOpen = false;
+                for (int j = 0; j < routed && !anyOpen; ++j)
+                    anyOpen = !list->channelMute[size_t(j)];
+                if (!anyOpen) continue;
+            }
+            TrackPart& part = parts.emplace_back();
+            part.object = object;
+            part.source = ZRPos(0, 0, 0, 0, rate);
+            part.source.setTotalFrames(int(frame));
+            part.source.subtract(object->startPos());
+            part.source.add(object->markIn());
+            part.skip = int32_t(std::min<int64_t>(from - sampleOfFrame(frame), INT32_MAX));
+            part.end = ends;
+            part.level = list->level;
+            part.channelMute = list->channelMute;
+            part.channelInvert = list->channelInvert;
+            part.channelLevel = list->channelLevel;
+            part.channelPanning = list->channelPanning;
         }
-        if (!channelMode && mute) continue;
-        if (channelMode) {
-            const int routed = std::min(channels, ZRTrackList::kChannels);
-            bool anyOpen = false;
-            for (int j = 0; j < routed && !anyOpen; ++j)
-                anyOpen = !channelMute[size_t(j)];
-            if (!anyOpen) continue;
-        }
+        m_mixer.beginSpan(int32_t(from - first), int32_t(to - from));
+        mixPart(from, to, parts, audio);
+        from = to;
+    }
+}
+
+void ZRTimelineAudio::mixPart(int64_t from, int64_t to, const std::vector<TrackPart>& parts,
+                              const ZRAudioSettings& audio) {
+    const bool channelMode = audio.enhanced;
+    const int channels = m_mixer.mixChannels();
+    const auto samples = int32_t(to - from);
+    std::vector<double> gains;
+    for (const TrackPart& part : parts) {
+        ZRObject* object = part.object;
+        // An object that ends with this part is not met again in this run (positions only move
+        // forward), so its sound reader goes once its samples are mixed: a long timeline would
+        // otherwise hold a reader and its buffers for every clip played.
+        struct ReleaseAfterMix {
+            ZRObject* object = nullptr;
+            ~ReleaseAfterMix() {
+                if (object) object->releaseAudio();
+            }
+        } release{part.end <= to ? object : nullptr};
         if (object->mixGeneration() != m_generation) {
-            object->prepareAudio(&s, m_mixer.rate(), m_mixer.bits(), channels, channelMode,
-                                 audio.resamplingQuality);
+            ZRPos source = part.source;
+            object->prepareAudio(&source, m_mixer.rate(), m_mixer.bits(), channels, channelMode,
+                                 audio.resamplingQuality, part.skip);
             object->setMixGeneration(m_generation);
         }
         int32_t bytes = 0;
         const float* data = object->renderAudio(samples, &bytes);
         if (!data) continue;
         if (!channelMode) {
-            m_mixer.addAveraged(data, 1.0 + level);
+            m_mixer.addAveraged(data, 1.0 + part.level);
             continue;
         }
         // gains[j x channels + c]: source channel j into output channel c.
@@ -135,11 +176,11 @@ void ZRTimelineAudio::mixFrame(int32_t samples, ZRTrackTable& tracks) {
                                   zrPanFactor(audio.masterPanning[size_t(c)], c) *
                                   (audio.masterInvert[size_t(c)] ? -1.0 : 1.0);
             for (int j = 0; j < channels && j < ZRTrackList::kChannels; ++j) {
-                if (channelMute[size_t(j)]) continue;
+                if (part.channelMute[size_t(j)]) continue;
                 gains[size_t(j) * size_t(channels) + size_t(c)] =
-                    master * decibels(channelLevel[size_t(j)]) *
-                    zrPanFactor(channelPanning[size_t(j)], c) *
-                    (channelInvert[size_t(j)] ? -1.0 : 1.0);
+                    master * decibels(part.channelLevel[size_t(j)]) *
+                    zrPanFactor(part.channelPanning[size_t(j)], c) *
+                    (part.channelInvert[size_t(j)] ? -1.0 : 1.0);
             }
         }
         m_mixer.addRouted(data, gains.data());

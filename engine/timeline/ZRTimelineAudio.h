@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 class IZRPos;
 class ZRTrackTable;
@@ -26,7 +27,9 @@ struct ZRAudioSettings {
     std::array<double, ZRTrackList::kChannels> masterLevel{};
 };
 
-/// The sound of every audio track mixed one frame of 1/30 s at a time, in track mode (tracks
+/// The sound of every audio track mixed one frame of 1/30 s at a time (in parts where a track's
+/// object changes inside the frame: each object is heard from the sample its place on the
+/// timeline begins at to the last sample of its last frame), in track mode (tracks
 /// averaged, "Track Audio Level" as a relative gain) or in channel mode (master and track
 /// channel levels, pans and inversion): the mix run that `start` begins and `render` goes on
 /// with, and the audio settings it mixes by.
@@ -47,15 +50,26 @@ public:
     const unsigned char* render(int32_t frames, int32_t* bytes, ZRTrackTable& tracks);
 
 private:
+    /// One track's object and what the mix takes of it, copied for one part of a frame.
+    struct TrackPart;
+
     void mixFrame(int32_t samples, ZRTrackTable& tracks);
+    /// Mixes the timeline's sample frames `from` .. `to`, over which no track changes its
+    /// object, into the mixer's current part.
+    void mixPart(int64_t from, int64_t to, const std::vector<TrackPart>& parts,
+                 const ZRAudioSettings& audio);
+    /// The first sample frame of timeline frame `frame`, and the frame that holds `sample`.
+    int64_t sampleOfFrame(double frame) const;
+    double frameOfSample(int64_t sample) const;
 
     std::mutex m_mutex;
     ZRGuardedValues<ZRAudioSettings> m_settings;
     ZRAudioMixer m_mixer;
-    // The run: its start position, where the walk over the tracks is, the frames of 1/30 s
-    // mixed since the start, and the run's number, by which objects see a new run.
+    // The run: its start position, the timeline's sample frame it starts at, the sample frames
+    // mixed since, and the run's number, by which objects see a new run. The mix follows the
+    // timeline sample by sample, so that a sample sounds in the same place wherever a run began.
     ZRPos m_start;
-    ZRPos m_position;
-    int64_t m_framesMixed = 0;
+    int64_t m_startSample = 0;
+    int64_t m_samplesMixed = 0;
     uint32_t m_generation = 0;
 };

@@ -39,6 +39,13 @@ int ZRTrackTable::highest() {
 
 IZRObject* ZRTrackTable::objectAt(int track, double frame, bool video) {
     std::lock_guard lock(m_mutex);
+    IZRObject* object = objectFrom(track, frame, video);
+    return object && std::round(object->startPos()->toFrames()) <= std::round(frame) ? object
+                                                                                     : nullptr;
+}
+
+IZRObject* ZRTrackTable::objectFrom(int track, double frame, bool video) {
+    std::lock_guard lock(m_mutex);
     ZRTrackList* found = list(track, video);
     if (!found) return nullptr;
     // The track's objects are in time order without overlaps, so their ends rise with them:
@@ -46,10 +53,9 @@ IZRObject* ZRTrackTable::objectAt(int track, double frame, bool video) {
     // Positions are compared by the frames they name: at 29.97 two spellings of one frame
     // (00:00:18.30 and 00:00:19.00) lie a fraction of a frame apart.
     const double at = std::round(frame);
-    auto* object = static_cast<IZRObject*>(found->partitionPoint([at](void* p) {
+    return static_cast<IZRObject*>(found->partitionPoint([at](void* p) {
         return std::round(static_cast<IZRObject*>(p)->endPos()->toFrames()) < at;
     }));
-    return object && std::round(object->startPos()->toFrames()) <= at ? object : nullptr;
 }
 
 ZRPos ZRTrackTable::end(double rate) {

@@ -43,6 +43,9 @@ public:
     /// The object of track `track` holding the frame `frame` names (its nearest whole frame, as
     /// every position names one), or null; takes the mutex.
     IZRObject* objectAt(int track, double frame, bool video);
+    /// The first object of track `track` that does not end before the frame `frame` names: the
+    /// one holding it, else the next one after it; null when none; takes the mutex.
+    IZRObject* objectFrom(int track, double frame, bool video);
     /// The frame after the last end of any track, frame 0 at `rate` when empty; takes the
     /// mutex.
     ZRPos end(double rate);

@@ -57,6 +57,9 @@ std::optional<MpegProfile> mpegProfile(const ModuleSettings& settings, double fr
                                         kDvdMinVideoRate, kDvdMaxVideoRate);
         p.bitRate = std::clamp<int64_t>(settings.integer("AvgBitrate").value_or(6000000),
                                         kDvdMinVideoRate, p.maxRate);
+        // An average at the maximum is a constant rate. Asked for a variable rate whose average
+        // is its maximum, the encoder's rate control has no room to vary and says so.
+        if (p.bitRate == p.maxRate) p.minRate = p.maxRate;
         p.bufferSize = 224 * 1024 * 8;
         p.audioCodec = AV_CODEC_ID_AC3;
         p.sampleRate = 48000;

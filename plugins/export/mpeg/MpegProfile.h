@@ -45,7 +45,8 @@ struct MpegProfile {
 
 /// The profile for the settings of group "Export::MPEG" ("Format" VCD, SVCD or DVD, DVD when
 /// missing; "Splitsize" in kilobytes; for DVD "MaxBitrate" and "AvgBitrate" in bit/s) at
-/// `frameRate` (near 25: PAL; near 29.97 or 30: NTSC at 30000/1001). Nothing for an unknown
+/// `frameRate` (near 25: PAL; near 29.97 or 30: NTSC at 30000/1001); a DVD's average is kept
+/// within its maximum, and one equal to it makes the rate constant. Nothing for an unknown
 /// format or another rate. The picture is written at the export's size where the disc takes it
 /// (`platform::discPictureSize`: a DVD 720, 704 or 352 wide at the full height, or 352 at half
 /// of it; VCD and SVCD their one size), else at the disc's standard size.

@@ -182,6 +182,46 @@ TEST_F(ZRAudioMix, TheTrackWalkFollowsTheSoundAtAnyFrameRate) {
     EXPECT_EQ(render(10).at(0), 3000);
 }
 
+// Each sample sounds in the same place wherever a run starts: at 25 frames per second a frame
+// holds 1,764 sample frames, which the mix's frames of 1,470 cross, so clips begin and end
+// inside a mix frame. The second clip, trimmed by 10 frames, begins a frame after the first
+// ends; runs from inside both clips, from the silent frame and from either edge hear the
+// samples of a run from the start.
+TEST_F(ZRAudioMix, EverySampleKeepsItsPlaceWhereverTheRunStarts) {
+    constexpr double kRate = 25.0;
+    constexpr size_t kPerFrame = 1764;
+    t()->settings()->setDoubleSetting("Framerate", kRate);
+    ZRObject* second = sound(1, "ramp_c1_s4", at(3, 16, kRate));
+    ASSERT_TRUE(second);
+    ZRPos in = at(0, 10, kRate);
+    ASSERT_TRUE(t()->setObjectMarkIn(second, &in)); // now frames 101..190
+    ASSERT_EQ(second->startPos()->toFrames(), 101.0);
+    sound(1, "ramp_c1_s4", at(0, 0, kRate)); // frames 0..99
+
+    const size_t total = 200 * kPerFrame;
+    const ZRPos origin = at(0, 0, kRate);
+    const std::vector<int16_t> whole = render(int32_t(total), &origin);
+    ASSERT_EQ(whole.size(), 2 * total);
+    EXPECT_EQ(whole[2 * (100 * kPerFrame - 1)], int16_t(100 * kPerFrame - 1)); // the first's last
+    EXPECT_EQ(whole[2 * 100 * kPerFrame], 0);                                  // the gap
+    EXPECT_EQ(whole[2 * (101 * kPerFrame - 1)], 0);
+    EXPECT_EQ(whole[2 * 101 * kPerFrame], int16_t(10 * kPerFrame)); // the second's mark-in
+    EXPECT_EQ(whole[2 * (191 * kPerFrame - 1)], int16_t(100 * kPerFrame - 1));
+    EXPECT_EQ(whole[2 * 191 * kPerFrame], 0);
+
+    for (const int frame : {1, 27, 50, 99, 100, 101, 102, 133}) {
+        const ZRPos from = at(0, frame, kRate);
+        const size_t skipped = size_t(frame) * kPerFrame;
+        const std::vector<int16_t> part = render(int32_t(total - skipped), &from);
+        ASSERT_EQ(part.size(), whole.size() - 2 * skipped) << frame;
+        size_t differs = 0;
+        while (differs < part.size() && part[differs] == whole[2 * skipped + differs])
+            ++differs;
+        EXPECT_EQ(differs, part.size())
+            << "from frame " << frame << ": sample frame " << differs / 2 << " of the run differs";
+    }
+}
+
 // A source at another rate is resampled: a constant stays constant (to the last bit; the
 // windowed sinc of quality 4 ripples by a few tenths of a percent).
 TEST_F(ZRAudioMix, OtherRatesAreResampled) {

@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,28 @@ NtscExport exportDvAndDvd(ZRTimeline& t, const std::string& dir, bool dvd) {
     for (const exportedfiles::StreamStamps& stream : packetStamps(path))
         if (stream.type == AVMEDIA_TYPE_VIDEO) out.dvdPictures = stream.stamps.size();
     return out;
+}
+
+// The 16-bit samples of the first sound stream of an AVI whose sound is PCM, in file order.
+std::vector<int16_t> pcmSamples(const std::string& path) {
+    std::vector<int16_t> samples;
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return samples;
+    platform::ffmpeg::InputHandle input(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0) return samples;
+    const int sound = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (sound < 0 || raw->streams[sound]->codecpar->codec_id != AV_CODEC_ID_PCM_S16LE)
+        return samples;
+    platform::ffmpeg::PacketHandle packet(av_packet_alloc());
+    while (av_read_frame(raw, packet.get()) >= 0) {
+        if (packet->stream_index == sound) {
+            const size_t at = samples.size();
+            samples.resize(at + size_t(packet->size) / 2);
+            std::memcpy(samples.data() + at, packet->data, size_t(packet->size / 2) * 2);
+        }
+        av_packet_unref(packet.get());
+    }
+    return samples;
 }
 
 } // namespace
@@ -271,4 +294,49 @@ TEST(ZRExportRealModules, DvFromATimeline) {
                                720, 576, 25.0),
               1);
     EXPECT_FALSE(t->exportPassThrough());
+}
+
+// A render of a range that starts inside a clip hears every sample where a render of the whole
+// timeline does, also after the cut to the next clip: DV clips as ffmpeg writes them (sound in
+// packets of 1,024 samples), the range starting 640 samples into such a packet and elsewhere.
+TEST(ZRExportRealModules, ARangeHearsTheSoundOfTheWholeRender) {
+    const std::string tone = "-f lavfi -i \"testsrc=size=720x576:rate=25\" -frames:v 100 "
+                             "-c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le -ac 2 -f avi";
+    const std::string a = mediafixture::make(
+        "cut_a.avi", "-f lavfi -i \"sine=frequency=440:sample_rate=48000:duration=4\" " + tone);
+    const std::string b = mediafixture::make(
+        "cut_b.avi", "-f lavfi -i \"sine=frequency=660:sample_rate=48000:duration=4\" " + tone);
+    ASSERT_FALSE(a.empty() || b.empty());
+    auto t = makeTimeline(0, 25.0, 720, 576, programFolder());
+    t->setIntTripleSetting("Audio Settings", 48000, 16, 2);
+    for (const auto& [path, frame] : {std::pair{a, 0}, std::pair{b, 100}}) {
+        IZRObject* clip =
+            t->createObject("Import", t->suggestImportModule(path.c_str()), nullptr, path.c_str());
+        ASSERT_TRUE(clip);
+        ZRPos start(0, 0, 0, frame, 25.0);
+        ASSERT_TRUE(t->insertObject(1, &start, clip));
+    }
+    const std::string dir = folder("real-range-sound");
+    writeSettings("Export::AVI Multifile", "Splitsize=2096000\n");
+    ASSERT_EQ(t->exportProject((dir + "/whole.ovl").c_str(), "AVI-DV Multifile", nullptr, nullptr,
+                               720, 576, 25.0),
+              0);
+    const std::vector<int16_t> whole = pcmSamples(dir + "/whole01.avi");
+    ASSERT_EQ(whole.size(), size_t(200 * 1920 * 2));
+
+    constexpr size_t kPerFrame = 1920 * 2; // 16-bit stereo samples of a PAL frame
+    for (const int first : {1, 27, 64, 99}) {
+        const std::string name = "range" + std::to_string(first);
+        ZRPos from(0, 0, 0, first, 25.0), to(0, 0, 0, 195, 25.0);
+        ASSERT_EQ(t->exportProject((dir + "/" + name + ".ovl").c_str(), "AVI-DV Multifile", &from,
+                                   &to, 720, 576, 25.0),
+                  0);
+        const std::vector<int16_t> part = pcmSamples(dir + "/" + name + "01.avi");
+        ASSERT_GE(part.size(), size_t(195 - first) * kPerFrame) << first;
+        size_t differs = 0;
+        while (differs < part.size() && part[differs] == whole[size_t(first) * kPerFrame + differs])
+            ++differs;
+        EXPECT_EQ(differs, part.size())
+            << "from frame " << first << ": sample frame " << differs / 2 << " differs";
+    }
 }

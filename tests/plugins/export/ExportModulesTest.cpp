@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
@@ -514,6 +515,56 @@ TEST(ExportModules, CutsToFineDetailKeepToTheDecodersBuffer) {
         else
             EXPECT_EQ(vcdComplaints(path, std::strcmp(format, "SVCD") == 0), "");
     }
+}
+
+// The encoder's model of the decoder's buffer holds at every rate the produce page allows: on a
+// cut from a flat colour to fine moving detail (a test picture under strong moving noise, which
+// ffmpeg's own disc targets code within their buffer at these rates) a DVD at
+// the lowest maximum rate, at an average equal to its maximum, and each MPEG-2 disc at the
+// page's default rates, encoded on one context (two cores) and on several (all cores), make the
+// encoder log no picture that overran its buffer and no rates that contradict each other (an
+// average at the maximum is coded at a constant rate), and the DVDs pass the authoring tool.
+TEST(ExportModules, RateControlKeepsToItsBufferAtThePagesRates) {
+    ASSERT_TRUE(mpegModule().ok());
+    struct Case {
+        const char* format;
+        const char* maxRate;
+        const char* averageRate;
+    };
+    const Case cases[] = {
+        {"DVD", "3000000", "2250000"},   {"DVD", "3000000", "3000000"},
+        {"DVD", "10000000", "10000000"}, {"DVD", "8000000", "6000000"},
+        {"SVCD", "8000000", "6000000"},
+    };
+    const std::vector<std::string> cut{
+        "-f", "lavfi", "-i",
+        "color=c=0x3366aa:s=720x576:r=25:d=1[a];testsrc2=s=720x576:r=25,"
+        "noise=alls=60:allf=t+u,trim=end_frame=50[b];[a][b]concat=n=2:v=1:a=0[out0]"};
+    const std::string dir = folder("ratecontrol");
+    for (const int cores : {2, 0})
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.format) + "-" + c.maxRate + "-" + c.averageRate +
+                                     "-" + std::to_string(cores);
+            SCOPED_TRACE(name);
+            std::optional<CoreLimit> limit;
+            if (cores) limit.emplace(cores);
+            writeSettings("Export::MPEG", {std::string("Format=") + c.format, "Splitsize=0",
+                                           std::string("MaxBitrate=") + c.maxRate,
+                                           std::string("AvgBitrate=") + c.averageRate});
+            SourcePictures pictures(720, 576, cut);
+            const std::string path = dir + "/" + name + ".mpg";
+            UnderflowCount log;
+            ASSERT_TRUE(exportPictures(path, 720, 576, 25.0, pictures, 75));
+            const std::string lines = log.lines();
+            for (const char* complaint : {"rc buffer underflow", "max bitrate possibly too small",
+                                          "impossible bitrate constraints"})
+                EXPECT_EQ(lines.find(complaint), std::string::npos) << complaint;
+            EXPECT_EQ(log.count(), 0);
+            EXPECT_EQ(ffprobe::decodeErrors(path), "");
+            if (std::strcmp(c.format, "DVD") == 0) {
+                EXPECT_EQ(dvdComplaints(path, true), "");
+            }
+        }
 }
 
 // A DVD's sound as dvdauthor and ffmpeg take it, at lengths where the sound's packets end at

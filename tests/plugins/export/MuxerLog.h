@@ -15,8 +15,8 @@ extern "C" {
 
 // Counts the warnings of the program-stream muxer that a stream's packets reach the decoder's
 // buffers too late ("buffer underflow st=...", not the encoder's own "rc buffer underflow")
-// while it lives, and keeps every warning and error logged meanwhile (the modules log through
-// the same library, from any of their threads).
+// while it lives, and keeps every warning and error logged meanwhile, and apart every line of
+// information too (the modules log through the same library, from any of their threads).
 class UnderflowCount {
 public:
     UnderflowCount() {
@@ -24,6 +24,7 @@ public:
         {
             std::lock_guard lock(s_mutex);
             s_warnings.clear();
+            s_lines.clear();
         }
         av_log_set_callback(&UnderflowCount::log);
     }
@@ -33,17 +34,23 @@ public:
         std::lock_guard lock(s_mutex);
         return s_warnings;
     }
+    /// Every line logged at the level of information or above, as far as 64 KB.
+    std::string lines() const {
+        std::lock_guard lock(s_mutex);
+        return s_lines;
+    }
 
 private:
     static void log(void* object, int level, const char* format, va_list arguments) {
-        if (level <= AV_LOG_WARNING) {
+        if (level <= AV_LOG_INFO) {
             char line[512];
             va_list copy;
             va_copy(copy, arguments);
             std::vsnprintf(line, sizeof line, format, copy);
             va_end(copy);
             std::lock_guard lock(s_mutex);
-            if (s_warnings.size() < 4096) s_warnings += line;
+            if (level <= AV_LOG_WARNING && s_warnings.size() < 4096) s_warnings += line;
+            if (s_lines.size() < 65536) s_lines += line;
         }
         if (format && std::strstr(format, "buffer underflow st="))
             ++s_count;
@@ -53,4 +60,5 @@ private:
     static inline std::atomic<int> s_count{0};
     static inline std::mutex s_mutex;
     static inline std::string s_warnings;
+    static inline std::string s_lines;
 };
