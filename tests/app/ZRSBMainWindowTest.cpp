@@ -541,6 +541,34 @@ TEST_F(MainWindowTest, TheSmallestWindowFitsA1024By768Screen) {
     window->modeButton(1)->click();
 }
 
+// Grown on the produce page (as when maximised), the window shows its background at once in the
+// gaps between the page, the browser and the storyboard: what reached the screen is what a fresh
+// paint gives.
+TEST_F(MainWindowTest, AWindowGrownOnTheProducePageShowsItsWholeBackground) {
+    makeWindow();
+    showWindow();
+    window->modeButton(2)->click();
+    QCoreApplication::processEvents();
+    window->resize(1500, 950);
+    QCoreApplication::processEvents();
+    ASSERT_NE(window->screen(), nullptr);
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+    const QImage fresh = window->grab().toImage();
+    ASSERT_EQ(shown.size(), fresh.size());
+    QWidget* page = window->producePage();
+    const QRect pageRect(page->mapTo(window.get(), QPoint(0, 0)), page->size());
+    const int browserLeft = window->browser()->mapTo(window.get(), QPoint(0, 0)).x();
+    // The column between the page and the browser, and the row under the page.
+    int differing = 0;
+    for (int y = pageRect.top(); y <= pageRect.bottom(); ++y)
+        for (int x = pageRect.right() + 1; x < browserLeft; ++x)
+            differing += shown.pixel(x, y) != fresh.pixel(x, y);
+    for (int x = 0; x < window->width(); ++x)
+        differing += shown.pixel(x, pageRect.bottom() + 2) != fresh.pixel(x, pageRect.bottom() + 2);
+    EXPECT_EQ(differing, 0);
+    window->modeButton(1)->click();
+}
+
 // A window made wide on the capture or produce page and narrowed again comes back as narrow
 // as it was: the page it showed wide sets no minimum beyond what the pages need at the start.
 TEST_F(MainWindowTest, AWidePageDoesNotKeepTheWindowWide) {
