@@ -30,7 +30,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
@@ -62,7 +61,7 @@ void showCritical(const ZRStartupHooks& hooks, const QString& title, const QStri
     if (hooks.critical)
         hooks.critical(title, text);
     else
-        QMessageBox::critical(nullptr, title, text);
+        ZRWindowServices::current().critical(nullptr, title, text);
 }
 
 void stageDone(const ZRStartupHooks& hooks, const char* stage) {
@@ -127,6 +126,8 @@ int clipsteadMain(int argc, char** argv, const ZRStartupHooks& hooks) {
     // The program's own dialogs, for whatever asks the window services for them.
     static ZRProgramServices programServices;
     ZRWindowServices::setProgramServices(&programServices);
+    static ZRProgramNotifier programNotifier;
+    ZRNotifier::setProgramNotifier(&programNotifier);
     Run run;
     switch (run.instance.acquire()) {
     case ZRSingleInstance::Result::AlreadyRunning:

@@ -2,6 +2,7 @@
 
 #include "app/ZRAboutDialog.h"
 #include "app/ZRLauncher.h"
+#include "editor/ZRAppState.h"
 #include "output/BPSWarning.h"
 #include "output/Wren80Warning.h"
 #include "output/ZRProfileDialog.h"
@@ -39,4 +40,8 @@ void ZRProgramServices::showAbout(QWidget* parent) {
 bool ZRProgramServices::startProgram(const QString& program, const QStringList& arguments,
                                      const QString& workingFolder) {
     return ZRLauncher::current().startDetached(program, arguments, workingFolder);
+}
+
+void ZRProgramNotifier::critical(const QString& caption, const QString& text) {
+    ZRWindowServices::current().critical(appState().mainWindow, caption, text);
 }

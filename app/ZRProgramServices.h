@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ZRNotifier.h"
 #include "views/ZRWindowServices.h"
 
 /// The window services of the running program: the boxes of `ZRWindowServices`, and the
@@ -13,4 +14,12 @@ public:
     void showAbout(QWidget* parent) override;
     bool startProgram(const QString& program, const QStringList& arguments,
                       const QString& workingFolder) override;
+};
+
+/// The shell's error messages in the running program: the window services' error box over the
+/// main window, so that they wrap and copy like every other box. Set once at start-up with
+/// `ZRNotifier::setProgramNotifier`. GUI thread only.
+class ZRProgramNotifier : public ZRNotifier {
+public:
+    void critical(const QString& caption, const QString& text) override;
 };

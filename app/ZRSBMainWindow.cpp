@@ -48,6 +48,10 @@
 
 namespace {
 
+/// The margin around the window's contents and the gap between a trimmer and the preview.
+constexpr int kWindowMargin = 4;
+constexpr int kTrimmerGap = 6;
+
 void releaseSettings(QConfig* settings) {
     delete settings;
 }
@@ -360,7 +364,9 @@ void ZRSBMainWindow::createMenus() {
 void ZRSBMainWindow::createLayouts() {
     m_mainLayout = new QGridLayout(m_background);
     m_mainLayout->setObjectName(QStringLiteral("main grid layout"));
-    m_mainLayout->setContentsMargins(7, 7, 7, 7);
+    // The smallest window fits a 1024-pixel screen with its frame: margins, gaps and the
+    // browser's least width add up to 1008 pixels.
+    m_mainLayout->setContentsMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin);
     m_mainLayout->setSizeConstraint(QLayout::SetNoConstraint);
 
     auto* modes = new QHBoxLayout();
@@ -381,9 +387,9 @@ void ZRSBMainWindow::createLayouts() {
     editing->setSpacing(0);
     editing->setSizeConstraint(QLayout::SetMinimumSize);
     editing->addWidget(m_trimmerLeft, 0, 0, Qt::AlignLeft | Qt::AlignBottom);
-    editing->setColumnMinimumWidth(1, 12);
+    editing->setColumnMinimumWidth(1, kTrimmerGap);
     editing->addWidget(m_previewFrame, 0, 2, Qt::AlignHCenter | Qt::AlignTop);
-    editing->setColumnMinimumWidth(3, 12);
+    editing->setColumnMinimumWidth(3, kTrimmerGap);
     editing->addWidget(m_trimmerRight, 0, 4, Qt::AlignBottom);
     editing->setRowMinimumHeight(1, 12);
     editing->addWidget(m_positionSlider, 2, 2, Qt::AlignHCenter);

@@ -36,6 +36,7 @@ const char* const kWebsite = "https://www.orvand.com/";
 const char* const kSupport = "https://www.orvand.com/support/";
 const char* const kUpdates = "https://www.orvand.com/updates/";
 
+// The help document, built with the program into its folder.
 const char* const kHelpDocument = "cs5_help.pdf";
 
 // Opens one of the maker's pages in the browser; when no browser takes it the user is told where
@@ -66,7 +67,7 @@ void openHelpDocument(QWidget* parent) {
     if (!QFileInfo(path).isFile()) {
         services.warning(parent, ZRSBMainWindow::tr("Documentation Error"),
                          ZRSBMainWindow::tr("Error opening PDF document:") + QLatin1Char('\n') +
-                             QLatin1String(kHelpDocument));
+                             QDir::toNativeSeparators(path));
         return;
     }
     if (!ZRLauncher::current().openFile(path))

@@ -220,6 +220,8 @@ void ZRBrowserTitlesView::buildControls() {
     auto* screen = new SkinPicture(this);
     screen->setObjectName(QStringLiteral("screen position"));
     screen->installEventFilter(this);
+    // The box under the position grid has no caption of its own: its tip says what it chooses.
+    tip(screen, "On Screen / Off Screen: where a scrolling title starts or ends");
     m_screen = screen;
 
     const auto toggle = [&](const char* set, const char* toolTip) {

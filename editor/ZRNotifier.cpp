@@ -9,17 +9,26 @@ namespace {
 class MessageBoxNotifier : public ZRNotifier {
 public:
     void critical(const QString& caption, const QString& text) override {
-        QMessageBox::critical(appState().mainWindow, caption, text, QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok,
+                        appState().mainWindow);
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        box.exec();
     }
 };
 
 MessageBoxNotifier gMessageBoxes;
+ZRNotifier* gProgram = nullptr;
 ZRNotifier* gInstalled = nullptr;
 
 } // namespace
 
 ZRNotifier& ZRNotifier::current() {
-    return gInstalled ? *gInstalled : gMessageBoxes;
+    if (gInstalled) return *gInstalled;
+    return gProgram ? *gProgram : gMessageBoxes;
+}
+
+void ZRNotifier::setProgramNotifier(ZRNotifier* notifier) {
+    gProgram = notifier;
 }
 
 ZRNotifier* ZRNotifier::install(ZRNotifier* notifier) {

@@ -2,8 +2,9 @@
 
 #include <QString>
 
-/// Where the shell's error messages go: a message box over the main window unless another
-/// notifier was installed (tests install one that records). GUI thread only.
+/// Where the shell's error messages go: the installed notifier (tests install one that records),
+/// else the program's (set at start-up: the window's boxes), else a plain message box over the
+/// main window whose text can be selected. GUI thread only.
 class ZRNotifier {
 public:
     virtual ~ZRNotifier() = default;
@@ -13,6 +14,8 @@ public:
 
     /// The notifier in use.
     static ZRNotifier& current();
+    /// Sets the program's notifier (not owned; null for none), used when none is installed.
+    static void setProgramNotifier(ZRNotifier* notifier);
     /// Installs `notifier` (not owned; null restores the message boxes) and returns the one
     /// installed before (null for the message boxes).
     static ZRNotifier* install(ZRNotifier* notifier);

@@ -343,6 +343,10 @@ void ZRStoryboard::mouseReleaseEvent(QMouseEvent* e) {
         endDrag();
         m_lastMousePoint = p;
         updateHoverCursor();
+        // A move or copy changed the clips and their times under the pointer; the status shows
+        // them now rather than at the next move of the pointer.
+        const int under = cellAt(p);
+        setStatusText(under >= 0 ? hoverText(under) : QString(), 0);
     }
     m_lastMousePoint = p;
     m_lastButtons = e->buttons();

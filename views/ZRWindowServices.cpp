@@ -1,5 +1,6 @@
 #include "views/ZRWindowServices.h"
 
+#include "classes/dialogs/ZRCopyableText.h"
 #include "classes/dialogs/ZRFileDialog.h"
 #include "classes/helpers/ZRTextFormat.h"
 
@@ -17,6 +18,18 @@ ZRWindowServices gPlainServices;
 ZRWindowServices* gProgramServices = nullptr;
 ZRWindowServices* gInstalled = nullptr;
 
+// A box of standard buttons whose text wraps within long names and can be copied; answers the
+// button pressed, Cancel when the box was closed otherwise.
+QMessageBox::StandardButton runBox(QMessageBox::Icon icon, QWidget* parent, const QString& caption,
+                                   const QString& text, QMessageBox::StandardButtons buttons,
+                                   QMessageBox::StandardButton defaultButton) {
+    QMessageBox box(icon, caption, wrappableText(text), buttons, parent);
+    box.setDefaultButton(defaultButton);
+    makeTextCopyable(box);
+    if (box.exec() == -1) return QMessageBox::Cancel;
+    return box.standardButton(box.clickedButton());
+}
+
 } // namespace
 
 QString ZRWindowServices::fileName(QWidget* parent, bool openMode, const QString& caption,
@@ -33,6 +46,7 @@ int ZRWindowServices::question(QWidget* parent, const QString& caption, const QS
                                const QStringList& buttons, int defaultButton, int escapeButton) {
     QMessageBox box(QMessageBox::Warning, caption, wrappableText(text), QMessageBox::NoButton,
                     parent);
+    makeTextCopyable(box);
     QList<QPushButton*> pushed;
     for (const QString& label : buttons)
         pushed.append(box.addButton(label, QMessageBox::ActionRole));
@@ -50,6 +64,7 @@ ZRWindowServices::SaveAnswer
 ZRWindowServices::askSaveChanges(QWidget* parent, const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Warning, caption, wrappableText(text), QMessageBox::NoButton,
                     parent);
+    makeTextCopyable(box);
     QPushButton* save = box.addButton(QObject::tr("Save"), QMessageBox::YesRole);
     QPushButton* discard = box.addButton(QObject::tr("Don't Save"), QMessageBox::NoRole);
     QPushButton* cancel = box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
@@ -66,6 +81,7 @@ bool ZRWindowServices::confirmOverwrite(QWidget* parent, const QString& caption,
                                         const QString& text) {
     QMessageBox box(QMessageBox::Information, caption, wrappableText(text), QMessageBox::NoButton,
                     parent);
+    makeTextCopyable(box);
     QPushButton* overwrite = box.addButton(QObject::tr("Overwrite"), QMessageBox::YesRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(cancel);
@@ -76,23 +92,27 @@ bool ZRWindowServices::confirmOverwrite(QWidget* parent, const QString& caption,
 }
 
 bool ZRWindowServices::confirmAbort(QWidget* parent, const QString& caption, const QString& text) {
-    return QMessageBox::information(parent, caption, wrappableText(text),
-                                    QMessageBox::Abort | QMessageBox::Cancel,
-                                    QMessageBox::Cancel) == QMessageBox::Abort;
+    return runBox(QMessageBox::Information, parent, caption, text,
+                  QMessageBox::Abort | QMessageBox::Cancel,
+                  QMessageBox::Cancel) == QMessageBox::Abort;
 }
 
 void ZRWindowServices::informAbort(QWidget* parent, const QString& caption, const QString& text) {
-    QMessageBox::information(parent, caption, wrappableText(text), QMessageBox::Abort,
-                             QMessageBox::Abort);
+    runBox(QMessageBox::Information, parent, caption, text, QMessageBox::Abort, QMessageBox::Abort);
     settle();
 }
 
 void ZRWindowServices::warning(QWidget* parent, const QString& caption, const QString& text) {
-    QMessageBox::warning(parent, caption, wrappableText(text), QMessageBox::Ok);
+    runBox(QMessageBox::Warning, parent, caption, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void ZRWindowServices::critical(QWidget* parent, const QString& caption, const QString& text) {
+    runBox(QMessageBox::Critical, parent, caption, text, QMessageBox::Ok, QMessageBox::Ok);
+    settle();
 }
 
 void ZRWindowServices::information(QWidget* parent, const QString& caption, const QString& text) {
-    QMessageBox::information(parent, caption, wrappableText(text), QMessageBox::Ok);
+    runBox(QMessageBox::Information, parent, caption, text, QMessageBox::Ok, QMessageBox::Ok);
     settle();
 }
 

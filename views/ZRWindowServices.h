@@ -12,8 +12,8 @@ class ZRProfileDialog;
 /// dialogs itself; the program's own dialogs (profile dialog, bit-rate warning, about box) lie
 /// above the views, so the program sets its services (`setProgramServices`, which show them) at
 /// start-up, and without them those three show nothing. A box's text wraps within a long name or
-/// path too (`wrappableText`), so that it never runs past the box's edge. Tests install one that
-/// answers by script.
+/// path too (`wrappableText`), so that it never runs past the box's edge, and can be selected and
+/// copied as shown (`makeTextCopyable`). Tests install one that answers by script.
 /// Web pages, documents and programs go through `ZRLauncher`. GUI thread only.
 class ZRWindowServices {
 public:
@@ -46,6 +46,8 @@ public:
     virtual void informAbort(QWidget* parent, const QString& caption, const QString& text);
     /// A warning with one OK button.
     virtual void warning(QWidget* parent, const QString& caption, const QString& text);
+    /// An error box with one OK button.
+    virtual void critical(QWidget* parent, const QString& caption, const QString& text);
     /// An information box with one OK button.
     virtual void information(QWidget* parent, const QString& caption, const QString& text);
     /// The toolkit's folder dialog starting at `startFolder`; empty when cancelled.

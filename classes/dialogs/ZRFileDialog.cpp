@@ -179,6 +179,17 @@ private:
     QStringList m_typed;
 };
 
+// `folder`, or the nearest folder above it that exists: a dialog asked to start in a folder not
+// made yet would otherwise start wherever the process happens to be.
+QString existingFolder(QString folder) {
+    while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder) return {};
+        folder = parent;
+    }
+    return folder;
+}
+
 // Runs the dialog modally and answers its selection, or nothing when it was cancelled. The
 // dialog lives on the heap so that a parent deleted while it runs takes it along safely.
 QStringList runDialog(QFileDialog* created) {
@@ -212,8 +223,11 @@ QString ZRFileDialog::getFileName(const QString& caption, const QString& startPa
         folder = startPath;
     } else if (!startPath.isEmpty()) {
         folder = start.absolutePath();
-        fileName = start.fileName();
+        // A name that names nothing is no file to open: in the name box it would only grey Open
+        // until the user erased it.
+        if (!m_openMode || start.exists()) fileName = start.fileName();
     }
+    folder = existingFolder(folder);
 
     auto* dialog = new SingleFileDialog(m_parent, caption, QDir::toNativeSeparators(folder));
     dialog->setAcceptMode(m_openMode ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);

@@ -14,9 +14,10 @@ public:
     ZRFileDialog(QWidget* parent, bool openMode);
 
     /// One file. `startPath` naming a folder opens there with no name; otherwise the dialog opens
-    /// in its folder with its file name filled in. Saving asks no question about an existing
-    /// file: callers that overwrite ask themselves. The name typed is one name, double quotes
-    /// included.
+    /// in its folder with its file name filled in (to open: only a name of something that
+    /// exists). A folder that does not exist opens its nearest existing parent. Saving asks no
+    /// question about an existing file: callers that overwrite ask themselves. The name typed is
+    /// one name, double quotes included.
     QString getFileName(const QString& caption, const QString& startPath, const QString& filter);
 
     /// Several files, as full paths. The dialog opens in `startPath`'s folder with the whole

@@ -138,8 +138,15 @@ QString nameListText(const QStringList& names, int shown, const QString& separat
            QString::number(names.size() - listed) + QStringLiteral(" more");
 }
 
+namespace {
+constexpr QChar kBreak(0x200B);
+} // namespace
+
+QString unwrappedText(QString text) {
+    return text.remove(kBreak);
+}
+
 QString wrappableText(const QString& text, int longest) {
-    constexpr QChar kBreak(0x200B);
     longest = std::max(longest, 2);
     QString out;
     out.reserve(text.size() + text.size() / longest + 8);

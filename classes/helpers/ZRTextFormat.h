@@ -55,5 +55,7 @@ QString nameListText(const QStringList& names, int shown = 5,
 /// in it, and after every `longest` characters with no such place. Shorter runs and line
 /// breaks stay as they are; the visible text is unchanged.
 QString wrappableText(const QString& text, int longest = 24);
+/// The text `wrappableText` was made from: `text` without its zero-width spaces.
+QString unwrappedText(QString text);
 /// The name of an analog video standard value, or "Format #" and 8 digits.
 QString tvStandardText(int32_t standard);

@@ -235,6 +235,13 @@ void QSBWidget::presentComposedRect(QPainter& painter, const QRect& rect) {
 }
 
 void QSBWidget::paintEvent(QPaintEvent* e) {
+    // A paint can come before the resize event of the same change (a page laid out anew while
+    // its window grows); the composed image and a scaled background are made ready for the size
+    // painted, or the part beyond the old size would be presented unpainted.
+    if (size() != m_cachedSize) {
+        if (m_ownsComposed) growComposedImage(size(), true);
+        if (m_scaled && m_working.size() != size()) rebuildWorkingBackground();
+    }
     QPainter painter(this);
     const bool fromImage = m_useComposedImage && composedImage() && !composedImage()->isNull();
     for (const QRect& r : e->region()) {

@@ -28,6 +28,36 @@ ZRFocusRing::Frame::Frame(const QColor& colour, QWidget* parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void ZRFocusRing::Frame::raiseAboveSiblings() {
+    QWidget* parent = parentWidget();
+    if (!isVisible() || !parent) return;
+    // Raising repaints: only when a sibling lies above.
+    const QObjectList& siblings = parent->children();
+    for (qsizetype i = siblings.size() - 1; i >= 0; --i) {
+        if (siblings[i] == this) return;
+        if (siblings[i]->isWidgetType()) break;
+    }
+    raise();
+}
+
+// Qt's frame stacks itself just under its widget whenever the widget moves, resizes, shows or
+// is restacked; a neighbour above the widget then covers the ring where it reaches over it.
+bool ZRFocusRing::Frame::eventFilter(QObject* watched, QEvent* e) {
+    const bool handled = QFocusFrame::eventFilter(watched, e);
+    switch (e->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::ZOrderChange:
+    case QEvent::ParentChange:
+        raiseAboveSiblings();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
 void ZRFocusRing::Frame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(QPen(m_colour, 2));
@@ -84,4 +114,5 @@ void ZRFocusRing::show(QWidget* focus, bool byKeyboard) {
     }
     if (!m_frame) m_frame = new Frame(m_colour, target->parentWidget());
     m_frame->setWidget(target);
+    m_frame->raiseAboveSiblings();
 }

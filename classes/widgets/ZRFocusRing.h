@@ -25,13 +25,17 @@ public:
 
 private:
     /// The ring itself: Qt's focus frame (which follows its widget's moves, size and visibility
-    /// and masks all but its edge) drawn in the ring's colour.
+    /// and masks all but its edge) drawn in the ring's colour, stacked above the widget's
+    /// siblings: a neighbour that reaches over the ringed widget's edge would hide that side.
     class Frame : public QFocusFrame {
     public:
         Frame(const QColor& colour, QWidget* parent);
+        /// Puts the ring on top of its siblings when it is not there yet.
+        void raiseAboveSiblings();
 
     protected:
         void paintEvent(QPaintEvent* e) override;
+        bool eventFilter(QObject* watched, QEvent* e) override;
 
     private:
         QColor m_colour;

@@ -248,6 +248,15 @@ void ZRPushButton::changeEvent(QEvent* e) {
     if (e->type() == QEvent::EnabledChange) update();
 }
 
+// Qt moves the focus on through this call when the focus widget is disabled or hidden; a button
+// switched off by its own click would hand the focus (and the next Space) to its neighbour.
+// Refusing leaves the focus cleared instead. Tab and Backtab reach here only while the button is
+// enabled and shown, and move on as usual.
+bool ZRPushButton::focusNextPrevChild(bool next) {
+    if (!isEnabled() || isHidden()) return false;
+    return QPushButton::focusNextPrevChild(next);
+}
+
 void ZRPushButton::moveEvent(QMoveEvent* e) {
     QPushButton::moveEvent(e);
     if (isVisible()) update();

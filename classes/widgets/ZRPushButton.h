@@ -26,7 +26,9 @@ class QSBWidget;
 /// Auto-repeat is its own (Qt's stays off): held down, it clicks after the first delay and then
 /// at that interval; with acceleration on, the interval becomes the base interval / 2, / 4, / 8
 /// after each speed-up period. Each tick of an enabled button emits clicked() then pressed().
-/// GUI thread only.
+/// A button that holds the keyboard focus and is disabled or hidden (often by its own click)
+/// drops the focus instead of passing it to the next control, so that a following Space does not
+/// press a button the user never chose. GUI thread only.
 class ZRPushButton : public QPushButton {
     Q_OBJECT
 public:
@@ -115,6 +117,7 @@ protected:
     void moveEvent(QMoveEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
     /// Draws the button into its target image for `region` (widget coordinates) and puts that
     /// part on the painter.
     virtual void drawButton(QPainter& painter, const QRegion& region);

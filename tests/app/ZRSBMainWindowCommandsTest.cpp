@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -762,6 +763,17 @@ TEST_F(MainWindowCommands, OptionsToggleTheirOwnKeys) {
     EXPECT_EQ(entry(settingsfile::kSnapshotToClipboard), QStringLiteral("true"));
 }
 
+// The help document the Help menu opens is built into the program folder: a PDF of several
+// pages.
+TEST(HelpDocument, IsBuiltIntoTheProgramFolder) {
+    QFile document(QStringLiteral(CLIPSTEAD_BIN_DIR "/cs5_help.pdf"));
+    ASSERT_TRUE(document.open(QIODevice::ReadOnly)) << "no cs5_help.pdf in the program folder";
+    const QByteArray bytes = document.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    const qsizetype pages = bytes.count("/Type /Page") - bytes.count("/Type /Pages");
+    EXPECT_GE(pages, 3);
+}
+
 TEST_F(MainWindowCommands, HelpGoesThroughTheLauncher) {
     makeWindow();
     window->slotMenuItemActivated(ZRSBMainWindow::WebsiteItem);
@@ -799,10 +811,16 @@ TEST_F(MainWindowCommands, HelpGoesThroughTheLauncher) {
     launcher.opens = true;
     QFile::remove(platform::stateFolder() + QStringLiteral("/registry.ini"));
 
-    // The help document: missing, then present without a viewer, then opened.
+    // The help document, in a program folder of its own: missing (the box says where it was
+    // looked for), then present without a viewer, then opened.
+    QTemporaryDir programFolder;
+    const QString keptBase = skinBaseFolder();
+    setSkinBaseFolder(programFolder.path());
+    const QString document = programFolder.path() + QStringLiteral("/cs5_help.pdf");
     window->slotMenuItemActivated(ZRSBMainWindow::DocumentationItem);
     EXPECT_EQ(services.warnings, QStringList{QStringLiteral("Documentation Error")});
-    const QString document = skinBaseFolder() + QStringLiteral("/cs5_help.pdf");
+    EXPECT_TRUE(services.warningTexts.last().contains(QDir::toNativeSeparators(document)))
+        << services.warningTexts.last().toStdString();
     writeFile(document, "%PDF-1.4\n");
     launcher.opens = false;
     window->slotMenuItemActivated(ZRSBMainWindow::DocumentationItem);
@@ -811,7 +829,7 @@ TEST_F(MainWindowCommands, HelpGoesThroughTheLauncher) {
     window->slotMenuItemActivated(ZRSBMainWindow::DocumentationItem);
     EXPECT_EQ(services.warnings.size(), 2);
     EXPECT_EQ(launcher.urls.last(), QUrl::fromLocalFile(document).toString());
-    QFile::remove(document);
+    setSkinBaseFolder(keptBase);
 
     window->slotMenuItemActivated(ZRSBMainWindow::AboutItem);
     EXPECT_EQ(services.abouts, 1);

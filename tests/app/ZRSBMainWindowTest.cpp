@@ -501,6 +501,74 @@ TEST_F(MainWindowTest, ModesShowTheirWidgets) {
     EXPECT_TRUE(window->previewFrame()->isVisible());
 }
 
+// The smallest window, on every page and in both views, fits a 1024x768 screen with room left
+// for the window frame and title bar.
+TEST_F(MainWindowTest, TheSmallestWindowFitsA1024By768Screen) {
+    makeWindow();
+    showWindow();
+    const QSize screen(1024 - 16, 768 - 48);
+    for (int mode : {1, 0, 2}) {
+        window->modeButton(mode)->click();
+        for (int view : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", view " << view);
+            if (mode == 1) window->storyboard()->modeGroup()->button(view)->click();
+            QCoreApplication::processEvents();
+            const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+            EXPECT_LE(least.width(), screen.width());
+            EXPECT_LE(least.height(), screen.height());
+            window->resize(least);
+            QCoreApplication::processEvents();
+            QWidget* const edges[] = {window->browser(), window->producePage(),
+                                      window->importView(), window->previewFrame(),
+                                      window->trimmerRight()};
+            for (QWidget* w : edges) {
+                if (!w->isVisible()) continue;
+                EXPECT_LE(w->mapTo(window.get(), QPoint(w->width(), 0)).x(), window->width())
+                    << w->objectName().toStdString() << " " << w->width();
+            }
+            // Nothing on the page shown runs past its right edge.
+            QWidget* page = mode == 0   ? static_cast<QWidget*>(window->importView())
+                            : mode == 2 ? window->producePage()
+                                        : nullptr;
+            const QList<QWidget*> parts = page ? page->findChildren<QWidget*>() : QList<QWidget*>();
+            for (QWidget* w : parts) {
+                if (!w->isVisible() || w->isWindow()) continue;
+                EXPECT_LE(w->mapTo(page, QPoint(w->width(), 0)).x(), page->width())
+                    << w->metaObject()->className() << " " << w->objectName().toStdString();
+            }
+        }
+    }
+    window->modeButton(1)->click();
+}
+
+// Grown on the produce page (as when maximised), the window shows its background at once in the
+// gaps between the page, the browser and the storyboard: what reached the screen is what a fresh
+// paint gives.
+TEST_F(MainWindowTest, AWindowGrownOnTheProducePageShowsItsWholeBackground) {
+    makeWindow();
+    showWindow();
+    window->modeButton(2)->click();
+    QCoreApplication::processEvents();
+    window->resize(1500, 950);
+    QCoreApplication::processEvents();
+    ASSERT_NE(window->screen(), nullptr);
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+    const QImage fresh = window->grab().toImage();
+    ASSERT_EQ(shown.size(), fresh.size());
+    QWidget* page = window->producePage();
+    const QRect pageRect(page->mapTo(window.get(), QPoint(0, 0)), page->size());
+    const int browserLeft = window->browser()->mapTo(window.get(), QPoint(0, 0)).x();
+    // The column between the page and the browser, and the row under the page.
+    int differing = 0;
+    for (int y = pageRect.top(); y <= pageRect.bottom(); ++y)
+        for (int x = pageRect.right() + 1; x < browserLeft; ++x)
+            differing += shown.pixel(x, y) != fresh.pixel(x, y);
+    for (int x = 0; x < window->width(); ++x)
+        differing += shown.pixel(x, pageRect.bottom() + 2) != fresh.pixel(x, pageRect.bottom() + 2);
+    EXPECT_EQ(differing, 0);
+    window->modeButton(1)->click();
+}
+
 // A window made wide on the capture or produce page and narrowed again comes back as narrow
 // as it was: the page it showed wide sets no minimum beyond what the pages need at the start.
 TEST_F(MainWindowTest, AWidePageDoesNotKeepTheWindowWide) {

@@ -79,6 +79,16 @@ TEST_F(TitlesPageTest, StateAfterConstructionAndBinding) {
               "<!Font=Times New Roman!><!Size=20!><!Color=R:0,G:0,B:0!>New Title");
 }
 
+// Every control says what it does: a tool tip of its own, or (the position grid) the caption
+// above it.
+TEST_F(TitlesPageTest, EveryControlHasATipOrACaption) {
+    makePage(false);
+    for (int c = ZRBrowserTitlesView::FontCombo; c <= ZRBrowserTitlesView::ScreenPicture; ++c) {
+        if (c == ZRBrowserTitlesView::PositionGrid) continue;
+        EXPECT_FALSE(page->control(ZRBrowserTitlesView::Control(c))->toolTip().isEmpty()) << c;
+    }
+}
+
 TEST_F(TitlesPageTest, FadesAndDurationKeepTheirLimits) {
     makePage();
     using V = ZRBrowserTitlesView;

@@ -153,6 +153,23 @@ TEST_F(ZRStoryboardMouseTest, TheCursorsClipMovedOrCopiedTellsItsNewTime) {
     EXPECT_EQ(told.back(), 200);
 }
 
+// Dropping moved cells shows the times of the clip now under the pointer at once, not those of
+// the clip that lay there during the drag.
+TEST_F(ZRStoryboardMouseTest, AMoveShowsTheNewTimesUnderThePointer) {
+    addClips(1, "first.avi");
+    addClips(2, "other.avi");
+    QSignalSpy status(board, &ZRStoryboard::status_message);
+    press(cellPoint(0));
+    drag(cellPoint(1));
+    drag(cellPoint(2));
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_TRUE(status.last().at(0).toString().contains("other.avi] start: 00:00:04.00"));
+    release(cellPoint(2));
+    ASSERT_EQ(editor->objectCount(), 3);
+    const QString after = status.last().at(0).toString();
+    EXPECT_TRUE(after.contains("first.avi] start: 00:00:04.00")) << after.toStdString();
+}
+
 TEST_F(ZRStoryboardMouseTest, SelectionsBesideATransitionCannotBeDragged) {
     addClips(4);
     // Clip 1 leads into clip 2 through a transition (an unplaced one is enough here).

@@ -1,5 +1,5 @@
 // The real message boxes: a text holding a long name wraps within the box instead of running
-// past its right edge.
+// past its right edge, and can be selected.
 #include "views/ZRWindowServices.h"
 
 #include "tests/support/GuiApplication.h"
@@ -21,6 +21,7 @@ struct ShownMessage {
     int textWidth = -1;
     int labelWidth = 0;
     bool inside = false;
+    bool selectable = false;
 };
 
 // Runs `show` while a timer looks at the box it opens and closes it with Escape.
@@ -36,6 +37,7 @@ ShownMessage lookAtMessage(const std::function<void()>& show) {
             seen.labelWidth = label->width();
             seen.inside =
                 box->rect().contains(QRect(label->mapTo(box, QPoint(0, 0)), label->size()));
+            seen.selectable = label->textInteractionFlags() & Qt::TextSelectableByMouse;
         }
         box->reject();
     });
@@ -61,6 +63,10 @@ TEST(ZRWindowServices, MessagesWithLongNamesWrapWithinTheBox) {
                                                  "another name.")
                                       .arg(path));
          }},
+        {"warning", [&] { services.warning(nullptr, QStringLiteral("Help"), path); }},
+        {"critical", [&] { services.critical(nullptr, QStringLiteral("Load error"), path); }},
+        {"save changes",
+         [&] { services.askSaveChanges(nullptr, QStringLiteral("Clipstead 5"), path); }},
         {"question",
          [&] {
              services.question(nullptr, QStringLiteral("Clipstead 5"), path,
@@ -72,6 +78,7 @@ TEST(ZRWindowServices, MessagesWithLongNamesWrapWithinTheBox) {
         ASSERT_GE(seen.textWidth, 0) << b.what;
         EXPECT_LE(seen.textWidth, seen.labelWidth) << b.what;
         EXPECT_TRUE(seen.inside) << b.what;
+        EXPECT_TRUE(seen.selectable) << b.what;
     }
 }
 

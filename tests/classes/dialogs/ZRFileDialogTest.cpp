@@ -329,3 +329,33 @@ TEST(ZRFileDialog, FilesPickedAfterATypedFolderAreAllAnswered) {
     chosen.sort();
     EXPECT_EQ(chosen, expected);
 }
+
+// A start path that is not there yet (a projects folder never made, a file gone) opens the
+// nearest folder that is, and to open it puts no name of nothing into the name box; a save keeps
+// the name it was given.
+TEST(ZRFileDialog, AStartPathNotThereOpensItsNearestFolder) {
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).absolutePath();
+    const struct {
+        const char* start;
+        bool open;
+        QString name; ///< in the name box
+    } cases[] = {{"My Projects", true, {}},
+                 {"My Projects/deeper/project.zrs", true, {}},
+                 {"gone.zrs", true, {}},
+                 {"My Projects/Untitled.zrs", false, QStringLiteral("Untitled.zrs")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        ZRFileDialog files(nullptr, c.open);
+        QString typed = QStringLiteral("unset");
+        auto seen = onDialog([&typed](QFileDialog* d) {
+            if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                typed = edit->text();
+            d->reject();
+        });
+        files.getFileName(QString(), root + QLatin1Char('/') + QLatin1String(c.start), QString());
+        ASSERT_TRUE(seen->shown);
+        EXPECT_EQ(seen->directory, root);
+        EXPECT_EQ(typed, c.name);
+    }
+}

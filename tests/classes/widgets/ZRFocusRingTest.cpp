@@ -73,4 +73,35 @@ TEST(ZRFocusRing, FollowsTheKeyboardFocusAndEveryTypingField) {
     EXPECT_FALSE(ringedOnScreen(window, spin));
 }
 
+// A neighbour that reaches over the ringed widget's edge (a panel above a view) does not hide
+// that side of the ring, also after the widget moved or was resized.
+TEST(ZRFocusRing, StandsAboveANeighbourOverItsEdge) {
+    QWidget window;
+    window.resize(300, 200);
+    auto* ringed = new QPushButton(QStringLiteral("View"), &window);
+    ringed->setGeometry(20, 60, 200, 80);
+    ringed->setFocusPolicy(Qt::StrongFocus);
+    auto* panel = new QWidget(&window); // made later: above the view
+    panel->setGeometry(10, 10, 220, 51);
+    panel->setAutoFillBackground(true);
+    QPalette blue = panel->palette();
+    blue.setColor(QPalette::Window, Qt::blue);
+    panel->setPalette(blue);
+    ZRFocusRing ring{QColor::fromRgba(kRing)};
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    ringed->clearFocus(); // the window gave it the focus when shown
+    ringed->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(ring.ringedWidget(), ringed);
+    EXPECT_TRUE(ringedOnScreen(window, ringed));
+    ringed->setGeometry(24, 60, 190, 90);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ringedOnScreen(window, ringed));
+    ringed->raise();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ringedOnScreen(window, ringed));
+}
+
 } // namespace

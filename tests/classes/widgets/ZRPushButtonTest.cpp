@@ -3,6 +3,7 @@
 
 #include "tests/classes/widgets/SkinFixtures.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -235,4 +236,40 @@ TEST(ZRPushButton, TheStandardLookComesFromThePreloadedButtonSkin) {
     button->show();
     EXPECT_FALSE(button->drawsText());
     EXPECT_EQ(centre(button), fill | 0xFF000000u);
+}
+
+// A button that switches itself off when clicked keeps the focus off its neighbours: Space after
+// the click presses nothing. Tab still walks on from an enabled button.
+TEST(ZRPushButton, SwitchedOffByItsClickItPassesNoFocusOn) {
+    const struct {
+        const char* name;
+        void (*switchOff)(QWidget*);
+    } cases[] = {{"disabled", [](QWidget* w) { w->setEnabled(false); }},
+                 {"hidden", [](QWidget* w) { w->hide(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(300, 100);
+        auto* first = new ZRPushButton(QStringLiteral("Rewind"), &window);
+        auto* second = new ZRPushButton(QStringLiteral("Fast Forward"), &window);
+        first->setGeometry(10, 10, 100, 24);
+        second->setGeometry(120, 10, 100, 24);
+        QObject::connect(first, &QAbstractButton::clicked, first, [&] { c.switchOff(first); });
+        QSignalSpy secondClicks(second, &QAbstractButton::clicked);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+        QTest::mouseClick(first, Qt::LeftButton);
+        ASSERT_FALSE(first->isEnabled() && first->isVisible());
+        EXPECT_NE(QApplication::focusWidget(), second);
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Space); // to the focus widget
+        EXPECT_EQ(secondClicks.count(), 0);
+
+        second->setFocus(Qt::MouseFocusReason);
+        first->setEnabled(true);
+        first->show();
+        QTest::keyClick(second, Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), first);
+    }
 }
