@@ -121,6 +121,8 @@ bool MpegWriter::open(const MpegProfile& profile, const std::string& path, int i
 constexpr int kMaxBFrames = 2;
 // The coarsest quantiser index the encoder takes on the non-linear scale.
 constexpr int kNonLinearQmax = 28;
+// The DVD maximum rate the produce page starts with, in bit/s.
+constexpr int64_t kDvdUsualMaxRate = 8000000;
 
 // Made again, before the first frame is encoded, when the first frames show the source
 // interlaced: the multiplex header written meanwhile does not depend on the scan.
@@ -178,14 +180,18 @@ platform::ffmpeg::CodecContextHandle MpegWriter::makeVideoEncoder(int threads, i
     av_opt_set_int(v->priv_data, "sc_threshold", 1000000000, 0);
     // A picture the decoder's buffer cannot take even at the coarsest quantiser (a cut from a
     // flat colour to fine moving detail) is coded again with a greater rate-distortion factor
-    // until it fits. A DVD's rates leave room enough with MPEG-2's non-linear quantiser scale,
-    // whose coarsest step (88 within the encoder's range) is well above the linear scale's 62;
-    // VCD's and SVCD's low rates do not: there the encoder drops the coefficients worth least
-    // (trellis quantisation), the factor allowed eight times that of the coarsest quantiser.
+    // until it fits. A DVD uses MPEG-2's non-linear quantiser scale, whose coarsest step (88
+    // within the encoder's range) is well above the linear scale's 62. Below the usual maximum
+    // rate even that leaves detailed pictures too large (at 3 Mbit/s a few seconds of fine
+    // moving detail overran the buffer a dozen times): there, as at VCD's and SVCD's rates, the
+    // encoder drops the coefficients worth least (trellis quantisation), the factor allowed eight
+    // times that of the coarsest quantiser. That takes some three times as long to encode, so the
+    // usual rates and those above, which leave more room, go without it.
     if (profile.format == MpegFormat::DVD) {
         av_opt_set_int(v->priv_data, "non_linear_quant", 1, 0);
         v->qmax = kNonLinearQmax;
-    } else {
+    }
+    if (profile.format != MpegFormat::DVD || profile.maxRate < kDvdUsualMaxRate) {
         v->trellis = 1;
         av_opt_set_int(v->priv_data, "lmax", 8 * 31 * FF_QP2LAMBDA, 0);
     }

@@ -523,35 +523,42 @@ TEST(ExportModules, CutsToFineDetailKeepToTheDecodersBuffer) {
 // the lowest maximum rate, at an average equal to its maximum, and each MPEG-2 disc at the
 // page's default rates, encoded on one context (two cores) and on several (all cores), make the
 // encoder log no picture that overran its buffer and no rates that contradict each other (an
-// average at the maximum is coded at a constant rate), and the DVDs pass the authoring tool.
+// average at the maximum is coded at a constant rate), and the DVDs pass the authoring tool. A
+// cut to a cellular automaton, finer still, holds at the page's lower pairs of rates too (before,
+// each coded picture of its detail at 3 Mbit/s overran the buffer in turn).
 TEST(ExportModules, RateControlKeepsToItsBufferAtThePagesRates) {
     ASSERT_TRUE(mpegModule().ok());
+    const std::string cut =
+        "color=c=0x3366aa:s=720x576:r=25:d=1[a];testsrc2=s=720x576:r=25,"
+        "noise=alls=60:allf=t+u,trim=end_frame=50[b];[a][b]concat=n=2:v=1:a=0[out0]";
+    const std::string cells =
+        "color=c=0x3366aa:s=720x576:r=25:d=1[a];cellauto=size=720x576:rate=25:rule=18:"
+        "random_fill_ratio=0.5,format=yuv420p,trim=end_frame=50[b];[a][b]concat=n=2:v=1:a=0[out0]";
     struct Case {
         const char* format;
         const char* maxRate;
         const char* averageRate;
+        const std::string& pictures; ///< the lavfi graph of the cut
     };
     const Case cases[] = {
-        {"DVD", "3000000", "2250000"},   {"DVD", "3000000", "3000000"},
-        {"DVD", "10000000", "10000000"}, {"DVD", "8000000", "6000000"},
-        {"SVCD", "8000000", "6000000"},
+        {"DVD", "3000000", "2250000", cut},   {"DVD", "3000000", "3000000", cut},
+        {"DVD", "10000000", "10000000", cut}, {"DVD", "8000000", "6000000", cut},
+        {"SVCD", "8000000", "6000000", cut},  {"DVD", "3000000", "2250000", cells},
+        {"DVD", "6000000", "4200000", cells},
     };
-    const std::vector<std::string> cut{
-        "-f", "lavfi", "-i",
-        "color=c=0x3366aa:s=720x576:r=25:d=1[a];testsrc2=s=720x576:r=25,"
-        "noise=alls=60:allf=t+u,trim=end_frame=50[b];[a][b]concat=n=2:v=1:a=0[out0]"};
     const std::string dir = folder("ratecontrol");
     for (const int cores : {2, 0})
         for (const Case& c : cases) {
             const std::string name = std::string(c.format) + "-" + c.maxRate + "-" + c.averageRate +
-                                     "-" + std::to_string(cores);
+                                     (&c.pictures == &cells ? "-cells-" : "-") +
+                                     std::to_string(cores);
             SCOPED_TRACE(name);
             std::optional<CoreLimit> limit;
             if (cores) limit.emplace(cores);
             writeSettings("Export::MPEG", {std::string("Format=") + c.format, "Splitsize=0",
                                            std::string("MaxBitrate=") + c.maxRate,
                                            std::string("AvgBitrate=") + c.averageRate});
-            SourcePictures pictures(720, 576, cut);
+            SourcePictures pictures(720, 576, {"-f", "lavfi", "-i", c.pictures});
             const std::string path = dir + "/" + name + ".mpg";
             UnderflowCount log;
             ASSERT_TRUE(exportPictures(path, 720, 576, 25.0, pictures, 75));
