@@ -348,6 +348,9 @@ void ZRSBMainWindow::slotSaveProjectAs() {
     if (!writeProject(name)) return;
     m_projectName = name;
     slotUpdateCaption();
+    // The caption and the close question now name the file written: a later Save writes it
+    // there, rather than asking again and writing wherever the dialog starts.
+    m_titled = true;
     appState().setModified(true);
 }
 

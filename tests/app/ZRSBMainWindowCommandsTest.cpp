@@ -122,8 +122,9 @@ TEST_F(MainWindowCommands, SaveNames) {
                 EXPECT_EQ(window->projectName(), QFileInfo(written).absoluteFilePath());
                 EXPECT_TRUE(window->windowTitle().endsWith(
                     QLatin1Char('[') + QFileInfo(written).absoluteFilePath() + QLatin1Char(']')));
-                // Save leaves the project saved; Save As leaves Save enabled and the flag alone.
-                EXPECT_EQ(window->isTitled(), !saveAs);
+                // Both name the project after the file written; Save leaves it saved, Save As
+                // leaves Save enabled.
+                EXPECT_TRUE(window->isTitled());
                 EXPECT_EQ(window->isMenuItemEnabled(ZRSBMainWindow::SaveItem), saveAs);
             } else {
                 EXPECT_FALSE(window->isTitled());
@@ -273,7 +274,7 @@ TEST_F(MainWindowCommands, ThePromptCountsObjectsOnEveryTrack) {
 }
 
 // A project saved with Save As and changed since: the close prompt's Cancel keeps the window;
-// New asks again, its Save names the project through the Save As dialog and writes it whole, and
+// New asks again, its Save writes the file Save As named, whole and without another dialog, and
 // New goes on to the profile dialog and starts the new project.
 TEST_F(MainWindowCommands, NewAfterSavingFromItsQuestionGoesOnToTheProfileDialog) {
     makeEditedProject();
@@ -288,15 +289,12 @@ TEST_F(MainWindowCommands, NewAfterSavingFromItsQuestionGoesOnToTheProfileDialog
     EXPECT_FALSE(closeWindow());
     EXPECT_EQ(services.savePrompts, 1);
 
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("out")));
-    const QString second = dir.filePath(QStringLiteral("out/proj2.zrs"));
     services.saveAnswer = ZRWindowServices::SaveAnswer::Save;
-    services.fileAnswers = {dir.filePath(QStringLiteral("out/proj2"))};
     const int dialogs = services.fileDialogs;
     window->slotNewProject();
     EXPECT_EQ(services.savePrompts, 2);
-    EXPECT_EQ(services.fileDialogs, dialogs + 1);
-    const QByteArray written = contents(second);
+    EXPECT_EQ(services.fileDialogs, dialogs);
+    const QByteArray written = contents(first);
     EXPECT_EQ(written.count("zrInsertObject"), 2) << written.constData();
     EXPECT_EQ(services.profileDialogs, 1);
     EXPECT_EQ(window->editor()->objectCount(), 0);
