@@ -21,18 +21,25 @@ namespace platform::ffmpeg {
 /// wider registers.
 inline constexpr int kScaleRowSlack = 256;
 
+/// The widest block of those converters, in bytes: a row that is a whole number of them is
+/// never overrun.
+inline constexpr int kScaleBlockBytes = 64;
+
 /// Runs `context` over the whole source (`sourceHeight` rows) into `rows` rows of `rowBytes`
 /// bytes at `destination`, `stride` bytes apart, and writes no byte outside those rows, whatever
-/// the width. When the rows leave less than `kScaleRowSlack` bytes between them, the picture is
-/// converted into `scratch` (grown as needed, kept for the next call) and copied row by row.
+/// the width. When a row is not a whole number of blocks and the rows leave less than
+/// `kScaleRowSlack` bytes between them, the picture is converted into `scratch` (grown as
+/// needed, kept for the next call) and copied row by row.
 /// False when libswscale converts fewer rows than asked for or the arguments make no picture.
 /// Thread-safety: as the context and `scratch`, which one thread uses at a time.
 inline bool scalePacked(SwsContext* context, const uint8_t* const source[],
                         const int sourceStride[], int sourceHeight, uint8_t* destination,
                         int stride, int rowBytes, int rows, std::vector<uint8_t>& scratch) {
     if (!context || !destination || rowBytes < 1 || rows < 1 || stride < rowBytes) return false;
-    if (stride - rowBytes >= kScaleRowSlack) {
-        // Every overrun lands in the row's own padding, the last row's included.
+    if (rowBytes % kScaleBlockBytes == 0 || stride - rowBytes >= kScaleRowSlack) {
+        // No block reaches past the row's end, or every overrun lands in the row's own
+        // padding, the last row's included: the usual sizes (720, 1280, 1920 wide) convert
+        // in place.
         uint8_t* const planes[4] = {destination, nullptr, nullptr, nullptr};
         const int strides[4] = {stride, 0, 0, 0};
         return sws_scale(context, source, sourceStride, 0, sourceHeight, planes, strides) == rows;

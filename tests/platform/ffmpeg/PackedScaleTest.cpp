@@ -49,9 +49,10 @@ private:
 } // namespace
 
 // Every width into rows packed end to end with nothing after the last: the pixels are those a
-// conversion into roomy rows gives, and no byte outside the rows is written.
+// conversion into roomy rows gives, and no byte outside the rows is written. Widths of whole
+// blocks (16, 720, 1920) convert in place, the others through the scratch picture.
 TEST(PackedScale, AnyWidthConvertsInsideTheRowsItIsGiven) {
-    const int widths[] = {1, 2, 3, 7, 17, 540, 1080, 1366, 1918};
+    const int widths[] = {1, 2, 3, 7, 16, 17, 352, 540, 720, 1080, 1366, 1918, 1920};
     const AVPixelFormat formats[] = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_NV12,
                                      AV_PIX_FMT_YUYV422};
     constexpr int kHeight = 6;

@@ -111,6 +111,7 @@ TEST(MediaImportFrameSize, EveryFrameSizeConvertsInsideTheHostsBuffer) {
         {1, 1, rawClip(1, 1)},
         {3, 3, rawClip(3, 3)},
         {7, 100, rawClip(7, 100)},
+        {720, 576, rawClip(720, 576)},
         {1366, 768, rawClip(1366, 768)},
         {1918, 1080, rawClip(1918, 1080)},
         {1080, 1920,
