@@ -5,53 +5,24 @@
 // picture's size and ends on a page that may not be touched, so a write past it faults whichever
 // code makes it.
 #include "engine/api/zrplugin.h"
+#include "tests/support/GuardedBuffer.h"
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-/// `bytes` of memory followed by a page that may not be touched.
-class GuardedBuffer {
-public:
-    GuardedBuffer() = default;
-    GuardedBuffer(const GuardedBuffer&) = delete;
-    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
-    ~GuardedBuffer() { release(); }
-    uint8_t* allocate(size_t bytes) {
-        release();
-        const size_t page = size_t(sysconf(_SC_PAGESIZE));
-        m_length = (bytes + page - 1) / page * page + page;
-        void* mapped =
-            mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED) return nullptr;
-        m_base = static_cast<uint8_t*>(mapped);
-        if (mprotect(m_base + m_length - page, page, PROT_NONE) != 0) return nullptr;
-        return m_base + m_length - page - bytes;
-    }
-
-private:
-    void release() {
-        if (m_base) munmap(m_base, m_length);
-        m_base = nullptr;
-    }
-    uint8_t* m_base = nullptr;
-    size_t m_length = 0;
-};
-
 struct Host {
     ZRCallBlock* block = nullptr;
-    GuardedBuffer frame;
+    std::unique_ptr<GuardedBuffer> frame;
     std::vector<uint8_t> audio;
 };
 
@@ -65,7 +36,9 @@ int32_t videoBuffer(ZRHostContext* context, int32_t width, int32_t height, int32
     *descriptor = nullptr;
     if (width < 1 || height < 1 || width > 16384 || height > 16384) return -1;
     const int perPixel = colourSpace == ZR_COLOUR_BGR ? 3 : 4;
-    uint8_t* pixels = host->frame.allocate(size_t(width) * size_t(height) * size_t(perPixel));
+    host->frame =
+        std::make_unique<GuardedBuffer>(size_t(width) * size_t(height) * size_t(perPixel));
+    uint8_t* pixels = host->frame->data();
     if (!pixels) return -1;
     ZRVideoDescriptor& v = host->block->video;
     v = ZRVideoDescriptor{};

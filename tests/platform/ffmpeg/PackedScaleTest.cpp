@@ -1,6 +1,7 @@
 #include "platform/ffmpeg/PackedScale.h"
 
 #include "platform/ffmpeg/FFmpegHandles.h"
+#include "tests/support/GuardedBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,44 +10,10 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <vector>
 
 using namespace platform::ffmpeg;
-
-namespace {
-
-/// `bytes` of memory whose last byte is followed by a page that may not be touched: a write
-/// past the end faults, whichever code makes it.
-class GuardedBuffer {
-public:
-    explicit GuardedBuffer(size_t bytes) {
-        const size_t page = size_t(sysconf(_SC_PAGESIZE));
-        m_length = (bytes + page - 1) / page * page + page;
-        void* mapped =
-            mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED) return;
-        m_base = static_cast<uint8_t*>(mapped);
-        if (mprotect(m_base + m_length - page, page, PROT_NONE) == 0)
-            m_data = m_base + m_length - page - bytes;
-    }
-    ~GuardedBuffer() {
-        if (m_base) munmap(m_base, m_length);
-    }
-    GuardedBuffer(const GuardedBuffer&) = delete;
-    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
-    uint8_t* data() const { return m_data; }
-
-private:
-    uint8_t* m_base = nullptr;
-    uint8_t* m_data = nullptr;
-    size_t m_length = 0;
-};
-
-} // namespace
 
 // Every width into rows packed end to end with nothing after the last: the pixels are those a
 // conversion into roomy rows gives, and no byte outside the rows is written. Widths of whole

@@ -3,12 +3,11 @@
 // once, whichever code makes it.
 #include "engine/api/zrplugin.h"
 #include "tests/plugins/import/MediaFixture.h"
+#include "tests/support/GuardedBuffer.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -18,32 +17,6 @@ using namespace mediafixture;
 namespace {
 
 using Entry = intptr_t (*)(ZRCallBlock*, intptr_t, int32_t);
-
-/// `bytes` of memory whose last byte is followed by a page that may not be touched.
-class GuardedBuffer {
-public:
-    explicit GuardedBuffer(size_t bytes) {
-        const size_t page = size_t(sysconf(_SC_PAGESIZE));
-        m_length = (bytes + page - 1) / page * page + page;
-        void* mapped =
-            mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED) return;
-        m_base = static_cast<uint8_t*>(mapped);
-        if (mprotect(m_base + m_length - page, page, PROT_NONE) == 0)
-            m_data = m_base + m_length - page - bytes;
-    }
-    ~GuardedBuffer() {
-        if (m_base) munmap(m_base, m_length);
-    }
-    GuardedBuffer(const GuardedBuffer&) = delete;
-    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
-    uint8_t* data() const { return m_data; }
-
-private:
-    uint8_t* m_base = nullptr;
-    uint8_t* m_data = nullptr;
-    size_t m_length = 0;
-};
 
 struct Host {
     ZRCallBlock* block = nullptr;
