@@ -626,8 +626,8 @@ protected:
         view->syncMarksFromTimeline();
     }
 
-    /// Camera tab, the program's camcorder chosen in the device list, "Timeline" pressed.
-    ZRExportCameraView* enterTimelineMode() {
+    /// Camera tab shown, the program's camcorder chosen in the device list.
+    ZRExportCameraView* chooseCamcorder() {
         view->show();
         view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
         view->tabBarChanged(ZRExportView::CameraTab);
@@ -640,6 +640,12 @@ protected:
             camera->slotVideoDeviceSelected(row);
         }
         EXPECT_EQ(camera->deviceName(), name);
+        return camera;
+    }
+
+    /// Camera tab, the program's camcorder chosen in the device list, "Timeline" pressed.
+    ZRExportCameraView* enterTimelineMode() {
+        ZRExportCameraView* camera = chooseCamcorder();
         // The picture of the playback path built for the device stays under the page's
         // controls until a file plays.
         const QObjectList& stack = view->children();
@@ -772,17 +778,8 @@ TEST_F(CameraTimelinePlayTest, RecordingAFileShowsTheTapeAndSaysWhatDidNotFit) {
                                                            raw, "-c", "copy", hub.selected}),
               0);
     makeShades();
-    view->show();
-    view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
-    view->tabBarChanged(ZRExportView::CameraTab);
-    ZRExportCameraView* camera = view->cameraPage();
-    const QString name =
-        QStringLiteral("ieee1394:") + QString::fromStdString(zr1394GuidText(camcorder->guid()));
-    for (int row = 1; row < camera->deviceBox()->count() && camera->deviceName() != name; ++row) {
-        camera->deviceBox()->setCurrentIndex(row);
-        camera->slotVideoDeviceSelected(row);
-    }
-    ASSERT_EQ(camera->deviceName(), name);
+    ZRExportCameraView* camera = chooseCamcorder();
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(camera->isBrowserMode());
     auto* record = camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"));
     ASSERT_NE(record, nullptr);
