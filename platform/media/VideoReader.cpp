@@ -98,8 +98,8 @@ bool VideoReader::convertUpright(uint8_t* pixels, int stride) {
     const AVFrame* frame = m_current.frame.get();
     if (!frame || !pixels || frame->width < 1 || frame->height < 1) return false;
     const int rowBytes = frame->width * 4;
-    // Room for a row more than the picture: the converter may write past the last row's end.
-    m_turned.resize(size_t(rowBytes) * size_t(frame->height + 1) + 64);
+    // `convert` writes nothing past the rows it is given.
+    m_turned.resize(size_t(rowBytes) * size_t(frame->height));
     if (!convert(m_turned.data(), rowBytes)) return false;
     turnPixels(m_turned.data(), rowBytes, frame->width, frame->height, m_turns, pixels, stride);
     return true;
