@@ -235,9 +235,14 @@ void ZRExportView::slotTimelineModeActivated(bool on) {
             hub->message(tr("The device cannot be opened to play the timeline to it."), 5000);
         return;
     }
+    // The camcorder starts on the frame under the knob, where the other tab left it, so that the
+    // knob, the frame buttons and the device agree from the first frame.
     IZRPos* start = m_timeline->factory()->createPos();
+    updateLastFrame();
+    setToFraction(start, m_slider->position());
     m_liveOutput->sendFrameAt(start);
     m_timeline->factory()->destroyPos(start);
+    gotoPosition(m_liveOutput->position(), this);
     m_queryTimer->start(1000);
     applyTransportRule();
 }

@@ -377,9 +377,17 @@ protected:
         appState().formatIndex = 3;
         RenderTest::TearDown();
     }
-    ZRExportCameraView* enterTimelineMode() {
+    // knobFrame: where the knob stands on the disk tab before the camera tab opens.
+    ZRExportCameraView* enterTimelineMode(int knobFrame = 0) {
         makeProject(100, 1, 25.0, 720, 576);
         view->show();
+        if (knobFrame) {
+            IZRPos* at = timeline->factory()->createPos();
+            at->setFramerate(25.0);
+            at->assignFrames(knobFrame);
+            view->gotoPosition(at, nullptr);
+            timeline->factory()->destroyPos(at);
+        }
         view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
         view->tabBarChanged(ZRExportView::CameraTab);
         ZRExportCameraView* camera = view->cameraPage();
@@ -461,6 +469,19 @@ TEST_F(CameraTimelineTest, TransportStepsTheLiveOutputWhileItIsOpen) {
     expectEnabled(true, "the disk tab");
     view->tabBarChanged(ZRExportView::CameraTab);
     expectEnabled(false, "back on the camera tab");
+}
+
+// The camcorder starts on the frame under the knob where the disk tab left it, and the frame
+// buttons step from there.
+TEST_F(CameraTimelineTest, TheCamcorderStartsOnTheFrameUnderTheKnob) {
+    enterTimelineMode(27); // 100 frames: the last is 99
+    ASSERT_NE(view->liveOutput(), nullptr);
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(view->liveOutput()->position()->toFrames(), 27.0);
+    EXPECT_NEAR(view->slider()->position(), 27.0 / 99.0, 1e-9);
+    view->transportButton(ZRExportView::FrameForward)->click();
+    EXPECT_EQ(view->liveOutput()->position()->toFrames(), 28.0);
+    EXPECT_NEAR(view->slider()->position(), 28.0 / 99.0, 1e-9);
 }
 
 // In timeline mode the slider sends the frame under the knob to the camcorder, and the range
