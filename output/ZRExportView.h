@@ -264,6 +264,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    /// The window hides the page through a plain widget pointer on its way to the capture page:
+    /// the camera tab lets go of the camcorder here as it does in hide().
+    void hideEvent(QHideEvent* e) override;
     void composeBackground(int x, int y, int w, int h) override;
     using ZRFrame::composeBackground;
 
@@ -340,6 +343,9 @@ private:
     /// Ends timeline mode's live output; while it plays, a stop is requested and the object goes
     /// once its play returned.
     void deleteLiveOutput();
+    /// What leaving the page undoes: the camera tab's page and video go, the boxes lose the focus
+    /// and the live output to the camcorder is closed.
+    void leavePage();
     /// The live output when open, else null.
     ZRLiveOutput* openLiveOutput() const;
     /// Moves the live output to `position`, sends that frame and moves the page there.

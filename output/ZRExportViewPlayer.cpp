@@ -453,6 +453,17 @@ void ZRExportView::showCameraPageOnTop() {
 }
 
 void ZRExportView::hide() {
+    leavePage();
+    ZRFrame::hide();
+}
+
+void ZRExportView::hideEvent(QHideEvent* e) {
+    ZRFrame::hideEvent(e);
+    // A minimised window hides it too: a play to the camcorder goes on.
+    if (!e->spontaneous()) leavePage();
+}
+
+void ZRExportView::leavePage() {
     if (m_tab == CameraTab) {
         cameraPage()->hide();
         m_cameraVideo->hide();
@@ -461,7 +472,6 @@ void ZRExportView::hide() {
                             m_audioCodecBox, m_sampleRateBox, m_channelsBox})
         box->clearFocus();
     deleteLiveOutput();
-    ZRFrame::hide();
 }
 
 void ZRExportView::showEvent(QShowEvent* e) {

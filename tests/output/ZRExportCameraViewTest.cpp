@@ -610,6 +610,23 @@ TEST_F(CameraTimelineTest, TabChangeAndHideDuringPlayStopThenDelete) {
     }
 }
 
+// The window hides the produce page through a plain widget pointer on its way to the capture
+// page: the live output closes there too, and the page comes back in browser mode with the
+// frame buttons off, so that none of them drives a camcorder the page no longer shows.
+TEST_F(CameraTimelineTest, LeavingForTheCapturePageClosesTheLiveOutput) {
+    ZRExportCameraView* camera = enterTimelineMode();
+    ASSERT_NE(view->liveOutput(), nullptr);
+    QWidget* page = view.get();
+    page->hide();
+    EXPECT_EQ(view->liveOutput(), nullptr);
+    page->show();
+    EXPECT_TRUE(camera->isBrowserMode());
+    EXPECT_FALSE(view->transportButton(ZRExportView::FrameForward)->isEnabled());
+    const int sent = frames;
+    view->framefwd();
+    EXPECT_EQ(frames, sent);
+}
+
 // Timeline mode as the window drives it, on the program's own simulated camcorder: a project
 // of one-frame clips, each a shade of red of its own, so that a frame the camcorder took tells
 // its place on the timeline.
