@@ -38,6 +38,13 @@ void ZRDVPathBase::setCamState(long request, long value) {
     if (ZRWDMCaptureFilter* f = captureFilter()) f->setState(request, value);
 }
 
+void ZRDVPathBase::sendCamState(long request, long value, std::function<void(bool)> answered) {
+    if (ZRWDMCaptureFilter* f = captureFilter())
+        f->sendState(request, value, std::move(answered));
+    else if (answered)
+        answered(false);
+}
+
 void ZRDVPathBase::setSignalLinks(const ZRSignalLink& stateSignal, const ZRSignalLink& stateSlot,
                                   const ZRSignalLink& timecodeSlot) {
     m_stateSignal = stateSignal;

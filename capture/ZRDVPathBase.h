@@ -29,6 +29,7 @@ public:
 
     bool runPath(long capture, long preview) override;
     void setCamState(long request, long value) override;
+    void sendCamState(long request, long value, std::function<void(bool)> answered) override;
     void setSignalLinks(const ZRSignalLink& stateSignal, const ZRSignalLink& stateSlot,
                         const ZRSignalLink& timecodeSlot) override;
     ZRGraphBase::Filter deviceFilter() const override;

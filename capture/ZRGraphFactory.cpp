@@ -401,9 +401,17 @@ bool ZRGraphFactory::resizePreview(int width, int height) {
 }
 
 void ZRGraphFactory::setCamState(long request, long value) {
-    if (!m_graph || !m_activePath) return;
-    if (m_kind != WDMCapture && m_kind != WDMPlayback) return;
-    if (IZRFactoryPath* ops = factoryPath(m_activePath)) ops->setCamState(request, value);
+    sendCamState(request, value, {});
+}
+
+void ZRGraphFactory::sendCamState(long request, long value, std::function<void(bool)> answered) {
+    IZRFactoryPath* ops = m_graph && m_activePath && (m_kind == WDMCapture || m_kind == WDMPlayback)
+                              ? factoryPath(m_activePath)
+                              : nullptr;
+    if (ops)
+        ops->sendCamState(request, value, std::move(answered));
+    else if (answered)
+        answered(false);
 }
 
 const VidCapDevInfoList* ZRGraphFactory::getVidCapDevInfoList(int32_t familyMask,

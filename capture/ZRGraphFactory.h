@@ -161,6 +161,10 @@ public:
     long splitLimit() const { return m_splitLimit; }
     bool secondPathFlag() const { return m_secondPath; }
 
+    /// As the slot setCamState, and `answered` hears whether the camera accepted the request
+    /// (false at once where no camera path stands).
+    void sendCamState(long request, long value, std::function<void(bool)> answered);
+
 public Q_SLOTS:
     void setCamState(long request, long value);
     /// Graph notices from the video widget: drains the graph's events and marks the notice

@@ -27,6 +27,10 @@ std::optional<ZRAudioResolutions> IZRFactoryPath::audioFormatList() {
     return std::nullopt;
 }
 void IZRFactoryPath::setCamState(long, long) {}
+void IZRFactoryPath::sendCamState(long request, long value, std::function<void(bool)> answered) {
+    setCamState(request, value);
+    if (answered) answered(false);
+}
 void IZRFactoryPath::setSignalLinks(const ZRSignalLink&, const ZRSignalLink&, const ZRSignalLink&) {
 }
 ZRGraphBase::Filter IZRFactoryPath::deviceFilter() const {

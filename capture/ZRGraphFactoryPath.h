@@ -43,6 +43,9 @@ public:
     virtual std::optional<ZRAudioResolutions> audioFormatList();
     /// A camera transport request (the camera paths).
     virtual void setCamState(long request, long value);
+    /// As setCamState, and `answered` hears whether the camera accepted it; paths without a
+    /// camera answer false at once.
+    virtual void sendCamState(long request, long value, std::function<void(bool)> answered);
     /// The camera paths' links: the transport controller's state signal, its state slot and the
     /// page's time-code slot.
     virtual void setSignalLinks(const ZRSignalLink& stateSignal, const ZRSignalLink& stateSlot,

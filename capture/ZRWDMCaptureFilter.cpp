@@ -116,20 +116,30 @@ void ZRWDMCaptureFilter::takeOutcomes() {
 }
 
 void ZRWDMCaptureFilter::setState(long state, long parameter) {
+    sendState(state, parameter, {});
+}
+
+void ZRWDMCaptureFilter::sendState(long state, long parameter,
+                                   std::function<void(bool accepted)> answered) {
     qCDebug(lcCamera).noquote() << QStringLiteral("cam state <- %1 %2")
                                        .arg(state & 0xFFFF, 4, 16, QLatin1Char('0'))
                                        .arg(parameter & 0xFFFF, 4, 16, QLatin1Char('0'));
     IZRAvcTransport* t = transport();
-    if (!t) return;
-    const zravc::Request request = zravc::request(state, parameter, t->isNtsc());
-    if (request.kind == zravc::Request::Kind::Unsupported) setLastResult(kZRGraphFail);
-    if (request.kind != zravc::Request::Kind::Command) return;
+    const zravc::Request request =
+        t ? zravc::request(state, parameter, t->isNtsc()) : zravc::Request{};
+    if (t && request.kind == zravc::Request::Kind::Unsupported) setLastResult(kZRGraphFail);
+    if (!t || request.kind != zravc::Request::Kind::Command) {
+        if (answered) answered(false);
+        return;
+    }
     const zravc::Frame sent = request.frame;
-    send(request.frame, [this, sent](int status, std::vector<uint8_t> reply) {
-        const bool ok =
-            status == int(ZR1394Status::Ok) && zravc::answers(sent, reply, zravc::kAccepted);
-        setLastResult(ok ? kZRGraphOk : kZRGraphFail);
-    });
+    send(request.frame,
+         [this, sent, answered = std::move(answered)](int status, std::vector<uint8_t> reply) {
+             const bool ok =
+                 status == int(ZR1394Status::Ok) && zravc::answers(sent, reply, zravc::kAccepted);
+             setLastResult(ok ? kZRGraphOk : kZRGraphFail);
+             if (answered) answered(ok);
+         });
 }
 
 void ZRWDMCaptureFilter::doTimer() {

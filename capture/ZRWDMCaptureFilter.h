@@ -74,6 +74,11 @@ public:
     ZRGraphResult releaseFilters() override;
     ZRGraphResult releaseInterfaces() override;
 
+    /// As setState, and `answered` (when set) hears whether the device accepted the command, on
+    /// this object's thread; a request that is no command, or a filter without a transport,
+    /// answers false at once. Nothing is heard once the filter is torn down.
+    void sendState(long state, long parameter, std::function<void(bool accepted)> answered);
+
 public Q_SLOTS:
     void setState(long state, long parameter);
     void doTimer();

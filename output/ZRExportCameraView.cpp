@@ -22,6 +22,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcCameraPage, "clipstead.output.camera")
 
@@ -55,6 +56,8 @@ constexpr const char* kCaptions[] = {
 constexpr long kFirstReport = zravc::kRequestRecord;
 constexpr long kLastReport = zravc::kRequestWind;
 constexpr long kPassedBelow = 12288;
+// How long a file waits for the camcorder's answer to the record before it plays anyway.
+constexpr int kRecordAnswerMs = 1000;
 
 // A factory call that throws is traced and the page goes on.
 template <class F> void guarded(int line, F&& call) {
@@ -505,17 +508,35 @@ void ZRExportCameraView::slotStartPlay() {
     teardown();
     buildOutputGraph();
     // The record the button sent went to the path just torn down, where it may still have been
-    // queued: the camcorder gets it again before the first frame.
+    // queued: the camcorder gets it again, and the file's frames wait for its answer. The
+    // camcorder takes the first frames into its queue at once, and what it takes before it
+    // records never reaches the tape. One that does not answer gets the file after a second.
     if (m_recordWatch == RecordWatch::Asked && m_captureType == kDVCamera) {
         m_recordStart = zrDVDeviceTimeCode(m_deviceName);
-        guarded(__LINE__, [&] { m_factory->setCamState(kRecordCode, 0); });
+        const uint64_t start = m_waitingStart = ++m_starts;
+        const auto run = [page = QPointer(this), start] {
+            if (page) page->runGraphOf(start);
+        };
+        QTimer::singleShot(kRecordAnswerMs, this, run);
+        guarded(__LINE__, [&] { m_factory->sendCamState(kRecordCode, 0, [run](bool) { run(); }); });
+        return;
     }
+    m_waitingStart = 0;
+    runGraph();
+    stackVideo();
+}
+
+void ZRExportCameraView::runGraphOf(uint64_t start) {
+    if (start == 0 || start != m_waitingStart) return;
+    m_waitingStart = 0;
+    if (!m_playing) return;
     runGraph();
     stackVideo();
 }
 
 void ZRExportCameraView::slotStopPlay() {
     m_playing = false;
+    m_waitingStart = 0;
     m_recordWatch = RecordWatch::Off;
     teardown();
     m_remote->resetLastStates();

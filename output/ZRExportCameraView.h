@@ -142,6 +142,9 @@ private:
     void deleteFactory();
     void buildOutputGraph();
     void runGraph();
+    /// Runs the graph of the play `start` stood for, once: the record's answer and its
+    /// time limit both call it, and a play stopped or begun again since makes it do nothing.
+    void runGraphOf(uint64_t start);
     /// Takes types and ID of the current row's record; zero when none.
     void lookUpRecord();
     const VidCapDevInfo* recordOf(const QString& displayName) const;
@@ -179,6 +182,8 @@ private:
     RecordWatch m_recordWatch = RecordWatch::Off;
     /// The tape's time code when the watched record began.
     std::optional<uint32_t> m_recordStart;
+    uint64_t m_starts = 0;       ///< plays started with a record, for runGraphOf
+    uint64_t m_waitingStart = 0; ///< the one whose graph waits for the record's answer; 0: none
 
     std::array<std::unique_ptr<ZRSkinBox>, 3> m_boxes;
     std::array<QRect, 10> m_rects;
