@@ -34,10 +34,6 @@ bool ZRDVPathBase::runPath(long capture, long preview) {
     return true;
 }
 
-void ZRDVPathBase::setCamState(long request, long value) {
-    if (ZRWDMCaptureFilter* f = captureFilter()) f->setState(request, value);
-}
-
 void ZRDVPathBase::sendCamState(long request, long value, std::function<void(bool)> answered) {
     if (ZRWDMCaptureFilter* f = captureFilter())
         f->sendState(request, value, std::move(answered));

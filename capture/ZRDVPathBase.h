@@ -28,7 +28,6 @@ public:
     virtual ZRWDMCaptureFilter* captureFilter() const = 0;
 
     bool runPath(long capture, long preview) override;
-    void setCamState(long request, long value) override;
     void sendCamState(long request, long value, std::function<void(bool)> answered) override;
     void setSignalLinks(const ZRSignalLink& stateSignal, const ZRSignalLink& stateSlot,
                         const ZRSignalLink& timecodeSlot) override;

@@ -26,9 +26,7 @@ std::optional<ZRVideoResolutions> IZRFactoryPath::videoSizeList() {
 std::optional<ZRAudioResolutions> IZRFactoryPath::audioFormatList() {
     return std::nullopt;
 }
-void IZRFactoryPath::setCamState(long, long) {}
-void IZRFactoryPath::sendCamState(long request, long value, std::function<void(bool)> answered) {
-    setCamState(request, value);
+void IZRFactoryPath::sendCamState(long, long, std::function<void(bool)> answered) {
     if (answered) answered(false);
 }
 void IZRFactoryPath::setSignalLinks(const ZRSignalLink&, const ZRSignalLink&, const ZRSignalLink&) {

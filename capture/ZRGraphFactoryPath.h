@@ -41,10 +41,8 @@ public:
     virtual bool audioFormat(int sampleRate, int channels, int sampleSize);
     virtual std::optional<ZRVideoResolutions> videoSizeList();
     virtual std::optional<ZRAudioResolutions> audioFormatList();
-    /// A camera transport request (the camera paths).
-    virtual void setCamState(long request, long value);
-    /// As setCamState, and `answered` hears whether the camera accepted it; paths without a
-    /// camera answer false at once.
+    /// A camera transport request (the camera paths); `answered`, when set, hears whether the
+    /// camera accepted it. Paths without a camera answer false at once.
     virtual void sendCamState(long request, long value, std::function<void(bool)> answered);
     /// The camera paths' links: the transport controller's state signal, its state slot and the
     /// page's time-code slot.

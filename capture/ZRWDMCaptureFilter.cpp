@@ -127,8 +127,8 @@ void ZRWDMCaptureFilter::sendState(long state, long parameter,
     IZRAvcTransport* t = transport();
     const zravc::Request request =
         t ? zravc::request(state, parameter, t->isNtsc()) : zravc::Request{};
-    if (t && request.kind == zravc::Request::Kind::Unsupported) setLastResult(kZRGraphFail);
-    if (!t || request.kind != zravc::Request::Kind::Command) {
+    if (request.kind == zravc::Request::Kind::Unsupported) setLastResult(kZRGraphFail);
+    if (request.kind != zravc::Request::Kind::Command) {
         if (answered) answered(false);
         return;
     }

@@ -116,7 +116,6 @@ public:
     void setFreeSpaceQuery(FreeSpaceQuery query);
 
     void show();
-    void hide();
 
     /// Appends the nine built-in profiles to the list and the profile box.
     virtual void createBuiltInProfiles();
@@ -264,8 +263,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
-    /// The window hides the page through a plain widget pointer on its way to the capture page:
-    /// the camera tab lets go of the camcorder here as it does in hide().
+    /// However the page is hidden (the window hides it through a plain widget pointer on its way
+    /// to the capture page), the camera tab lets go of the camcorder here.
     void hideEvent(QHideEvent* e) override;
     void composeBackground(int x, int y, int w, int h) override;
     using ZRFrame::composeBackground;

@@ -452,11 +452,6 @@ void ZRExportView::showCameraPageOnTop() {
     cameraPage()->stackVideo();
 }
 
-void ZRExportView::hide() {
-    leavePage();
-    ZRFrame::hide();
-}
-
 void ZRExportView::hideEvent(QHideEvent* e) {
     ZRFrame::hideEvent(e);
     // A minimised window hides it too: a play to the camcorder goes on.

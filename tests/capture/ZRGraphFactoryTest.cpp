@@ -62,7 +62,7 @@ public:
                         const ZRSignalLink& c) override {
         links = {QString::fromLatin1(a.method), QString::fromLatin1(c.method)};
     }
-    void setCamState(long request, long) override {
+    void sendCamState(long request, long, std::function<void(bool)>) override {
         gLog.push_back("cam " + std::to_string(request));
     }
 
