@@ -16,7 +16,6 @@
 #include "editor/ZRUserData.h"
 #include "output/ZRExportECIView.h"
 #include "output/ZRExportView.h"
-#include "platform/cdwriter/ZRSimulatedCdWriter.h"
 #include "platform/cdwriter/ZRVcdWriter.h"
 #include "platform/system/SystemPaths.h"
 #include "views/ZRSBPSlider.h"
@@ -980,10 +979,6 @@ TEST_F(MainWindowCommands, BrowserFilesAreAddedOnceAndShown) {
 // Working being the default (and what Escape answers): the work goes on. Close stops it: the
 // render as its own Stop does (its file is not kept), the burn at once, its image gone.
 TEST_F(MainWindowCommands, ClosingDuringARenderOrABurnAsksFirst) {
-    auto simulated = std::make_shared<ZRSimulatedCdWriter>(dir.filePath(QStringLiteral("cd.bin")));
-    cdwriter::setWriter(simulated);
-    const QString clip = dir.filePath(QStringLiteral("film.avi"));
-    writeFile(clip, "not a Video CD stream");
     for (const bool burn : {false, true}) {
         for (const bool close : {false, true}) {
             SCOPED_TRACE(std::string(burn ? "burning, " : "rendering, ") +
@@ -997,15 +992,14 @@ TEST_F(MainWindowCommands, ClosingDuringARenderOrABurnAsksFirst) {
             std::optional<bool> accepted;
             bool stillWorking = false;
             if (burn) {
-                // A burn is under way from the moment it starts its first outside program.
+                // A burn is under way from its start until its end has come through the event
+                // loop: here one that failed at once (no unit 0), which starts no outside
+                // program, with part of an image in its folder.
                 auto* page = static_cast<ZRExportECIView*>(produce->subPage(ZRExportView::VcdTab));
-                ZRVcdWriter& vcd = page->vcdWriter();
-                ASSERT_TRUE(vcd.init());
-                ASSERT_TRUE(vcd.setOptions(false));
-                ASSERT_TRUE(vcd.addEntry(clip));
-                vcd.write(1, 1, false, nullptr);
+                page->vcdWriter().write(0, 1, false, nullptr);
                 ASSERT_TRUE(produce->burning());
                 const QDir folder(ZRVcdWriter::imageFolder());
+                ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
                 writeFile(folder.filePath(QStringLiteral("vcdImage.bin")), "part of an image");
                 accepted = closeWindow();
                 stillWorking = !folder.isEmpty();
@@ -1042,5 +1036,4 @@ TEST_F(MainWindowCommands, ClosingDuringARenderOrABurnAsksFirst) {
             appState().modified = false;
         }
     }
-    cdwriter::setWriter(nullptr);
 }
