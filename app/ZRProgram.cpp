@@ -21,6 +21,7 @@
 #include "engine/api/IZRTimeline.h"
 #include "engine/api/ZRFileRequester.h"
 #include "platform/cdwriter/ZRCdWriter.h"
+#include "platform/cdwriter/ZRVcdWriter.h"
 #include "platform/ieee1394/ZRIeee1394Backend.h"
 #include "platform/system/PendingFiles.h"
 #include "platform/system/SystemMemory.h"
@@ -129,7 +130,8 @@ int clipsteadMain(int argc, char** argv, const ZRStartupHooks& hooks) {
     static ZRProgramNotifier programNotifier;
     ZRNotifier::setProgramNotifier(&programNotifier);
     Run run;
-    switch (run.instance.acquire()) {
+    const ZRSingleInstance::Result instance = run.instance.acquire();
+    switch (instance) {
     case ZRSingleInstance::Result::AlreadyRunning:
         // Nothing is shown: the user would otherwise see no sign at all of the refused start.
         qWarning("Clipstead is already running (lock file %s)", qPrintable(run.instance.path()));
@@ -151,8 +153,10 @@ int clipsteadMain(int argc, char** argv, const ZRStartupHooks& hooks) {
 
     run.application = std::make_unique<ZRApplication>(argc, argv, true);
     // What a render killed part way left under pending names goes now; a live output's files
-    // are locked and a recording's are kept for the user.
+    // are locked and a recording's are kept for the user. So does the image of a Video CD burn
+    // that never ended, when this is the one copy running: no burn of another can be using it.
     platform::PendingFiles::removeLeftovers();
+    if (instance == ZRSingleInstance::Result::Acquired) ZRVcdWriter::removeLeftovers();
     // Simulated devices stand in for hardware the machine lacks, behind the same interfaces.
     // DV camcorders on the machine's IEEE 1394 buses, capture cards and sound capture devices.
     zrieee1394::registerBus();

@@ -199,6 +199,9 @@ protected:
 
     /// The save-changes prompt; true cancels the command that asked.
     virtual bool maybeSave();
+    /// Asks before a close would stop the produce page's render or Video CD burn (Keep
+    /// Working is the default); true when nothing runs or the user chose to close.
+    bool mayStopWorkToClose();
 
 private:
     void setUp();

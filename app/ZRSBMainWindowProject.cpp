@@ -397,13 +397,32 @@ void ZRSBMainWindow::keyReleaseEvent(QKeyEvent* e) {
     QMainWindow::keyReleaseEvent(e);
 }
 
+bool ZRSBMainWindow::mayStopWorkToClose() {
+    QString text;
+    if (m_producePage && m_producePage->burning())
+        text = tr("A Video CD is being burnt. Closing the program stops the burn, and the disc "
+                  "will not be usable.\nDo you want to close the program?");
+    else if (m_producePage && m_producePage->rendering())
+        text = tr("A render is running. Closing the program stops it, and its file is not "
+                  "kept.\nDo you want to close the program?");
+    else
+        return true;
+    enum { Close, KeepWorking };
+    return ZRWindowServices::current().question(this, QStringLiteral("Clipstead 5"), text,
+                                                {tr("Close"), tr("Keep Working")}, KeepWorking,
+                                                KeepWorking) == Close;
+}
+
 void ZRSBMainWindow::closeEvent(QCloseEvent* e) {
     ZRAppState& state = appState();
-    if (state.previewPlaying.load() || maybeSave()) {
+    if (state.previewPlaying.load() || !mayStopWorkToClose() || maybeSave()) {
         e->ignore();
         return;
     }
+    // A render stops as its own Stop stops it, at the engine's next frame.
     if (state.exportRunning.load()) state.stopRequested = true;
+    // The burn's outside programs and image go now: the program may end before another event.
+    if (m_producePage) m_producePage->stopBurn();
     setBackgroundRendering(m_timeline, false);
     e->accept();
 }

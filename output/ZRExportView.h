@@ -22,6 +22,7 @@ class QSBWidget;
 class QTimer;
 class ZRComboBox;
 class ZRExportCameraView;
+class ZRExportECIView;
 class ZRLabel;
 class ZRLiveOutput;
 class ZRPushButton;
@@ -114,6 +115,12 @@ public:
     virtual void setControlsEnabled(bool on);
     /// Replaces the free-space query of the disk watch (statvfs by default).
     void setFreeSpaceQuery(FreeSpaceQuery query);
+    /// True while Render renders into the file chosen.
+    bool rendering() const { return m_rendering; }
+    /// True while the Video CD page burns a disc.
+    bool burning() const;
+    /// Stops the Video CD page's burn at once, its temporary files removed.
+    void stopBurn();
 
     void show();
 
@@ -359,6 +366,7 @@ private:
     ZRExportProfiles m_profiles;
     int m_current = -1;
     bool m_committing = false;
+    bool m_rendering = false;
 
     ZRComboBox* m_profileBox;
     ZRComboBox* m_videoCodecBox;
@@ -396,7 +404,7 @@ private:
     bool m_deleteLiveOutputAfterPlay = false;
     QTimer* m_queryTimer = nullptr;
     QWidget* m_cameraVideo = nullptr;
-    QSBWidget* m_vcdPage = nullptr;
+    ZRExportECIView* m_vcdPage = nullptr;
     QSBWidget* m_webPage = nullptr;
     QSBWidget* m_dvdPage = nullptr;
     std::unique_ptr<ZRSkinBox> m_innerBox;

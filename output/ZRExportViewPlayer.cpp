@@ -183,6 +183,14 @@ QSBWidget* ZRExportView::subPage(int tab) const {
     }
 }
 
+bool ZRExportView::burning() const {
+    return m_vcdPage->burning();
+}
+
+void ZRExportView::stopBurn() {
+    m_vcdPage->stopBurn();
+}
+
 void ZRExportView::slotShowInTimeCode(long) {}
 void ZRExportView::slotShowOutTimeCode(long) {}
 

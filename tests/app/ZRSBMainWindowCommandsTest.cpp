@@ -14,6 +14,9 @@
 #include "classes/widgets/ZRTabBar.h"
 #include "editor/ZRChainLinks.h"
 #include "editor/ZRUserData.h"
+#include "output/ZRExportECIView.h"
+#include "output/ZRExportView.h"
+#include "platform/cdwriter/ZRVcdWriter.h"
 #include "platform/system/SystemPaths.h"
 #include "views/ZRSBPSlider.h"
 #include "views/ZRSBPreview.h"
@@ -30,6 +33,10 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -966,4 +973,67 @@ TEST_F(MainWindowCommands, BrowserFilesAreAddedOnceAndShown) {
     EXPECT_TRUE(state.selectedBrowserFile().isNull());
     clips.setSelected(clips.findPath(b), true);
     EXPECT_EQ(state.selectedBrowserFile(), b);
+}
+
+// Closing the window while the produce page renders or burns a Video CD asks first, Keep
+// Working being the default (and what Escape answers): the work goes on. Close stops it: the
+// render as its own Stop does (its file is not kept), the burn at once, its image gone.
+TEST_F(MainWindowCommands, ClosingDuringARenderOrABurnAsksFirst) {
+    for (const bool burn : {false, true}) {
+        for (const bool close : {false, true}) {
+            SCOPED_TRACE(std::string(burn ? "burning, " : "rendering, ") +
+                         (close ? "Close" : "Keep Working"));
+            makeEditedProject();
+            services.saveAnswer = ZRWindowServices::SaveAnswer::DontSave;
+            services.questions.clear();
+            services.answers.clear();
+            if (close) services.answers = {0};
+            ZRExportView* produce = window->producePage();
+            std::optional<bool> accepted;
+            bool stillWorking = false;
+            if (burn) {
+                // A burn is under way from its start until its end has come through the event
+                // loop: here one that failed at once (no unit 0), which starts no outside
+                // program, with part of an image in its folder.
+                auto* page = static_cast<ZRExportECIView*>(produce->subPage(ZRExportView::VcdTab));
+                page->vcdWriter().write(0, 1, false, nullptr);
+                ASSERT_TRUE(produce->burning());
+                const QDir folder(ZRVcdWriter::imageFolder());
+                ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+                writeFile(folder.filePath(QStringLiteral("vcdImage.bin")), "part of an image");
+                accepted = closeWindow();
+                stillWorking = !folder.isEmpty();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !produce->burning(); }, 60000));
+            } else {
+                services.fileAnswers = {
+                    dir.filePath(close ? QStringLiteral("stopped") : QStringLiteral("whole"))};
+                // The close comes as the render lets events through.
+                QTimer knock;
+                QObject::connect(&knock, &QTimer::timeout, [&] {
+                    if (accepted || !produce->rendering()) return;
+                    accepted = closeWindow();
+                    stillWorking = !appState().stopRequested.load();
+                });
+                knock.start(0);
+                produce->slotRenderClicked();
+                EXPECT_FALSE(produce->rendering());
+            }
+            ASSERT_TRUE(accepted.has_value());
+            EXPECT_EQ(*accepted, close);
+            ASSERT_EQ(services.questions.size(), 1);
+            EXPECT_TRUE(services.questions[0].contains(burn ? QStringLiteral("Video CD")
+                                                            : QStringLiteral("render")))
+                << services.questions[0].toStdString();
+            EXPECT_EQ(stillWorking, !close);
+            EXPECT_EQ(services.savePrompts, close ? 1 : 0);
+            if (!burn) {
+                EXPECT_EQ(window->statusBar()->currentMessage().contains(QStringLiteral("stopped")),
+                          close);
+            }
+            window.reset();
+            services.savePrompts = 0;
+            appState().setSettings(nullptr, nullptr);
+            appState().modified = false;
+        }
+    }
 }

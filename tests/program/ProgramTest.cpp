@@ -775,6 +775,31 @@ TEST_F(ProgramRun, AKilledProgramKeepsItsSettingsChanges) {
     EXPECT_TRUE(text.contains("BackgroundImage=")) << text.constData();
 }
 
+// The image of a Video CD burn that a killed program left in the cache goes at the next start;
+// a second copy, refused, touches nothing.
+TEST_F(ProgramRun, AKilledBurnsImageGoesAtTheNextStart) {
+    const QString folder = home.filePath(QStringLiteral("cache/clipstead/temp/vcd"));
+    const QString image = folder + QStringLiteral("/vcdImage.bin");
+    const auto leave = [&] {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("part of an image");
+    };
+    QProcess first;
+    start(first, "hold", {});
+    ASSERT_TRUE(waitForLine(first, QStringLiteral("running")));
+    leave();
+    EXPECT_EQ(run("report", {}).exitCode, 0);
+    EXPECT_TRUE(QFile::exists(image));
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(120000));
+
+    EXPECT_EQ(run("report", {}).exitCode, 0);
+    EXPECT_FALSE(QFile::exists(image));
+    EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
 TEST_F(ProgramRun, EndsWithAMessageWithoutAnySkins) {
     const Outcome outcome = run("noskins", {});
     EXPECT_FALSE(outcome.crashed);
