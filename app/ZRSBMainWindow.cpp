@@ -598,4 +598,9 @@ QConfig* ZRSBMainWindow::settings() const {
 void ZRSBMainWindow::projectChanged() {
     appState().setModified(true);
     setMenuItemEnabled(SaveAsItem, true);
+    showProjectExtent();
+    if (!m_objectStatusQueued) {
+        m_objectStatusQueued = true;
+        QMetaObject::invokeMethod(this, &ZRSBMainWindow::renewObjectStatus, Qt::QueuedConnection);
+    }
 }

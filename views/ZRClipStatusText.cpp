@@ -6,6 +6,7 @@
 #include "engine/api/IZRPos.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 namespace {
 
@@ -32,4 +33,11 @@ QString clipStatusText(IZRObjectFactory* factory, IZRObject* object) {
            timecode(factory, object->duration()) + ' ' + tr("mark-in:") + ' ' +
            timecode(factory, object->markIn()) + ' ' + tr("mark-out:") + ' ' +
            timecode(factory, object->markOut(), 1);
+}
+
+bool isObjectStatusText(const QString& text) {
+    static const QRegularExpression described(QStringLiteral("^(Transition )?\\[.*\\]:? ") +
+                                                  QRegularExpression::escape(tr("start:")),
+                                              QRegularExpression::DotMatchesEverythingOption);
+    return described.match(text).hasMatch();
 }

@@ -11,3 +11,8 @@ class IZRObjectFactory;
 /// it). Every time is the engine's own text of the frame it names. Empty without an object or a
 /// factory (whose positions it borrows for the arithmetic).
 QString clipStatusText(IZRObjectFactory* factory, IZRObject* object);
+
+/// True for a status-bar text that describes an object's times: the text above, a track's trim
+/// text ("[name]: start: ...") and a transition's ("Transition [name]: start: ..."). Such a text
+/// goes stale with the next edit, where other status texts stand until replaced.
+bool isObjectStatusText(const QString& text);
