@@ -355,6 +355,8 @@ void ZRSBMainWindow::showLoadNotice() {
 }
 
 void ZRSBMainWindow::showProjectExtent() {
+    // The editor tells its last objects' end as the window lets it go.
+    if (!m_editor) return;
     IZRPos* end = m_editor->endPosition();
     const bool empty = !end || zrFrameOf(end) <= 0;
     m_transportButtons.setProjectEmpty(empty);
@@ -370,7 +372,7 @@ void ZRSBMainWindow::showProjectExtent() {
 
 void ZRSBMainWindow::renewObjectStatus() {
     m_objectStatusQueued = false;
-    if (!m_timeline || appState().previewPlaying) return;
+    if (!m_timeline || !m_editor || appState().previewPlaying) return;
     const QString shown = statusBar()->currentMessage();
     if (!shown.isEmpty() && !isObjectStatusText(shown)) return;
     QString text;
@@ -382,6 +384,6 @@ void ZRSBMainWindow::renewObjectStatus() {
         if (m_editor->isSelected(i))
             text = clipStatusText(m_timeline->factory(), m_editor->objectAt(i));
     if (text == shown) return;
-    statusBar()->showMessage(text);
+    message(text, 0);
     m_storyboard->forgetStatusText();
 }

@@ -902,6 +902,9 @@ void ZRBrowserTitlesView::browseTabBarSelected(int id) {
         m_editorTab = false;
         m_browser->show();
         hide();
+        // Out of the editor (a title saved, the browse tab chosen) the player shows the project
+        // again, as its time code says, until a title of the browser is chosen.
+        if (m_textPreview && !m_browser->currentItem()) m_textPreview->hide();
     } else if (id == 1 && !m_editorTab) {
         m_editorTab = true;
         show();

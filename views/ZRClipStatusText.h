@@ -3,6 +3,7 @@
 #include <QString>
 
 class IZRObject;
+class QFontMetrics;
 class IZRObjectFactory;
 
 /// The status-bar text of an object's times, shown while the pointer is over it on the storyboard
@@ -16,3 +17,8 @@ QString clipStatusText(IZRObjectFactory* factory, IZRObject* object);
 /// text ("[name]: start: ...") and a transition's ("Transition [name]: start: ..."). Such a text
 /// goes stale with the next edit, where other status texts stand until replaced.
 bool isObjectStatusText(const QString& text);
+
+/// `text` as it fits `width` pixels in `metrics`: a description of an object's times wider than
+/// that has the object's name shortened ("...", its folders before its file name) so that the
+/// times stay whole; any other text, and one that fits, comes back as it is.
+QString fittedObjectStatusText(const QString& text, const QFontMetrics& metrics, int width);

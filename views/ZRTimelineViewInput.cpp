@@ -167,7 +167,7 @@ void ZRTimelineView::setHovered(ZRTimelineTrack* track, const QPoint&) {
 }
 
 QString ZRTimelineView::pointerStatusText() {
-    if (!m_pointerInside || m_projectEmpty) return QString();
+    if (!m_pointerInside) return QString();
     ZRTimelineTrack* track = visibleTrackAt(m_pointerPoint, m_trackRegion);
     return track ? track->statusTextAt(m_pointerPoint) : QString();
 }

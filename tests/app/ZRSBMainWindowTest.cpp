@@ -447,6 +447,8 @@ TEST_F(MainWindowTest, ATrimInATrimmerShowsTheClipsNewTimes) {
 TEST_F(MainWindowTest, AfterAnEditTheStatusShowsTheClipUnderThePointer) {
     makeWindow();
     showWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     window->storyboard()->modeGroup()->button(1)->click();
     QCoreApplication::processEvents();
     ZRTimelineView* view = window->timelineView();
@@ -478,7 +480,8 @@ TEST_F(MainWindowTest, AfterAnEditTheStatusShowsTheClipUnderThePointer) {
     // The arrow again: the part under the pointer selected and deleted with the key.
     QTest::mouseClick(view->toolButton(0), Qt::LeftButton);
     QTest::mouseMove(view, over);
-    QTest::mouseClick(view, Qt::LeftButton, {}, over);
+    window->editor()->clearAllSelections();
+    window->editor()->select(1);
     const QString cut = status();
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Delete);

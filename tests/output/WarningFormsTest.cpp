@@ -132,8 +132,8 @@ TEST(WarningForms, TheMessageIsSelectedAndCopied) {
         QTest::keyClick(c.focused, Qt::Key_C, Qt::ControlModifier);
         EXPECT_EQ(clipboard->text(), c.message);
 
-        // A drag across the label's first line selects some of it; Ctrl+C copies that.
-        const QPoint from(2, 6), to(c.label->width() - 2, 6);
+        // A drag across the label selects some of it; Ctrl+C copies that.
+        const QPoint from(2, 4), to(c.label->width() - 2, c.label->height() - 4);
         for (const auto& [type, at, button, held] :
              {std::tuple{QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton},
               std::tuple{QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton},

@@ -333,8 +333,10 @@ TEST_F(TimelineTest, TabReachesTheToolButtonsAndKeepsTheSelection) {
         if (now == view.get() || reached.contains(now)) break;
         reached << now;
     }
-    for (ZRPushButton* b : {view->toolButton(0), view->storyboardButton(), view->timelineButton()})
-        EXPECT_TRUE(reached.contains(b)) << "not reached by Tab";
+    // Of a group of tools, and of the switch, Tab reaches the one that is on (the arrow keys
+    // move within a group).
+    for (ZRPushButton* b : {view->toolButton(0), view->storyboardButton()})
+        EXPECT_TRUE(reached.contains(b)) << "not reached by Tab: " << b->toolTip().toStdString();
     EXPECT_EQ(editor.selectedCount(), 2);
     ZRPushButton* remove = nullptr;
     for (QWidget* w : reached)
