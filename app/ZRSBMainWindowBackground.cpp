@@ -5,10 +5,10 @@
 
 #include "app/ZRBackgroundImage.h"
 #include "app/ZRSettingsFile.h"
+#include "views/ZRWindowServices.h"
 #include "classes/skins/ZRSkinPreload.h"
 #include "classes/widgets/QSBWidget.h"
 #include "common/config/QConfig.h"
-#include "views/ZRWindowServices.h"
 
 #include <QDir>
 #include <QFileInfo>
