@@ -423,7 +423,8 @@ void ZRStoryboard::keyReleaseEvent(QKeyEvent* e) {
 
 void ZRStoryboard::focusOutEvent(QFocusEvent* e) {
     // The focus on one of the storyboard's own buttons (Tab) keeps the selection for it.
-    if (QWidget* to = QApplication::focusWidget(); !to || !isAncestorOf(to)) deselectAll(true);
+    if (QWidget* to = QApplication::focusWidget(); !to || to == this || !isAncestorOf(to))
+        deselectAll(true);
     QSBWidget::focusOutEvent(e);
 }
 

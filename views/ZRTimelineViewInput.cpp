@@ -117,7 +117,7 @@ void ZRTimelineView::focusOutEvent(QFocusEvent* e) {
     if (!m_editor) return;
     // The focus on one of the view's own buttons (Tab) is still the view's: the selections stay
     // for the button to act on, and go when the focus leaves the view and its buttons.
-    if (QWidget* to = QApplication::focusWidget(); to && isAncestorOf(to)) return;
+    if (QWidget* to = QApplication::focusWidget(); to && to != this && isAncestorOf(to)) return;
     m_editor->clearAllSelections();
     updateVisibleRange();
     repaintTimeArea();

@@ -379,7 +379,7 @@ TEST_F(TimelineTest, DeleteButtonDeletesTheSelectionAndKeepsTheFocusAway) {
     addClips(3);
     view->slotGotoPosition(pos(60), nullptr); // inside clip 1
     editor.select(1);
-    EXPECT_EQ(view->deleteButton()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(view->deleteButton()->focusPolicy(), Qt::TabFocus); // a click takes no focus
     QTest::mouseClick(view->deleteButton(), Qt::LeftButton);
     EXPECT_EQ(editor.objectCount(), 2);
     // The cursor lands on the clip that followed, now the second one.
