@@ -589,8 +589,11 @@ void ZRSBMainWindow::followPlayback(IZRPos* position) {
 }
 
 void ZRSBMainWindow::playingChanged(bool playing) {
-    m_storyboard->setEnabled(!playing);
-    m_timelineView->setEnabled(!playing);
+    // The player stops as the capture or produce page takes its place: the views stay greyed
+    // under those pages, no stop of the Tab order.
+    const bool editing = !m_previewFrame->isHidden();
+    m_storyboard->setEnabled(!playing && editing);
+    m_timelineView->setEnabled(!playing && editing);
 }
 
 void ZRSBMainWindow::aboutToPlay() {

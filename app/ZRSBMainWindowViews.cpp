@@ -300,7 +300,7 @@ void ZRSBMainWindow::pvStateChanged() {
         m_storyboard->setEnabled(false);
         break;
     case ZRSBPreview::Stopped: {
-        m_storyboard->setEnabled(true);
+        m_storyboard->setEnabled(!m_previewFrame->isHidden());
         m_positionSlider->setEnabled(true);
         const QSignalBlocker block(m_transport[ZRTransportButtons::Play]);
         m_transport[ZRTransportButtons::Play]->setChecked(false);

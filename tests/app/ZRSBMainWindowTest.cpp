@@ -505,6 +505,25 @@ TEST_F(MainWindowTest, AfterAnEditTheStatusShowsTheClipUnderThePointer) {
     EXPECT_EQ(status(), clipStatusText(factory(), window->editor()->objectAt(0)));
 }
 
+// The player that stops as the capture or produce page takes its place leaves the editing views
+// greyed under that page: they take no part in its Tab order.
+TEST_F(MainWindowTest, APlayerStoppedByAnotherPageLeavesTheViewsGreyed) {
+    makeWindow();
+    showWindow();
+    addClips({30});
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        window->slotSetVeskMode(mode);
+        ZRSBPreview* player = window->previewFrame()->preview();
+        Q_EMIT player->playingChanged(false);
+        Q_EMIT window->previewFrame()->stateChanged();
+        EXPECT_FALSE(window->storyboard()->isEnabled());
+        EXPECT_FALSE(window->timelineView()->isEnabled());
+        window->slotSetVeskMode(1);
+        EXPECT_TRUE(window->storyboard()->isEnabled());
+    }
+}
+
 TEST_F(MainWindowTest, ObjectsTravelThroughTheHub) {
     makeWindow();
     addClips({40, 40, 40});
