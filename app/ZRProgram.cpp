@@ -10,6 +10,7 @@
 #include "app/ZRVeskSplash.h"
 #include "capture/ZRCardPathMakers.h"
 #include "capture/ZRDVPathMakers.h"
+#include "classes/dialogs/ZRCopyableText.h"
 #include "classes/skins/ZRSkinPreload.h"
 #include "classes/widgets/ZRFontTag.h"
 #include "classes/widgets/ZRMainWidget.h"
@@ -152,6 +153,8 @@ int clipsteadMain(int argc, char** argv, const ZRStartupHooks& hooks) {
         QDir::setCurrent(program.absolutePath());
 
     run.application = std::make_unique<ZRApplication>(argc, argv, true);
+    // Every message box's text can be selected and copied, Qt's own dialogs' boxes too.
+    makeEveryMessageBoxCopyable();
     // What a render killed part way left under pending names goes now; a live output's files
     // are locked and a recording's are kept for the user. So does the image of a Video CD burn
     // that never ended, when this is the one copy running: no burn of another can be using it.

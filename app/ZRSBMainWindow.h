@@ -228,6 +228,13 @@ private:
     void keepOldBackground(QConfig& settings);
     void applyStoredOptions(QConfig& settings);
     /// Marks the project modified after an edit: Save and Save As are enabled.
+    /// An empty project greys the transport, and the player and the slider read its start;
+    /// one with frames gives the transport back.
+    void showProjectExtent();
+    /// After an edit: the status bar describes the object under the pointer, else the first
+    /// selected clip, else nothing, in place of a description the edit made stale (other texts
+    /// stand). Queued, so that the views have taken the edit in first.
+    void renewObjectStatus();
     void projectChanged();
     /// Shows the page of cell (1, 0) for `mode` (0 capture, 2 produce) over the editing area.
     void showPage(QWidget* page, QWidget* other);
@@ -296,6 +303,7 @@ private:
     bool m_titled = false;
     bool m_stretchBackground = true;
     bool m_abortRequested = false;
+    bool m_objectStatusQueued = false;
     /// The status line is painted at once at most this often.
     static constexpr qint64 kStatusPaintMs = 50;
     QElapsedTimer m_sinceStatusPaint;

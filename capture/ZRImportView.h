@@ -217,7 +217,8 @@ public:
     /// can or no folder is named.
     static QString folderProblem(const QString& folder);
     /// At show: a folder in force that can no longer take captures gives way to the stand-in
-    /// folder, with a note the page tells once shown.
+    /// folder, with a note the page tells once shown; a stand-in in force gives way to the folder
+    /// it stands for once that can take captures again, and nothing is told.
     void checkFolderInForce();
     /// Enables or greys the transport row; a greyed row shows no button pressed.
     void enableTransport(bool on);
@@ -377,7 +378,9 @@ private:
     /// not exist, or it is no folder; empty when there is none. While it is in force the page
     /// says so (and why) when shown, and the settings keep the stored name.
     QString m_standInFolder;
+    QString m_standInFor;  ///< the folder the stand-in takes the place of
     QString m_standInNote; ///< what the page says while the stand-in folder is in force
+    QString m_lastStatus;  ///< the last text the page put into the status bar
     int64_t m_startTime = 0;
     std::optional<int64_t> m_freeAtStart;
     int m_recordTime = 1800;

@@ -21,7 +21,9 @@
 #include "views/ZRSBPSlider.h"
 #include "views/ZRSBPreview.h"
 #include "views/ZRSBPreviewFrame.h"
+#include "views/ZRStoryboard.h"
 #include "views/ZRTimelineView.h"
+#include "views/ZRTransportButtons.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -310,6 +312,58 @@ TEST_F(MainWindowCommands, NewAfterSavingFromItsQuestionGoesOnToTheProfileDialog
     EXPECT_FALSE(appState().modified);
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->isVisible());
+}
+
+// An empty project has nothing to play: its transport is greyed, a click on Play lights
+// nothing, and the player and the slider read the start, where they had shown a place in the
+// project before: after a failed load, a New and the deletion of the last clip.
+TEST_F(MainWindowCommands, AnEmptyProjectGreysTheTransportAndReadsItsStart) {
+    makeEditedProject();
+    showWindow();
+    const QString bad = dir.filePath(QStringLiteral("bad.zrs"));
+    writeFile(bad, "this is { not a project");
+    const auto atStart = [&] {
+        const ZRTCWidget::Fields f = window->previewFrame()->timecodeWidget()->fields();
+        return f.hours == 0 && f.minutes == 0 && f.seconds == 0 && f.frames == 0 &&
+               window->positionSlider()->position() == 0.0;
+    };
+    const auto enabledButtons = [&] {
+        int enabled = 0;
+        for (int i = 0; i < ZRTransportButtons::ButtonCount; ++i)
+            enabled += window->transportButton(i)->isEnabled() ? 1 : 0;
+        return enabled;
+    };
+    ZRPushButton* play = window->transportButton(ZRTransportButtons::Play);
+    const char* const emptiedBy[] = {"a failed load", "New", "deleting the last clip"};
+    for (const char* how : emptiedBy) {
+        SCOPED_TRACE(how);
+        IZRPos* middle = pos(30);
+        window->gotoPosition(middle, nullptr);
+        factory()->destroyPos(middle);
+        ASSERT_EQ(enabledButtons(), int(ZRTransportButtons::ButtonCount));
+        ASSERT_FALSE(atStart());
+        appState().modified = false;
+        if (how == emptiedBy[0]) {
+            services.fileAnswers = {bad};
+            window->slotOpenProject();
+        } else if (how == emptiedBy[1]) {
+            window->slotNewProject();
+        } else {
+            ZRStoryboard* storyboard = window->storyboard();
+            window->slotViewModeChanged(0);
+            storyboard->setFocus();
+            QTest::keyClick(storyboard, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(storyboard, Qt::Key_Delete);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window->editor()->objectCount(), 0);
+        EXPECT_EQ(enabledButtons(), 0);
+        EXPECT_TRUE(atStart());
+        QTest::mouseClick(play, Qt::LeftButton);
+        EXPECT_FALSE(play->isChecked());
+        addClips({25, 25});
+        EXPECT_EQ(enabledButtons(), int(ZRTransportButtons::ButtonCount));
+    }
 }
 
 TEST_F(MainWindowCommands, OpenLoadsAndAFailedOpenLeavesUntitled) {
@@ -830,6 +884,9 @@ TEST_F(MainWindowCommands, HelpGoesThroughTheLauncher) {
     launcher.opens = false;
     window->slotMenuItemActivated(ZRSBMainWindow::DocumentationItem);
     EXPECT_EQ(services.warnings.size(), 2);
+    EXPECT_TRUE(services.warningTexts.last().startsWith(QStringLiteral("No PDF viewer installed")));
+    EXPECT_TRUE(services.warningTexts.last().endsWith(QDir::toNativeSeparators(document)))
+        << services.warningTexts.last().toStdString();
     launcher.opens = true;
     window->slotMenuItemActivated(ZRSBMainWindow::DocumentationItem);
     EXPECT_EQ(services.warnings.size(), 2);
