@@ -359,6 +359,8 @@ void ZRSBMainWindow::show() {
     QMainWindow::show();
     draggingMode(false);
     if (m_startupProject.isEmpty()) {
+        if (!m_startupWarning.isEmpty())
+            ZRWindowServices::current().warning(this, tr("Open Project"), m_startupWarning);
         slotNewProject();
     } else {
         message(tr("Loading project '") + m_startupProject + QLatin1String("' ..."), 2000);
