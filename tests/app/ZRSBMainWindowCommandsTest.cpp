@@ -302,6 +302,43 @@ TEST_F(MainWindowCommands, ATracksSoundChangedAfterASaveIsAskedAboutOnClosing) {
     }
 }
 
+// The sound tracks' headers show the mute and the level of the project open, whichever way it
+// came (named at start, opened from the menu), and a new or refused project's, which start over.
+TEST_F(MainWindowCommands, TheSoundTracksShowTheProjectsMuteAndLevel) {
+    const QString loud = dir.filePath(QStringLiteral("loud.zrs"));
+    const QString refused = dir.filePath(QStringLiteral("refused.zrs"));
+    writeFile(loud, "zrSetSetting( \"Mute Track\", 1, 1 );\n"
+                    "zrSetSetting( \"Mute Track\", 3, 1 );\n"
+                    "zrSetSetting( \"Track Audio Level\", 10, -0.5 );\n"
+                    "integer a = zrObjectFactory( \"Solid Color\", \"RGB(1,2,3)\", \"\", \"\" );\n"
+                    "zrSetObjectMarkOut( a, \"00:00:01.00\" );\n"
+                    "zrInsertObject( a, 1, \"00:00:00.00\" );\n");
+    writeFile(refused, "this is no project (\n");
+    const auto expectHeaders = [this](bool muted, double level) {
+        ZRTimelineView* view = window->timelineView();
+        auto* audio1 = static_cast<ZRAudioTrack*>(view->trackAt(view->indexOfTrackId(1002)));
+        auto* audio2 = static_cast<ZRAudioTrack*>(view->trackAt(view->indexOfTrackId(2)));
+        ASSERT_TRUE(audio1 && audio2);
+        EXPECT_EQ(audio1->isMuted(), muted);
+        EXPECT_EQ(audio2->level(), level);
+    };
+    makeWindow();
+    services.saveAnswer = ZRWindowServices::SaveAnswer::DontSave;
+    window->setStartupProject(loud);
+    window->show();
+    ASSERT_EQ(window->editor()->objectCount(), 1);
+    expectHeaders(true, -0.5);
+    window->slotNewProject();
+    expectHeaders(false, 0.0);
+    services.fileAnswers = {loud};
+    window->slotOpenProject();
+    expectHeaders(true, -0.5);
+    services.fileAnswers = {refused};
+    window->slotOpenProject();
+    ASSERT_FALSE(window->isTitled());
+    expectHeaders(false, 0.0);
+}
+
 // With every clip deleted, an object left on another track (a title, music) is still worth the
 // question, on closing and before New alike.
 TEST_F(MainWindowCommands, ThePromptCountsObjectsOnEveryTrack) {
