@@ -197,7 +197,8 @@ TEST_F(Project, ClearingStartsTheFrameShapeOverAtFourByThree) {
 // Every name and text reads back as it was, whatever letters it holds: the markers files
 // written before used for a line feed, a quote and a tab ("xNx", "xHx", "xTx") stay letters,
 // and real line feeds, quotes, tabs and backslashes come back as such. Titles (their text is
-// their options), names and the files of clips that are away alike.
+// their options), names and the files of clips that are away alike. A run's reading of texts
+// ends with it, and files written before read as they always did.
 TEST_F(Project, NamesAndTextsReadBackAsTheyWere) {
     const std::string texts[] = {
         "mixTxt.avi",
@@ -249,11 +250,9 @@ TEST_F(Project, NamesAndTextsReadBackAsTheyWere) {
                             "zrSetObjectName( t, \"xHxsaidxHx\" ); zrInsertObject( t, 1, "
                             "\"00:00:00.00\" );"));
     EXPECT_NE(dump(*third).find("|one\ntwo|\"said\"]"), std::string::npos) << dump(*third);
-}
 
-// A file written before names and options were written as they are reads as it always did:
-// "xNx", "xHx" and "xTx" are a line feed, a double quote and a tab there.
-TEST_F(Project, FilesWrittenBeforeReadAsBefore) {
+    // A file written before names and options were written as they are reads as it always
+    // did: "xNx", "xHx" and "xTx" are a line feed, a double quote and a tab there.
     const std::string file = tempPath("before.zrs");
     writeFile(file, std::string(kOpeningLineStartForTests) +
                         "4.04\r\n\r\nzrClearTimeline();\r\n"
@@ -262,12 +261,12 @@ TEST_F(Project, FilesWrittenBeforeReadAsBefore) {
                         "zrSetObjectName( object1, \"say xHxhixHx\" );\r\n"
                         "zrInsertObject( object1, 4, \"00:00:00.00\" );\r\n"
                         "// Projectfile contains 1 timeline objects and 0 effects\r\n");
-    auto timeline = makeTimeline();
-    ASSERT_TRUE(timeline->runScriptFile(file.c_str(), true))
+    auto before = makeTimeline();
+    ASSERT_TRUE(before->runScriptFile(file.c_str(), true))
         << ::testing::PrintToString(hostRecord().output);
-    auto* track = static_cast<ZRTrackList*>(timeline->track(4, true));
-    ASSERT_NE(track, nullptr);
-    auto* title = static_cast<ZRObject*>(static_cast<IZRObject*>(track->first()));
+    auto* titles = static_cast<ZRTrackList*>(before->track(4, true));
+    ASSERT_NE(titles, nullptr);
+    auto* title = static_cast<ZRObject*>(static_cast<IZRObject*>(titles->first()));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->options().toStdString(), "Line one\nline two \t end");
     EXPECT_STREQ(title->name(), "say \"hi\"");
