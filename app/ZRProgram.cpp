@@ -179,7 +179,8 @@ int clipsteadMain(int argc, char** argv, const ZRStartupHooks& hooks) {
     for (int i = 1; i < argc; ++i)
         rawArguments.append(QByteArray(argv[i]));
     bool undecodable = false;
-    setCommandLineProject(projectArgument(rawArguments, startFolder, &undecodable));
+    ZRPassedOverProject passedOver;
+    setCommandLineProject(projectArgument(rawArguments, startFolder, &undecodable, &passedOver));
 
     const int skinFiles = preloadSkins();
     run.skinsLoaded = true;
@@ -235,15 +236,21 @@ int clipsteadMain(int argc, char** argv, const ZRStartupHooks& hooks) {
 
     // The window's show takes over from the splash and opens the project or starts a new one. A
     // name that no longer reaches its file is not tried: the user is told why instead of being
-    // told the file is missing.
+    // told the file is missing. A project named that is not there is told before the new
+    // project starts.
     run.window->setStartupProject(undecodable ? QString() : commandLineProject());
-    run.window->show();
     if (undecodable)
-        ZRWindowServices::current().warning(
-            run.window, translated("Open Project"),
+        run.window->setStartupWarning(
             translated("The project could not be opened: its name is not valid in the system's "
                        "encoding.") +
-                QLatin1Char('\n') + QDir::toNativeSeparators(commandLineProject()));
+            QLatin1Char('\n') + QDir::toNativeSeparators(commandLineProject()));
+    else if (commandLineProject().isEmpty() && !passedOver.path.isEmpty())
+        run.window->setStartupWarning(
+            translated("The project could not be opened: %1.")
+                .arg(QCoreApplication::translate("ZRProjectArgument",
+                                                 passedOver.cause.toUtf8().constData())) +
+            QLatin1Char('\n') + QDir::toNativeSeparators(passedOver.path));
+    run.window->show();
     stageDone(hooks, "shown");
     if (hooks.started) hooks.started(run.window);
     return QApplication::exec();

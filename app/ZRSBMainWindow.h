@@ -116,6 +116,9 @@ public:
     bool stretchBackground() const { return m_stretchBackground; }
     /// The project to load when the window is first shown (given by start-up).
     void setStartupProject(const QString& path) { m_startupProject = path; }
+    /// Why a project named at start cannot be opened; `show` tells it ("Open Project") before
+    /// it starts a new project. Empty: nothing to tell.
+    void setStartupWarning(const QString& text) { m_startupWarning = text; }
     /// Shows the window; loads the start-up project, or starts a new project without one.
     void show();
 
@@ -298,6 +301,7 @@ private:
 
     QString m_projectName;
     QString m_startupProject;
+    QString m_startupWarning;
     /// The names a load's notices told, by `ZRLoadFailedEvent::What`, until the notice shows.
     QMap<int, QStringList> m_loadMisses;
     bool m_titled = false;

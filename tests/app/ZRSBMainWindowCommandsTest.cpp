@@ -18,6 +18,7 @@
 #include "output/ZRExportView.h"
 #include "platform/cdwriter/ZRVcdWriter.h"
 #include "platform/system/SystemPaths.h"
+#include "views/ZRAudioTrack.h"
 #include "views/ZRSBPSlider.h"
 #include "views/ZRSBPreview.h"
 #include "views/ZRSBPreviewFrame.h"
@@ -32,6 +33,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -244,6 +246,105 @@ TEST_F(MainWindowCommands, TheClosePromptAfterAnEdit) {
     services.saveAnswer = ZRWindowServices::SaveAnswer::DontSave;
     EXPECT_TRUE(closeWindow());
     EXPECT_EQ(engineInt("Enable Background Rendering"), 0);
+}
+
+// Muting AUDIO1 or turning its level after a save changes the project as an edit does: closing
+// the window asks, and its Save writes what the header shows.
+TEST_F(MainWindowCommands, ATracksSoundChangedAfterASaveIsAskedAboutOnClosing) {
+    for (const bool knob : {false, true}) {
+        SCOPED_TRACE(knob ? "the level knob" : "the speaker");
+        makeEditedProject();
+        showWindow();
+        const QString file =
+            dir.filePath(knob ? QStringLiteral("level.zrs") : QStringLiteral("mute.zrs"));
+        services.fileAnswers = {file};
+        ASSERT_TRUE(window->slotSaveProject());
+        ASSERT_FALSE(appState().modified);
+        window->storyboard()->modeGroup()->button(1)->click();
+        ZRTimelineView* view = window->timelineView();
+        ASSERT_TRUE(view->isVisible());
+        auto* audio1 = static_cast<ZRAudioTrack*>(view->trackAt(view->indexOfTrackId(1002)));
+        ASSERT_NE(audio1, nullptr);
+        const auto mouse = [view](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, view->mapToGlobal(at),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &event);
+        };
+        const auto click = [&](QPoint at) {
+            mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+        };
+        if (knob) {
+            click(audio1->switchArea().center());
+            ASSERT_TRUE(audio1->isOpen());
+            const QPoint from = audio1->knobArea().center();
+            const QPoint to = from - QPoint(8, 0);
+            mouse(QEvent::MouseMove, from, Qt::NoButton); // a hand comes over the knob first
+            mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+            mouse(QEvent::MouseMove, to, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+            ASSERT_LT(audio1->level(), 0.0);
+        } else {
+            click(audio1->speakerArea().center());
+            ASSERT_TRUE(audio1->isMuted());
+        }
+        EXPECT_TRUE(appState().modified);
+        services.savePrompts = 0;
+        services.saveAnswer = ZRWindowServices::SaveAnswer::Save;
+        EXPECT_TRUE(closeWindow());
+        EXPECT_EQ(services.savePrompts, 1);
+        const QByteArray written = contents(file);
+        if (knob) {
+            for (const char* track : {"1", "3"})
+                EXPECT_TRUE(written.contains(QByteArray("zrSetSetting( \"Track Audio Level\", ") +
+                                             track + ", -"))
+                    << written.constData();
+        } else {
+            for (const char* track : {"1", "3"})
+                EXPECT_TRUE(written.contains(QByteArray("zrSetSetting( \"Mute Track\", ") + track +
+                                             ", 1 );"))
+                    << written.constData();
+        }
+        window.reset();
+    }
+}
+
+// The sound tracks' headers show the mute and the level of the project open, whichever way it
+// came (named at start, opened from the menu), and a new or refused project's, which start over.
+TEST_F(MainWindowCommands, TheSoundTracksShowTheProjectsMuteAndLevel) {
+    const QString loud = dir.filePath(QStringLiteral("loud.zrs"));
+    const QString refused = dir.filePath(QStringLiteral("refused.zrs"));
+    writeFile(loud, "zrSetSetting( \"Mute Track\", 1, 1 );\n"
+                    "zrSetSetting( \"Mute Track\", 3, 1 );\n"
+                    "zrSetSetting( \"Track Audio Level\", 10, -0.5 );\n"
+                    "integer a = zrObjectFactory( \"Solid Color\", \"RGB(1,2,3)\", \"\", \"\" );\n"
+                    "zrSetObjectMarkOut( a, \"00:00:01.00\" );\n"
+                    "zrInsertObject( a, 1, \"00:00:00.00\" );\n");
+    writeFile(refused, "this is no project (\n");
+    const auto expectHeaders = [this](bool muted, double level) {
+        ZRTimelineView* view = window->timelineView();
+        auto* audio1 = static_cast<ZRAudioTrack*>(view->trackAt(view->indexOfTrackId(1002)));
+        auto* audio2 = static_cast<ZRAudioTrack*>(view->trackAt(view->indexOfTrackId(2)));
+        ASSERT_TRUE(audio1 && audio2);
+        EXPECT_EQ(audio1->isMuted(), muted);
+        EXPECT_EQ(audio2->level(), level);
+    };
+    makeWindow();
+    services.saveAnswer = ZRWindowServices::SaveAnswer::DontSave;
+    window->setStartupProject(loud);
+    window->show();
+    ASSERT_EQ(window->editor()->objectCount(), 1);
+    expectHeaders(true, -0.5);
+    window->slotNewProject();
+    expectHeaders(false, 0.0);
+    services.fileAnswers = {loud};
+    window->slotOpenProject();
+    expectHeaders(true, -0.5);
+    services.fileAnswers = {refused};
+    window->slotOpenProject();
+    ASSERT_FALSE(window->isTitled());
+    expectHeaders(false, 0.0);
 }
 
 // With every clip deleted, an object left on another track (a title, music) is still worth the
@@ -474,19 +575,23 @@ TEST_F(MainWindowCommands, AFileThatIsNoWholeProjectIsToldAndNeverWrittenOver) {
     }
 }
 
-// A refused file leaves the empty project in the format a New gives, that of the last profile
-// chosen (here DV PAL), at start as from the menu: neither the engine's own defaults nor what
-// the file set before it stopped.
+// A refused file (one that stops at a syntax error, or an empty one, which holds no project)
+// leaves the empty project in the format a New gives, that of the last profile chosen (here DV
+// PAL), at start as from the menu: neither the engine's own defaults nor what the file set
+// before it stopped.
 TEST_F(MainWindowCommands, ARefusedFileLeavesTheLastProfilesFormat) {
     writeSettings(
         {QStringLiteral("ProfileDialogFormat=0"), QStringLiteral("ProfileDialogStandard=false")});
-    const QString file = dir.filePath(QStringLiteral("refused.zrs"));
-    writeFile(file, "zrSetSetting( \"Video Dimensions\", 352, 240 );\n"
-                    "zrSetSetting( \"Framerate\", 29.97 );\n"
-                    "zrSetSetting( \"Audio Settings\", 44100, 16, 2 );\n"
-                    "zrSetObjectMarkOut( a, ;\n");
-    for (const bool atStart : {true, false}) {
-        SCOPED_TRACE(atStart ? "at start" : "from the menu");
+    const QString stopping = dir.filePath(QStringLiteral("refused.zrs"));
+    const QString empty = dir.filePath(QStringLiteral("empty.zrs"));
+    writeFile(stopping, "zrSetSetting( \"Video Dimensions\", 352, 240 );\n"
+                        "zrSetSetting( \"Framerate\", 29.97 );\n"
+                        "zrSetSetting( \"Audio Settings\", 44100, 16, 2 );\n"
+                        "zrSetObjectMarkOut( a, ;\n");
+    writeFile(empty, QByteArray());
+    for (const auto& [atStart, file] : {std::pair{true, stopping}, std::pair{false, stopping},
+                                        std::pair{true, empty}, std::pair{false, empty}}) {
+        SCOPED_TRACE((atStart ? "at start, " : "from the menu, ") + file.toStdString());
         window.reset();
         makeWindow();
         if (atStart) {

@@ -762,11 +762,12 @@ TEST_F(MainWindowTest, LoadFailuresShowOneBoxThatNamesThem) {
                                 "These transitions lay where no two clips overlap and were left "
                                 "out:\nSlide (00:00:40.00)")},
         {"clips laid elsewhere",
-         {{What::MovedClip, QStringLiteral("Beach (00:00:01.00 to 00:00:00.00)")},
-          {What::MovedClip, QStringLiteral("(00:00:05.00 to 00:00:04.00)")}},
+         {{What::MovedClip, QStringLiteral("Beach moved from 00:00:01.00 to 00:00:00.00")},
+          {What::MovedClip, QStringLiteral("moved from -00:00:05.06 to 00:00:04.00")}},
          QStringLiteral("These clips were laid elsewhere than the file placed them, one after "
-                        "another from the start as the storyboard holds them:\nBeach "
-                        "(00:00:01.00 to 00:00:00.00)\n(00:00:05.00 to 00:00:04.00)")},
+                        "another from the start as the storyboard holds them:\nBeach moved "
+                        "from 00:00:01.00 to 00:00:00.00\nmoved from -00:00:05.06 to "
+                        "00:00:04.00")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

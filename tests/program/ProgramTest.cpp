@@ -688,11 +688,21 @@ TEST_F(ProgramRun, ObjectsDraggedByHandMoveAndWithCtrlAreCopied) {
     EXPECT_EQ(outcome.exitCode, 0);
 }
 
+// A project named that is not there opens none: the user is told which and why, once, and the
+// program goes on with a new project.
 TEST_F(ProgramRun, ArgumentsThatAreNoProjectOpenNone) {
     const Outcome outcome =
         run("report", {QStringLiteral("missing.zrs"), QStringLiteral("LOCALEID=de")});
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(valueOf(outcome, QStringLiteral("project")), QString());
+    EXPECT_EQ(valueOf(outcome, QStringLiteral("warning")),
+              QStringLiteral("Open Project|The project could not be opened: there is no such "
+                             "file."))
+        << outcome.lines.join('\n').toStdString();
+    EXPECT_EQ(outcome.lines.filter(QStringLiteral("missing.zrs")).size(), 1)
+        << outcome.lines.join('\n').toStdString();
+    EXPECT_EQ(valueOf(outcome, QStringLiteral("caption")),
+              QStringLiteral("Clipstead 5 - [Untitled]"));
     EXPECT_FALSE(QFile::exists(lockPath()));
 }
 
