@@ -671,3 +671,27 @@ TEST_F(CameraPageTest, TheCameraControlsLightOnlyWhatTheTapeRuns) {
     EXPECT_TRUE(lit().isEmpty()) << lit().join(u' ').toStdString();
 }
 
+// Wound back from the camera controls during a capture, the tape sends no more pictures: the
+// capture ends by itself, keeps what it took, and says that the tape was wound from the
+// controls, not that it may be at its end.
+TEST_F(CameraPageTest, ACaptureWhoseTapeIsWoundFromTheControlsSaysSo) {
+    ZRImportView& view = showWith(zrieee1394::generatedTape(250, false));
+    camera->camera->setTapeLength(5000);
+    view.setTapeStartTime(1000);
+    startRecording();
+    ASSERT_TRUE(DVCameraFixture::waitFor([&] {
+        ZRSceneSplitWriterNode* w = writer();
+        return w && w->written() >= 20;
+    }));
+    QTest::mouseClick(view.button(ZRImportView::Rewind), Qt::LeftButton);
+    ASSERT_TRUE(
+        DVCameraFixture::waitFor([&] { return view.recordState() == ZRImportView::Idle; }, 15000));
+    EXPECT_EQ(camera->camera->position(), 0);
+    EXPECT_EQ(hub.captured, QStringList{"Captured:capture0001.avi"});
+    ASSERT_EQ(services.informations.size(), 1);
+    const QString told = services.informations[0];
+    EXPECT_TRUE(told.startsWith("The capture has been stopped because the camcorder's tape was "
+                                "wound back from the camera controls and no more pictures came."))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains("frames captured until then are kept")) << told.toStdString();
+}
