@@ -822,6 +822,8 @@ void ZRExportCameraView::slotMyShow() {
 }
 
 void ZRExportCameraView::slotMyHide() {
+    // What the page said is done with once the user left it.
+    clearSaid();
     // A file playing ends with the page: a camcorder recording it is stopped as at the file's
     // end, once it took what the bus still holds.
     const RecordWatch watch = std::exchange(m_recordWatch, RecordWatch::Off);
