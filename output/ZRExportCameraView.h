@@ -38,8 +38,9 @@ class ZRVideoWidget;
 /// shuttle drive the tape and the time code box follows it. A record ends with the play or the
 /// file: the camcorder is told to pause its recording and stop, and the status line says what
 /// it recorded, or that it recorded nothing and why; that line stays until the user's next
-/// action on the page. The camcorder's standard and time code are asked on a thread of its own
-/// (`ZRDVDeviceAsker`): the window never waits on the device.
+/// action on the page. The page asks the camcorder its standard, time code and state, and
+/// sends it the end of a record, on a thread of its own (`ZRDVDeviceAsker`): the window never
+/// waits on the device.
 ///
 /// Modes: browser (initial) and timeline. While playing, device changes are refused. The graph
 /// factory lives from page show (or first need) to page hide; its calls are guarded, a failure
@@ -208,7 +209,8 @@ private:
     bool m_browserMode = true;
     bool m_playToggle = false;
     int m_modeBits = 2; ///< the mode buttons' bits last set: 1 "Timeline", 2 "Browser"
-    /// A browser file's record: asked by the record button, seen recording, or not watched.
+    /// A record of a browser file or of the timeline: asked by the record button, seen
+    /// recording, or not watched.
     enum class RecordWatch { Off, Asked, Recording };
     RecordWatch m_recordWatch = RecordWatch::Off;
     /// The tape's time code when the watched record began, as far as it is known.
