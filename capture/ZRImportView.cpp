@@ -326,6 +326,20 @@ void ZRImportView::connectChildren() {
     connect(m_timerCheck, &QAbstractButton::toggled, this, &Self::slotRecTimerEnabled);
     connect(m_displayTimer, &QTimer::timeout, this, &Self::slotRecTimer);
     connect(m_firstFrameTimer, &QTimer::timeout, this, &Self::checkTapeFrames);
+    // What the user does to the tape from the camera controls while a capture runs: a capture
+    // that then ends for want of pictures says so.
+    for (int i = 0; i < ButtonCount; ++i)
+        if (kButtons[i].command >= 0)
+            connect(m_buttons[size_t(i)], &QAbstractButton::clicked, this,
+                    [this, command = kButtons[i].command] { noteTapeCommand(command); });
+    connect(m_jogShuttle, &ZRJogShuttle::valueChanged, this, [this](long value) {
+        static constexpr int kByValue[11] = {
+            ZRRemoteCtrl::WindRev, ZRRemoteCtrl::FastRev, ZRRemoteCtrl::PlayRev,
+            ZRRemoteCtrl::SlowRev, ZRRemoteCtrl::StepRev, ZRRemoteCtrl::PausFwd,
+            ZRRemoteCtrl::StepFwd, ZRRemoteCtrl::SlowFwd, ZRRemoteCtrl::PlayFwd,
+            ZRRemoteCtrl::FastFwd, ZRRemoteCtrl::WindFwd};
+        if (value >= -5 && value <= 5) noteTapeCommand(kByValue[value + 5]);
+    });
     for (QSpinBox* spin : m_timeSpins)
         connect(spin, &QSpinBox::valueChanged, this, &Self::slotRecTimeSet);
     connect(m_propSelector, &QComboBox::activated, this, &Self::slotAVPropSelect);

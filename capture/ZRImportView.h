@@ -290,9 +290,16 @@ private:
     void finishCapture(bool fromGraphStop, const QString& nothingCame = QString(),
                        const QString& ended = QString());
     /// Every tape start time while a camcorder captures: a capture that took no frame since
-    /// the last look ends when the tape does not play (never started, or stopped at its end),
-    /// and says so; a tape that plays or sends frames is looked at again a start time later.
+    /// the last look ends when the tape does not play (never started, stopped at its end, or
+    /// stopped, paused or wound from the camera controls), and says which; a tape that plays or
+    /// sends frames is looked at again a start time later.
     void checkTapeFrames();
+    /// The user gave transport command `command` (a `ZRRemoteCtrl` control) from the page's
+    /// camera controls: while a capture runs it is what became of the tape, until Play.
+    void noteTapeCommand(int command);
+    /// What a transport command did to the tape, for the user ("wound back", "paused" ...);
+    /// empty for none (-1).
+    static QString tapeCommandText(int command);
     /// Bytes the running capture's own files (list, single file, segments) hold so far;
     /// nothing when none is found.
     std::optional<int64_t> capturedBytes() const;
@@ -350,6 +357,7 @@ private:
     QTimer* m_displayTimer = nullptr;
     QTimer* m_firstFrameTimer = nullptr; ///< single shot: the tape's start time after Record
     int64_t m_framesAtTapeCheck = 0;     ///< frames captured at the last `checkTapeFrames`
+    int m_tapeCommand = -1; ///< the user's last transport command during the capture; -1 none
     IZRCaptureTransport* m_transport = nullptr;
 
     std::unique_ptr<ZRGraphFactory> m_factory;

@@ -229,6 +229,10 @@ public Q_SLOTS:
     virtual void tabBarChanged(int tab);
     /// The camera page's timeline mode; the live output comes with the camera page.
     virtual void slotTimelineModeActivated(bool on);
+    /// Passes a transport code to the open live output. A record while no play runs waits for
+    /// the play the camera page's record button starts next (then the device records from the
+    /// play's first frame, not the still it shows before); without one it goes out once the
+    /// event loop runs again.
     virtual void slotTimelineModeDeviceCommand(long command);
     /// Switches the play toggle on (or off) when it is not already.
     virtual void slotEnablePlaybackButton();
@@ -402,6 +406,9 @@ private:
     QSBWidget* m_cameraPage = nullptr;
     std::unique_ptr<ZRLiveOutput> m_liveOutput;
     bool m_deleteLiveOutputAfterPlay = false;
+    /// A record for the live output waits for the play that follows it
+    /// (`slotTimelineModeDeviceCommand`).
+    bool m_recordPending = false;
     QTimer* m_queryTimer = nullptr;
     QWidget* m_cameraVideo = nullptr;
     ZRExportECIView* m_vcdPage = nullptr;
