@@ -6,40 +6,18 @@
 #include "platform/ieee1394/ZRAvcCommands.h"
 
 #include <QLoggingCategory>
-#include <QMetaObject>
-
-#include <mutex>
 
 Q_LOGGING_CATEGORY(lcCamera, "clipstead.capture.camera", QtWarningMsg)
-
-/// Carries outcomes from the device's thread to the filter under its own lock, with one queued
-/// notice at a time (a plain slot call, which leaves the data to the lock); cleared when the
-/// filter goes, so a late reply is dropped instead of reaching a destroyed object.
-struct ZRWDMCaptureFilter::Relay {
-    struct Outcome {
-        std::function<void(int, std::vector<uint8_t>)> handle;
-        int status;
-        std::vector<uint8_t> reply;
-    };
-    std::mutex mutex;
-    ZRWDMCaptureFilter* target = nullptr;
-    std::vector<Outcome> outcomes;
-    bool noticePosted = false;
-};
 
 ZRWDMCaptureFilter::ZRWDMCaptureFilter(ZRGraphBase* graph, ZRFilterBase* upstreamA, int indexA,
                                        ZRFilterBase* upstreamB, int indexB)
     : ZRFilterBase(graph, "dshow wdm capture filter", upstreamA, indexA, upstreamB, indexB),
-      m_relay(std::make_shared<Relay>()) {
-    m_relay->target = this;
+      m_relay(this) {
     if (graph) graph->setCaptureFilter(this);
 }
 
 ZRWDMCaptureFilter::~ZRWDMCaptureFilter() {
-    {
-        std::lock_guard lock(m_relay->mutex);
-        m_relay->target = nullptr;
-    }
+    m_relay.close();
     if (ZRGraphBase* g = graphBase(); g && g->captureFilter() == this) g->setCaptureFilter(nullptr);
     setStateSender(nullptr, nullptr);
     setStateReceiver(nullptr, nullptr);
@@ -91,28 +69,12 @@ void ZRWDMCaptureFilter::send(std::vector<uint8_t> request,
                               std::function<void(int, std::vector<uint8_t>)> handle) {
     IZRAvcTransport* t = transport();
     if (!t) return;
-    std::shared_ptr<Relay> relay = m_relay;
-    t->submit(std::move(request), [relay, handle](ZR1394Status status, std::vector<uint8_t> reply) {
-        std::lock_guard lock(relay->mutex);
-        if (!relay->target) return;
-        relay->outcomes.push_back({handle, int(status), std::move(reply)});
-        if (relay->noticePosted) return;
-        relay->noticePosted = true;
-        // Posted under the relay's lock: the filter cannot be destroyed in between, and its
-        // destruction removes what is still posted to it.
-        QMetaObject::invokeMethod(relay->target, "takeOutcomes", Qt::QueuedConnection);
+    t->submit(std::move(request), [poster = m_relay.poster(), handle = std::move(handle)](
+                                      ZR1394Status status, std::vector<uint8_t> reply) {
+        poster.post([handle, status, reply = std::move(reply)]() mutable {
+            handle(int(status), std::move(reply));
+        });
     });
-}
-
-void ZRWDMCaptureFilter::takeOutcomes() {
-    std::vector<Relay::Outcome> outcomes;
-    {
-        std::lock_guard lock(m_relay->mutex);
-        outcomes.swap(m_relay->outcomes);
-        m_relay->noticePosted = false;
-    }
-    for (Relay::Outcome& o : outcomes)
-        o.handle(o.status, std::move(o.reply));
 }
 
 void ZRWDMCaptureFilter::setState(long state, long parameter) {

@@ -2,6 +2,7 @@
 
 #include "capture/ZRDeviceInfo.h"
 #include "capture/ZRFilterBase.h"
+#include "capture/ZRQueuedRelay.h"
 
 #include <QPointer>
 #include <QString>
@@ -88,12 +89,7 @@ Q_SIGNALS:
     void timecodeChanged(long timecode);
     void framesDropped(long notDropped, long dropped);
 
-private Q_SLOTS:
-    /// Runs the handlers of the outcomes the device's thread handed over.
-    void takeOutcomes();
-
 private:
-    struct Relay;
     IZRAvcTransport* transport() const;
     /// Queues `request`; `handle` runs on the GUI thread with the outcome.
     void send(std::vector<uint8_t> request,
@@ -107,7 +103,7 @@ private:
     ZRGraphBase::Filter m_device = 0;
     ZRGraphBase::Filter m_dvMux = 0;
     ZRGraphPin* m_outputPin = nullptr;
-    std::shared_ptr<Relay> m_relay;
+    ZRQueuedRelay m_relay; ///< the device thread's outcomes, run on the GUI thread
     long m_state = -1;
     long m_parameter = -1;
     long m_timecode = -1;

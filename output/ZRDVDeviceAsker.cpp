@@ -2,46 +2,38 @@
 
 #include "platform/dvdevice/ZRDVDevice.h"
 
-#include <QMetaObject>
-
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <vector>
 
-/// What the two threads share, under its lock: the questions not yet asked and the answers not
-/// yet taken, each with the generation it was asked in. Cleared of its target when the asker
-/// goes, so that a late answer is dropped instead of reaching a destroyed object.
+/// What the two threads share, under its lock: the questions not yet asked, each with the
+/// generation it was asked in. The answers go back through the asker's relay, which drops those
+/// still on their way when the asker goes.
 struct ZRDVDeviceAsker::Shared {
     struct Question {
         uint64_t generation;
         std::function<std::function<void()>()> ask;
     };
-    struct Answer {
-        uint64_t generation;
-        std::function<void()> run;
-    };
+    explicit Shared(ZRDVDeviceAsker* asker, ZRQueuedRelay::Poster poster)
+        : asker(asker), poster(std::move(poster)) {}
+    ZRDVDeviceAsker* const asker; ///< read only in the answers the relay runs on its thread
+    const ZRQueuedRelay::Poster poster;
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Question> questions;
-    std::vector<Answer> answers;
-    ZRDVDeviceAsker* target = nullptr;
-    bool noticePosted = false;
     bool quit = false;
     /// The generation the asker's thread reads when it queues a question.
     uint64_t generation = 0;
 };
 
 ZRDVDeviceAsker::ZRDVDeviceAsker(QObject* parent)
-    : QObject(parent), m_shared(std::make_shared<Shared>()) {
-    m_shared->target = this;
-}
+    : QObject(parent), m_relay(this), m_shared(std::make_shared<Shared>(this, m_relay.poster())) {}
 
 ZRDVDeviceAsker::~ZRDVDeviceAsker() {
+    m_relay.close();
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->quit = true;
-        m_shared->target = nullptr;
         m_shared->questions.clear();
     }
     m_shared->wake.notify_all();
@@ -105,25 +97,12 @@ void ZRDVDeviceAsker::ask(std::function<std::function<void()>()> question) {
             lock.unlock();
             std::function<void()> run = q.ask();
             lock.lock();
-            if (!shared->target || q.generation != shared->generation) continue;
-            shared->answers.push_back({q.generation, std::move(run)});
-            if (shared->noticePosted) continue;
-            shared->noticePosted = true;
-            // Posted under the lock: the asker cannot be destroyed in between, and its
-            // destruction removes what is still posted to it.
-            QMetaObject::invokeMethod(shared->target, "takeAnswers", Qt::QueuedConnection);
+            if (q.generation != shared->generation) continue;
+            // An answer may forget the ones after it: each checks the generation when it runs.
+            shared->poster.post(
+                [asker = shared->asker, generation = q.generation, run = std::move(run)] {
+                    if (generation == asker->m_generation) run();
+                });
         }
     });
-}
-
-void ZRDVDeviceAsker::takeAnswers() {
-    std::vector<Shared::Answer> answers;
-    {
-        std::lock_guard lock(m_shared->mutex);
-        answers.swap(m_shared->answers);
-        m_shared->noticePosted = false;
-    }
-    for (Shared::Answer& a : answers)
-        // An answer may forget the ones after it.
-        if (a.generation == m_generation) a.run();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/ZRQueuedRelay.h"
+
 #include <QObject>
 #include <QString>
 
@@ -43,15 +45,12 @@ public:
     /// command still reaches its device).
     void forget();
 
-private Q_SLOTS:
-    /// Runs the answers the asking thread handed over.
-    void takeAnswers();
-
 private:
     struct Shared;
     /// Queues `question`, which runs on the asking thread and gives what runs on this one.
     void ask(std::function<std::function<void()>()> question);
 
+    ZRQueuedRelay m_relay; ///< the answers, run on the asker's thread
     std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
     uint64_t m_generation = 0;

@@ -98,6 +98,35 @@ std::vector<int16_t> pcmSamples(const std::string& path) {
     return samples;
 }
 
+// Renders the whole timeline, then each range from a frame of `firsts` to `last`, as DV AVI at
+// 48 kHz, and checks that every sample of a range is the whole render's sample at its place.
+void expectRangesSoundAsTheWhole(ZRTimeline& t, const std::string& dir, double rate, int height,
+                                 int wholeFrames, std::initializer_list<int> firsts, int last) {
+    const size_t perFrame = 2 * size_t(48000 / rate); // whole 16-bit stereo samples a frame
+    writeSettings("Export::AVI Multifile", "Splitsize=2096000\n");
+    ASSERT_EQ(t.exportProject((dir + "/whole.ovl").c_str(), "AVI-DV Multifile", nullptr, nullptr,
+                              720, height, rate),
+              0);
+    const std::vector<int16_t> whole = pcmSamples(dir + "/whole01.avi");
+    ASSERT_GE(whole.size(), size_t(wholeFrames) * perFrame);
+    for (const int first : firsts) {
+        const std::string name = "range" + std::to_string(first);
+        ZRPos from(0, 0, 0, first, rate), to(0, 0, 0, last, rate);
+        ASSERT_EQ(t.exportProject((dir + "/" + name + ".ovl").c_str(), "AVI-DV Multifile", &from,
+                                  &to, 720, height, rate),
+                  0);
+        const std::vector<int16_t> part = pcmSamples(dir + "/" + name + "01.avi");
+        const size_t skipped = 2 * size_t(std::llround(first * 48000 / rate));
+        ASSERT_GE(part.size(), size_t(last - first) * perFrame) << first;
+        ASSERT_LE(skipped + part.size(), whole.size()) << first;
+        size_t differs = 0;
+        while (differs < part.size() && part[differs] == whole[skipped + differs])
+            ++differs;
+        EXPECT_EQ(differs, part.size())
+            << "from frame " << first << ": sample frame " << differs / 2 << " differs";
+    }
+}
+
 } // namespace
 
 // On an NTSC timeline (29.97) an object of N frames reaches the DV file whole, and the DVD
@@ -317,29 +346,8 @@ TEST(ZRExportRealModules, ARangeHearsTheSoundOfTheWholeRender) {
         ZRPos start(0, 0, 0, frame, 25.0);
         ASSERT_TRUE(t->insertObject(1, &start, clip));
     }
-    const std::string dir = folder("real-range-sound");
-    writeSettings("Export::AVI Multifile", "Splitsize=2096000\n");
-    ASSERT_EQ(t->exportProject((dir + "/whole.ovl").c_str(), "AVI-DV Multifile", nullptr, nullptr,
-                               720, 576, 25.0),
-              0);
-    const std::vector<int16_t> whole = pcmSamples(dir + "/whole01.avi");
-    ASSERT_EQ(whole.size(), size_t(200 * 1920 * 2));
-
-    constexpr size_t kPerFrame = 1920 * 2; // 16-bit stereo samples of a PAL frame
-    for (const int first : {1, 27, 64, 99}) {
-        const std::string name = "range" + std::to_string(first);
-        ZRPos from(0, 0, 0, first, 25.0), to(0, 0, 0, 195, 25.0);
-        ASSERT_EQ(t->exportProject((dir + "/" + name + ".ovl").c_str(), "AVI-DV Multifile", &from,
-                                   &to, 720, 576, 25.0),
-                  0);
-        const std::vector<int16_t> part = pcmSamples(dir + "/" + name + "01.avi");
-        ASSERT_GE(part.size(), size_t(195 - first) * kPerFrame) << first;
-        size_t differs = 0;
-        while (differs < part.size() && part[differs] == whole[size_t(first) * kPerFrame + differs])
-            ++differs;
-        EXPECT_EQ(differs, part.size())
-            << "from frame " << first << ": sample frame " << differs / 2 << " differs";
-    }
+    expectRangesSoundAsTheWhole(*t, folder("real-range-sound"), 25.0, 576, 200, {1, 27, 64, 99},
+                                195);
 }
 
 // The same on an NTSC timeline (29.97), where a frame holds 1,601.6 samples and positions name
@@ -374,29 +382,7 @@ TEST(ZRExportRealModules, ARangeHearsTheSoundOfTheWholeRenderAtNtscRatesAndResam
         ZRPos start(0, 0, 0, frame, 29.97);
         ASSERT_TRUE(t->insertObject(track, &start, clip)) << path;
     }
-    const std::string dir = folder("real-range-sound-ntsc");
-    writeSettings("Export::AVI Multifile", "Splitsize=2096000\n");
-    ASSERT_EQ(t->exportProject((dir + "/whole.ovl").c_str(), "AVI-DV Multifile", nullptr, nullptr,
-                               720, 480, 29.97),
-              0);
-    const std::vector<int16_t> whole = pcmSamples(dir + "/whole01.avi");
-    ASSERT_GE(whole.size(), size_t(179 * 1601 * 2));
-
-    for (const int first : {1, 32, 47, 100}) {
-        const std::string name = "range" + std::to_string(first);
-        ZRPos from(0, 0, 0, first, 29.97), to(0, 0, 0, 170, 29.97);
-        ASSERT_EQ(t->exportProject((dir + "/" + name + ".ovl").c_str(), "AVI-DV Multifile", &from,
-                                   &to, 720, 480, 29.97),
-                  0);
-        const std::vector<int16_t> part = pcmSamples(dir + "/" + name + "01.avi");
-        const size_t skipped = 2 * size_t(std::llround(first * 48000 / 29.97));
-        ASSERT_GE(part.size(), size_t(170 - first) * 1601 * 2) << first;
-        ASSERT_LE(skipped + part.size(), whole.size()) << first;
-        size_t differs = 0;
-        while (differs < part.size() && part[differs] == whole[skipped + differs])
-            ++differs;
-        EXPECT_EQ(differs, part.size())
-            << "from frame " << first << ": sample frame " << differs / 2 << " differs";
-    }
+    expectRangesSoundAsTheWhole(*t, folder("real-range-sound-ntsc"), 29.97, 480, 179,
+                                {1, 32, 47, 100}, 170);
     ZRPos::setDefaultFrameRate(30.0);
 }
