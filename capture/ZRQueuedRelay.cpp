@@ -1,55 +1,79 @@
 #include "capture/ZRQueuedRelay.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 
 #include <mutex>
 #include <utility>
 #include <vector>
 
-/// What the posting threads and the owner share, under its lock.
+namespace {
+
+const QEvent::Type kNoticeType = QEvent::Type(QEvent::registerEventType());
+
+} // namespace
+
+/// What the posting threads and the owner share, under its lock. Qt's own locks are invisible to
+/// the thread sanitizer, so the calls cross under this one, and the notice that crosses through
+/// Qt's queue carries nothing: it is made on the owner's thread, which alone reads and frees it.
 struct ZRQueuedRelay::State {
     std::mutex mutex;
-    QObject* owner = nullptr; ///< cleared when the relay closes
+    QObject* receiver = nullptr; ///< cleared when the relay closes
     std::vector<std::function<void()>> calls;
-    bool noticePosted = false;
+    std::unique_ptr<QEvent> notice; ///< null while one is queued
+};
 
-    /// Runs on the owner's thread: the calls posted since the last delivery.
+/// Lives on the owner's thread and runs the calls when a notice reaches it. A notice still queued
+/// when it is destroyed is destroyed with it.
+class ZRQueuedRelay::Receiver : public QObject {
+public:
+    explicit Receiver(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != kNoticeType) return QObject::event(event);
+        deliver();
+        return true;
+    }
+
+private:
     void deliver() {
         std::vector<std::function<void()>> due;
+        auto nextNotice = std::make_unique<QEvent>(kNoticeType);
         {
-            std::lock_guard lock(mutex);
-            if (!owner) return;
-            due.swap(calls);
-            noticePosted = false;
+            std::lock_guard lock(m_state->mutex);
+            due.swap(m_state->calls);
+            m_state->notice = std::move(nextNotice);
         }
         for (std::function<void()>& call : due) {
             // A call may close the relay (its owner going): the rest are dropped then.
             {
-                std::lock_guard lock(mutex);
-                if (!owner) return;
+                std::lock_guard lock(m_state->mutex);
+                if (!m_state->receiver) return;
             }
             call();
         }
     }
+
+    const std::shared_ptr<State> m_state;
 };
 
 void ZRQueuedRelay::Poster::post(std::function<void()> call) const {
     if (!m_state) return;
     std::lock_guard lock(m_state->mutex);
-    if (!m_state->owner) return;
+    if (!m_state->receiver) return;
     m_state->calls.push_back(std::move(call));
-    if (m_state->noticePosted) return;
-    m_state->noticePosted = true;
-    // Posted under the lock: the owner cannot be destroyed in between (it closes the relay
-    // first), and its destruction removes the notice still posted to it. The notice leaves the
-    // calls to the lock, which the thread sanitizer follows.
-    QMetaObject::invokeMethod(
-        m_state->owner, [state = m_state] { state->deliver(); }, Qt::QueuedConnection);
+    // Posted under the lock: the receiver cannot be destroyed in between (the relay closes
+    // first), and its destruction removes the notice still posted to it.
+    if (m_state->notice) QCoreApplication::postEvent(m_state->receiver, m_state->notice.release());
 }
 
-ZRQueuedRelay::ZRQueuedRelay(QObject* owner) : m_state(std::make_shared<State>()) {
-    m_state->owner = owner;
+ZRQueuedRelay::ZRQueuedRelay(QObject* owner)
+    : m_state(std::make_shared<State>()), m_receiver(std::make_unique<Receiver>(m_state)) {
+    if (owner) m_receiver->moveToThread(owner->thread());
+    m_state->notice = std::make_unique<QEvent>(kNoticeType);
+    m_state->receiver = m_receiver.get();
 }
 
 ZRQueuedRelay::~ZRQueuedRelay() {
@@ -66,7 +90,7 @@ void ZRQueuedRelay::close() {
     std::vector<std::function<void()>> dropped;
     {
         std::lock_guard lock(m_state->mutex);
-        m_state->owner = nullptr;
+        m_state->receiver = nullptr;
         dropped.swap(m_state->calls);
     }
     // The dropped calls are destroyed outside the lock: what they hold may post again.

@@ -13,6 +13,7 @@ class QObject;
 /// then drop); construct, close and destroy the relay on the owner's thread.
 class ZRQueuedRelay {
     struct State;
+    class Receiver;
 
 public:
     /// A handle to post through; copies share the relay.
@@ -37,4 +38,5 @@ public:
 
 private:
     std::shared_ptr<State> m_state;
+    std::unique_ptr<Receiver> m_receiver; ///< takes the notices on the owner's thread
 };

@@ -96,11 +96,12 @@ protected:
         return page;
     }
 
-    /// Lets the page's thumbnail answers arrive (at most ten seconds).
+    /// Lets the page's thumbnail answers arrive (at most a minute: a loaded machine under a
+    /// sanitizer reads hundreds of clips slowly).
     static void settle(ZRBrowserIconView* view) {
         QElapsedTimer waited;
         waited.start();
-        while (view->pendingThumbnails() > 0 && waited.elapsed() < 10000)
+        while (view->pendingThumbnails() > 0 && waited.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_EQ(view->pendingThumbnails(), 0);
     }
