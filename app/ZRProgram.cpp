@@ -10,6 +10,7 @@
 #include "app/ZRVeskSplash.h"
 #include "capture/ZRCardPathMakers.h"
 #include "capture/ZRDVPathMakers.h"
+#include "classes/dialogs/ZRCopyableText.h"
 #include "classes/skins/ZRSkinPreload.h"
 #include "classes/widgets/ZRFontTag.h"
 #include "classes/widgets/ZRMainWidget.h"
@@ -21,6 +22,7 @@
 #include "engine/api/IZRTimeline.h"
 #include "engine/api/ZRFileRequester.h"
 #include "platform/cdwriter/ZRCdWriter.h"
+#include "platform/cdwriter/ZRVcdWriter.h"
 #include "platform/ieee1394/ZRIeee1394Backend.h"
 #include "platform/system/PendingFiles.h"
 #include "platform/system/SystemMemory.h"
@@ -129,7 +131,8 @@ int clipsteadMain(int argc, char** argv, const ZRStartupHooks& hooks) {
     static ZRProgramNotifier programNotifier;
     ZRNotifier::setProgramNotifier(&programNotifier);
     Run run;
-    switch (run.instance.acquire()) {
+    const ZRSingleInstance::Result instance = run.instance.acquire();
+    switch (instance) {
     case ZRSingleInstance::Result::AlreadyRunning:
         // Nothing is shown: the user would otherwise see no sign at all of the refused start.
         qWarning("Clipstead is already running (lock file %s)", qPrintable(run.instance.path()));
@@ -150,9 +153,13 @@ int clipsteadMain(int argc, char** argv, const ZRStartupHooks& hooks) {
         QDir::setCurrent(program.absolutePath());
 
     run.application = std::make_unique<ZRApplication>(argc, argv, true);
+    // Every message box's text can be selected and copied, Qt's own dialogs' boxes too.
+    makeEveryMessageBoxCopyable();
     // What a render killed part way left under pending names goes now; a live output's files
-    // are locked and a recording's are kept for the user.
+    // are locked and a recording's are kept for the user. So does the image of a Video CD burn
+    // that never ended, when this is the one copy running: no burn of another can be using it.
     platform::PendingFiles::removeLeftovers();
+    if (instance == ZRSingleInstance::Result::Acquired) ZRVcdWriter::removeLeftovers();
     // Simulated devices stand in for hardware the machine lacks, behind the same interfaces.
     // DV camcorders on the machine's IEEE 1394 buses, capture cards and sound capture devices.
     zrieee1394::registerBus();
@@ -172,7 +179,8 @@ int clipsteadMain(int argc, char** argv, const ZRStartupHooks& hooks) {
     for (int i = 1; i < argc; ++i)
         rawArguments.append(QByteArray(argv[i]));
     bool undecodable = false;
-    setCommandLineProject(projectArgument(rawArguments, startFolder, &undecodable));
+    ZRPassedOverProject passedOver;
+    setCommandLineProject(projectArgument(rawArguments, startFolder, &undecodable, &passedOver));
 
     const int skinFiles = preloadSkins();
     run.skinsLoaded = true;
@@ -228,15 +236,21 @@ int clipsteadMain(int argc, char** argv, const ZRStartupHooks& hooks) {
 
     // The window's show takes over from the splash and opens the project or starts a new one. A
     // name that no longer reaches its file is not tried: the user is told why instead of being
-    // told the file is missing.
+    // told the file is missing. A project named that is not there is told before the new
+    // project starts.
     run.window->setStartupProject(undecodable ? QString() : commandLineProject());
-    run.window->show();
     if (undecodable)
-        ZRWindowServices::current().warning(
-            run.window, translated("Open Project"),
+        run.window->setStartupWarning(
             translated("The project could not be opened: its name is not valid in the system's "
                        "encoding.") +
-                QLatin1Char('\n') + QDir::toNativeSeparators(commandLineProject()));
+            QLatin1Char('\n') + QDir::toNativeSeparators(commandLineProject()));
+    else if (commandLineProject().isEmpty() && !passedOver.path.isEmpty())
+        run.window->setStartupWarning(
+            translated("The project could not be opened: %1.")
+                .arg(QCoreApplication::translate("ZRProjectArgument",
+                                                 passedOver.cause.toUtf8().constData())) +
+            QLatin1Char('\n') + QDir::toNativeSeparators(passedOver.path));
+    run.window->show();
     stageDone(hooks, "shown");
     if (hooks.started) hooks.started(run.window);
     return QApplication::exec();

@@ -20,6 +20,7 @@
 #include "engine/api/IZRTimeline.h"
 #include "output/ZRExportView.h"
 #include "views/ZRAudioTrack.h"
+#include "views/ZRClipStatusText.h"
 #include "views/ZRSBPSlider.h"
 #include "views/ZRSBPreview.h"
 #include "views/ZRSBPreviewFrame.h"
@@ -530,7 +531,12 @@ IZRPos* ZRSBMainWindow::currentPosition() {
 }
 
 void ZRSBMainWindow::message(const QString& text, int ms) {
-    statusBar()->showMessage(text, ms);
+    // A clip's long name would push its times off a narrow window: the name gives way.
+    QStatusBar* bar = statusBar();
+    bar->showMessage(bar->isVisible()
+                         ? fittedObjectStatusText(text, bar->fontMetrics(), bar->width() - 16)
+                         : text,
+                     ms);
     // Long engine calls keep the event loop from painting: paint the text now, but not more
     // often than every 50 ms (an export sends a line a frame; the produce page lets the
     // deferred paint run at least as often).
@@ -583,8 +589,11 @@ void ZRSBMainWindow::followPlayback(IZRPos* position) {
 }
 
 void ZRSBMainWindow::playingChanged(bool playing) {
-    m_storyboard->setEnabled(!playing);
-    m_timelineView->setEnabled(!playing);
+    // The player stops as the capture or produce page takes its place: the views stay greyed
+    // under those pages, no stop of the Tab order.
+    const bool editing = !m_previewFrame->isHidden();
+    m_storyboard->setEnabled(!playing && editing);
+    m_timelineView->setEnabled(!playing && editing);
 }
 
 void ZRSBMainWindow::aboutToPlay() {
@@ -598,4 +607,9 @@ QConfig* ZRSBMainWindow::settings() const {
 void ZRSBMainWindow::projectChanged() {
     appState().setModified(true);
     setMenuItemEnabled(SaveAsItem, true);
+    showProjectExtent();
+    if (!m_objectStatusQueued) {
+        m_objectStatusQueued = true;
+        QMetaObject::invokeMethod(this, &ZRSBMainWindow::renewObjectStatus, Qt::QueuedConnection);
+    }
 }

@@ -116,6 +116,9 @@ public:
     bool stretchBackground() const { return m_stretchBackground; }
     /// The project to load when the window is first shown (given by start-up).
     void setStartupProject(const QString& path) { m_startupProject = path; }
+    /// Why a project named at start cannot be opened; `show` tells it ("Open Project") before
+    /// it starts a new project. Empty: nothing to tell.
+    void setStartupWarning(const QString& text) { m_startupWarning = text; }
     /// Shows the window; loads the start-up project, or starts a new project without one.
     void show();
 
@@ -199,6 +202,9 @@ protected:
 
     /// The save-changes prompt; true cancels the command that asked.
     virtual bool maybeSave();
+    /// Asks before a close would stop the produce page's render or Video CD burn (Keep
+    /// Working is the default); true when nothing runs or the user chose to close.
+    bool mayStopWorkToClose();
 
 private:
     void setUp();
@@ -225,6 +231,13 @@ private:
     void keepOldBackground(QConfig& settings);
     void applyStoredOptions(QConfig& settings);
     /// Marks the project modified after an edit: Save and Save As are enabled.
+    /// An empty project greys the transport, and the player and the slider read its start;
+    /// one with frames gives the transport back.
+    void showProjectExtent();
+    /// After an edit: the status bar describes the object under the pointer, else the first
+    /// selected clip, else nothing, in place of a description the edit made stale (other texts
+    /// stand). Queued, so that the views have taken the edit in first.
+    void renewObjectStatus();
     void projectChanged();
     /// Shows the page of cell (1, 0) for `mode` (0 capture, 2 produce) over the editing area.
     void showPage(QWidget* page, QWidget* other);
@@ -288,11 +301,13 @@ private:
 
     QString m_projectName;
     QString m_startupProject;
+    QString m_startupWarning;
     /// The names a load's notices told, by `ZRLoadFailedEvent::What`, until the notice shows.
     QMap<int, QStringList> m_loadMisses;
     bool m_titled = false;
     bool m_stretchBackground = true;
     bool m_abortRequested = false;
+    bool m_objectStatusQueued = false;
     /// The status line is painted at once at most this often.
     static constexpr qint64 kStatusPaintMs = 50;
     QElapsedTimer m_sinceStatusPaint;

@@ -70,10 +70,13 @@ void openHelpDocument(QWidget* parent) {
                              QDir::toNativeSeparators(path));
         return;
     }
+    // Without a viewer the user is told where the document lies, to open it some other way.
     if (!ZRLauncher::current().openFile(path))
         services.warning(parent, ZRSBMainWindow::tr("Documentation Error"),
                          ZRSBMainWindow::tr("No PDF viewer installed.\nPlease install a program "
-                                            "that shows PDF documents."));
+                                            "that shows PDF documents, or open the document "
+                                            "yourself:") +
+                             QLatin1Char('\n') + QDir::toNativeSeparators(path));
 }
 
 } // namespace

@@ -231,12 +231,14 @@ void ZRSBMainWindow::slotNewProject() {
         applyProjectFormat(dialog.profile(), dialog.standard() == 1, dialog.frameWidth(),
                            dialog.frameHeight(), dialog.frameRate(), dialog.sampleRate());
 
-        m_timelineView->slotNewProject();
         m_storyboard->slotNewProject();
         m_previewFrame->preview()->update();
         m_browser->slotNewProject();
         setUntitled();
         m_editor->newProject();
+        // After the project is emptied: the sound tracks' headers show the engine's mute and
+        // level, which a new project starts over.
+        m_timelineView->slotNewProject();
         allItemsDeleted();
         updateContents(this);
         m_positionSlider->gotoPosition(0.0, this);
@@ -252,6 +254,8 @@ void ZRSBMainWindow::slotNewProject() {
 }
 
 void ZRSBMainWindow::projectOpened(const QString& path) {
+    // The sound tracks' headers show the mute and level the project set, at start as from Open.
+    m_timelineView->slotNewProject();
     m_projectName = QFileInfo(path).absoluteFilePath();
     slotUpdateCaption();
     m_titled = true;
@@ -271,6 +275,7 @@ void ZRSBMainWindow::projectOpened(const QString& path) {
 void ZRSBMainWindow::projectLoadFailed(const QString& status) {
     m_currentObject = nullptr;
     m_editor->newProject();
+    m_timelineView->slotNewProject();
     // The refused file may have set a format before it stopped, and at start no New set one:
     // the empty project takes the format a New gives, that of the last profile chosen.
     if (m_timeline) {
@@ -304,7 +309,6 @@ void ZRSBMainWindow::slotOpenProject() {
     } else {
         m_modeButtons[1]->setChecked(true);
         slotSetVeskMode(1);
-        m_timelineView->slotNewProject();
         projectOpened(name);
     }
     if (appState().useBackgroundRenderer) setBackgroundRendering(m_timeline, true);
@@ -359,6 +363,8 @@ void ZRSBMainWindow::show() {
     QMainWindow::show();
     draggingMode(false);
     if (m_startupProject.isEmpty()) {
+        if (!m_startupWarning.isEmpty())
+            ZRWindowServices::current().warning(this, tr("Open Project"), m_startupWarning);
         slotNewProject();
     } else {
         message(tr("Loading project '") + m_startupProject + QLatin1String("' ..."), 2000);
@@ -397,13 +403,32 @@ void ZRSBMainWindow::keyReleaseEvent(QKeyEvent* e) {
     QMainWindow::keyReleaseEvent(e);
 }
 
+bool ZRSBMainWindow::mayStopWorkToClose() {
+    QString text;
+    if (m_producePage && m_producePage->burning())
+        text = tr("A Video CD is being burnt. Closing the program stops the burn, and the disc "
+                  "will not be usable.\nDo you want to close the program?");
+    else if (m_producePage && m_producePage->rendering())
+        text = tr("A render is running. Closing the program stops it, and its file is not "
+                  "kept.\nDo you want to close the program?");
+    else
+        return true;
+    enum { Close, KeepWorking };
+    return ZRWindowServices::current().question(this, QStringLiteral("Clipstead 5"), text,
+                                                {tr("Close"), tr("Keep Working")}, KeepWorking,
+                                                KeepWorking) == Close;
+}
+
 void ZRSBMainWindow::closeEvent(QCloseEvent* e) {
     ZRAppState& state = appState();
-    if (state.previewPlaying.load() || maybeSave()) {
+    if (state.previewPlaying.load() || !mayStopWorkToClose() || maybeSave()) {
         e->ignore();
         return;
     }
+    // A render stops as its own Stop stops it, at the engine's next frame.
     if (state.exportRunning.load()) state.stopRequested = true;
+    // The burn's outside programs and image go now: the program may end before another event.
+    if (m_producePage) m_producePage->stopBurn();
     setBackgroundRendering(m_timeline, false);
     e->accept();
 }

@@ -210,6 +210,7 @@ void ZRSBMainWindow::updateContents(QWidget* sender) {
     m_trimmerLeft->updateContents(sender);
     m_trimmerRight->updateContents(sender);
     m_producePage->syncMarksFromTimeline();
+    showProjectExtent();
 }
 
 void ZRSBMainWindow::slotUpdateClip(QWidget* sender, IZRObject* clip) {
@@ -288,6 +289,7 @@ void ZRSBMainWindow::allItemsDeleted() {
     m_trimmerLeft->setEnabled(false);
     m_trimmerRight->setEnabled(false);
     m_positionSlider->setEnabled(false);
+    showProjectExtent();
 }
 
 void ZRSBMainWindow::pvStateChanged() {
@@ -298,7 +300,7 @@ void ZRSBMainWindow::pvStateChanged() {
         m_storyboard->setEnabled(false);
         break;
     case ZRSBPreview::Stopped: {
-        m_storyboard->setEnabled(true);
+        m_storyboard->setEnabled(!m_previewFrame->isHidden());
         m_positionSlider->setEnabled(true);
         const QSignalBlocker block(m_transport[ZRTransportButtons::Play]);
         m_transport[ZRTransportButtons::Play]->setChecked(false);
@@ -350,4 +352,38 @@ void ZRSBMainWindow::customEvent(QEvent* e) {
 void ZRSBMainWindow::showLoadNotice() {
     const QString text = loadNoticeText(std::exchange(m_loadMisses, {}));
     if (!text.isEmpty()) ZRWindowServices::current().warning(this, tr("Loading project"), text);
+}
+
+void ZRSBMainWindow::showProjectExtent() {
+    // The editor tells its last objects' end as the window lets it go.
+    if (!m_editor) return;
+    IZRPos* end = m_editor->endPosition();
+    const bool empty = !end || zrFrameOf(end) <= 0;
+    m_transportButtons.setProjectEmpty(empty);
+    if (!empty || !m_timeline) return;
+    // An empty project has one place, its start: what the player and the slider showed of the
+    // project before (a failed load, the last clip deleted) is gone.
+    ZRScopedPos start(m_timeline->factory());
+    if (m_currentPosition) m_currentPosition->assign(start);
+    m_positionSlider->gotoPosition(0.0, this);
+    const QSignalBlocker block(m_previewFrame);
+    m_previewFrame->gotoPosition(start.get(), this);
+}
+
+void ZRSBMainWindow::renewObjectStatus() {
+    m_objectStatusQueued = false;
+    if (!m_timeline || !m_editor || appState().previewPlaying) return;
+    const QString shown = statusBar()->currentMessage();
+    if (!shown.isEmpty() && !isObjectStatusText(shown)) return;
+    QString text;
+    if (m_storyboard->isVisible())
+        text = m_storyboard->pointerStatusText();
+    else if (m_timelineView->isVisible())
+        text = m_timelineView->pointerStatusText();
+    for (int i = 0; text.isEmpty() && i < m_editor->objectCount(); ++i)
+        if (m_editor->isSelected(i))
+            text = clipStatusText(m_timeline->factory(), m_editor->objectAt(i));
+    if (text == shown) return;
+    message(text, 0);
+    m_storyboard->forgetStatusText();
 }

@@ -895,6 +895,9 @@ void ZRBrowserTitlesView::confirmClicked() {
     m_browser->addTitle(m_edited);
     m_edited = m_scratch;
     if (m_tabBar) m_tabBar->setCurrentTab(0);
+    // The title is kept: the player shows the project again, as its time code says, until a
+    // title of the browser is clicked.
+    if (m_textPreview) m_textPreview->hide();
 }
 
 void ZRBrowserTitlesView::browseTabBarSelected(int id) {
@@ -902,6 +905,13 @@ void ZRBrowserTitlesView::browseTabBarSelected(int id) {
         m_editorTab = false;
         m_browser->show();
         hide();
+        // Out of the editor (a title saved, the browse tab chosen) the player shows the project
+        // again, as its time code says, until a title of the browser is chosen.
+        bool chosen = false;
+        for (ZRIconViewItem* item = m_browser->firstItem(); item && !chosen;
+             item = item->nextItem())
+            chosen = item->isSelected();
+        if (m_textPreview && !chosen) m_textPreview->hide();
     } else if (id == 1 && !m_editorTab) {
         m_editorTab = true;
         show();

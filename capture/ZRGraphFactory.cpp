@@ -157,7 +157,10 @@ void ZRGraphFactory::buildPath(long kind, const QString& deviceName, const QStri
     if (isCaptureKind(kind)) {
         if (m_deviceName.isEmpty() || m_outputFile.isEmpty()) return;
     } else if (isPlaybackKind(kind)) {
-        if (m_inputFile.isEmpty() || !QFileInfo(m_inputFile).isFile() || m_deviceName.isEmpty())
+        // A DV camera without a file to play still has its transport and time code.
+        const bool transportOnly = kind == WDMPlayback && m_inputFile.isEmpty();
+        if (m_deviceName.isEmpty() ||
+            (!transportOnly && (m_inputFile.isEmpty() || !QFileInfo(m_inputFile).isFile())))
             return;
     } else {
         return;

@@ -80,8 +80,9 @@ public:
     void setVideoEncoderName(const QString& name) { m_videoEncoderName = name; }
     /// Builds and starts the path of `kind`. Empty texts keep the earlier ones. Capture kinds
     /// need a device name and an output file; playback kinds a device name and an input file
-    /// that exists. A failed check, an unknown kind or a kind without a maker builds nothing
-    /// (the kind stays set); a path whose build (`connectInternal`) fails is torn down and
+    /// that exists, but a DV camera's playback (0x002) without any input file is built as the
+    /// camera's transport alone. A failed check, an unknown kind or a kind without a maker builds
+    /// nothing (the kind stays set); a path whose build (`connectInternal`) fails is torn down and
     /// deleted, so no path is active. Traces and does nothing while a path is active.
     void buildPath(long kind, const QString& deviceName, const QString& inputFile,
                    const QString& outputFile);

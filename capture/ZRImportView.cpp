@@ -205,6 +205,7 @@ void ZRImportView::createChildren() {
     setFolder(folder);
     if (!why.isEmpty() && folder != stored) {
         m_standInFolder = folderText();
+        m_standInFor = stored;
         m_standInNote =
             tr("The capture folder '%1' %2: captures go to '%3' until another folder is chosen")
                 .arg(QDir::toNativeSeparators(stored), why, m_standInFolder);
@@ -219,6 +220,9 @@ void ZRImportView::createChildren() {
             QRegularExpression(QStringLiteral("[^*?:.\\\\/\\x00-\\x1f\\x7f]+")), m_fileCombo));
         edit->installEventFilter(this);
     }
+    // The box itself has the focus (its line edit's focus proxy) and hands the keys it gets to
+    // the line edit directly, past any filter there: the page watches the box as well.
+    m_fileCombo->installEventFilter(this);
     if (!capturefiles::acceptsBaseName(file)) file = QStringLiteral("capture0001");
     setFileName(file);
     m_rememberedFolder = folderText();
@@ -322,6 +326,20 @@ void ZRImportView::connectChildren() {
     connect(m_timerCheck, &QAbstractButton::toggled, this, &Self::slotRecTimerEnabled);
     connect(m_displayTimer, &QTimer::timeout, this, &Self::slotRecTimer);
     connect(m_firstFrameTimer, &QTimer::timeout, this, &Self::checkTapeFrames);
+    // What the user does to the tape from the camera controls while a capture runs: a capture
+    // that then ends for want of pictures says so.
+    for (int i = 0; i < ButtonCount; ++i)
+        if (kButtons[i].command >= 0)
+            connect(m_buttons[size_t(i)], &QAbstractButton::clicked, this,
+                    [this, command = kButtons[i].command] { noteTapeCommand(command); });
+    connect(m_jogShuttle, &ZRJogShuttle::valueChanged, this, [this](long value) {
+        static constexpr int kByValue[11] = {
+            ZRRemoteCtrl::WindRev, ZRRemoteCtrl::FastRev, ZRRemoteCtrl::PlayRev,
+            ZRRemoteCtrl::SlowRev, ZRRemoteCtrl::StepRev, ZRRemoteCtrl::PausFwd,
+            ZRRemoteCtrl::StepFwd, ZRRemoteCtrl::SlowFwd, ZRRemoteCtrl::PlayFwd,
+            ZRRemoteCtrl::FastFwd, ZRRemoteCtrl::WindFwd};
+        if (value >= -5 && value <= 5) noteTapeCommand(kByValue[value + 5]);
+    });
     for (QSpinBox* spin : m_timeSpins)
         connect(spin, &QSpinBox::valueChanged, this, &Self::slotRecTimeSet);
     connect(m_propSelector, &QComboBox::activated, this, &Self::slotAVPropSelect);
@@ -402,7 +420,17 @@ QString ZRImportView::folderProblem(const QString& folder) {
 }
 
 void ZRImportView::checkFolderInForce() {
-    if (!m_standInFolder.isEmpty() && folderText() == m_standInFolder) return;
+    if (!m_standInFolder.isEmpty() && folderText() == m_standInFolder) {
+        // The folder is back (the drive plugged in again, the folder made anew): captures go
+        // where the user chose, and the note that it is gone is no longer true.
+        if (m_standInFor.isEmpty() || !folderProblem(m_standInFor).isEmpty()) return;
+        setFolder(m_standInFor);
+        m_rememberedFolder = folderText();
+        m_standInFolder.clear();
+        m_standInFor.clear();
+        m_standInNote.clear();
+        return;
+    }
     const QString folder = QDir::fromNativeSeparators(folderText());
     const QString why = folderProblem(folder);
     if (why.isEmpty()) return;
@@ -412,6 +440,7 @@ void ZRImportView::checkFolderInForce() {
     if (QDir(standIn) == QDir(folder)) return;
     setFolder(standIn);
     m_standInFolder = folderText();
+    m_standInFor = folder;
     m_rememberedFolder = folderText();
     m_standInNote =
         tr("The capture folder '%1' %2: captures go to '%3' until another folder is chosen")
@@ -440,6 +469,9 @@ void ZRImportView::pageHidden() {
     m_displayTimer->stop();
     clearTiming();
     writeMediaKeys();
+    // The note on the capture folder speaks of this page, which tells it anew each time it is
+    // shown: it does not stay on the other pages, where the folder may come back meanwhile.
+    if (!m_standInNote.isEmpty() && m_lastStatus == m_standInNote) status(QString());
 }
 
 void ZRImportView::slotMyShow() {
@@ -496,6 +528,7 @@ bool ZRImportView::graphRunning() {
 }
 
 void ZRImportView::status(const QString& text) {
+    m_lastStatus = text;
     if (appState().hub) appState().hub->message(text, 0);
 }
 
@@ -832,7 +865,8 @@ bool ZRImportView::eventFilter(QObject* watched, QEvent* e) {
     // The combo box takes no name typed into a full list (Return neither inserts nor
     // activates): the page takes it as the box would with room to spare.
     if (e->type() == QEvent::KeyPress && m_fileCombo->lineEdit() &&
-        watched == m_fileCombo->lineEdit() && m_fileCombo->count() >= m_fileCombo->maxCount()) {
+        (watched == m_fileCombo || watched == m_fileCombo->lineEdit()) &&
+        m_fileCombo->count() >= m_fileCombo->maxCount()) {
         const auto* key = static_cast<QKeyEvent*>(e);
         QLineEdit* edit = m_fileCombo->lineEdit();
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&

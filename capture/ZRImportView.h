@@ -217,7 +217,8 @@ public:
     /// can or no folder is named.
     static QString folderProblem(const QString& folder);
     /// At show: a folder in force that can no longer take captures gives way to the stand-in
-    /// folder, with a note the page tells once shown.
+    /// folder, with a note the page tells once shown; a stand-in in force gives way to the folder
+    /// it stands for once that can take captures again, and nothing is told.
     void checkFolderInForce();
     /// Enables or greys the transport row; a greyed row shows no button pressed.
     void enableTransport(bool on);
@@ -289,9 +290,16 @@ private:
     void finishCapture(bool fromGraphStop, const QString& nothingCame = QString(),
                        const QString& ended = QString());
     /// Every tape start time while a camcorder captures: a capture that took no frame since
-    /// the last look ends when the tape does not play (never started, or stopped at its end),
-    /// and says so; a tape that plays or sends frames is looked at again a start time later.
+    /// the last look ends when the tape does not play (never started, stopped at its end, or
+    /// stopped, paused or wound from the camera controls), and says which; a tape that plays or
+    /// sends frames is looked at again a start time later.
     void checkTapeFrames();
+    /// The user gave transport command `command` (a `ZRRemoteCtrl` control) from the page's
+    /// camera controls: while a capture runs it is what became of the tape, until Play.
+    void noteTapeCommand(int command);
+    /// What a transport command did to the tape, for the user ("wound back", "paused" ...);
+    /// empty for none (-1).
+    static QString tapeCommandText(int command);
     /// Bytes the running capture's own files (list, single file, segments) hold so far;
     /// nothing when none is found.
     std::optional<int64_t> capturedBytes() const;
@@ -349,6 +357,7 @@ private:
     QTimer* m_displayTimer = nullptr;
     QTimer* m_firstFrameTimer = nullptr; ///< single shot: the tape's start time after Record
     int64_t m_framesAtTapeCheck = 0;     ///< frames captured at the last `checkTapeFrames`
+    int m_tapeCommand = -1; ///< the user's last transport command during the capture; -1 none
     IZRCaptureTransport* m_transport = nullptr;
 
     std::unique_ptr<ZRGraphFactory> m_factory;
@@ -377,7 +386,9 @@ private:
     /// not exist, or it is no folder; empty when there is none. While it is in force the page
     /// says so (and why) when shown, and the settings keep the stored name.
     QString m_standInFolder;
+    QString m_standInFor;  ///< the folder the stand-in takes the place of
     QString m_standInNote; ///< what the page says while the stand-in folder is in force
+    QString m_lastStatus;  ///< the last text the page put into the status bar
     int64_t m_startTime = 0;
     std::optional<int64_t> m_freeAtStart;
     int m_recordTime = 1800;

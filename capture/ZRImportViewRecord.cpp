@@ -5,6 +5,7 @@
 #include "capture/ZRGraphFactory.h"
 #include "capture/ZRImportViewDisplay.h"
 #include "capture/ZRImportViewFiles.h"
+#include "capture/ZRRemoteCtrl.h"
 #include "classes/widgets/ZRComboBox.h"
 #include "classes/widgets/ZRLabel.h"
 #include "classes/widgets/ZRTCWidget.h"
@@ -293,6 +294,7 @@ void ZRImportView::slotStartRec() {
         }
     }
     m_recordState = Recording;
+    m_tapeCommand = -1;
     // The capture streams are on before a stopped tape is started: every frame the camcorder
     // sends once it plays is written, however long its transport takes to come up to speed.
     m_factory->start();
@@ -360,12 +362,51 @@ void ZRImportView::checkTapeFrames() {
         m_firstFrameTimer->start(m_tapeStartMs);
         return;
     }
+    // The user stopped or moved the tape: that is why no picture comes, not the tape's end.
+    if (const QString moved = tapeCommandText(m_tapeCommand); !moved.isEmpty()) {
+        finishCapture(false,
+                      tr("Nothing was captured: the camcorder's tape was %1 from the camera "
+                         "controls before it sent a picture, so no file was written.")
+                          .arg(moved),
+                      tr("The capture has been stopped because the camcorder's tape was %1 from "
+                         "the camera controls and no more pictures came")
+                          .arg(moved));
+        return;
+    }
     finishCapture(false,
                   tr("Nothing was captured: the camcorder sent no picture and is not "
                      "playing (the tape may be at its end), so no file was written. "
                      "Wind the tape to a recorded part, then record again."),
                   tr("The capture has been stopped because the camcorder's tape stopped (it may "
                      "be at its end) and no more pictures came"));
+}
+
+void ZRImportView::noteTapeCommand(int command) {
+    if (m_recordState != Recording) return;
+    m_tapeCommand = command == ZRRemoteCtrl::PlayFwd ? -1 : command;
+}
+
+QString ZRImportView::tapeCommandText(int command) {
+    switch (command) {
+    case -1:
+        return {};
+    case ZRRemoteCtrl::WindRev:
+    case ZRRemoteCtrl::FastRev:
+    case ZRRemoteCtrl::PlayRev:
+    case ZRRemoteCtrl::SlowRev:
+        return tr("wound back");
+    case ZRRemoteCtrl::WindFwd:
+    case ZRRemoteCtrl::FastFwd:
+        return tr("wound forward");
+    case ZRRemoteCtrl::PausFwd:
+    case ZRRemoteCtrl::StepRev:
+    case ZRRemoteCtrl::StepFwd:
+        return tr("paused");
+    case ZRRemoteCtrl::Stop:
+        return tr("stopped");
+    default:
+        return tr("moved");
+    }
 }
 
 void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame,

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+#include <utility>
+
 namespace {
 
 using Plain = void (ZRRemoteCtrl::*)();
@@ -188,6 +190,11 @@ void ZRRemoteCtrl::resetLastStates() {
     m_lastCommand = -1;
     m_expectedState = m_expectedParameter = -1;
     m_lastState = m_lastParameter = -1;
+    // A state no longer known shows on no button; the next report presses its own.
+    m_pressedMask = 0;
+    const bool busy = std::exchange(m_busy, true);
+    showPressed();
+    m_busy = busy;
 }
 
 bool ZRRemoteCtrl::isPlaying() const {
@@ -224,8 +231,10 @@ void ZRRemoteCtrl::guiHide() {
 }
 
 void ZRRemoteCtrl::guiEnable(long mask, bool on) {
-    // Disabling keeps the stored mask for the next enable.
+    // Disabling keeps the stored mask for the next enable; what the buttons showed pressed is
+    // the state of a tape no longer driven from them.
     if (on) m_enableMask = mask;
+    if (!on) m_pressedMask = 0;
     const long use = on ? mask : 0;
     for (int i = 0; i < ControlCount; ++i)
         emitEnable(i, (use >> i) & 1);
@@ -251,6 +260,9 @@ void ZRRemoteCtrl::guiDestinationTime(long hours, long minutes, long seconds, lo
 void ZRRemoteCtrl::click(int index) {
     if (m_busy) return;
     m_busy = true;
+    // A checkable button toggles itself before its click arrives: what it shows is the tape's
+    // state, which only a report changes.
+    showPressed();
     m_stepTimer->stop();
     m_lastCommand = index;
     sendCommand(index);
@@ -324,7 +336,15 @@ void ZRRemoteCtrl::handleState(long state, long parameter) {
     if (display >= 0) showDisplayState(display);
 }
 
+void ZRRemoteCtrl::showPressed() {
+    for (int i = 0; i < 16; ++i) {
+        const Flag toggle = kToggle[i];
+        (this->*toggle)((m_pressedMask >> i) & 1);
+    }
+}
+
 void ZRRemoteCtrl::setButtonStates(long enable, long pressed) {
+    m_pressedMask = pressed;
     for (int i = 0; i < 16; ++i) {
         emitEnable(i, (enable >> i) & 1);
         const Flag toggle = kToggle[i];

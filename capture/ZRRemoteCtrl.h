@@ -15,7 +15,9 @@ class ZRJogShuttle;
 /// camera's transport (`ZRWDMCaptureFilter::setState` listens to `rcStateChanged`). Clicks and
 /// knob values become requests (a code and a parameter); state reports (`rcChangeState`) set
 /// which buttons are pressed and enabled. Controls are numbered 0-16 (`Control`); bit i of
-/// every mask is control i.
+/// every mask is control i. A button shows pressed only the function the transport last
+/// reported running: a click leaves the buttons as they were until the report comes (a
+/// checkable button pressed by the user springs back).
 ///
 /// It is also the capture page's camera transport (`IZRCaptureTransport`): a command is a
 /// click of its control, enabling is `guiEnable(bool)`, resetting is `resetLastStates`.
@@ -59,7 +61,8 @@ public:
     void connectJogShuttle(ZRJogShuttle* knob) override;
     /// Stores the visible mask without showing or hiding anything.
     void storeVisibleMask(long mask) { m_visibleMask = mask; }
-    /// Sets the five remembered words (expected and reported state, last command) to -1.
+    /// Sets the five remembered words (expected and reported state, last command) to -1 and
+    /// shows no button pressed.
     void resetLastStates();
 
     long visibleMask() const { return m_visibleMask; }
@@ -68,6 +71,8 @@ public:
     long expectedState() const { return m_expectedState; }
     long expectedParameter() const { return m_expectedParameter; }
     long lastState() const { return m_lastState; }
+    /// The controls shown pressed (bit i: control i), as the last report made them.
+    long pressedMask() const { return m_pressedMask; }
     long lastParameter() const { return m_lastParameter; }
     long destinationTimecode() const { return m_destination; }
     bool isBusy() const { return m_busy; }
@@ -208,6 +213,8 @@ protected:
 private:
     void click(int index);
     void startStepping(int direction);
+    /// Shows `m_pressedMask` on the buttons again.
+    void showPressed();
     void emitShow(int control, bool show);
     void emitEnable(int control, bool on);
 
@@ -220,6 +227,7 @@ private:
     long m_expectedParameter = -1;
     long m_lastState = -1;
     long m_lastParameter = -1;
+    long m_pressedMask = 0;
     long m_destination = 0;
     bool m_busy = false;
     bool m_link = false;

@@ -12,6 +12,7 @@ ZRWDMPlaybackPath::~ZRWDMPlaybackPath() {
 }
 
 ZRWDMCaptureFilter* ZRWDMPlaybackPath::captureFilter() const {
+    if (m_transport) return m_transport;
     return m_output ? static_cast<ZRWDMCaptureFilter*>(m_output->end()) : nullptr;
 }
 
@@ -23,6 +24,16 @@ ZRGraphResult ZRWDMPlaybackPath::connectInternal() {
     teardown();
     ZRGraphBase* g = graphBase();
     if (!g) return kZRGraphFail;
+    if (text(4).isEmpty()) {
+        // Nothing to play yet: the camera's transport is driven all the same.
+        m_transport = new ZRWDMCaptureFilter(g);
+        m_transport->setDeviceName(text(0));
+        ZRGraphResult r = m_transport->addFilters();
+        if (zrGraphSucceeded(r)) r = m_transport->findPins();
+        if (zrGraphSucceeded(r)) r = m_transport->connectInternal();
+        linkCaptureFilter();
+        return result(r);
+    }
     m_source = new ZRFileSourceFilter(g);
     m_source->setFileName(text(4));
     ZRGraphResult r = m_source->addFilters();
@@ -43,6 +54,11 @@ ZRGraphResult ZRWDMPlaybackPath::connectInternal() {
 }
 
 ZRGraphResult ZRWDMPlaybackPath::teardown() {
+    if (m_transport) {
+        (void)m_transport->teardown();
+        delete m_transport;
+        m_transport = nullptr;
+    }
     if (m_output) {
         (void)m_output->teardown();
         delete m_output;

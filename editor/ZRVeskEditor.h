@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSize>
 
+#include <span>
 #include <vector>
 
 class IZRObject;
@@ -30,7 +31,8 @@ class ZREffect;
 ///
 /// Without an attached timeline every operation does nothing and answers false, null or 0.
 /// Every operation that changes tracks pauses the background renderer for its duration and, when
-/// the outermost such operation ends, emits `projectChanged`. The editor never holds a track
+/// the outermost such operation ends, emits `projectChanged`; so does every change of a value a
+/// project file holds (a track's mute and level). The editor never holds a track
 /// list's lock while it calls an engine operation that changes tracks.
 /// Thread-safety: confined to the GUI thread; other threads may render through the timeline
 /// meanwhile.
@@ -109,6 +111,15 @@ public:
     /// Deletes every selected clip, effect, transition, title and free audio object; with
     /// `trimTracks` the other tracks are cut at the chain's new end.
     virtual void deleteSelected(bool trimTracks);
+
+    // The sound of whole tracks: project values, saved with the project.
+
+    /// Mutes (or unmutes) the engine audio tracks `tracks`, then emits `projectChanged` when any
+    /// of them changed. The mix is no part of the stored frames: the background renderer is not
+    /// paused.
+    virtual void setTracksMuted(std::span<const int> tracks, bool muted);
+    /// Sets the audio level of the engine audio tracks `tracks` the same way.
+    virtual void setTracksLevel(std::span<const int> tracks, double level);
 
     // Splitting, trimming, transitions and effects.
 

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <mutex>
 
@@ -50,6 +51,17 @@ OutputFormat outputFormatOf(int width, int height, int rate, double fps) {
     default:
         return {4, fps != 25.0};
     }
+}
+
+// A start as the program shows times ("00:00:05.06"), from its frame count: a hand-written
+// file may place a clip before the project's start, and the engine's text of such a position
+// mixes signs in its fields ("-29:41:40.-20"). One before the start gets a minus.
+QString startText(IZRObjectFactory* factory, const IZRPos* start) {
+    const double frames = std::round(start->toFrames());
+    ZRScopedPos shown(factory);
+    shown->setFramerate(start->framerate());
+    shown->setTotalFrames(int(std::min(std::fabs(frames), double(INT_MAX))));
+    return (frames < 0 ? QStringLiteral("-") : QString()) + QString::fromUtf8(shown->toText());
 }
 
 bool isTransition(IZRObject* object) {
@@ -217,16 +229,15 @@ void ZRVeskEditor::rebuildChain() {
         // Where the file placed each clip, to tell the user of those the chain moves.
         std::vector<std::pair<IZRObject*, QString>> placed;
         for (IZRObject* object = m_firstClip; object; object = next(object))
-            placed.emplace_back(object, QString::fromUtf8(object->startPos()->toText()));
+            placed.emplace_back(object, startText(factory(), object->startPos()));
         relayoutFrom(m_firstClip);
         for (const auto& [object, was] : placed) {
-            const QString now = QString::fromUtf8(object->startPos()->toText());
+            const QString now = startText(factory(), object->startPos());
             if (now == was) continue;
             const QString name = QString::fromUtf8(object->name());
             postLoadNotice(ZRLoadFailedEvent::What::MovedClip,
                            (name.isEmpty() ? QString() : name + QLatin1Char(' ')) +
-                               QLatin1Char('(') + was + QLatin1String(" to ") + now +
-                               QLatin1Char(')'));
+                               translated("moved from %1 to %2").arg(was, now));
         }
     }
     // A transition no join claimed would stay over a place its clips left when the chain moved;
@@ -236,7 +247,7 @@ void ZRVeskEditor::rebuildChain() {
         IZRObject* stray = transitions[at];
         postLoadNotice(ZRLoadFailedEvent::What::StrayTransition,
                        QString::fromUtf8(stray->name()) + QLatin1String(" (") +
-                           QString::fromUtf8(stray->startPos()->toText()) + QLatin1Char(')'));
+                           startText(factory(), stray->startPos()) + QLatin1Char(')'));
         destroyObject(stray);
     }
 }
@@ -247,7 +258,10 @@ bool ZRVeskEditor::placementHolds() {
     for (IZRObject* object = m_firstClip; object; before = object, object = next(object)) {
         const int track = object->trackNumber(true);
         if (!before) {
-            if (track != kClipTrackA || frames(object->startPos()) != 0) return false;
+            // A start before 0 counts as frame 0 but is none: the clip is laid at 0.
+            if (track != kClipTrackA || frames(object->startPos()) != 0 ||
+                object->startPos()->toFrames() < 0)
+                return false;
             continue;
         }
         if (track == before->trackNumber(true)) return false;

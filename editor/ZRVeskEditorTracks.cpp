@@ -1,5 +1,6 @@
 // The objects off the chain (titles, free audio, the audio object of track 6), the deletion of
-// whatever is selected and the clean-up that keeps the other tracks within the chain's end.
+// whatever is selected, the clean-up that keeps the other tracks within the chain's end, and the
+// sound settings of whole tracks.
 // Track lists are only read under their locks; every change happens after the lock is released
 // (a thread composing a frame takes the timeline's lock before a list's).
 #include "editor/ZRChainLinks.h"
@@ -216,4 +217,33 @@ void ZRVeskEditor::refreshFrom(IZRObject* object) {
     }
     updateThumbnail(object);
     takeEngineEnd();
+}
+
+// A change of a track's sound is a change of the project as much as an edit: Save writes it, so
+// the close question must ask. Inside an operation its own notice covers it.
+void ZRVeskEditor::setTracksMuted(std::span<const int> tracks, bool muted) {
+    if (!m_timeline) return;
+    IZRSettings* settings = m_timeline->settings();
+    bool changed = false;
+    for (int track : tracks) {
+        int number = track, was = 0;
+        const bool known = settings->getIntPairSetting("Mute Track", &number, &was);
+        if (settings->setIntPairSetting("Mute Track", track, muted ? 1 : 0))
+            changed = changed || !known || (was != 0) != muted;
+    }
+    if (changed && m_editDepth == 0) Q_EMIT projectChanged();
+}
+
+void ZRVeskEditor::setTracksLevel(std::span<const int> tracks, double level) {
+    if (!m_timeline) return;
+    IZRSettings* settings = m_timeline->settings();
+    bool changed = false;
+    for (int track : tracks) {
+        int number = track;
+        double was = 0.0;
+        const bool known = settings->getIndexedDoubleSetting("Track Audio Level", &number, &was);
+        if (settings->setIndexedDoubleSetting("Track Audio Level", track, level))
+            changed = changed || !known || was != level;
+    }
+    if (changed && m_editDepth == 0) Q_EMIT projectChanged();
 }

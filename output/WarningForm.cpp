@@ -1,5 +1,7 @@
 #include "output/WarningForm.h"
 
+#include "classes/dialogs/ZRCopyableText.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -22,6 +24,8 @@ Parts build(QDialog* dialog, const char* name, const char* defaultName, bool mod
     parts.label = new QLabel(dialog);
     parts.label->setObjectName(QStringLiteral("m_label"));
     parts.label->setGeometry(labelRect);
+    // As every box of the program: the message can be selected and copied.
+    makeTextCopyable(*dialog, *parts.label);
 
     parts.checkBox = new QCheckBox(dialog);
     parts.checkBox->setObjectName(QStringLiteral("m_checkBox"));

@@ -22,7 +22,8 @@ struct Parts {
 };
 
 /// Fixes `dialog` at 300 x 140 with the caption, names it `defaultName` when `name` is null and
-/// adds the label at `labelRect`, the check box and the empty button row.
+/// adds the label at `labelRect` (its text selectable and copied with Ctrl+C), the check box and
+/// the empty button row.
 Parts build(QDialog* dialog, const char* name, const char* defaultName, bool modal,
             const QRect& labelRect);
 

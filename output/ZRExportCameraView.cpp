@@ -12,17 +12,20 @@
 #include "classes/widgets/ZRTCWidget.h"
 #include "editor/ZRAppState.h"
 #include "engine/api/IZRTimeline.h"
+#include "output/ZRDVDeviceAsker.h"
 #include "platform/dvcodec/DVFrame.h"
-#include "platform/dvdevice/ZRDVDevice.h"
 #include "platform/ieee1394/ZRAvcCommands.h"
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcCameraPage, "clipstead.output.camera")
 
@@ -71,7 +74,7 @@ template <class F> void guarded(int line, F&& call) {
 } // namespace
 
 ZRExportCameraView::ZRExportCameraView(QWidget* parent, const char* name)
-    : QSBWidget(parent, name) {
+    : QSBWidget(parent, name), m_asker(std::make_unique<ZRDVDeviceAsker>()) {
     setFocusPolicy(Qt::ClickFocus);
     if (QDict<PSDLayer>* box = preloadedSkinSetLayers("capture_buttons", "box"))
         for (auto& painter : m_boxes)
@@ -137,6 +140,7 @@ ZRExportCameraView::ZRExportCameraView(QWidget* parent, const char* name)
 
     connect(m_deviceBox, qOverload<int>(&QComboBox::activated), this,
             &ZRExportCameraView::slotVideoDeviceSelected);
+    connect(m_refresh, &QAbstractButton::clicked, this, &ZRExportCameraView::clearSaid);
     connect(m_refresh, &QAbstractButton::clicked, this, &ZRExportCameraView::slotResetDeviceList);
     connect(m_sourceGroup, &QButtonGroup::idClicked, this,
             &ZRExportCameraView::slotSourceModeSelect);
@@ -151,6 +155,7 @@ ZRExportCameraView::ZRExportCameraView(QWidget* parent, const char* name)
     // Connected after the remote control's own: the record command reaches the device before
     // the play it starts sends the first frame (the play runs inside this click).
     connect(m_transport[0], &QAbstractButton::clicked, this, &ZRExportCameraView::slotVcrRecord);
+    connect(m_remote, &ZRRemoteCtrl::rcStateChanged, this, &ZRExportCameraView::clearSaid);
     connect(m_remote, &ZRRemoteCtrl::rcStateChanged, this, &ZRExportCameraView::slotCmdToTimeline);
     m_remote->guiEnable(false);
     setSourceButtons(1);
@@ -161,6 +166,7 @@ ZRExportCameraView::~ZRExportCameraView() {
     // Nothing may call back into a half-destroyed page while the factory goes.
     if (m_factory) m_factory->disconnect(this);
     m_factory.reset();
+    m_asker.reset();
 }
 
 void ZRExportCameraView::setVideoWidget(ZRVideoWidget* widget) {
@@ -304,6 +310,11 @@ void ZRExportCameraView::message(const QString& text) {
     if (appState().hub) appState().hub->message(text, 0);
 }
 
+void ZRExportCameraView::say(const QString& text) {
+    m_said = text;
+    message(text);
+}
+
 void ZRExportCameraView::ensureFactory() {
     if (m_factory) return;
     m_factory = std::make_unique<ZRGraphFactory>(m_videoWidget.data());
@@ -369,7 +380,8 @@ void ZRExportCameraView::buildOutputGraph() {
         const long kind = record ? playbackKind(*record) : ZRGraphFactory::WDMPlayback;
         message(tr("Initializing DirectShow..."));
         m_factory->buildPath(kind, m_deviceName, m_sourceFile, QString());
-        message(QStringLiteral(" "));
+        // What the page said of the last record stays until the user acts.
+        message(m_said.isEmpty() ? QStringLiteral(" ") : m_said);
     });
 }
 
@@ -387,14 +399,27 @@ const VidCapDevInfo* ZRExportCameraView::recordOf(const QString& displayName) co
 
 void ZRExportCameraView::lookUpRecord() {
     const VidCapDevInfo* record = recordOf(m_deviceName);
+    const uint64_t id = record ? record->extDeviceId : 0;
+    // Another device's standard says nothing of this one.
+    if (id != m_extDeviceId || !record) m_deviceNtsc.reset();
     m_captureType = record ? record->familyMask : 0;
     m_driverType = record ? record->modelMask : 0;
-    m_extDeviceId = record ? record->extDeviceId : 0;
+    m_extDeviceId = id;
     readDeviceStandard();
 }
 
 void ZRExportCameraView::readDeviceStandard() {
-    m_deviceNtsc = m_captureType == kDVCamera ? zrDVDeviceIsNtsc(m_deviceName) : std::nullopt;
+    if (m_captureType != kDVCamera) {
+        m_deviceNtsc.reset();
+        return;
+    }
+    const QString device = m_deviceName;
+    m_asker->askStandard(device, [this, device](std::optional<bool> ntsc) {
+        if (device != m_deviceName || m_captureType != kDVCamera) return;
+        m_deviceNtsc = ntsc;
+        // In timeline mode the live output plays already: the button stays as it is.
+        if (m_browserMode) setModeButtons(m_modeBits);
+    });
 }
 
 void ZRExportCameraView::slotResetDeviceList() {
@@ -512,7 +537,6 @@ void ZRExportCameraView::slotStartPlay() {
     // camcorder takes the first frames into its queue at once, and what it takes before it
     // records never reaches the tape. One that does not answer gets the file after a second.
     if (m_recordWatch == RecordWatch::Asked && m_captureType == kDVCamera) {
-        m_recordStart = zrDVDeviceTimeCode(m_deviceName);
         const uint64_t start = m_waitingStart = ++m_starts;
         const auto run = [page = QPointer(this), start] {
             if (page) page->runGraphOf(start);
@@ -535,15 +559,65 @@ void ZRExportCameraView::runGraphOf(uint64_t start) {
 }
 
 void ZRExportCameraView::slotStopPlay() {
+    const RecordWatch watch = m_recordWatch;
+    const bool wasPlaying = m_playing;
     m_playing = false;
     m_waitingStart = 0;
     m_recordWatch = RecordWatch::Off;
+    // The graph stops once the device took the frames the bus still holds.
     teardown();
+    if (wasPlaying && watch != RecordWatch::Off && m_captureType == kDVCamera)
+        stopRecording(QFileInfo(m_sourceFile).fileName(), watch == RecordWatch::Recording);
     m_remote->resetLastStates();
     slotSelectDevice();
 }
 
+void ZRExportCameraView::stopRecording(const QString& file, bool seenRecording) {
+    const QString device = m_deviceName;
+    m_asker->askState(device, [this, device, file, seenRecording](std::optional<long> state) {
+        if (device != m_deviceName) return;
+        // A camcorder that stopped by itself (its tape ran out) or never recorded is not put
+        // into record pause.
+        if (state != kRecordCode) {
+            reportRecordEnd(seenRecording);
+            return;
+        }
+        // Left recording, it would record what the bus gives it (nothing, or the last frame
+        // again) over the rest of its tape.
+        m_asker->command(device, ZRLiveOutput::kRecordPauseCode);
+        m_asker->command(device, ZRLiveOutput::kStopCode);
+        m_asker->askTimeCode(device, [this, device, file](std::optional<uint32_t> at) {
+            if (device != m_deviceName) return;
+            if (at && m_browserMode) slotShowTimeCode(long(*at));
+            say(at ? tr("The camcorder recorded \"%1\" and stopped recording; its tape stands at "
+                        "%2.")
+                         .arg(file, timeCodeText(*at))
+                   : tr("The camcorder recorded \"%1\" and stopped recording.").arg(file));
+        });
+    });
+}
+
+void ZRExportCameraView::timelinePlayEnded(const ZRLiveOutput::PlayEnd& play) {
+    const RecordWatch watch = m_recordWatch;
+    m_recordWatch = RecordWatch::Off;
+    if (!play.recorded) {
+        // The record command went out, but the camcorder was not recording at the end.
+        if (watch != RecordWatch::Off) reportRecordEnd(watch == RecordWatch::Recording);
+        return;
+    }
+    const QString frames = play.frames == 1 ? tr("1 frame") : tr("%1 frames").arg(play.frames);
+    const QString what = tr("The camcorder recorded the timeline from %1 to %2 (%3) and stopped "
+                            "recording")
+                             .arg(play.first, play.last, frames);
+    const QString device = m_deviceName;
+    m_asker->askTimeCode(device, [this, device, what](std::optional<uint32_t> at) {
+        if (device != m_deviceName) return;
+        say(at ? what + tr("; its tape stands at %1.").arg(timeCodeText(*at)) : what + u'.');
+    });
+}
+
 void ZRExportCameraView::slotSourceModeSelect(int id) {
+    clearSaid();
     if (id == 0) {
         m_browserMode = false;
         teardown();
@@ -558,6 +632,7 @@ void ZRExportCameraView::slotSourceModeSelect(int id) {
 }
 
 void ZRExportCameraView::slotVideoDeviceSelected(int) {
+    clearSaid();
     if (m_browserMode) {
         slotSelectDevice();
         return;
@@ -580,6 +655,8 @@ void ZRExportCameraView::slotPBControl(int button) {
 }
 
 void ZRExportCameraView::slotPBStart() {
+    // A play the record button started keeps what the record is watched for.
+    if (m_recordWatch == RecordWatch::Off) clearSaid();
     if (m_browserMode)
         slotStartPlay();
     else
@@ -587,10 +664,12 @@ void ZRExportCameraView::slotPBStart() {
 }
 
 void ZRExportCameraView::slotPBStop() {
-    if (m_browserMode)
+    if (m_browserMode) {
         slotStopPlay();
-    else
+    } else {
         m_playing = false;
+        m_recordWatch = RecordWatch::Off;
+    }
 }
 
 void ZRExportCameraView::cameraTogglePlayMode(bool on) {
@@ -643,37 +722,63 @@ void ZRExportCameraView::cameraGotoPosition(IZRPos* position) {
 
 void ZRExportCameraView::slotVcrRecord() {
     if (m_playing) return;
-    // A file recorded from the browser is watched: the camcorder may record nothing, or stop
-    // before the file ends, and the user is told.
-    m_recordWatch = m_browserMode ? RecordWatch::Asked : RecordWatch::Off;
+    clearSaid();
+    // The record is watched: the camcorder may record nothing, or stop before the file or the
+    // timeline ends, and the user is told; when it ends, the camcorder is stopped.
+    m_recordWatch = RecordWatch::Asked;
+    // Where the tape stands: a camcorder that records nothing leaves it there. The answer comes
+    // before those of the record's end, which are asked later.
+    const uint64_t record = ++m_records;
+    m_recordStart.reset();
+    if (m_captureType == kDVCamera)
+        m_asker->askTimeCode(m_deviceName, [this, record](std::optional<uint32_t> at) {
+            if (record == m_records) m_recordStart = at;
+        });
     Q_EMIT enablePlaybackButton();
 }
 
 void ZRExportCameraView::slotDeviceState(long state, long parameter) {
     m_remote->rcChangeState(state, parameter);
-    if (m_recordWatch == RecordWatch::Off || !m_playing || !m_browserMode) return;
-    const long code = zravc::modeCode(state, parameter);
+    // A state the device did not give (the live output's query of a closed device) says nothing.
+    if (state == 0 || m_recordWatch == RecordWatch::Off || (m_browserMode && !m_playing)) return;
+    // The produce page's query gives transport codes, the playback path AV/C pairs.
+    const long code = state < zravc::kRequestBase ? state : zravc::modeCode(state, parameter);
     if (code == kRecordCode) {
         m_recordWatch = RecordWatch::Recording;
         return;
     }
     const bool sawRecording = m_recordWatch == RecordWatch::Recording;
     m_recordWatch = RecordWatch::Off;
+    reportRecordEnd(sawRecording);
+}
+
+void ZRExportCameraView::reportRecordEnd(bool sawRecording) {
+    const QString device = m_deviceName;
+    const uint64_t record = m_records;
+    const bool timeline = !m_browserMode;
     // Where the tape stands now: the time code poll may not have reached it yet. A recording
     // shorter than a poll is seen by the tape having moved on from where it started (packed BCD
-    // from the hours down compares as the times do).
-    const std::optional<uint32_t> at = zrDVDeviceTimeCode(m_deviceName);
-    const bool recorded = sawRecording || (at && m_recordStart && *at > *m_recordStart);
-    if (at) slotShowTimeCode(long(*at));
-    const QString where = at ? timeCodeText(*at) : tr("an unknown place");
-    if (recorded)
-        message(tr("The tape ran out at %1: the camcorder recorded the file only up to there.")
+    // from the hours down compares as the times do); that answer came before this one.
+    m_asker->askTimeCode(device, [this, device, record, timeline,
+                                  sawRecording](std::optional<uint32_t> at) {
+        if (device != m_deviceName) return;
+        const bool moved =
+            at && record == m_records && m_recordStart && *at > m_recordStart.value_or(0);
+        const bool recorded = sawRecording || moved;
+        if (at && m_browserMode) slotShowTimeCode(long(*at));
+        const QString where = at ? timeCodeText(*at) : tr("an unknown place");
+        if (recorded)
+            say((timeline ? tr("The tape ran out at %1: the camcorder recorded the timeline only "
+                               "up to there.")
+                          : tr("The tape ran out at %1: the camcorder recorded the file only up "
+                               "to there."))
                     .arg(where));
-    else
-        message(tr("The camcorder records nothing: its tape stands at %1, at its end or where it "
+        else
+            say(tr("The camcorder records nothing: its tape stands at %1, at its end or where it "
                    "cannot record. Wind the tape back or put in another one, then press Record "
                    "again.")
                     .arg(where));
+    });
 }
 
 QString ZRExportCameraView::timeCodeText(uint32_t code) {
@@ -717,15 +822,22 @@ void ZRExportCameraView::slotMyShow() {
 }
 
 void ZRExportCameraView::slotMyHide() {
+    // What the page said is done with once the user left it.
+    clearSaid();
+    // A file playing ends with the page: a camcorder recording it is stopped as at the file's
+    // end, once it took what the bus still holds.
+    const RecordWatch watch = std::exchange(m_recordWatch, RecordWatch::Off);
+    const bool wasPlaying = std::exchange(m_playing, false);
+    m_waitingStart = 0;
     deleteFactory();
+    if (wasPlaying && watch != RecordWatch::Off && m_captureType == kDVCamera)
+        stopRecording(QFileInfo(m_sourceFile).fileName(), watch == RecordWatch::Recording);
 }
 
 void ZRExportCameraView::slotCmdToTimeline(long code, long operand) {
-    if (m_browserMode) {
-        // The user steers the transport: a stop or pause is no tape running out.
-        if (code != kRecordCode) m_recordWatch = RecordWatch::Off;
-        return;
-    }
+    // The user steers the transport: a stop or pause is no tape running out.
+    if (code != kRecordCode) m_recordWatch = RecordWatch::Off;
+    if (m_browserMode) return;
     if (code < kPassedBelow && operand == 0) {
         Q_EMIT timelineModeDeviceCommand(code);
         return;

@@ -2,6 +2,7 @@
 
 #include "capture/ZRDeviceInfo.h"
 #include "classes/widgets/QSBWidget.h"
+#include "output/ZRLiveOutput.h"
 
 #include <QPointer>
 #include <QRect>
@@ -19,6 +20,7 @@ class ZRComboBox;
 class ZRGraphFactory;
 class ZRJogShuttle;
 class ZRPushButton;
+class ZRDVDeviceAsker;
 class ZRRemoteCtrl;
 class ZRSkinBox;
 class ZRTCWidget;
@@ -30,6 +32,15 @@ class ZRVideoWidget;
 /// produce page's DV live output, which opens this page's device name). Transport buttons and
 /// the jog shuttle drive a remote control; in timeline mode its requests are translated into
 /// the transport codes the produce page passes to the live output (`slotCmdToTimeline`).
+///
+/// In browser mode a DV camcorder's playback path stands built from its choice on, with a file
+/// or without one (then as the camera's transport alone): the transport buttons and the jog
+/// shuttle drive the tape and the time code box follows it. A record ends with the play or the
+/// file: the camcorder is told to pause its recording and stop, and the status line says what
+/// it recorded, or that it recorded nothing and why; that line stays until the user's next
+/// action on the page. The page asks the camcorder its standard, time code and state, and
+/// sends it the end of a record, on a thread of its own (`ZRDVDeviceAsker`): the window never
+/// waits on the device.
 ///
 /// Modes: browser (initial) and timeline. While playing, device changes are refused. The graph
 /// factory lives from page show (or first need) to page hide; its calls are guarded, a failure
@@ -87,6 +98,11 @@ public:
     int32_t driverType() const { return m_driverType; }
     uint64_t externalDeviceId() const { return m_extDeviceId; }
     QString sourceFile() const { return m_sourceFile; }
+    /// The camcorder was asked to record the play that is starting or running.
+    bool isRecordAsked() const { return m_recordWatch != RecordWatch::Off; }
+    /// The produce page's play of the timeline ended: a record it made is told (the live output
+    /// stopped the camcorder), or what kept the camcorder from recording it.
+    void timelinePlayEnded(const ZRLiveOutput::PlayEnd& play);
 
 public Q_SLOTS:
     virtual void slotSelectFile();
@@ -116,9 +132,10 @@ public Q_SLOTS:
     void cameraGotoPosition(IZRPos* position);
     /// Shows the device's packed BCD time code; a frame byte of 0x99 or more is none.
     void slotShowTimeCode(long code);
-    /// The device's transport state, for the remote control; while a browser file is recorded,
-    /// a state other than recording tells the user that the camcorder records nothing, or that
-    /// its tape ran out, and where the tape stands.
+    /// The device's transport state (an AV/C pair from the playback path, a transport code with
+    /// 0 from the produce page's query in timeline mode), for the remote control; while a
+    /// record is watched, a state other than recording tells the user that the camcorder
+    /// records nothing, or that its tape ran out, and where the tape stands.
     void slotDeviceState(long state, long parameter);
 
 Q_SIGNALS:
@@ -154,9 +171,21 @@ private:
     std::optional<bool> projectNtsc() const;
     /// A DV camcorder of the other TV standard than the project's is chosen.
     bool standardsDiffer() const;
-    /// Asks the chosen DV camcorder for its TV standard (none for other devices).
+    /// Asks the chosen DV camcorder for its TV standard (none for other devices); "Timeline"
+    /// follows the answer.
     void readDeviceStandard();
     void message(const QString& text);
+    /// Shows `text` in the status line until the user's next action on the page.
+    void say(const QString& text);
+    /// The user acts on the page: what `say` showed is done with.
+    void clearSaid() { m_said.clear(); }
+    /// Tells the camcorder, when it still records, to pause its recording and stop, then says
+    /// that it recorded `file` (a browser file's name); one that stopped by itself is told of
+    /// as `reportRecordEnd` does.
+    void stopRecording(const QString& file, bool seenRecording);
+    /// The watched record ended without the page stopping it: the tape ran out (`sawRecording`)
+    /// or the camcorder recorded nothing; says which, with where the tape stands.
+    void reportRecordEnd(bool sawRecording);
     /// A packed BCD time code as "hh:mm:ss.ff".
     static QString timeCodeText(uint32_t code);
 
@@ -171,17 +200,22 @@ private:
     uint64_t m_extDeviceId = 0;
     /// The chosen DV camcorder's TV standard (true: NTSC) when it told it.
     std::optional<bool> m_deviceNtsc;
+    /// What `say` shows until the next action.
+    QString m_said;
+    std::unique_ptr<ZRDVDeviceAsker> m_asker;
     bool m_refreshList = false;
     int m_lastIndex = 0;
     bool m_playing = false;
     bool m_browserMode = true;
     bool m_playToggle = false;
     int m_modeBits = 2; ///< the mode buttons' bits last set: 1 "Timeline", 2 "Browser"
-    /// A browser file's record: asked by the record button, seen recording, or not watched.
+    /// A record of a browser file or of the timeline: asked by the record button, seen
+    /// recording, or not watched.
     enum class RecordWatch { Off, Asked, Recording };
     RecordWatch m_recordWatch = RecordWatch::Off;
-    /// The tape's time code when the watched record began.
+    /// The tape's time code when the watched record began, as far as it is known.
     std::optional<uint32_t> m_recordStart;
+    uint64_t m_records = 0;      ///< records asked, so that a late answer finds its own
     uint64_t m_starts = 0;       ///< plays started with a record, for runGraphOf
     uint64_t m_waitingStart = 0; ///< the one whose graph waits for the record's answer; 0: none
 

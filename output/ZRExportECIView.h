@@ -46,6 +46,8 @@ public:
 
     bool writerReady() const { return m_writerReady; }
     bool burning() const { return m_vcd.busy(); }
+    /// Stops the burn in progress at once, its temporary files removed; it ends as a failed one.
+    void stopBurn() { m_vcd.cancel(); }
     int unit() const { return m_unit; }
     ZRVcdWriter& vcdWriter() { return m_vcd; }
     ZRLabel* descriptionLabel() const { return m_description; }

@@ -22,6 +22,7 @@ class QSBWidget;
 class QTimer;
 class ZRComboBox;
 class ZRExportCameraView;
+class ZRExportECIView;
 class ZRLabel;
 class ZRLiveOutput;
 class ZRPushButton;
@@ -114,6 +115,12 @@ public:
     virtual void setControlsEnabled(bool on);
     /// Replaces the free-space query of the disk watch (statvfs by default).
     void setFreeSpaceQuery(FreeSpaceQuery query);
+    /// True while Render renders into the file chosen.
+    bool rendering() const { return m_rendering; }
+    /// True while the Video CD page burns a disc.
+    bool burning() const;
+    /// Stops the Video CD page's burn at once, its temporary files removed.
+    void stopBurn();
 
     void show();
 
@@ -222,6 +229,10 @@ public Q_SLOTS:
     virtual void tabBarChanged(int tab);
     /// The camera page's timeline mode; the live output comes with the camera page.
     virtual void slotTimelineModeActivated(bool on);
+    /// Passes a transport code to the open live output. A record while no play runs waits for
+    /// the play the camera page's record button starts next (then the device records from the
+    /// play's first frame, not the still it shows before); without one it goes out once the
+    /// event loop runs again.
     virtual void slotTimelineModeDeviceCommand(long command);
     /// Switches the play toggle on (or off) when it is not already.
     virtual void slotEnablePlaybackButton();
@@ -359,6 +370,7 @@ private:
     ZRExportProfiles m_profiles;
     int m_current = -1;
     bool m_committing = false;
+    bool m_rendering = false;
 
     ZRComboBox* m_profileBox;
     ZRComboBox* m_videoCodecBox;
@@ -394,9 +406,12 @@ private:
     QSBWidget* m_cameraPage = nullptr;
     std::unique_ptr<ZRLiveOutput> m_liveOutput;
     bool m_deleteLiveOutputAfterPlay = false;
+    /// A record for the live output waits for the play that follows it
+    /// (`slotTimelineModeDeviceCommand`).
+    bool m_recordPending = false;
     QTimer* m_queryTimer = nullptr;
     QWidget* m_cameraVideo = nullptr;
-    QSBWidget* m_vcdPage = nullptr;
+    ZRExportECIView* m_vcdPage = nullptr;
     QSBWidget* m_webPage = nullptr;
     QSBWidget* m_dvdPage = nullptr;
     std::unique_ptr<ZRSkinBox> m_innerBox;

@@ -1,7 +1,6 @@
 // The produce page's player side: tabs, preview, slider, transport, marks and layout.
 #include "output/ZRExportView.h"
 
-#include "capture/ZRRemoteCtrl.h"
 #include "capture/ZRVideoWidget.h"
 #include "classes/skins/ZRSkinPreload.h"
 #include "classes/widgets/ZRComboBox.h"
@@ -29,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -144,8 +144,8 @@ void ZRExportView::createPlayerArea() {
     connect(cameraView, &ZRExportCameraView::disablePlaybackButton, this,
             &Self::slotDisablePlaybackButton);
     connect(m_queryTimer, &QTimer::timeout, this, &Self::slotTimelineQuery);
-    connect(this, &Self::sigTimelineStateChanged, cameraView->remoteControl(),
-            &ZRRemoteCtrl::rcChangeState);
+    // The camera page shows the state on its buttons and watches a record with it.
+    connect(this, &Self::sigTimelineStateChanged, cameraView, &ZRExportCameraView::slotDeviceState);
     connect(m_preview, &ZRSBPreview::atPosition, this,
             qOverload<IZRPos*, QWidget*>(&Self::gotoPosition));
     connect(m_slider, &ZRSBPSlider::positionChanged, this,
@@ -181,6 +181,14 @@ QSBWidget* ZRExportView::subPage(int tab) const {
     default:
         return nullptr;
     }
+}
+
+bool ZRExportView::burning() const {
+    return m_vcdPage->burning();
+}
+
+void ZRExportView::stopBurn() {
+    m_vcdPage->stopBurn();
 }
 
 void ZRExportView::slotShowInTimeCode(long) {}
@@ -249,7 +257,21 @@ void ZRExportView::slotTimelineModeActivated(bool on) {
 
 void ZRExportView::slotTimelineModeDeviceCommand(long command) {
     if (command == 0) return;
-    if (ZRLiveOutput* live = openLiveOutput()) live->sendCommand(command);
+    ZRLiveOutput* live = openLiveOutput();
+    if (!live) return;
+    // Recording now, the camcorder would put the still it shows on its tape until the play's
+    // first frame comes: the play the record button starts next records from that frame.
+    if (command == ZRLiveOutput::kRecordingState && !live->isPlaying()) {
+        m_recordPending = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!std::exchange(m_recordPending, false)) return;
+            if (ZRLiveOutput* open = openLiveOutput())
+                open->sendCommand(ZRLiveOutput::kRecordingState);
+        });
+        return;
+    }
+    m_recordPending = false;
+    live->sendCommand(command);
 }
 
 void ZRExportView::slotTimelineQuery() {
@@ -496,12 +518,19 @@ void ZRExportView::toggle_play_stop(bool on) {
         // The play moves the live position itself: steps and skips wait until it ends.
         for (int i = 0; i < TransportCount; ++i)
             if (i != Play) m_transport[size_t(i)]->setEnabled(false);
-        live->playRange(m_slider, m_loop);
+        ZRExportCameraView* camera = cameraPage();
+        // The state query tells the camera page, while the play runs, whether the camcorder
+        // records it.
+        live->playRange(m_slider, m_loop, std::exchange(m_recordPending, false));
+        const ZRLiveOutput::PlayEnd played = live->lastPlay();
         m_timeline->settings()->setIntSetting("Pause Background Rendering", 0);
         if (m_deleteLiveOutputAfterPlay) {
             m_deleteLiveOutputAfterPlay = false;
             m_liveOutput.reset();
         }
+        camera->timelinePlayEnded(played);
+        // The camera controls show the camcorder's state now, not at the next query.
+        slotTimelineQuery();
         applyTransportRule();
         const QSignalBlocker block(m_transport[Play]);
         m_transport[Play]->setChecked(false);

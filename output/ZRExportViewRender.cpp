@@ -155,6 +155,7 @@ void ZRExportView::reportRenderName(const QString& chosen, const QString& writte
 }
 
 void ZRExportView::endRender() {
+    m_rendering = false;
     ZRAppState& state = appState();
     state.exportRunning = false;
     state.stopRequested = false;
@@ -243,6 +244,8 @@ void ZRExportView::slotRenderClicked() {
 void ZRExportView::runRender(const ExportProfile& profile, const ExportTarget& target,
                              const QString& fileName) {
     ZRAppState& state = appState();
+    // From here on the render's own steps let events through, the window's close among them.
+    m_rendering = true;
     IZRSettings* engine = m_timeline->settings();
     int rate = 0, bits = 0, channels = 0;
     const bool hadAudio = engine->getIntTripleSetting(kAudioSettings, &rate, &bits, &channels);

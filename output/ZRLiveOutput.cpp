@@ -111,8 +111,14 @@ bool ZRLiveOutput::deviceRecording() {
     return state == kRecordingState;
 }
 
-void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop) {
+void ZRLiveOutput::drain() {
+    long any = 0;
+    if (m_device && m_open) m_device->setValue(kDrainKey, &any);
+}
+
+void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop, bool record) {
     if (!m_open || m_playing || !slider) return;
+    m_lastPlay = {};
     IZRObjectFactory* factory = m_timeline->factory();
     ZRScopedPos last(factory, m_timeline->endPosition());
     if (last->toFrames() <= 0) return;
@@ -149,6 +155,11 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop) {
         return !state.stopRequested.load();
     };
     const ZRLiveOutputThread::Slot* sent = nullptr;
+    if (record) {
+        // The ring is full: the first frame follows the record at once.
+        drain();
+        sendCommand(kRecordingState);
+    }
     for (;;) {
         while (!state.stopRequested.load() && *current <= out.get()) {
             ZRLiveOutputThread::Slot* slot = producer->nextFrame(keepWaiting);
@@ -158,6 +169,9 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop) {
                 std::memcpy(m_frame.data(), slot->frame.data(), size_t(slot->size));
                 m_frameSize = slot->size;
                 sent = slot;
+                const QString at = QString::fromLatin1(current->toText());
+                if (m_lastPlay.frames++ == 0) m_lastPlay.first = at;
+                m_lastPlay.last = at;
                 if (m_frameSent) m_frameSent(current);
             }
             producer->release(slot);
@@ -170,9 +184,15 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop) {
     // Played to the end, the device rests on the out point, and so does the live position.
     if (*current > out.get()) current->assign(out);
     // The device stays on a still picture without sound. A recording camcorder would put that
-    // still on the tape as one more frame after the out point: it keeps the frame the bus
-    // repeats instead, so that the tape holds the range, each frame once.
-    if (sent && wholeFrameSize(m_frameSize) && !deviceRecording()) {
+    // still on the tape after the out point, and so would it the frame the bus repeats once no
+    // new one comes, over the rest of its tape: once it took the last frame of the range it
+    // pauses its recording and stops.
+    m_lastPlay.recorded = sent && deviceRecording();
+    if (m_lastPlay.recorded) {
+        drain();
+        sendCommand(kRecordPauseCode);
+        sendCommand(kStopCode);
+    } else if (sent && wholeFrameSize(m_frameSize)) {
         platform::dvMuteAudioPacks(std::span(m_frame.data(), size_t(m_frameSize)));
         writeFrame(m_frame.data(), m_frameSize);
     }

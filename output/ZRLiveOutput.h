@@ -28,8 +28,19 @@ class ZRLiveOutput {
 public:
     static constexpr const char* kDeviceUser = "Live Output";
     static constexpr const char* kAvcKey = "AVC";
-    /// The transport code of a device that records.
+    static constexpr const char* kDrainKey = "DRAIN";
+    /// The transport codes of a device that records, pauses its recording and stops.
     static constexpr long kRecordingState = 4302;
+    static constexpr long kRecordPauseCode = 4904;
+    static constexpr long kStopCode = 4297;
+
+    /// What the last `playRange` sent: how many frames, the timeline positions of the first and
+    /// the last ("hh:mm:ss.ff"), and whether the device recorded until the end.
+    struct PlayEnd {
+        int frames = 0;
+        QString first, last;
+        bool recorded = false;
+    };
 
     /// `timeline` is not owned and outlives the object.
     explicit ZRLiveOutput(IZRTimeline* timeline);
@@ -52,11 +63,16 @@ public:
     /// Plays the slider's marked range, the out point included (the frames a render of the
     /// same marks writes), to the device in real time (the device's writes pace it), from the
     /// live position when it lies inside the range and before the out point, else from the in
-    /// point; with `loop` until a stop is requested. Ends on the last frame sent, repeated once
-    /// with its sound muted unless the device records (the tape then holds each frame of the
-    /// range once); played to its end, the live position is then the out point. A range whose
-    /// in point is not before its out point plays nothing.
-    void playRange(ZRSBPSlider* slider, bool loop);
+    /// point; with `loop` until a stop is requested. With `record` the device is told to record
+    /// just before the first frame goes out, the still it showed taken off the bus first, so that
+    /// its tape starts with the range. Ends on the last frame sent, repeated once with its sound
+    /// muted; a device that records is told instead, once it took the last frame, to pause its
+    /// recording and stop (the tape then holds each frame of the range once, and nothing the bus
+    /// would repeat after it). Played to its end, the live position is then the out point. A
+    /// range whose in point is not before its out point plays nothing.
+    void playRange(ZRSBPSlider* slider, bool loop, bool record = false);
+    /// What the last `playRange` sent; empty before one.
+    const PlayEnd& lastPlay() const { return m_lastPlay; }
 
     /// Called on the GUI thread with the timeline position of each frame the device took, by
     /// `sendFrameAt` and by `playRange` (the position is valid during the call only).
@@ -76,6 +92,8 @@ public:
 
 private:
     bool writeFrame(const uint8_t* data, int size);
+    /// Returns once the device took every frame written; the bus repeats none after it.
+    void drain();
     /// The device reports that it records.
     bool deviceRecording();
 
@@ -88,4 +106,5 @@ private:
     int m_frameSize = 0;
     const ZRLiveOutputThread* m_producer = nullptr;
     FrameSent m_frameSent;
+    PlayEnd m_lastPlay;
 };

@@ -328,6 +328,13 @@ bool ZRScriptContext::callNative(ScriptVariable* fn, ScriptValue* args, size_t c
         const std::string_view tn(call.resultTypeName);
         type = tn == "int" ? bt.integer : findType(tn, scriptNameHash(tn));
     }
+    if (!nativeEnd.empty()) {
+        const std::string cause = std::move(nativeEnd);
+        nativeEnd.clear();
+        if (type) destroyValue(type, resultArea);
+        report(ScriptForm::AtLine, cause, ln);
+        return false;
+    }
     if (status != 1) {
         if (type) destroyValue(type, resultArea);
         std::memset(resultArea, 0, sizeof resultArea);
@@ -371,4 +378,10 @@ bool ZRScriptContext::execute(ScriptValue& text, int ln, ScriptValue& result) {
     const int32_t one = 1;
     std::memcpy(result.area, &one, sizeof one);
     return true;
+}
+
+void scriptEndRun(ZRScriptHost* host, std::string_view cause) {
+    if (!host || !host->runningContext) return;
+    ZRScriptContext& context = *host->runningContext;
+    if (context.nativeEnd.empty()) context.nativeEnd = cause.empty() ? "run ended" : cause;
 }

@@ -60,6 +60,11 @@ const ScriptNativeEntry* scriptFindNative(uint32_t token);
 /// Forgets every registered native (at shutdown); tokens issued later start again.
 void scriptClearNatives();
 
+/// Called by a native during its call: the run ends when the native returns, failing with
+/// `cause` at the line of the call (the host's `errorLine` and `errorCause` tell them), as the
+/// language's own errors end it. The native's result is discarded. Nothing outside a run.
+void scriptEndRun(ZRScriptHost* host, std::string_view cause);
+
 /// Reading argument slots and writing results.
 template <class T> T scriptSlot(const void* slot) {
     T value;

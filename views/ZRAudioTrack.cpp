@@ -196,18 +196,23 @@ void ZRAudioTrack::newProject(bool repaint) {
     if (repaint && m_view) m_view->repaintTrack(m_viewIndex, 3);
 }
 
+// Through the editor: a project holds these values, and changing them changes the project.
 void ZRAudioTrack::writeLevel() {
-    if (!m_timeline) return;
-    IZRSettings* settings = m_timeline->settings();
-    settings->setIndexedDoubleSetting("Track Audio Level", settingsTrack(), m_level);
-    if (m_linked) settings->setIndexedDoubleSetting("Track Audio Level", 3, m_level);
+    if (!m_editor) return;
+    const int chain[] = {1, 3};
+    if (m_linked)
+        m_editor->setTracksLevel(chain, m_level);
+    else
+        m_editor->setTracksLevel(std::span(&m_trackNumber, 1), m_level);
 }
 
 void ZRAudioTrack::writeMute(int muted) {
-    if (!m_timeline) return;
-    IZRSettings* settings = m_timeline->settings();
-    settings->setIntPairSetting("Mute Track", settingsTrack(), muted);
-    if (settingsTrack() == 1) settings->setIntPairSetting("Mute Track", 3, muted);
+    if (!m_editor) return;
+    const int chain[] = {1, 3};
+    if (settingsTrack() == 1)
+        m_editor->setTracksMuted(chain, muted != 0);
+    else
+        m_editor->setTracksMuted(std::span(&m_trackNumber, 1), muted != 0);
 }
 
 void ZRAudioTrack::setEditor(ZRVeskEditor* editor) {

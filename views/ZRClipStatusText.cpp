@@ -6,6 +6,10 @@
 #include "engine/api/IZRPos.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,4 +36,31 @@ QString clipStatusText(IZRObjectFactory* factory, IZRObject* object) {
            timecode(factory, object->duration()) + ' ' + tr("mark-in:") + ' ' +
            timecode(factory, object->markIn()) + ' ' + tr("mark-out:") + ' ' +
            timecode(factory, object->markOut(), 1);
+}
+
+bool isObjectStatusText(const QString& text) {
+    static const QRegularExpression described(QStringLiteral("^(Transition )?\\[.*\\]:? ") +
+                                                  QRegularExpression::escape(tr("start:")),
+                                              QRegularExpression::DotMatchesEverythingOption);
+    return described.match(text).hasMatch();
+}
+
+QString fittedObjectStatusText(const QString& text, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(text) <= width || !isObjectStatusText(text)) return text;
+    static const QRegularExpression parts(QStringLiteral("^((?:Transition )?\\[)(.*)(\\]:? .*)$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = parts.match(text);
+    if (!match.hasMatch()) return text;
+    const QString head = match.captured(1), name = match.captured(2), tail = match.captured(3);
+    const int room = std::max(width - metrics.horizontalAdvance(head + tail), 0);
+    // The file's own name says the most: its folders give way first.
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    if (slash > 0) {
+        const QString file = name.mid(slash);
+        const int fileWidth = metrics.horizontalAdvance(file);
+        if (fileWidth < room)
+            return head + metrics.elidedText(name.left(slash), Qt::ElideMiddle, room - fileWidth) +
+                   file + tail;
+    }
+    return head + metrics.elidedText(name, Qt::ElideMiddle, room) + tail;
 }

@@ -92,7 +92,8 @@ void ZRStoryboard::buildChildren() {
     m_frameRight.setSkin(preloadedSkinSetLayers("storyboard_frame", "right_part"));
     m_toolFrame.setSkin(preloadedSkinSetLayers("toolbox_buttons", "toolbox_frame"));
 
-    // Losing the focus clears the selection, so no button of the storyboard takes it.
+    // Losing the focus clears the selection: the buttons are reached by Tab, not by a click, and
+    // the selection stays while the focus is on them.
     m_toolGroup = new QButtonGroup(this);
     m_toolGroup->setExclusive(true);
     int id = 0;
@@ -103,7 +104,8 @@ void ZRStoryboard::buildChildren() {
         if (spec.tip) button->setToolTip(tr(spec.tip));
         button->setCheckable(spec.toggle);
         button->setEnabled(spec.enabled);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
+        button->installEventFilter(this);
         if (spec.toggle) m_toolGroup->addButton(button, id++);
         m_tools[i] = button;
     }
@@ -119,7 +121,8 @@ void ZRStoryboard::buildChildren() {
             new ZRPushButton(this, preloadedSkinSetLayers(modeFiles[i], modeSets[i]), false);
         button->setToolTip(tr(modeTips[i]));
         button->setCheckable(true);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
+        button->installEventFilter(this);
         m_modeGroup->addButton(button, i);
         m_modeButtons[i] = button;
     }

@@ -82,6 +82,12 @@ public:
 
     /// Emits `status_message` when `text` differs from the last one.
     void setStatusText(const QString& text, int timeout);
+    /// Forgets the last status text: the status bar was given another, and the next one is sent
+    /// whatever it is.
+    void forgetStatusText() { m_statusTextKnown = false; }
+    /// The status-bar text of the clip under the pointer, as its hover shows it; empty while the
+    /// pointer is off the storyboard or over no clip.
+    QString pointerStatusText() const;
 
     /// Copies `source` (a rectangle of `sourceImage`) to `at` in `target`, 32-bit pixels, row by
     /// row; the copy is clipped to both images.
@@ -184,9 +190,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
     /// Draws cell slot `index` into `image` (the composed image), clipped to `region` (widget
     /// coordinates); `offset` is the widget's place in the image.
@@ -259,6 +267,8 @@ private:
     int m_cursorGrabOffset = 0;
     int m_scrollX = 0;
     QString m_lastStatusText;
+    bool m_statusTextKnown = true;
+    bool m_pointerInside = false; ///< whether the pointer is over the storyboard now
     QString m_refusal;
     QList<QRect> m_dragFeedback;
     int m_cursorShape = 0;

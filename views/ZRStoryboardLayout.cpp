@@ -56,7 +56,8 @@ QRect ZRStoryboard::cellRect(int index) const {
 }
 
 void ZRStoryboard::setStatusText(const QString& text, int timeout) {
-    if (text == m_lastStatusText) return;
+    if (m_statusTextKnown && text == m_lastStatusText) return;
+    m_statusTextKnown = true;
     m_lastStatusText = text;
     Q_EMIT status_message(text, timeout);
 }

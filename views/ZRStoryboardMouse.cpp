@@ -12,6 +12,7 @@
 #include "engine/api/IZRTimeline.h"
 #include "views/ZRClipStatusText.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -57,8 +58,18 @@ QString ZRStoryboard::hoverText(int cell) const {
     return clip && m_timeline ? clipStatusText(m_timeline->factory(), clip) : QString();
 }
 
+QString ZRStoryboard::pointerStatusText() const {
+    return m_pointerInside ? hoverText(cellAt(m_lastMousePoint)) : QString();
+}
+
+void ZRStoryboard::leaveEvent(QEvent* e) {
+    QSBWidget::leaveEvent(e);
+    m_pointerInside = false;
+}
+
 void ZRStoryboard::mousePressEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
+    m_pointerInside = true;
     if (m_editMode == SelectMode && e->button() == Qt::LeftButton) {
         const int cell = cellAt(p);
         IZRObject* transition = transitionAt(p);
@@ -213,6 +224,7 @@ void ZRStoryboard::moveFeedback(const QPoint& p) {
 
 void ZRStoryboard::mouseMoveEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
+    m_pointerInside = true;
     if (m_editMode != SelectMode) {
         m_lastMousePoint = p;
         m_lastButtons = e->buttons();
@@ -410,6 +422,16 @@ void ZRStoryboard::keyReleaseEvent(QKeyEvent* e) {
 }
 
 void ZRStoryboard::focusOutEvent(QFocusEvent* e) {
-    deselectAll(true);
+    // The focus on one of the storyboard's own buttons (Tab) keeps the selection for it.
+    if (QWidget* to = QApplication::focusWidget(); !to || to == this || !isAncestorOf(to))
+        deselectAll(true);
     QSBWidget::focusOutEvent(e);
+}
+
+bool ZRStoryboard::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::FocusOut && watched->parent() == this) {
+        QWidget* to = QApplication::focusWidget();
+        if (!to || (to != this && !isAncestorOf(to))) deselectAll(true);
+    }
+    return QSBWidget::eventFilter(watched, e);
 }

@@ -173,6 +173,9 @@ public:
 
     /// The status-bar text for the object under the pointer; empty without a timeline.
     QString hoverText(IZRObject* object) const;
+    /// The status-bar text of the object at a view point, as the pointer's hover shows it;
+    /// empty where there is none.
+    virtual QString statusTextAt(const QPoint& point);
     /// The status-bar text of a running trim; empty without a trimmed object or a timeline.
     QString trimText(IZRObject* object, IZRPos* trimStart, IZRPos* trimEnd, IZRPos* markIn,
                      IZRPos* markOut) const;

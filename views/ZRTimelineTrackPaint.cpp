@@ -121,6 +121,11 @@ QString ZRTimelineTrack::hoverText(IZRObject* object) const {
     return m_timeline ? clipStatusText(m_timeline->factory(), object) : QString();
 }
 
+QString ZRTimelineTrack::statusTextAt(const QPoint& point) {
+    IZRObject* o = hitTest(point, nullptr);
+    return o ? hoverText(o) : QString();
+}
+
 QString ZRTimelineTrack::trimText(IZRObject* object, IZRPos* trimStart, IZRPos* trimEnd,
                                   IZRPos* markIn, IZRPos* markOut) const {
     if (!object || !m_timeline) return QString();

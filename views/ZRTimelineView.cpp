@@ -49,8 +49,9 @@ ZRTimelineView::ZRTimelineView(QWidget* parent, const char* name, Qt::WindowFlag
         auto* b = new ZRPushButton(this, skinLayers(file, set), false);
         if (!tip.isEmpty()) b->setToolTip(tip);
         b->setCheckable(toggle);
-        // Losing the focus clears the selections, so the buttons must not take it.
-        b->setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab, not by a click; the selections stay while the focus is on them.
+        b->setFocusPolicy(Qt::TabFocus);
+        b->installEventFilter(this);
         return b;
     };
     m_arrowButton = button("toolbox_buttons", "arrow", tr("Select"), true);

@@ -102,6 +102,9 @@ public:
     void updateVisibleRange();
     /// Drops every track's provisional feedback installed by `repaintTrackStates`.
     void clearTrackStates();
+    /// The status-bar text of the object under the pointer, as its hover shows it whatever the
+    /// tool; empty while the pointer is off the view or over no object.
+    QString pointerStatusText();
     /// The tool tip at a view point: the two column heads above the track controls (the
     /// speaker, the note), else the control of the track header under it; empty elsewhere.
     QString toolTipAt(const QPoint& point) const;
@@ -210,6 +213,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -265,6 +269,8 @@ private:
     ZRScrollBar* m_hScrollBar = nullptr;
     ZRScrollBar* m_vScrollBar = nullptr;
     ZRTimelineTrack* m_hoveredTrack = nullptr;
+    QPoint m_pointerPoint;        ///< where the pointer was last seen over the view
+    bool m_pointerInside = false; ///< whether the pointer is over the view now
     ZRTimelineTrack* m_dragTrack = nullptr;
     /// `m_dragTrack` took the drag on entering.
     bool m_dragTaken = false;

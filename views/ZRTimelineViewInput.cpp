@@ -115,9 +115,24 @@ void ZRTimelineView::keyPressEvent(QKeyEvent* e) {
 void ZRTimelineView::focusOutEvent(QFocusEvent* e) {
     QSBWidget::focusOutEvent(e);
     if (!m_editor) return;
+    // The focus on one of the view's own buttons (Tab) is still the view's: the selections stay
+    // for the button to act on, and go when the focus leaves the view and its buttons.
+    if (QWidget* to = QApplication::focusWidget(); to && to != this && isAncestorOf(to)) return;
     m_editor->clearAllSelections();
     updateVisibleRange();
     repaintTimeArea();
+}
+
+bool ZRTimelineView::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::FocusOut && watched->parent() == this && m_editor) {
+        QWidget* to = QApplication::focusWidget();
+        if (!to || (to != this && !isAncestorOf(to))) {
+            m_editor->clearAllSelections();
+            updateVisibleRange();
+            repaintTimeArea();
+        }
+    }
+    return QSBWidget::eventFilter(watched, e);
 }
 
 void ZRTimelineView::slotUpdateClip(IZRObject* object) {
@@ -151,8 +166,16 @@ void ZRTimelineView::setHovered(ZRTimelineTrack* track, const QPoint&) {
     }
 }
 
+QString ZRTimelineView::pointerStatusText() {
+    if (!m_pointerInside) return QString();
+    ZRTimelineTrack* track = visibleTrackAt(m_pointerPoint, m_trackRegion);
+    return track ? track->statusTextAt(m_pointerPoint) : QString();
+}
+
 void ZRTimelineView::mousePressEvent(QMouseEvent* e) {
     const QPoint at = e->position().toPoint();
+    m_pointerPoint = at;
+    m_pointerInside = true;
     if (m_tool == ZoomTool) {
         if (m_timeArea.contains(at)) {
             m_pressPoint = at;
@@ -192,6 +215,8 @@ void ZRTimelineView::mousePressEvent(QMouseEvent* e) {
 
 void ZRTimelineView::mouseMoveEvent(QMouseEvent* e) {
     const QPoint at = e->position().toPoint();
+    m_pointerPoint = at;
+    m_pointerInside = true;
     if (m_tool == ZoomTool) {
         if (!(e->buttons() & (Qt::LeftButton | Qt::RightButton))) return;
         if (!m_bandPressed) {
@@ -278,6 +303,7 @@ void ZRTimelineView::enterEvent(QEnterEvent* e) {
 
 void ZRTimelineView::leaveEvent(QEvent* e) {
     QSBWidget::leaveEvent(e);
+    m_pointerInside = false;
     knifeStopsFollowing();
     setHovered(nullptr, QPoint());
 }

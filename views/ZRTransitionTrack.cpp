@@ -278,10 +278,19 @@ void ZRTransitionTrack::MouseMoveEvent(QMouseEvent* e) {
             }
         }
         if (m_view) m_view->setToolCursor(part == 2 ? ZRCursor::Move : ZRCursor::Trim);
-        ZRScopedPos start(m_timeline->factory(), o->startPos()),
-            end(m_timeline->factory(), o->endPos()), length(m_timeline->factory(), o->duration());
-        showStatus(QString::asprintf("Transition [%s]: start: %s, end pos: %s, duration: %s",
-                                     o->name(), start->toText(), end->toText(), length->toText()));
+        showStatus(hoverStatus(o));
     }
     if (m_mouseState == Trimming) trimStep(at);
+}
+
+QString ZRTransitionTrack::hoverStatus(IZRObject* o) const {
+    if (!o || !m_timeline) return QString();
+    ZRScopedPos start(m_timeline->factory(), o->startPos()),
+        end(m_timeline->factory(), o->endPos()), length(m_timeline->factory(), o->duration());
+    return QString::asprintf("Transition [%s]: start: %s, end pos: %s, duration: %s", o->name(),
+                             start->toText(), end->toText(), length->toText());
+}
+
+QString ZRTransitionTrack::statusTextAt(const QPoint& point) {
+    return hoverStatus(transitionAt(point, nullptr));
 }

@@ -31,6 +31,7 @@ public:
     void DragDropEvent(QDropEvent* e) override;
     void MousePressEvent(QMouseEvent* e) override;
     void MouseMoveEvent(QMouseEvent* e) override;
+    QString statusTextAt(const QPoint& point) override;
     /// The transition under a view point and the part hit (0 start cap, 1 end cap, 2 body);
     /// a bar narrower than both caps has no zones.
     virtual IZRObject* transitionAt(const QPoint& point, int* part);
@@ -49,6 +50,8 @@ protected:
     void trimStep(const QPoint& point) override;
 
 private:
+    /// The status-bar text of transition `o` under the pointer; empty for none.
+    QString hoverStatus(IZRObject* o) const;
     /// The five pieces of a bar, null where the skin lacks one.
     struct Pieces {
         const QImage* left = nullptr;

@@ -37,6 +37,8 @@ public:
     virtual void shiftTrackObjects(int track, bool video, IZRObject* from, IZRPos* amount,
                                    bool later) = 0;
     virtual IZRObject* objectAt(int track, IZRPos* position, bool video) = 0;
+    /// Removes and destroys every object; the project values a file sets for the tracks (mute,
+    /// level) and the frame's shape ("Video Aspect Ratio", back to 4:3) start over with it.
     virtual void clear() = 0;
     /// True when a module file serves the export format.
     virtual bool configureExportModule(const char* format) = 0;

@@ -3,11 +3,30 @@
 #include "engine/base/ZRObjectBindings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+
+namespace {
+
+constexpr int64_t kPhaseOne = 32768; // one input frame in the resampler's phase units
+// The frames dropped before a run's first are read in blocks of this many.
+constexpr int64_t kDropBlock = 8192;
+// Keeps source sample numbers well inside what doubles and 64-bit products carry exactly.
+constexpr double kMaxSeconds = 1.0e7;
+
+} // namespace
 
 ZRAudioSource::ZRAudioSource(ZRMediaSource* media) : m_media(media) {}
 
 ZRAudioSource::~ZRAudioSource() = default;
+
+bool ZRAudioSource::readFormat() {
+    if (!m_media->audioSettings(&m_sourceRate, &m_sourceBits, &m_sourceChannels)) {
+        m_sourceRate = m_sourceBits = m_sourceChannels = 0;
+        return false;
+    }
+    return true;
+}
 
 bool ZRAudioSource::seek(IZRPos* position) {
     m_leftover.clear();
@@ -15,19 +34,42 @@ bool ZRAudioSource::seek(IZRPos* position) {
     m_sourceRate = m_sourceBits = m_sourceChannels = 0;
     if (!m_media || !position) return false;
     m_media->seekAudio(position);
-    if (!m_media->audioSettings(&m_sourceRate, &m_sourceBits, &m_sourceChannels)) {
-        m_sourceRate = m_sourceBits = m_sourceChannels = 0;
-        return false;
-    }
+    if (!readFormat()) return false;
     resetResampler();
     return true;
 }
 
-bool ZRAudioSource::prepare(IZRPos* position, int rate, int channels, int quality) {
+bool ZRAudioSource::prepare(double origin, int64_t skip, int rate, int channels, int quality) {
     m_rate = rate > 0 ? rate : 0;
     m_channels = std::clamp(channels, 1, ZRPcmConverter::kMaxChannels);
     m_quality = std::clamp(quality, 0, 4);
-    return seek(position);
+    m_leftover.clear();
+    m_leftoverAt = 0;
+    m_sourceRate = m_sourceBits = m_sourceChannels = 0;
+    if (!m_media || !readFormat()) return false;
+    if (!std::isfinite(origin) || origin < 0.0) origin = 0.0;
+    skip = std::clamp<int64_t>(skip, 0, int64_t(kMaxSeconds) * std::max(m_rate, 1));
+    // Positions and times become source samples here, once: the origin's nearest, then whole
+    // samples from it, so that every run hears one sample in one place.
+    const int64_t first = std::llround(std::min(origin, kMaxSeconds) * m_sourceRate);
+    resetResampler();
+    if (!m_resampler) return m_media->seekAudioTo(double(first + skip) / m_sourceRate);
+    // Output frame n lies n x step phase units after the origin. The resampler starts on the
+    // input frame that the window of frame `skip` reaches back to, with the phase of the first
+    // output frame after it; a fresh resampler hears silence before its start, which only the
+    // frames dropped here take in.
+    const int64_t step = m_resampler->step();
+    const int64_t needed = (skip * step) >> 15;
+    const int64_t start = std::max<int64_t>(0, needed - m_resampler->history());
+    const int64_t firstOut = step > 0 ? (start * kPhaseOne + step - 1) / step : skip;
+    m_resampler->setStartPhase(firstOut * step - start * kPhaseOne);
+    if (!m_media->seekAudioTo(double(first + start) / m_sourceRate)) return false;
+    for (int64_t left = skip - firstOut; left > 0;) {
+        const auto block = int32_t(std::min<int64_t>(left, kDropBlock));
+        if (!read(block)) break;
+        left -= block;
+    }
+    return true;
 }
 
 // Only differing rates get a resampler: at equal rates it would hand the frames on unchanged,

@@ -26,9 +26,13 @@ public:
     /// Moves the source to `position`, reads its format again and drops every frame held
     /// (the resampler starts afresh). False when the source has no audio.
     bool seek(IZRPos* position);
-    /// Delivers `rate` Hz and `channels` channels from now on and seeks to `position`. Rates
-    /// that differ are converted by a resampler of mode `quality` (0..4, clamped).
-    bool prepare(IZRPos* position, int rate, int channels, int quality);
+    /// Delivers `rate` Hz and `channels` channels from now on: the source's sound from `origin`
+    /// seconds on is output frame 0, and the first frame read is output frame `skip`. Rates that
+    /// differ are converted by a resampler of mode `quality` (0..4, clamped) whose output frames
+    /// lie on the grid that starts at the origin, so that frame n is the same, to the bit, for
+    /// every `skip` up to n: the resampler starts a few input frames before frame `skip` needs
+    /// them and the frames before it are dropped. False when the source has no audio.
+    bool prepare(double origin, int64_t skip, int rate, int channels, int quality);
     bool isPrepared() const { return m_rate > 0; }
     int rate() const { return m_rate; }
     int channels() const { return m_channels; }
@@ -42,6 +46,8 @@ private:
     /// One block of `frames` source frames converted to float; empty when none came.
     std::vector<float> readConverted(int32_t frames);
     void resetResampler();
+    /// Reads the format of the source; false (and no format) when it has no audio.
+    bool readFormat();
 
     ZRMediaSource* m_media;
     int m_sourceRate = 0;

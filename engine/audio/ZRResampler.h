@@ -43,6 +43,13 @@ public:
     int mode() const { return m_mode; }
     /// Frames of context each side of a block.
     int history() const { return m_history; }
+    /// The distance between output frames in phase units (32768 = one input frame).
+    int64_t step() const { return m_step; }
+    /// Places the first output frame `phase` phase units past the first input frame (0 at
+    /// start); only before any input. Output frame n then lies at `phase` + n x step(), exactly
+    /// where output frame m + n of a resampler fed from m x step() / 32768 input frames earlier
+    /// lies when `phase` is the rest of that division.
+    void setStartPhase(int64_t phase) { m_phase = phase > 0 ? phase : 0; }
     /// Frames received and not yet turned into output.
     size_t buffered() const { return m_buffered; }
 

@@ -57,6 +57,9 @@ public:
     virtual bool renderVideo(IZRPos* position, IZRImage* target) = 0;
     /// Positions the source's audio.
     virtual bool seekAudio(IZRPos* position) = 0;
+    /// Positions the source's audio at `seconds` from the media's start: the next sample read
+    /// is the one nearest that time, which a position, naming whole frames, cannot always name.
+    virtual bool seekAudioTo(double seconds) = 0;
     /// The next `sampleFrames` sample frames in the format of `audioSettings`: `*data` and
     /// `*bytes` receive the source's buffer (valid until its next call) and its size. False,
     /// with null and 0, when the source delivers no audio.

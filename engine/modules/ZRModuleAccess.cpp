@@ -340,12 +340,24 @@ bool ZRModuleAccess::seekAudio(IZRPos* position) {
     if (!m_open || !position || !useLocked()) return false;
     double time = 0.0;
     setTime(position, &time);
+    seekAudioLocked(time);
+    return true;
+}
+
+bool ZRModuleAccess::seekAudioTo(double seconds) {
+    std::lock_guard locker(m_mutex);
+    if (!m_open || !std::isfinite(seconds) || !useLocked()) return false;
+    seekAudioLocked(std::max(seconds, 0.0));
+    return true;
+}
+
+void ZRModuleAccess::seekAudioLocked(double time) {
+    m_block.argument = &time;
     call(__LINE__, ZR_PLUGIN_SEEK_AUDIO, "SeekAudio");
     m_block.argument = nullptr;
     m_audioSought = true;
     m_audioTime = time;
     m_audioFrames = 0;
-    return true;
 }
 
 bool ZRModuleAccess::renderAudio(int32_t sampleFrames, const void** data, int32_t* bytes) {

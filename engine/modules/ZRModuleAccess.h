@@ -53,6 +53,8 @@ public:
     bool nativeVideo(IZRPos* position, IZRImage* image) override;
     /// Moves the audio to `position`; false when nothing is open.
     bool seekAudio(IZRPos* position) override;
+    /// Moves the audio to `seconds`; false when nothing is open.
+    bool seekAudioTo(double seconds) override;
     /// The next `sampleFrames` sample frames in the source's audio format (`audioSettings`):
     /// `*data` and `*bytes` receive the access's buffer and its size. Frames the module did not
     /// deliver (the end of the source, a failed call) are silence. False, with null and 0, when
@@ -104,6 +106,8 @@ private:
     bool trySuspend() override;
     void resetBlock();
     void setTime(IZRPos* position, double* time);
+    /// The module's audio to `time` seconds, kept for a reopen.
+    void seekAudioLocked(double time);
     /// Scales the delivered frame into the image; `*unchanged` tells whether it filled the
     /// image as it came.
     bool convertFrame(IZRImage* image, bool* unchanged);

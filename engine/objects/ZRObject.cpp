@@ -334,8 +334,9 @@ bool ZRObject::seekAudio(IZRPos* sourcePosition) {
     return true;
 }
 
-bool ZRObject::prepareAudio(IZRPos* sourcePosition, int32_t rate, int32_t bits, int32_t channels,
-                            bool channelMode, int quality, int32_t skipFrames) {
+bool ZRObject::prepareAudio(IZRPos* sourcePosition, int32_t skipFrames, double origin,
+                            int64_t fromOrigin, int32_t rate, int32_t bits, int32_t channels,
+                            bool channelMode, int quality) {
     if (!m_hasAudio || !m_source || !sourcePosition) return false;
     m_audioRate = rate;
     m_audioBits = bits;
@@ -354,16 +355,8 @@ bool ZRObject::prepareAudio(IZRPos* sourcePosition, int32_t rate, int32_t bits, 
         m_audio =
             std::make_unique<ZRAudioSource>(m_audioMedia ? m_audioMedia.get() : m_source.get());
     }
-    if (!m_audio->prepare(sourcePosition, rate, m_audioChannels, quality)) return false;
-    // Sources seek to whole frames of the position's rate; the samples before the mix's start
-    // are read and dropped, so that a mix hears each sample in the same place wherever it began.
-    constexpr int32_t kSkipBlock = 8192;
-    while (skipFrames > 0) {
-        const int32_t block = std::min(skipFrames, kSkipBlock);
-        if (!m_audio->read(block)) break;
-        advanceAudio(block);
-        skipFrames -= block;
-    }
+    if (!m_audio->prepare(origin, fromOrigin, rate, m_audioChannels, quality)) return false;
+    advanceAudio(std::max(skipFrames, 0));
     return true;
 }
 

@@ -220,12 +220,15 @@ public:
                       const IZRPos& markIn);
 
     /// Prepares the audio for a mix run: `rate` Hz, `bits`, `channels` float channels, mixed in
-    /// channel mode (object channel matrix) or track mode (volume keys as 1 + level); the
-    /// source is sought to `sourcePosition` and resampled with `quality`, and the first
-    /// `skipFrames` sample frames of the output are passed over (a mix that starts inside a
-    /// frame of the source position's rate). False without audio.
-    bool prepareAudio(IZRPos* sourcePosition, int32_t rate, int32_t bits, int32_t channels,
-                      bool channelMode = false, int quality = 2, int32_t skipFrames = 0);
+    /// channel mode (object channel matrix) or track mode (volume keys as 1 + level), resampled
+    /// with `quality`. The object's first sample is the source's at `origin` seconds (its
+    /// mark-in); the run hears the object from `fromOrigin` sample frames of `rate` after it on,
+    /// each sample as a run from the first hears it. The volume keys are walked from
+    /// `sourcePosition`, the source position of the frame of its rate the run starts in,
+    /// `skipFrames` sample frames into that frame. False without audio.
+    bool prepareAudio(IZRPos* sourcePosition, int32_t skipFrames, double origin, int64_t fromOrigin,
+                      int32_t rate, int32_t bits, int32_t channels, bool channelMode = false,
+                      int quality = 2);
     /// The mix run the audio was last prepared for.
     uint32_t mixGeneration() const { return m_mixGeneration; }
     void setMixGeneration(uint32_t generation) { m_mixGeneration = generation; }

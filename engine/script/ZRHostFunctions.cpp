@@ -10,11 +10,13 @@
 #include "engine/timeline/ZRTimeline.h"
 #include "script/ScriptInterpreter.h"
 #include "script/ScriptMemory.h"
+#include "script/ScriptNatives.h"
 
 #include <QtGlobal>
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -81,6 +83,37 @@ int stringResult(ScriptCall* call, std::string_view text) {
 
 void output(const char* text) {
     if (ZRTimeline* t = timeline()) t->host().scriptOutput(text);
+}
+
+// A name or an option as the run reads its texts (ZRProjectText.h).
+std::string projectText(const char* given) {
+    const std::string_view text = given ? given : "";
+    return zrscript::textsAsWritten() ? std::string(text) : zrproject::decodeText(text);
+}
+
+// The object whose options the old rule would have spoilt and that was made from its options as
+// written: its name is taken as written too. Ids are never reused while a timeline lives.
+struct TakenAsWritten {
+    const ZRTimeline* timeline = nullptr;
+    int32_t handle = 0;
+};
+thread_local TakenAsWritten tTakenAsWritten;
+
+std::string numberText(double value) {
+    return zrproject::realText(value);
+}
+std::string numbersText(std::initializer_list<int32_t> values) {
+    std::string text;
+    for (int32_t value : values)
+        text += (text.empty() ? "" : ", ") + std::to_string(value);
+    return text;
+}
+
+// A setting whose value is refused ends the run where it stands: a project that went on without
+// it would open as another project than the file holds, and be saved so.
+void refuseSetting(ZRScriptHost* host, const char* name, const std::string& values) {
+    scriptEndRun(host,
+                 "the setting \"" + std::string(name ? name : "") + "\" does not take " + values);
 }
 
 // --- General utilities -------------------------------------------------------
@@ -175,9 +208,16 @@ int zrObjectFactory(ZRScriptHost*, ScriptCall* call, Args args, int) {
     if (kind && subclass && qstricmp(kind, "Import") == 0 &&
         qstricmp(subclass, "External Video Object") == 0)
         return done(call, 0);
-    // Text is UTF-8 throughout the engine, so the options of every kind pass on as decoded.
-    const std::string options = zrproject::decodeText(given ? given : "");
+    // Text is UTF-8 throughout the engine, so the options of every kind pass on as read.
+    const std::string options = projectText(given);
     IZRObject* object = t->createObject(kind, subclass, module, options.c_str());
+    tTakenAsWritten = {};
+    if (!object && given && options != given) {
+        // A file of the old form wrote a name as it was and reads "xTx" in it as a tab: the
+        // name as written may be the file's.
+        object = t->createObject(kind, subclass, module, given);
+        if (object) tTakenAsWritten = {t, t->handles().handleOf(object)};
+    }
     if (!object) {
         object = t->createObject("Solid Color", "RGB(0,0,0)", nullptr, nullptr);
         if (!object) return done(call, 0);
@@ -202,11 +242,18 @@ int zrObjectFactory(ZRScriptHost*, ScriptCall* call, Args args, int) {
     return done(call, t->handles().handleOf(object));
 }
 
-int zrInsertObject(ZRScriptHost*, ScriptCall* call, Args args, int) {
+int zrInsertObject(ZRScriptHost* host, ScriptCall* call, Args args, int) {
     ZRTimeline* t = timeline();
     IZRObject* object = objectArg(t, args, 0, "zrInsertObject");
     if (!object) return done(call);
     const int32_t track = intArg(args, 1);
+    if (!ZRTrackTable::isValid(track)) {
+        // Placed nowhere, the object would be left out of the project without a word, and a
+        // save would drop it from the file.
+        scriptEndRun(host, "there is no track " + std::to_string(track) + " (tracks are 1 to " +
+                               std::to_string(ZRTimeline::kTrackCount) + ")");
+        return done(call);
+    }
     ZRPos start = positionArg(args, 2);
     t->insertObject(track, &start, object);
     t->host().objectInserted(track);
@@ -223,40 +270,63 @@ int zrObjectAt(ZRScriptHost*, ScriptCall* call, Args args, int) {
 
 // An integral value of a real-valued key ("Framerate", "Track Audio Level") is written without
 // a point and arrives at the integer forms: they fall back to the real setters.
-int setSetting(ZRScriptHost*, ScriptCall* call, Args args, int) {
+// Keys the timeline does not know pass without a word, as before (a later program's setting).
+int setSetting(ZRScriptHost* host, ScriptCall* call, Args args, int) {
     if (ZRTimeline* t = timeline()) {
         const char* name = textArg(args, 0);
-        if (!t->setIntSetting(name, intArg(args, 1))) t->setDoubleSetting(name, intArg(args, 1));
+        const int32_t value = intArg(args, 1);
+        if (name && qstricmp(name, zrproject::kTextsAsWritten) == 0) {
+            zrscript::setTextsAsWritten(value != 0);
+            return done(call);
+        }
+        if (!t->setIntSetting(name, value) && !t->setDoubleSetting(name, value) &&
+            t->knowsSetting(name))
+            refuseSetting(host, name, numbersText({value}));
     }
     return done(call);
 }
-int setSettingDouble(ZRScriptHost*, ScriptCall* call, Args args, int) {
-    if (ZRTimeline* t = timeline())
-        t->setDoubleSetting(textArg(args, 0), scriptSlot<double>(args[1]));
+int setSettingDouble(ZRScriptHost* host, ScriptCall* call, Args args, int) {
+    if (ZRTimeline* t = timeline()) {
+        const char* name = textArg(args, 0);
+        const double value = scriptSlot<double>(args[1]);
+        if (!t->setDoubleSetting(name, value) && t->knowsSetting(name))
+            refuseSetting(host, name, numberText(value));
+    }
     return done(call);
 }
-int setSettingPair(ZRScriptHost*, ScriptCall* call, Args args, int) {
+int setSettingPair(ZRScriptHost* host, ScriptCall* call, Args args, int) {
     if (ZRTimeline* t = timeline()) {
         const char* name = textArg(args, 0);
         const int32_t a = intArg(args, 1), b = intArg(args, 2);
-        if (!t->setIntPairSetting(name, a, b)) t->setIndexedDoubleSetting(name, a, b);
+        if (!t->setIntPairSetting(name, a, b) && !t->setIndexedDoubleSetting(name, a, b) &&
+            t->knowsSetting(name))
+            refuseSetting(host, name, numbersText({a, b}));
     }
     return done(call);
 }
-int setSettingIndexedFloat(ZRScriptHost*, ScriptCall* call, Args args, int) {
-    if (ZRTimeline* t = timeline())
-        t->setIndexedDoubleSetting(textArg(args, 0), intArg(args, 1),
-                                   double(scriptSlot<float>(args[2])));
+void setIndexed(ZRScriptHost* host, Args args, double value) {
+    if (ZRTimeline* t = timeline()) {
+        const char* name = textArg(args, 0);
+        const int32_t index = intArg(args, 1);
+        if (!t->setIndexedDoubleSetting(name, index, value) && t->knowsSetting(name))
+            refuseSetting(host, name, std::to_string(index) + ", " + numberText(value));
+    }
+}
+int setSettingIndexedFloat(ZRScriptHost* host, ScriptCall* call, Args args, int) {
+    setIndexed(host, args, double(scriptSlot<float>(args[2])));
     return done(call);
 }
-int setSettingIndexedDouble(ZRScriptHost*, ScriptCall* call, Args args, int) {
-    if (ZRTimeline* t = timeline())
-        t->setIndexedDoubleSetting(textArg(args, 0), intArg(args, 1), scriptSlot<double>(args[2]));
+int setSettingIndexedDouble(ZRScriptHost* host, ScriptCall* call, Args args, int) {
+    setIndexed(host, args, scriptSlot<double>(args[2]));
     return done(call);
 }
-int setSettingTriple(ZRScriptHost*, ScriptCall* call, Args args, int) {
-    if (ZRTimeline* t = timeline())
-        t->setIntTripleSetting(textArg(args, 0), intArg(args, 1), intArg(args, 2), intArg(args, 3));
+int setSettingTriple(ZRScriptHost* host, ScriptCall* call, Args args, int) {
+    if (ZRTimeline* t = timeline()) {
+        const char* name = textArg(args, 0);
+        const int32_t a = intArg(args, 1), b = intArg(args, 2), c = intArg(args, 3);
+        if (!t->setIntTripleSetting(name, a, b, c) && t->knowsSetting(name))
+            refuseSetting(host, name, numbersText({a, b, c}));
+    }
     return done(call);
 }
 
@@ -266,7 +336,9 @@ int zrSetObjectName(ZRScriptHost*, ScriptCall* call, Args args, int) {
     ZRTimeline* t = timeline();
     if (IZRObject* object = objectArg(t, args, 0, "zrSetObjectName")) {
         const char* name = textArg(args, 1);
-        object->setName(zrproject::decodeText(name ? name : "").c_str());
+        const bool asWritten = tTakenAsWritten.timeline == t &&
+                               tTakenAsWritten.handle == t->handles().handleOf(object);
+        object->setName(asWritten ? (name ? name : "") : projectText(name).c_str());
     }
     return done(call);
 }
@@ -306,30 +378,58 @@ int zrSetObjectMarkOut(ZRScriptHost*, ScriptCall* call, Args args, int) {
     return done(call);
 }
 
-int objectSetting(ZRScriptHost*, ScriptCall* call, Args args, int) {
-    if (auto* object = static_cast<ZRObject*>(objectArg(timeline(), args, 0, "zrSetObjectSetting")))
-        object->setIntSetting(textArg(args, 1), intArg(args, 2));
+// A value an object refuses for a key it has (its getter of the same kind answers the key)
+// ends the run as a timeline setting's does. A key the object does not have (another kind's, or
+// one its stand-in lacks) passes, as before.
+ZRObject* settingObject(Args args) {
+    return static_cast<ZRObject*>(objectArg(timeline(), args, 0, "zrSetObjectSetting"));
+}
+int objectSetting(ZRScriptHost* host, ScriptCall* call, Args args, int) {
+    if (ZRObject* object = settingObject(args)) {
+        const char* name = textArg(args, 1);
+        const int32_t value = intArg(args, 2);
+        int known = 0;
+        if (!object->setIntSetting(name, value) && object->getIntSetting(name, &known))
+            refuseSetting(host, name, numbersText({value}));
+    }
     return done(call);
 }
-int objectSettingPair(ZRScriptHost*, ScriptCall* call, Args args, int) {
-    if (auto* object = static_cast<ZRObject*>(objectArg(timeline(), args, 0, "zrSetObjectSetting")))
-        object->setIntPairSetting(textArg(args, 1), intArg(args, 2), intArg(args, 3));
+int objectSettingPair(ZRScriptHost* host, ScriptCall* call, Args args, int) {
+    if (ZRObject* object = settingObject(args)) {
+        const char* name = textArg(args, 1);
+        const int32_t a = intArg(args, 2), b = intArg(args, 3);
+        int knownA = a, knownB = b;
+        if (!object->setIntPairSetting(name, a, b) &&
+            object->getIntPairSetting(name, &knownA, &knownB))
+            refuseSetting(host, name, numbersText({a, b}));
+    }
     return done(call);
 }
-int objectSettingTriple(ZRScriptHost*, ScriptCall* call, Args args, int) {
-    if (auto* object = static_cast<ZRObject*>(objectArg(timeline(), args, 0, "zrSetObjectSetting")))
-        object->setIntTripleSetting(textArg(args, 1), intArg(args, 2), intArg(args, 3),
-                                    intArg(args, 4));
+int objectSettingTriple(ZRScriptHost* host, ScriptCall* call, Args args, int) {
+    if (ZRObject* object = settingObject(args)) {
+        const char* name = textArg(args, 1);
+        const int32_t a = intArg(args, 2), b = intArg(args, 3), c = intArg(args, 4);
+        int knownA = a, knownB = b, knownC = c;
+        if (!object->setIntTripleSetting(name, a, b, c) &&
+            object->getIntTripleSetting(name, &knownA, &knownB, &knownC))
+            refuseSetting(host, name, numbersText({a, b, c}));
+    }
     return done(call);
 }
-int objectSettingDouble(ZRScriptHost*, ScriptCall* call, Args args, int) {
-    if (auto* object = static_cast<ZRObject*>(objectArg(timeline(), args, 0, "zrSetObjectSetting")))
-        object->setDoubleSetting(textArg(args, 1), scriptSlot<double>(args[2]));
+void objectDouble(ZRScriptHost* host, Args args, double value) {
+    if (ZRObject* object = settingObject(args)) {
+        const char* name = textArg(args, 1);
+        double known = 0.0;
+        if (!object->setDoubleSetting(name, value) && object->getDoubleSetting(name, &known))
+            refuseSetting(host, name, numberText(value));
+    }
+}
+int objectSettingDouble(ZRScriptHost* host, ScriptCall* call, Args args, int) {
+    objectDouble(host, args, scriptSlot<double>(args[2]));
     return done(call);
 }
-int objectSettingFloat(ZRScriptHost*, ScriptCall* call, Args args, int) {
-    if (auto* object = static_cast<ZRObject*>(objectArg(timeline(), args, 0, "zrSetObjectSetting")))
-        object->setDoubleSetting(textArg(args, 1), double(scriptSlot<float>(args[2])));
+int objectSettingFloat(ZRScriptHost* host, ScriptCall* call, Args args, int) {
+    objectDouble(host, args, double(scriptSlot<float>(args[2])));
     return done(call);
 }
 

@@ -29,16 +29,6 @@ std::string decodeText(std::string_view text) {
     return replaceAll(out, "xTx", "\t");
 }
 
-std::string encodeText(std::string_view text) {
-    std::string out = replaceAll(text, "\n", "xNx");
-    out = replaceAll(out, "\"", "xHx");
-    return replaceAll(out, "\t", "xTx");
-}
-
-std::string escapeBackslashes(std::string_view text) {
-    return replaceAll(text, "\\", "\\\\");
-}
-
 std::string escapeLiteral(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -70,8 +60,12 @@ std::string realText(double value) {
     if (!std::isfinite(value)) return "0";
     // to_chars, not printf: the decimal point must not follow the process's locale.
     char buffer[64];
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    // Next to the largest double, six digits round past it: such a value is written whole, so
+    // that it reads back as a number.
+    double back = 0.0;
+    if (std::from_chars(buffer, end.ptr, back).ec == std::errc::result_out_of_range)
+        end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general);
     std::string text(buffer, end.ptr);
     const size_t e = text.find('e');
     if (e != std::string::npos && text.find('.') == std::string::npos) text.insert(e, ".0");

@@ -87,6 +87,8 @@ void Writer::head() {
     line();
     line("// --- Timeline Settings");
     line();
+    // Names and options below are written as they are (see ZRProjectText.h).
+    line("zrSetSetting( \"" + std::string(kTextsAsWritten) + "\", 1 );");
     line("zrSetSetting( \"Video Dimensions\", " + str(m_timeline.videoWidth()) + ", " +
          str(m_timeline.videoHeight()) + " );");
     // Only a frame shown in another shape than 4:3 says so: other projects stay as they were.
@@ -123,9 +125,8 @@ void Writer::objectBlock(ZRObject* object, int track, bool video) {
          inQuotes(escapeLiteral(original ? original->kind : object->kind())) + ", " +
          inQuotes(escapeLiteral(original ? original->subclass : object->subclass())) + ", " +
          inQuotes(escapeLiteral(original ? original->module : object->module())) + ", " +
-         inQuotes(escapeBackslashes(encodeText(options))) + " );");
-    line("zrSetObjectName( " + name + ", " +
-         inQuotes(escapeBackslashes(encodeText(object->name()))) + " );");
+         inQuotes(escapeLiteral(options)) + " );");
+    line("zrSetObjectName( " + name + ", " + inQuotes(escapeLiteral(object->name())) + " );");
     if (!isZero(object->markIn()))
         line(" zrSetObjectMarkIn( " + name + ", " + positionText(object->markIn()) + " );");
     line("zrSetObjectMarkOut( " + name + ", " + positionText(object->markOut()) + " );");

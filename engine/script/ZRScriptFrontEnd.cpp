@@ -10,6 +10,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace zrscript {
 namespace {
@@ -21,6 +22,8 @@ std::mutex gDeclareMutex;
 // shutdown has forgotten the declarations since.
 uint32_t gLastToken = 0;
 std::atomic<int64_t> gMaxProjectBytes{kMaxProjectBytes};
+// Host functions run on the thread of their run.
+thread_local bool tTextsAsWritten = false;
 
 bool declaredInProcess() {
     if (gLastToken == 0) return false;
@@ -67,13 +70,25 @@ bool declareHostFunctions(ZRTimeline* timeline, bool redeclare) {
     return lastOk;
 }
 
+bool textsAsWritten() {
+    return tTextsAsWritten;
+}
+
+void setTextsAsWritten(bool asWritten) {
+    tTextsAsWritten = asWritten;
+}
+
 bool runText(ZRTimeline* timeline, std::string_view text, uint64_t stepLimit, FailureText failure) {
+    // Each run says for itself how its texts are written; a run inside a host function leaves
+    // the outer run's reading as it was.
+    const bool outer = std::exchange(tTextsAsWritten, false);
     const bool ok = (stepLimit ? scriptExecuteLimited(&gHost, text, stepLimit, 0)
                                : scriptExecute(&gHost, text)) == 1;
     if (!ok && timeline)
         timeline->host().scriptOutput(failure == FailureText::LineAndCause
                                           ? stopText(gHost.errorLine, gHost.errorCause).c_str()
                                           : gHost.errorText.c_str());
+    tTextsAsWritten = outer;
     return ok;
 }
 

@@ -63,6 +63,12 @@ enum class FailureText {
 bool runText(ZRTimeline* timeline, std::string_view text, uint64_t stepLimit = 0,
              FailureText failure = FailureText::ErrorText);
 
+/// Whether the run in progress on this thread takes names and options as written: false at the
+/// start of every run, true once it sets "Texts As Written" to a value other than 0 (see
+/// ZRProjectText.h); false then reads them by the old rule.
+bool textsAsWritten();
+void setTextsAsWritten(bool asWritten);
+
 /// "line 12: invalid function call syntax": where a project file stopped and why.
 std::string stopText(int line, std::string_view cause);
 

@@ -222,6 +222,9 @@ public:
     void enableChangeTracking(bool on) override;
 
     // Engine-internal
+    /// True when `key` names a setting of the timeline (of any kind of value, either way), so
+    /// that a false answer of a setter for it means a refused value, not an unknown key.
+    bool knowsSetting(const char* key) const;
     /// The engine's own change note ("Insert Object", "Create Object").
     void noteChange(const char* what);
     uint32_t changeCount() const { return m_changeCounter; }

@@ -25,9 +25,11 @@ constexpr double kMaxFrame = 2.0e9;
 
 struct ZRTimelineAudio::TrackPart {
     ZRObject* object = nullptr;
-    ZRPos source;     ///< where the object's source is at the part's first frame
-    int32_t skip = 0; ///< sample frames from that frame's start to the part's start
-    int64_t end = 0;  ///< the sample frame after the object's last
+    ZRPos source;           ///< where the object's source is at the part's first frame
+    int32_t skip = 0;       ///< sample frames from that frame's start to the part's start
+    double origin = 0.0;    ///< seconds into the source of the object's first sample
+    int64_t fromOrigin = 0; ///< sample frames from the object's first to the part's start
+    int64_t end = 0;        ///< the sample frame after the object's last
     double level = 0.0;
     std::array<bool, ZRTrackList::kChannels> channelMute{}, channelInvert{};
     std::array<double, ZRTrackList::kChannels> channelLevel{}, channelPanning{};
@@ -125,6 +127,14 @@ void ZRTimelineAudio::mixFrame(int32_t samples, ZRTrackTable& tracks) {
             part.source.subtract(object->startPos());
             part.source.add(object->markIn());
             part.skip = int32_t(std::min<int64_t>(from - sampleOfFrame(frame), INT32_MAX));
+            // The source is read from the sample of the mark-in's frame on, whole samples of the
+            // mix from the object's first: a run started anywhere in the object hears each of its
+            // samples where a run from its start does. (Positions at 29.97 name their frame in
+            // seconds and frames, which would seek the sound up to a frame short of it.)
+            const double markInRate = object->markIn()->framerate();
+            part.origin =
+                markInRate > 0.0 ? std::round(object->markIn()->toFrames()) / markInRate : 0.0;
+            part.fromOrigin = from - sampleOfFrame(begins);
             part.end = ends;
             part.level = list->level;
             part.channelMute = list->channelMute;
@@ -157,8 +167,8 @@ void ZRTimelineAudio::mixPart(int64_t from, int64_t to, const std::vector<TrackP
         } release{part.end <= to ? object : nullptr};
         if (object->mixGeneration() != m_generation) {
             ZRPos source = part.source;
-            object->prepareAudio(&source, m_mixer.rate(), m_mixer.bits(), channels, channelMode,
-                                 audio.resamplingQuality, part.skip);
+            object->prepareAudio(&source, part.skip, part.origin, part.fromOrigin, m_mixer.rate(),
+                                 m_mixer.bits(), channels, channelMode, audio.resamplingQuality);
             object->setMixGeneration(m_generation);
         }
         int32_t bytes = 0;

@@ -375,6 +375,16 @@ struct ZRTimeline::SettingKeys {
     };
 };
 
+bool ZRTimeline::knowsSetting(const char* key) const {
+    using K = SettingKeys;
+    return zrFindSetting(K::kInts, key) || zrFindSetting(K::kDoubles, key) ||
+           zrFindSetting(K::kIndexed, key) || zrFindSetting(K::kTrackChannels, key) ||
+           zrFindSetting(K::kPairs, key) || zrFindSetting(K::kTriples, key) ||
+           zrFindSetting(K::kStrings, key) ||
+           (key && (qstricmp(key, "FadeCharacteristics AddPoint") == 0 ||
+                    qstricmp(key, "FadeCharacteristics GetFactor") == 0));
+}
+
 bool ZRTimeline::getIntSetting(const char* key, int* out) {
     const auto* row = zrFindSetting(SettingKeys::kInts, key);
     return out && row && row->get && row->get(*this, out);

@@ -295,6 +295,9 @@ void ZRTimeline::clear() {
             list->level = 0.0;
         }
     }
+    // A project that says nothing of the frame's shape is 4:3: one that said 16:9 must not
+    // leave it to the next.
+    setVideoAspect(4, 3);
     if (backgroundRenderingEnabled()) forgetRenderedFrames();
     resumeRenderer();
 }

@@ -37,17 +37,38 @@ ZRVcdWriter::ZRVcdWriter(std::shared_ptr<ZRCdWriter> writer)
 }
 
 ZRVcdWriter::~ZRVcdWriter() {
+    if (!m_done) return;
+    m_done = nullptr;
+    abandon();
+}
+
+void ZRVcdWriter::abandon() {
+    m_stall.stop();
     if (m_process) {
         m_process->disconnect();
         m_process->kill();
         m_process->waitForFinished(3000);
+        m_process.reset();
     }
     if (m_writing) {
-        m_done = nullptr;
-        m_alive.reset();
+        m_writing = false;
+        // A new token: the writer's callbacks of this write find theirs gone.
+        m_alive = std::make_shared<int>(0);
         m_writer->cancel();
         m_writer->unlock(m_unit - 1);
     }
+    // The image of a disc that will not be written is hundreds of megabytes of the cache.
+    QDir(imageFolder()).removeRecursively();
+}
+
+void ZRVcdWriter::cancel() {
+    if (!m_done) return;
+    abandon();
+    QTimer::singleShot(0, &m_stall, [this] { fail(); });
+}
+
+void ZRVcdWriter::removeLeftovers() {
+    QDir(imageFolder()).removeRecursively();
 }
 
 QString ZRVcdWriter::imageFolder() {

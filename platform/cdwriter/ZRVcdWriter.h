@@ -17,7 +17,9 @@
 /// BIN/CUE image ("vcdImage.bin", "vcdImage.cue") in the "vcd" folder of the temporary folder,
 /// which is emptied before and after each burn. The image is checked (exit status 0, BIN size =
 /// the sector count vcdxbuild reports × 2352) and compared with the disc's free sectors before
-/// anything is written. Every step runs as an outside process whose end arrives through
+/// anything is written. A burn that is cancelled, or whose wrapper goes before it ends, empties
+/// the folder at once; what a burn of a killed program left there goes with `removeLeftovers`
+/// or the next burn. Every step runs as an outside process whose end arrives through
 /// the event loop: the GUI never waits on one. A write without progress for the stall timeout
 /// (10 minutes) is stopped and fails. Every failure after the writer started unlocks the unit.
 ///
@@ -74,6 +76,13 @@ public:
     /// when the disc was written whole. Progress arrives through the status callback.
     void write(int unit, int speed, bool eject, Finished done);
     bool busy() const { return bool(m_done); }
+    /// Stops the burn in progress at once: its outside process is ended, a write is stopped and
+    /// its unit unlocked, and the image folder is emptied; `done(false)` follows through the
+    /// event loop. Nothing without a burn.
+    void cancel();
+    /// Empties the image folder of what a burn left that never ended (the program was killed).
+    /// Only while no burn of this program runs: at start-up.
+    static void removeLeftovers();
     /// Keeps `callback` for this and every later image build.
     void setStatusCallback(StatusCallback callback) { m_status = std::move(callback); }
 
@@ -92,6 +101,9 @@ private:
     void startWriting();
     void fail();
     void finish(bool ok);
+    /// Ends the step or the write of the burn in progress and empties the image folder; neither
+    /// reports again.
+    void abandon();
     void status(int code, const QString& name);
 
     std::shared_ptr<ZRCdWriter> m_writer;

@@ -16,8 +16,9 @@ struct ZRDeviceOpenParams {
 };
 
 /// An output device: opened by name with a parameter record, steered by keyed values, fed one
-/// frame per `write`, closed. The DV output's key is "AVC": set sends a transport code (the
-/// ED_MODE codes of the transport controller), get reads the transport's state as such a code.
+/// frame per `write`, closed. The DV output's keys: "AVC", whose set sends a transport code
+/// (the ED_MODE codes of the transport controller) and whose get reads the transport's state as
+/// such a code; "DRAIN", whose set (any value) waits until the device took every frame written.
 /// Thread-safety: one thread at a time.
 class IZRDevice {
 public:

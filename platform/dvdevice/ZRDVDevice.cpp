@@ -10,6 +10,7 @@
 namespace {
 
 constexpr const char* kAvcKey = "AVC";
+constexpr const char* kDrainKey = "DRAIN";
 constexpr int kFrame525 = 120000;
 constexpr int kFrame625 = 144000;
 
@@ -39,7 +40,14 @@ bool ZRDVDevice::open(const char*, void* params) {
 }
 
 void ZRDVDevice::setValue(const char* key, long* value) {
-    if (!m_bus || !key || !value || std::strcmp(key, kAvcKey) != 0) return;
+    if (!m_bus || !key) return;
+    if (std::strcmp(key, kDrainKey) == 0) {
+        // The bus sends what it holds before the transmission ends.
+        if (m_transmitSize != 0) m_bus->stopTransmit(m_guid);
+        m_transmitSize = 0;
+        return;
+    }
+    if (!value || std::strcmp(key, kAvcKey) != 0) return;
     const zravc::Request request = zravc::request(*value, 0, m_frameSize == kFrame525);
     if (request.kind != zravc::Request::Kind::Command) return;
     std::vector<uint8_t> reply;
@@ -100,6 +108,21 @@ std::vector<uint8_t> askDevice(const QString& deviceName, const zravc::Frame& re
 
 std::optional<bool> zrDVDeviceIsNtsc(const QString& deviceName) {
     return zravc::signalModeNtsc(askDevice(deviceName, zravc::signalModeRequest()));
+}
+
+bool zrDVDeviceCommand(const QString& deviceName, long code) {
+    // The system matters to a locate only, which a transport code without parameter is not.
+    const zravc::Request request = zravc::request(code, 0, false);
+    if (request.kind != zravc::Request::Kind::Command) return false;
+    return zravc::answers(request.frame, askDevice(deviceName, request.frame), zravc::kAccepted);
+}
+
+std::optional<long> zrDVDeviceState(const QString& deviceName) {
+    long state = 0, parameter = 0;
+    if (!zravc::transportState(askDevice(deviceName, zravc::transportStateRequest()), &state,
+                               &parameter))
+        return std::nullopt;
+    return zravc::modeCode(state, parameter);
 }
 
 std::optional<uint32_t> zrDVDeviceTimeCode(const QString& deviceName) {

@@ -16,7 +16,9 @@ class IZR1394Bus;
 /// frame of the other system restarts it); `write` blocks while the bus's queue of three frames
 /// is full, which paces a caller at the frame rate. "AVC": set turns a transport code into the
 /// AV/C tape command of the transport mapping and sends it; get asks the transport state and
-/// gives its transport code (0 for a state without one).
+/// gives its transport code (0 for a state without one). "DRAIN": set returns once the device
+/// took every frame written and ends the transmission there (the next write starts it again),
+/// so that the bus repeats no frame after the last.
 /// Thread-safety: one thread at a time (the bus is safe on its own).
 class ZRDVDevice final : public IZRDevice {
 public:
@@ -50,3 +52,11 @@ std::optional<bool> zrDVDeviceIsNtsc(const QString& deviceName);
 /// The time code of the tape in that device (packed BCD hh:mm:ss:ff), as its TIME CODE status
 /// or, without a time-code reader, its track number gives it; nothing when it does not say.
 std::optional<uint32_t> zrDVDeviceTimeCode(const QString& deviceName);
+/// Sends that device the AV/C tape command of transport code `code` (as "AVC" set does); true
+/// when the device accepted it.
+bool zrDVDeviceCommand(const QString& deviceName, long code);
+/// That device's transport state as a transport code (as "AVC" get gives it; 0 for a state
+/// without one); nothing when it does not say.
+std::optional<long> zrDVDeviceState(const QString& deviceName);
+/// These ask the device and wait for its answer (a device that does not answer holds the
+/// caller for the bus's time-out): the window asks through `ZRDVDeviceAsker`.

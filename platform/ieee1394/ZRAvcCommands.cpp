@@ -132,8 +132,8 @@ bool answers(std::span<const uint8_t> request, std::span<const uint8_t> reply, u
 bool transportState(std::span<const uint8_t> reply, long* state, long* parameter) {
     if (reply.size() < 4 || (reply[0] & 0x0F) != kStable || reply[1] != kTapeSubunit) return false;
     const uint8_t opcode = reply[2], operand = reply[3];
-    // The answer names the transport's mode; an echo of the request is read as the Part's
-    // "any other opcode" case, anything else answers some other command.
+    // The answer names the transport's mode; an echo of the inquiry's own opcode is reported as
+    // the base code with the opcode and operand packed, anything else answers another command.
     if (opcode >= kOpLoadMedium && opcode <= kOpWind) {
         *state = kRequestBase + opcode;
         *parameter = operand;

@@ -225,6 +225,8 @@ double ZRSimulatedCamcorder::speedLocked() const {
 }
 
 void ZRSimulatedCamcorder::advanceLocked() {
+    // What the paced bus gave meanwhile is on the tape before anything looks at it.
+    if (m_transmitting && m_paced) drainTransmitLocked();
     const int64_t now = m_clock();
     const int64_t elapsed = now - m_lastTick;
     m_lastTick = now;
@@ -471,7 +473,8 @@ bool ZRSimulatedCamcorder::startTransmit(uint64_t guid, bool pal) {
     m_transmitting = true;
     m_transmitNtsc = !pal;
     m_txStarted = false;
-    m_txQueued = 0;
+    m_txQueue.clear();
+    m_txLast.clear();
     m_txTaken = m_txCount = m_txRepeats = 0;
     return true;
 }
@@ -498,13 +501,36 @@ void ZRSimulatedCamcorder::drainTransmitLocked() {
     const double period = m_transmitNtsc ? 1001.0 / 30.0 : 40.0;
     const double now = double(m_clock());
     while (m_txNextMs <= now) {
-        if (m_txQueued > 0) {
-            --m_txQueued;
+        m_txNextMs += period;
+        if (!m_txQueue.empty()) {
+            m_txLast = std::move(m_txQueue.front());
+            m_txQueue.pop_front();
             ++m_txTaken;
         } else if (m_txTaken > 0) {
             ++m_txRepeats;
+        } else {
+            continue;
         }
-        m_txNextMs += period;
+        takeFrameLocked(m_txLast);
+    }
+    m_wake.notify_all();
+}
+
+void ZRSimulatedCamcorder::takeFrameLocked(std::span<const uint8_t> frame) {
+    if (m_opcode != zravc::kOpRecord || m_operand != 0x75 || m_atEnd) return;
+    // The frame goes onto the tape under the head, in place of what was there; the tape's end
+    // stops the recording.
+    m_recorded.emplace_back(frame.begin(), frame.end());
+    const int64_t last = std::max<int64_t>(m_length - 1, 0);
+    const int64_t at = std::clamp<int64_t>(int64_t(m_position), 0, last);
+    m_written[at].assign(frame.begin(), frame.end());
+    if (at >= last) {
+        m_position = double(last);
+        m_atEnd = true;
+        m_opcode = zravc::kOpWind;
+        m_operand = 0x60;
+    } else {
+        m_position = double(at + 1);
     }
 }
 
@@ -518,40 +544,37 @@ bool ZRSimulatedCamcorder::transmit(uint64_t guid, std::span<const uint8_t> fram
             m_txNextMs = double(m_clock());
         }
         drainTransmitLocked();
-        while (m_txQueued >= kTransmitQueueFrames) {
+        while (m_txQueue.size() >= size_t(kTransmitQueueFrames)) {
             m_wake.wait_for(lock, std::chrono::milliseconds(1));
             if (!m_plugged || !m_transmitting) return false;
             drainTransmitLocked();
         }
-        ++m_txQueued;
+        m_txQueue.emplace_back(frame.begin(), frame.end());
     }
     ++m_txCount;
     if (m_transmitSink) m_transmitSink(frame);
     advanceLocked();
-    if (m_opcode == zravc::kOpRecord && m_operand == 0x75 && !m_atEnd) {
-        // The frame goes onto the tape under the head, in place of what was there; the tape's
-        // end stops the recording.
-        m_recorded.emplace_back(frame.begin(), frame.end());
-        const int64_t last = std::max<int64_t>(m_length - 1, 0);
-        const int64_t at = std::clamp<int64_t>(int64_t(m_position), 0, last);
-        m_written[at].assign(frame.begin(), frame.end());
-        if (at >= last) {
-            m_position = double(last);
-            m_atEnd = true;
-            m_opcode = zravc::kOpWind;
-            m_operand = 0x60;
-        } else {
-            m_position = double(at + 1);
-        }
-    }
+    // Unpaced, the camcorder takes the frame now; paced, when the bus gets to it.
+    if (!m_paced) takeFrameLocked(frame);
     return true;
 }
 
 void ZRSimulatedCamcorder::stopTransmit(uint64_t) {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    // The queue drains at the frame rate, as on a real bus; a still clock gives up after two
+    // seconds.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     drainTransmitLocked();
+    while (m_paced && m_txStarted && !m_txQueue.empty() && m_plugged &&
+           std::chrono::steady_clock::now() < giveUp) {
+        m_wake.wait_for(lock, std::chrono::milliseconds(1));
+        drainTransmitLocked();
+    }
+    // A recording moved the tape with the frames up to now; from here the clock moves it.
+    advanceLocked();
     m_transmitting = false;
     m_txStarted = false;
+    m_txQueue.clear();
     m_wake.notify_all();
 }
 

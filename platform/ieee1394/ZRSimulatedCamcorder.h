@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,9 +22,11 @@ namespace zrieee1394 {
 /// DV file is its tape; it answers the AV/C tape commands, moves the tape by an injectable
 /// clock, sends the frame under the head while playing forward at normal speed (the paused
 /// frame while paused; nothing once the tape ran to its end, where the transport stops), records
-/// the frames sent to it while recording onto the tape under the head (each frame sent once: a
-/// frame the paced bus repeats is not recorded again; the tape's end stops the recording, and a
-/// record there is refused), and reads its time code from the tape position. Faults come on
+/// what the bus gives it while recording onto the tape under the head, a frame a frame (paced,
+/// a frame period that finds the queue empty gives the last frame again, and it is recorded
+/// again, as a camcorder records the still a sender that stopped leaves on the bus; the tape's
+/// end stops the recording, and a record there is refused), and reads its time code from the
+/// tape position. Faults come on
 /// demand: incomplete frames, silence, refusals, short or foreign replies, codes that are no
 /// BCD, bus resets and unplugging.
 ///
@@ -67,8 +70,9 @@ public:
     using TransmitSink = std::function<void(std::span<const uint8_t> frame)>;
     void setTransmitSink(TransmitSink sink);
     /// Paced: the camcorder takes one sent frame a frame period by its clock from a queue of
-    /// three, `transmit` blocks while the queue is full, and a period with the queue empty
-    /// repeats the last frame. Unpaced (the default): every frame is taken at once.
+    /// three, `transmit` blocks while the queue is full, a period with the queue empty repeats
+    /// the last frame, and `stopTransmit` waits until the queue is empty (two seconds at most).
+    /// Unpaced (the default): every frame is taken at once.
     void setTransmitPacing(bool paced);
     /// Frames sent to the camcorder since the last `startTransmit`.
     int64_t framesTransmitted() const;
@@ -80,7 +84,8 @@ public:
     int64_t position() const;
     void setPosition(int64_t frame);
     std::vector<std::vector<uint8_t>> requests() const;
-    /// Every frame recorded, in the order sent (also those recorded over again since).
+    /// Every frame recorded, in the order recorded (repeats of the paced bus and those recorded
+    /// over again since included).
     Frames recorded() const;
     /// Frames sent to receivers since the last start of a receive.
     int64_t framesSent() const;
@@ -135,6 +140,9 @@ private:
     std::vector<uint8_t> frameAtLocked(int64_t frame, bool* complete);
     /// The paced bus takes frames up to the clock's time (locked).
     void drainTransmitLocked();
+    /// A frame the camcorder takes from the bus: onto the tape under the head while it records
+    /// (locked).
+    void takeFrameLocked(std::span<const uint8_t> frame);
     void notice(Notice what);
 
     const uint64_t m_guid;
@@ -172,7 +180,8 @@ private:
     bool m_transmitNtsc = false;
     bool m_txStarted = false;
     double m_txNextMs = 0; ///< when the bus takes its next frame (paced)
-    int m_txQueued = 0;
+    std::deque<std::vector<uint8_t>> m_txQueue;
+    std::vector<uint8_t> m_txLast; ///< the frame the bus took last (paced)
     int64_t m_txTaken = 0;
     int64_t m_txCount = 0;
     int64_t m_txRepeats = 0;

@@ -1,5 +1,6 @@
 #include "app/ZRProjectArgument.h"
 
+#include <QByteArrayList>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -52,6 +53,45 @@ TEST_F(ProjectArgument, TheFirstExistingProjectFileResolvedAgainstTheStartFolder
     for (const Case& c : cases) {
         EXPECT_EQ(projectArgument(c.arguments, c.start), QDir::cleanPath(c.expected))
             << c.arguments.join(' ').toStdString() << " from " << c.start.toStdString();
+    }
+}
+
+// A project named that names no project file is passed over with its cause, for the start-up
+// to tell; one that is found is opened and nothing is told, unless one was passed over first.
+TEST_F(ProjectArgument, ANamedProjectThatIsNotThereIsPassedOverWithItsCause) {
+    struct Case {
+        QList<QByteArray> arguments;
+        QString project;
+        QString passedOver;
+        QString cause;
+    };
+    const Case cases[] = {
+        {{"missing.zrs"}, QString(), at("missing.zrs"), QStringLiteral("there is no such file")},
+        {{"LOCALEID=de", "folder.zrs"},
+         QString(),
+         at("folder.zrs"),
+         QStringLiteral("it is a folder")},
+        {{"missing.zrs", "a.zrs"},
+         at("a.zrs"),
+         at("missing.zrs"),
+         QStringLiteral("there is no such file")},
+        {{"a.zrs", "missing.zrs"}, at("a.zrs"), QString(), QString()},
+        {{"nowhere/p.zrs", "folder.zrs"},
+         QString(),
+         at("nowhere/p.zrs"),
+         QStringLiteral("there is no such file")},
+        {{"d.txt", "c.zrs.bak"}, QString(), QString(), QString()},
+        {{}, QString(), QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QByteArrayList(c.arguments).join(' ').toStdString());
+        bool undecodable = true;
+        ZRPassedOverProject passedOver{QStringLiteral("stale"), QStringLiteral("stale")};
+        EXPECT_EQ(projectArgument(c.arguments, root.path(), &undecodable, &passedOver),
+                  QDir::cleanPath(c.project));
+        EXPECT_FALSE(undecodable);
+        EXPECT_EQ(passedOver.path, QDir::cleanPath(c.passedOver));
+        EXPECT_EQ(passedOver.cause, c.cause);
     }
 }
 

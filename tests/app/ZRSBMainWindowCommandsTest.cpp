@@ -14,11 +14,17 @@
 #include "classes/widgets/ZRTabBar.h"
 #include "editor/ZRChainLinks.h"
 #include "editor/ZRUserData.h"
+#include "output/ZRExportECIView.h"
+#include "output/ZRExportView.h"
+#include "platform/cdwriter/ZRVcdWriter.h"
 #include "platform/system/SystemPaths.h"
+#include "views/ZRAudioTrack.h"
 #include "views/ZRSBPSlider.h"
 #include "views/ZRSBPreview.h"
 #include "views/ZRSBPreviewFrame.h"
+#include "views/ZRStoryboard.h"
 #include "views/ZRTimelineView.h"
+#include "views/ZRTransportButtons.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -27,9 +33,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -237,6 +248,105 @@ TEST_F(MainWindowCommands, TheClosePromptAfterAnEdit) {
     EXPECT_EQ(engineInt("Enable Background Rendering"), 0);
 }
 
+// Muting AUDIO1 or turning its level after a save changes the project as an edit does: closing
+// the window asks, and its Save writes what the header shows.
+TEST_F(MainWindowCommands, ATracksSoundChangedAfterASaveIsAskedAboutOnClosing) {
+    for (const bool knob : {false, true}) {
+        SCOPED_TRACE(knob ? "the level knob" : "the speaker");
+        makeEditedProject();
+        showWindow();
+        const QString file =
+            dir.filePath(knob ? QStringLiteral("level.zrs") : QStringLiteral("mute.zrs"));
+        services.fileAnswers = {file};
+        ASSERT_TRUE(window->slotSaveProject());
+        ASSERT_FALSE(appState().modified);
+        window->storyboard()->modeGroup()->button(1)->click();
+        ZRTimelineView* view = window->timelineView();
+        ASSERT_TRUE(view->isVisible());
+        auto* audio1 = static_cast<ZRAudioTrack*>(view->trackAt(view->indexOfTrackId(1002)));
+        ASSERT_NE(audio1, nullptr);
+        const auto mouse = [view](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, view->mapToGlobal(at),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &event);
+        };
+        const auto click = [&](QPoint at) {
+            mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+        };
+        if (knob) {
+            click(audio1->switchArea().center());
+            ASSERT_TRUE(audio1->isOpen());
+            const QPoint from = audio1->knobArea().center();
+            const QPoint to = from - QPoint(8, 0);
+            mouse(QEvent::MouseMove, from, Qt::NoButton); // a hand comes over the knob first
+            mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+            mouse(QEvent::MouseMove, to, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+            ASSERT_LT(audio1->level(), 0.0);
+        } else {
+            click(audio1->speakerArea().center());
+            ASSERT_TRUE(audio1->isMuted());
+        }
+        EXPECT_TRUE(appState().modified);
+        services.savePrompts = 0;
+        services.saveAnswer = ZRWindowServices::SaveAnswer::Save;
+        EXPECT_TRUE(closeWindow());
+        EXPECT_EQ(services.savePrompts, 1);
+        const QByteArray written = contents(file);
+        if (knob) {
+            for (const char* track : {"1", "3"})
+                EXPECT_TRUE(written.contains(QByteArray("zrSetSetting( \"Track Audio Level\", ") +
+                                             track + ", -"))
+                    << written.constData();
+        } else {
+            for (const char* track : {"1", "3"})
+                EXPECT_TRUE(written.contains(QByteArray("zrSetSetting( \"Mute Track\", ") + track +
+                                             ", 1 );"))
+                    << written.constData();
+        }
+        window.reset();
+    }
+}
+
+// The sound tracks' headers show the mute and the level of the project open, whichever way it
+// came (named at start, opened from the menu), and a new or refused project's, which start over.
+TEST_F(MainWindowCommands, TheSoundTracksShowTheProjectsMuteAndLevel) {
+    const QString loud = dir.filePath(QStringLiteral("loud.zrs"));
+    const QString refused = dir.filePath(QStringLiteral("refused.zrs"));
+    writeFile(loud, "zrSetSetting( \"Mute Track\", 1, 1 );\n"
+                    "zrSetSetting( \"Mute Track\", 3, 1 );\n"
+                    "zrSetSetting( \"Track Audio Level\", 10, -0.5 );\n"
+                    "integer a = zrObjectFactory( \"Solid Color\", \"RGB(1,2,3)\", \"\", \"\" );\n"
+                    "zrSetObjectMarkOut( a, \"00:00:01.00\" );\n"
+                    "zrInsertObject( a, 1, \"00:00:00.00\" );\n");
+    writeFile(refused, "this is no project (\n");
+    const auto expectHeaders = [this](bool muted, double level) {
+        ZRTimelineView* view = window->timelineView();
+        auto* audio1 = static_cast<ZRAudioTrack*>(view->trackAt(view->indexOfTrackId(1002)));
+        auto* audio2 = static_cast<ZRAudioTrack*>(view->trackAt(view->indexOfTrackId(2)));
+        ASSERT_TRUE(audio1 && audio2);
+        EXPECT_EQ(audio1->isMuted(), muted);
+        EXPECT_EQ(audio2->level(), level);
+    };
+    makeWindow();
+    services.saveAnswer = ZRWindowServices::SaveAnswer::DontSave;
+    window->setStartupProject(loud);
+    window->show();
+    ASSERT_EQ(window->editor()->objectCount(), 1);
+    expectHeaders(true, -0.5);
+    window->slotNewProject();
+    expectHeaders(false, 0.0);
+    services.fileAnswers = {loud};
+    window->slotOpenProject();
+    expectHeaders(true, -0.5);
+    services.fileAnswers = {refused};
+    window->slotOpenProject();
+    ASSERT_FALSE(window->isTitled());
+    expectHeaders(false, 0.0);
+}
+
 // With every clip deleted, an object left on another track (a title, music) is still worth the
 // question, on closing and before New alike.
 TEST_F(MainWindowCommands, ThePromptCountsObjectsOnEveryTrack) {
@@ -303,6 +413,58 @@ TEST_F(MainWindowCommands, NewAfterSavingFromItsQuestionGoesOnToTheProfileDialog
     EXPECT_FALSE(appState().modified);
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->isVisible());
+}
+
+// An empty project has nothing to play: its transport is greyed, a click on Play lights
+// nothing, and the player and the slider read the start, where they had shown a place in the
+// project before: after a failed load, a New and the deletion of the last clip.
+TEST_F(MainWindowCommands, AnEmptyProjectGreysTheTransportAndReadsItsStart) {
+    makeEditedProject();
+    showWindow();
+    const QString bad = dir.filePath(QStringLiteral("bad.zrs"));
+    writeFile(bad, "this is { not a project");
+    const auto atStart = [&] {
+        const ZRTCWidget::Fields f = window->previewFrame()->timecodeWidget()->fields();
+        return f.hours == 0 && f.minutes == 0 && f.seconds == 0 && f.frames == 0 &&
+               window->positionSlider()->position() == 0.0;
+    };
+    const auto enabledButtons = [&] {
+        int enabled = 0;
+        for (int i = 0; i < ZRTransportButtons::ButtonCount; ++i)
+            enabled += window->transportButton(i)->isEnabled() ? 1 : 0;
+        return enabled;
+    };
+    ZRPushButton* play = window->transportButton(ZRTransportButtons::Play);
+    const char* const emptiedBy[] = {"a failed load", "New", "deleting the last clip"};
+    for (const char* how : emptiedBy) {
+        SCOPED_TRACE(how);
+        IZRPos* middle = pos(30);
+        window->gotoPosition(middle, nullptr);
+        factory()->destroyPos(middle);
+        ASSERT_EQ(enabledButtons(), int(ZRTransportButtons::ButtonCount));
+        ASSERT_FALSE(atStart());
+        appState().modified = false;
+        if (how == emptiedBy[0]) {
+            services.fileAnswers = {bad};
+            window->slotOpenProject();
+        } else if (how == emptiedBy[1]) {
+            window->slotNewProject();
+        } else {
+            ZRStoryboard* storyboard = window->storyboard();
+            window->slotViewModeChanged(0);
+            storyboard->setFocus();
+            QTest::keyClick(storyboard, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(storyboard, Qt::Key_Delete);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window->editor()->objectCount(), 0);
+        EXPECT_EQ(enabledButtons(), 0);
+        EXPECT_TRUE(atStart());
+        QTest::mouseClick(play, Qt::LeftButton);
+        EXPECT_FALSE(play->isChecked());
+        addClips({25, 25});
+        EXPECT_EQ(enabledButtons(), int(ZRTransportButtons::ButtonCount));
+    }
 }
 
 TEST_F(MainWindowCommands, OpenLoadsAndAFailedOpenLeavesUntitled) {
@@ -413,19 +575,23 @@ TEST_F(MainWindowCommands, AFileThatIsNoWholeProjectIsToldAndNeverWrittenOver) {
     }
 }
 
-// A refused file leaves the empty project in the format a New gives, that of the last profile
-// chosen (here DV PAL), at start as from the menu: neither the engine's own defaults nor what
-// the file set before it stopped.
+// A refused file (one that stops at a syntax error, or an empty one, which holds no project)
+// leaves the empty project in the format a New gives, that of the last profile chosen (here DV
+// PAL), at start as from the menu: neither the engine's own defaults nor what the file set
+// before it stopped.
 TEST_F(MainWindowCommands, ARefusedFileLeavesTheLastProfilesFormat) {
     writeSettings(
         {QStringLiteral("ProfileDialogFormat=0"), QStringLiteral("ProfileDialogStandard=false")});
-    const QString file = dir.filePath(QStringLiteral("refused.zrs"));
-    writeFile(file, "zrSetSetting( \"Video Dimensions\", 352, 240 );\n"
-                    "zrSetSetting( \"Framerate\", 29.97 );\n"
-                    "zrSetSetting( \"Audio Settings\", 44100, 16, 2 );\n"
-                    "zrSetObjectMarkOut( a, ;\n");
-    for (const bool atStart : {true, false}) {
-        SCOPED_TRACE(atStart ? "at start" : "from the menu");
+    const QString stopping = dir.filePath(QStringLiteral("refused.zrs"));
+    const QString empty = dir.filePath(QStringLiteral("empty.zrs"));
+    writeFile(stopping, "zrSetSetting( \"Video Dimensions\", 352, 240 );\n"
+                        "zrSetSetting( \"Framerate\", 29.97 );\n"
+                        "zrSetSetting( \"Audio Settings\", 44100, 16, 2 );\n"
+                        "zrSetObjectMarkOut( a, ;\n");
+    writeFile(empty, QByteArray());
+    for (const auto& [atStart, file] : {std::pair{true, stopping}, std::pair{false, stopping},
+                                        std::pair{true, empty}, std::pair{false, empty}}) {
+        SCOPED_TRACE((atStart ? "at start, " : "from the menu, ") + file.toStdString());
         window.reset();
         makeWindow();
         if (atStart) {
@@ -823,6 +989,9 @@ TEST_F(MainWindowCommands, HelpGoesThroughTheLauncher) {
     launcher.opens = false;
     window->slotMenuItemActivated(ZRSBMainWindow::DocumentationItem);
     EXPECT_EQ(services.warnings.size(), 2);
+    EXPECT_TRUE(services.warningTexts.last().startsWith(QStringLiteral("No PDF viewer installed")));
+    EXPECT_TRUE(services.warningTexts.last().endsWith(QDir::toNativeSeparators(document)))
+        << services.warningTexts.last().toStdString();
     launcher.opens = true;
     window->slotMenuItemActivated(ZRSBMainWindow::DocumentationItem);
     EXPECT_EQ(services.warnings.size(), 2);
@@ -966,4 +1135,67 @@ TEST_F(MainWindowCommands, BrowserFilesAreAddedOnceAndShown) {
     EXPECT_TRUE(state.selectedBrowserFile().isNull());
     clips.setSelected(clips.findPath(b), true);
     EXPECT_EQ(state.selectedBrowserFile(), b);
+}
+
+// Closing the window while the produce page renders or burns a Video CD asks first, Keep
+// Working being the default (and what Escape answers): the work goes on. Close stops it: the
+// render as its own Stop does (its file is not kept), the burn at once, its image gone.
+TEST_F(MainWindowCommands, ClosingDuringARenderOrABurnAsksFirst) {
+    for (const bool burn : {false, true}) {
+        for (const bool close : {false, true}) {
+            SCOPED_TRACE(std::string(burn ? "burning, " : "rendering, ") +
+                         (close ? "Close" : "Keep Working"));
+            makeEditedProject();
+            services.saveAnswer = ZRWindowServices::SaveAnswer::DontSave;
+            services.questions.clear();
+            services.answers.clear();
+            if (close) services.answers = {0};
+            ZRExportView* produce = window->producePage();
+            std::optional<bool> accepted;
+            bool stillWorking = false;
+            if (burn) {
+                // A burn is under way from its start until its end has come through the event
+                // loop: here one that failed at once (no unit 0), which starts no outside
+                // program, with part of an image in its folder.
+                auto* page = static_cast<ZRExportECIView*>(produce->subPage(ZRExportView::VcdTab));
+                page->vcdWriter().write(0, 1, false, nullptr);
+                ASSERT_TRUE(produce->burning());
+                const QDir folder(ZRVcdWriter::imageFolder());
+                ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+                writeFile(folder.filePath(QStringLiteral("vcdImage.bin")), "part of an image");
+                accepted = closeWindow();
+                stillWorking = !folder.isEmpty();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !produce->burning(); }, 60000));
+            } else {
+                services.fileAnswers = {
+                    dir.filePath(close ? QStringLiteral("stopped") : QStringLiteral("whole"))};
+                // The close comes as the render lets events through.
+                QTimer knock;
+                QObject::connect(&knock, &QTimer::timeout, [&] {
+                    if (accepted || !produce->rendering()) return;
+                    accepted = closeWindow();
+                    stillWorking = !appState().stopRequested.load();
+                });
+                knock.start(0);
+                produce->slotRenderClicked();
+                EXPECT_FALSE(produce->rendering());
+            }
+            ASSERT_TRUE(accepted.has_value());
+            EXPECT_EQ(*accepted, close);
+            ASSERT_EQ(services.questions.size(), 1);
+            EXPECT_TRUE(services.questions[0].contains(burn ? QStringLiteral("Video CD")
+                                                            : QStringLiteral("render")))
+                << services.questions[0].toStdString();
+            EXPECT_EQ(stillWorking, !close);
+            EXPECT_EQ(services.savePrompts, close ? 1 : 0);
+            if (!burn) {
+                EXPECT_EQ(window->statusBar()->currentMessage().contains(QStringLiteral("stopped")),
+                          close);
+            }
+            window.reset();
+            services.savePrompts = 0;
+            appState().setSettings(nullptr, nullptr);
+            appState().modified = false;
+        }
+    }
 }

@@ -441,6 +441,89 @@ TEST_F(MainWindowTest, ATrimInATrimmerShowsTheClipsNewTimes) {
     EXPECT_EQ(after, clipStatusText(factory(), middle));
 }
 
+// After an edit the status bar describes what the edit left under the pointer, not the clip
+// as it was: a cut with the knife shows the part under the pointer, a deletion by key the clip
+// that moved up under it, and with the pointer off the timeline the clip selected.
+TEST_F(MainWindowTest, AfterAnEditTheStatusShowsTheClipUnderThePointer) {
+    makeWindow();
+    showWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->storyboard()->modeGroup()->button(1)->click();
+    QCoreApplication::processEvents();
+    ZRTimelineView* view = window->timelineView();
+    ASSERT_TRUE(view->isVisible());
+    addClips({100, 100});
+    QCoreApplication::processEvents();
+    ZRTimelineTrack* video = view->trackAt(1);
+    const int y = video->contentRect().center().y();
+    const QPoint over(view->timeAreaRect().left() + 30, y);
+    const auto status = [&] { return window->statusBar()->currentMessage(); };
+    const auto underPointer = [&] {
+        IZRPos* at = pos(int(std::lround(view->timeScale().framesAt(30))));
+        IZRObject* clip = window->editor()->clipAtPosition(at);
+        factory()->destroyPos(at);
+        return clipStatusText(factory(), clip);
+    };
+
+    QTest::mouseMove(view, over);
+    const QString whole = clipStatusText(factory(), window->editor()->objectAt(0));
+    ASSERT_EQ(status(), whole);
+    QTest::mouseClick(view->toolButton(2), Qt::LeftButton);
+    QTest::mouseMove(view, over);
+    QTest::mouseClick(view, Qt::LeftButton, {}, over);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->editor()->objectCount(), 3);
+    EXPECT_NE(status(), whole);
+    EXPECT_EQ(status(), underPointer());
+
+    // The arrow again: the part under the pointer selected and deleted with the key.
+    QTest::mouseClick(view->toolButton(0), Qt::LeftButton);
+    QTest::mouseMove(view, over);
+    window->editor()->clearAllSelections();
+    window->editor()->select(1);
+    const QString cut = status();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->editor()->objectCount(), 2);
+    EXPECT_NE(status(), cut);
+    EXPECT_EQ(status(), underPointer());
+
+    // Off the timeline: the clip selected.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(view, &leave);
+    const QString before = status();
+    window->editor()->clearAllSelections();
+    window->editor()->select(0);
+    IZRObject* last = window->editor()->objectAt(1);
+    IZRPos* inside = pos(int(last->startPos()->toFrames()) + 20);
+    ASSERT_NE(window->editor()->splitObject(last, inside), nullptr);
+    factory()->destroyPos(inside);
+    QCoreApplication::processEvents();
+    EXPECT_NE(status(), before);
+    EXPECT_EQ(status(), clipStatusText(factory(), window->editor()->objectAt(0)));
+}
+
+// The player that stops as the capture or produce page takes its place leaves the editing views
+// greyed under that page: they take no part in its Tab order.
+TEST_F(MainWindowTest, APlayerStoppedByAnotherPageLeavesTheViewsGreyed) {
+    makeWindow();
+    showWindow();
+    addClips({30});
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        window->slotSetVeskMode(mode);
+        ZRSBPreview* player = window->previewFrame()->preview();
+        Q_EMIT player->playingChanged(false);
+        Q_EMIT window->previewFrame()->stateChanged();
+        EXPECT_FALSE(window->storyboard()->isEnabled());
+        EXPECT_FALSE(window->timelineView()->isEnabled());
+        window->slotSetVeskMode(1);
+        EXPECT_TRUE(window->storyboard()->isEnabled());
+    }
+}
+
 TEST_F(MainWindowTest, ObjectsTravelThroughTheHub) {
     makeWindow();
     addClips({40, 40, 40});
@@ -679,11 +762,12 @@ TEST_F(MainWindowTest, LoadFailuresShowOneBoxThatNamesThem) {
                                 "These transitions lay where no two clips overlap and were left "
                                 "out:\nSlide (00:00:40.00)")},
         {"clips laid elsewhere",
-         {{What::MovedClip, QStringLiteral("Beach (00:00:01.00 to 00:00:00.00)")},
-          {What::MovedClip, QStringLiteral("(00:00:05.00 to 00:00:04.00)")}},
+         {{What::MovedClip, QStringLiteral("Beach moved from 00:00:01.00 to 00:00:00.00")},
+          {What::MovedClip, QStringLiteral("moved from -00:00:05.06 to 00:00:04.00")}},
          QStringLiteral("These clips were laid elsewhere than the file placed them, one after "
-                        "another from the start as the storyboard holds them:\nBeach "
-                        "(00:00:01.00 to 00:00:00.00)\n(00:00:05.00 to 00:00:04.00)")},
+                        "another from the start as the storyboard holds them:\nBeach moved "
+                        "from 00:00:01.00 to 00:00:00.00\nmoved from -00:00:05.06 to "
+                        "00:00:04.00")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -193,14 +193,19 @@ TEST_F(TitlesPageTest, TitleTextSurvivesClicksAndSaves) {
     ASSERT_TRUE(page->isVisible());
     page->textEdit()->setPlainText("Happy Birthday! <3");
     EXPECT_STREQ(page->editedObject()->name(), "Happy Birthd");
+    ASSERT_FALSE(page->textPreview()->isHidden());
     page->confirmClicked();
     ASSERT_EQ(browser->count(), 1);
+    // Saved and back on the browse tab, nothing chosen there: the player shows the project, not
+    // the title just saved; a click on the title shows it again.
+    EXPECT_TRUE(page->textPreview()->isHidden());
     auto* item = static_cast<ZRTitleIconItem*>(browser->firstItem());
     EXPECT_EQ(item->text(), "Happy Birthday! <3");
     const QString markup = markupOf(item->object());
     EXPECT_TRUE(markup.endsWith("Happy Birthday! <3"));
     tabBar->setCurrentTab(0);
     page->browserItemClicked(item);
+    EXPECT_FALSE(page->textPreview()->isHidden());
     EXPECT_EQ(markupOf(item->object()), markup);
     page->browserItemDClicked(item);
     EXPECT_EQ(page->editedObject(), item->object());

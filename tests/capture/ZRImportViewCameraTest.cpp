@@ -620,3 +620,78 @@ TEST_F(CameraPageTest, ACaptureThatCannotBeWrittenSaysWhereAndWhyAndTheNextOneWo
         camera.reset();
     }
 }
+
+// The camera controls light the function the tape runs and nothing else, pressed as a hand
+// does: a wind that ends at the tape's end, a stop of a stopped tape and a rewind to its start
+// leave no button lit, and Play lights Play alone until the tape reports another function.
+TEST_F(CameraPageTest, TheCameraControlsLightOnlyWhatTheTapeRuns) {
+    ZRImportView& view = showWith(zrieee1394::generatedTape(250, false));
+    const auto lit = [&] {
+        QStringList names;
+        for (int b = ZRImportView::Rewind; b <= ZRImportView::Play; ++b)
+            if (view.button(b)->isChecked()) names << view.button(b)->objectName();
+        return names;
+    };
+    const auto press = [&](int b) {
+        ASSERT_TRUE(view.button(b)->isEnabled()) << b;
+        QTest::mouseClick(view.button(b), Qt::LeftButton);
+    };
+    // The tape stands (stopped, or at a still) where `frame` is, as the page knows it.
+    const auto standsAt = [&](int64_t frame) {
+        return DVCameraFixture::waitFor(
+            [&] {
+                const long state = view.remoteControl()->lastState();
+                return camera->camera->position() == frame &&
+                       camera->camera->modeOpcode() == 0xC4 && state == 0x30C4 &&
+                       view.remoteControl()->lastParameter() == 0x60;
+            },
+            5000);
+    };
+    ASSERT_TRUE(standsAt(0));
+    struct Step {
+        int button;
+        int64_t endsAt;
+    };
+    for (const Step& step : {Step{ZRImportView::Ffwd, 249}, Step{ZRImportView::Stop, 249},
+                             Step{ZRImportView::Rewind, 0}, Step{ZRImportView::Stop, 0}}) {
+        SCOPED_TRACE(step.button);
+        press(step.button);
+        EXPECT_FALSE(lit().contains(view.button(step.button)->objectName()))
+            << lit().join(u' ').toStdString();
+        ASSERT_TRUE(standsAt(step.endsAt));
+        EXPECT_TRUE(lit().isEmpty()) << lit().join(u' ').toStdString();
+    }
+    press(ZRImportView::Play);
+    ASSERT_TRUE(DVCameraFixture::waitFor([&] { return lit() == QStringList{"PLAY"}; }, 5000))
+        << lit().join(u' ').toStdString();
+    // The tape plays until it reports the rewind: Play stays the one lit meanwhile.
+    press(ZRImportView::Rewind);
+    EXPECT_EQ(lit(), QStringList{"PLAY"});
+    ASSERT_TRUE(standsAt(0));
+    EXPECT_TRUE(lit().isEmpty()) << lit().join(u' ').toStdString();
+}
+
+// Wound back from the camera controls during a capture, the tape sends no more pictures: the
+// capture ends by itself, keeps what it took, and says that the tape was wound from the
+// controls, not that it may be at its end.
+TEST_F(CameraPageTest, ACaptureWhoseTapeIsWoundFromTheControlsSaysSo) {
+    ZRImportView& view = showWith(zrieee1394::generatedTape(250, false));
+    camera->camera->setTapeLength(5000);
+    view.setTapeStartTime(1000);
+    startRecording();
+    ASSERT_TRUE(DVCameraFixture::waitFor([&] {
+        ZRSceneSplitWriterNode* w = writer();
+        return w && w->written() >= 20;
+    }));
+    QTest::mouseClick(view.button(ZRImportView::Rewind), Qt::LeftButton);
+    ASSERT_TRUE(
+        DVCameraFixture::waitFor([&] { return view.recordState() == ZRImportView::Idle; }, 15000));
+    EXPECT_EQ(camera->camera->position(), 0);
+    EXPECT_EQ(hub.captured, QStringList{"Captured:capture0001.avi"});
+    ASSERT_EQ(services.informations.size(), 1);
+    const QString told = services.informations[0];
+    EXPECT_TRUE(told.startsWith("The capture has been stopped because the camcorder's tape was "
+                                "wound back from the camera controls and no more pictures came."))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains("frames captured until then are kept")) << told.toStdString();
+}

@@ -386,6 +386,39 @@ TEST_F(ImportViewTest, AFolderThatCanNoLongerTakeCapturesIsToldWhenThePageIsShow
     }
 }
 
+// The capture folder removed, then put back: the page told of the loss captures where the user
+// chose again once the folder is back, and tells nothing more; its note leaves the status bar
+// with the page, so that the other pages do not go on saying the folder is gone.
+TEST_F(ImportViewTest, TheFolderPutBackIsTakenAgainAndTheNoteGoes) {
+    const QString films = dir.filePath(QStringLiteral("My Videos"));
+    ASSERT_TRUE(QDir().mkpath(films));
+    settings().writeEntry(QStringLiteral("MediaFolder"), films);
+    ZRImportView& view = shown();
+    view.hide();
+    ASSERT_TRUE(QDir(films).removeRecursively());
+    hub.messages.clear();
+    view.show();
+    ASSERT_NE(view.folderCombo()->currentText(), films);
+    ASSERT_EQ(hub.messages.filter(QStringLiteral("does not exist")).size(), 1);
+    view.hide();
+    EXPECT_EQ(hub.messages.last(), QString()) << hub.messages.join('|').toStdString();
+
+    ASSERT_TRUE(QDir().mkpath(films));
+    hub.messages.clear();
+    view.show();
+    EXPECT_EQ(view.folderCombo()->currentText(), films);
+    EXPECT_TRUE(hub.messages.filter(QStringLiteral("capture folder")).isEmpty())
+        << hub.messages.join('|').toStdString();
+    view.hide();
+    EXPECT_EQ(settings().readEntry(QStringLiteral("MediaFolder")), films);
+    // Gone once more: told once more.
+    ASSERT_TRUE(QDir(films).removeRecursively());
+    hub.messages.clear();
+    view.show();
+    EXPECT_EQ(hub.messages.filter(QStringLiteral("does not exist")).size(), 1);
+    view.hide();
+}
+
 // A stored capture folder whose name is no text in the system's encoding (Latin-1 bytes in the
 // UTF-8 settings file) cannot be reached by any path the page forms, though it exists: the page
 // captures to its usual folder and says so when shown, and the settings keep the stored name
@@ -527,21 +560,35 @@ TEST_F(ImportViewTest, NamesInUseAskAndYesRemovesOnlyTheCapture) {
 }
 
 // A name typed into the file-name box and taken with Return goes through the same check and into
-// the settings however many names the list already holds; the list keeps its six newest.
+// the settings however many names the list already holds; the list keeps its six newest, newest
+// first. The keys go where a hand's go: to the widget with the focus after a click on the box.
 TEST_F(ImportViewTest, TypedNamesAreTakenWhenTheListIsFull) {
     touch(QStringLiteral("mid0001.avi"));
     ZRImportView& view = shown();
     select(rowOf("WDM Lumen WDM Card"));
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     QLineEdit* edit = view.fileNameCombo()->lineEdit();
     ASSERT_NE(edit, nullptr);
     const auto type = [&](const char* name) {
-        edit->clear();
-        QTest::keyClicks(edit, QString::fromUtf8(name));
-        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focus, QString::fromUtf8(name));
+        QTest::keyClick(focus, Qt::Key_Return);
     };
     for (const char* name : {"a0001", "b0001", "c0001", "d0001", "e0001"})
         type(name);
     ASSERT_EQ(view.fileNameCombo()->count(), 6);
+    const auto listed = [&] {
+        QStringList names;
+        for (int i = 0; i < view.fileNameCombo()->count(); ++i)
+            names << view.fileNameCombo()->itemText(i);
+        return names;
+    };
+    EXPECT_EQ(listed(), (QStringList{"e0001", "d0001", "c0001", "b0001", "a0001",
+                                     view.fileNameCombo()->itemText(5)}));
     struct Case {
         const char* typed;
         bool asked;
@@ -556,6 +603,7 @@ TEST_F(ImportViewTest, TypedNamesAreTakenWhenTheListIsFull) {
         EXPECT_EQ(view.fileNameCombo()->itemText(0), c.typed);
         EXPECT_EQ(view.fileNameCombo()->count(), 6);
         EXPECT_EQ(settings().readEntry(QStringLiteral("MediaFile")), c.typed);
+        EXPECT_EQ(listed().count(QString::fromUtf8(c.typed)), 1);
         EXPECT_EQ(QFileInfo(view.capturePath()).fileName(), QString::fromUtf8(c.typed) + ".avi");
     }
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("mid0001.avi"))));

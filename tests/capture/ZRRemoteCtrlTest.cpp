@@ -167,6 +167,52 @@ TEST(RemoteCtrl, EdgeCases) {
     EXPECT_TRUE(r.rc.isPlaying());
 }
 
+// A button shows pressed only the function the tape reported running: a click leaves the
+// buttons as the last report set them (the checkable button clicked springs back), so that a
+// command the tape never took, or a stop of a tape already stopped, lights nothing.
+TEST(RemoteCtrl, AClickLightsNothingTheTapeDidNotReport) {
+    Remote r;
+    std::vector<std::unique_ptr<QPushButton>> buttons;
+    for (int i = 0; i < 16; ++i) {
+        buttons.push_back(std::make_unique<QPushButton>());
+        r.rc.connectButtons(i, buttons.back().get());
+    }
+    const auto pressed = [&] {
+        long mask = 0;
+        for (int i = 0; i < 16; ++i)
+            mask |= long(buttons[size_t(i)]->isChecked()) << i;
+        return mask;
+    };
+    struct Step {
+        int click;           ///< a control clicked, or -1
+        long state, operand; ///< then reported, when `click` is -1
+        long pressed;
+    };
+    const Step steps[] = {
+        {ZRRemoteCtrl::WindFwd, 0, 0, 0},
+        {-1, 0x30C4, 0x75, 1L << ZRRemoteCtrl::WindFwd},
+        {ZRRemoteCtrl::Stop, 0, 0, 1L << ZRRemoteCtrl::WindFwd},
+        {-1, 0x30C4, 0x60, 0},
+        {ZRRemoteCtrl::Stop, 0, 0, 0},
+        {ZRRemoteCtrl::WindRev, 0, 0, 0},
+        {-1, 0x30C3, 0x75, 1L << ZRRemoteCtrl::PlayFwd},
+        {ZRRemoteCtrl::WindRev, 0, 0, 1L << ZRRemoteCtrl::PlayFwd},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        const Step& s = steps[i];
+        if (s.click >= 0)
+            buttons[size_t(s.click)]->click();
+        else
+            r.rc.rcChangeState(s.state, s.operand);
+        EXPECT_EQ(pressed(), s.pressed);
+    }
+    EXPECT_EQ(r.take(), (Requests{{4300, 0}, {4297, 0}, {4297, 0}, {4301, 0}, {4301, 0}}));
+    // A state no longer known shows on no button.
+    r.rc.resetLastStates();
+    EXPECT_EQ(pressed(), 0);
+}
+
 TEST(RemoteCtrl, KnobValuesAndTheStepTimer) {
     Remote r;
     const std::pair<long, Requests> rows[] = {

@@ -505,8 +505,9 @@ for( i = 1; i <= 3; i = i + 1 ) {
          {0, 90, 210},
          {30, 0, 0},
          {},
-         {colour + " (00:00:01.00 to 00:00:00.00)", colour + " (00:00:04.00 to 00:00:03.00)",
-          colour + " (00:00:08.00 to 00:00:07.00)"}},
+         {colour + " moved from 00:00:01.00 to 00:00:00.00",
+          colour + " moved from 00:00:04.00 to 00:00:03.00",
+          colour + " moved from 00:00:08.00 to 00:00:07.00"}},
         {"a transition whose module is missing", missingModule, {0, 70}, {30, 0}, {}, {}},
         // Last: the frame rate stays with the timeline.
         {"hand-written at 25 frames a second", at25, {0, 75, 150, 225}, {25, 25, 25, 0}, {}, {}},
@@ -668,4 +669,178 @@ TEST_F(ZRVeskEditorProject, NewProjectsAndImports) {
     ASSERT_NE(imported, nullptr);
     EXPECT_EQ(imported->trackNumber(true), 0) << "on no track";
     EXPECT_TRUE(editor->insertClip(imported, 0));
+}
+
+namespace {
+
+// The shape of the frame, as "16:9".
+std::string aspectOf(IZRSettings* settings) {
+    int width = 0, height = 0;
+    settings->getIntPairSetting("Video Aspect Ratio", &width, &height);
+    return std::to_string(width) + ":" + std::to_string(height);
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A project that says 16:9 is 16:9; every other project starts from 4:3, whatever was open
+// before it: a new one, one that says nothing of the shape, and the empty project a refused file
+// leaves. None of them writes the 16:9 line into its file.
+TEST_F(ZRVeskEditorProject, SixteenByNineStaysWithTheProjectThatSaysSo) {
+    const std::string wide =
+        "zrSetSetting( \"Video Aspect Ratio\", 16, 9 );\n" + objectText(1, 1, 0, 30, "");
+    const std::string plain = objectText(1, 1, 0, 30, "");
+    const std::string refused = "zrSetSetting( \"Video Aspect Ratio\", 16, 9 );\nthis is no (\n";
+    struct Case {
+        const char* what;
+        std::function<void()> next;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"New", [&] { editor->newProject(); }, true},
+        {"a 4:3 project", [&] { EXPECT_TRUE(loadScript(plain)); }, true},
+        {"a refused file", [&] { EXPECT_FALSE(loadScript(refused)); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(loadScript(wide));
+        ASSERT_EQ(aspectOf(settings()), "16:9");
+        c.next();
+        EXPECT_EQ(aspectOf(settings()), "4:3");
+        const QString saved = path("after.zrs");
+        ASSERT_TRUE(editor->saveProject(saved));
+        EXPECT_FALSE(fileBytes(saved).contains("Video Aspect Ratio")) << fileBytes(saved).data();
+    }
+    ASSERT_TRUE(loadScript(wide));
+    ASSERT_TRUE(editor->saveProject(path("wide.zrs")));
+    ASSERT_TRUE(editor->loadProject(path("wide.zrs")));
+    EXPECT_EQ(aspectOf(settings()), "16:9");
+}
+
+// A track's mute and level are the project's (a save writes them): changing either is a change
+// of the project, told once, and only when the value changed.
+TEST_F(ZRVeskEditorProject, TrackSoundIsAChangeOfTheProject) {
+    const int chain[] = {1, 3};
+    const int free[] = {10};
+    changes = 0;
+    editor->setTracksMuted(chain, true);
+    EXPECT_EQ(changes, 1);
+    editor->setTracksMuted(chain, true);
+    EXPECT_EQ(changes, 1) << "unchanged";
+    editor->setTracksLevel(free, -0.411765);
+    EXPECT_EQ(changes, 2);
+    editor->setTracksLevel(free, -0.411765);
+    EXPECT_EQ(changes, 2) << "unchanged";
+    editor->setTracksMuted(chain, false);
+    EXPECT_EQ(changes, 3);
+    ASSERT_TRUE(editor->saveProject(path("sound.zrs")));
+    const QByteArray written = fileBytes(path("sound.zrs"));
+    EXPECT_TRUE(written.contains("zrSetSetting( \"Track Audio Level\", 10, -0.411765 );"))
+        << written.data();
+    EXPECT_TRUE(written.contains("zrSetSetting( \"Mute Track\", 3, 0 );")) << written.data();
+    // Loading sets them too, and that is no change.
+    changes = 0;
+    ASSERT_TRUE(editor->loadProject(path("sound.zrs")));
+    EXPECT_EQ(changes, 0);
+}
+
+// A clip whose file name holds the letters of the old markers ("xTx", "xNx", "xHx") reopens as
+// itself, from a file the editor saved and from one written before, which held the name as it
+// was and read the letters as a tab: where that names no file, the name as written does.
+TEST_F(ZRVeskEditorProject, AClipWhoseNameHoldsMarkerLettersReopens) {
+    // ("ondisk": the test import opens only a file that is there.)
+    for (const char* name : {"mixTxt ondisk.avi", "xNx boxHx ondisk.avi"}) {
+        SCOPED_TRACE(name);
+        const QString media = path(QString::fromLatin1(name));
+        QFile file(media);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        editor->newProject();
+        IZRObject* clip = editor->importFile(media);
+        ASSERT_NE(clip, nullptr);
+        ASSERT_TRUE(editor->insertClip(clip, 0));
+        const std::string options = clip->name(); // the import names a clip after its file
+        ASSERT_TRUE(editor->saveProject(path("markers.zrs")));
+        appState().clipLoadWarnings = 0;
+        ASSERT_TRUE(editor->loadProject(path("markers.zrs")));
+        ASSERT_EQ(editor->objectCount(), 1);
+        EXPECT_TRUE(editor->objectAt(0)->hasAudio()) << "the clip itself, not a stand-in";
+        EXPECT_STREQ(editor->objectAt(0)->name(), options.c_str());
+
+        // As a file written before held it: the name as it was, backslashes doubled.
+        const QByteArray native = QFile::encodeName(QDir::toNativeSeparators(media));
+        const std::string before =
+            "integer object1=zrObjectFactory( \"Import\", \"Media Import\", \"\", \"" +
+            native.toStdString() + "\" );\nzrSetObjectName( object1, \"" + name +
+            "\" );\nzrSetObjectMarkOut( object1, \"00:00:01.00\" );\n"
+            "zrInsertObject( object1, 1, \"00:00:00.00\" );\n";
+        ASSERT_TRUE(loadScript(before)) << notifier.messages.join('|').toStdString();
+        ASSERT_EQ(editor->objectCount(), 1);
+        EXPECT_TRUE(editor->objectAt(0)->hasAudio()) << "the clip itself, not a stand-in";
+        EXPECT_STREQ(editor->objectAt(0)->name(), name);
+    }
+}
+
+// What a file holds that the project cannot take is refused with the file and the line, as a
+// syntax error is, and leaves an empty project: an object on a track the timeline does not have,
+// a number too large for a setting (or for the language), a file with nothing in it.
+TEST_F(ZRVeskEditorProject, WhatAProjectCannotTakeIsRefusedWithFileAndLine) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a track past the last",
+         objectText(1, 1, 0, 30, "") + objectText(2, 2147483647, 0, 30, ""),
+         "line 6: there is no track 2147483647 (tracks are 1 to 100)"},
+        {"a number too large for the language",
+         "zrSetSetting( \"Video Dimensions\", 99999999999999999999, 576 );\n" +
+             objectText(1, 1, 0, 30, ""),
+         "line 1: the number 99999999999999999999 is out of range"},
+        {"a number too large for the setting",
+         "zrSetSetting( \"Video Dimensions\", 99999, 576 );\n" + objectText(1, 1, 0, 30, ""),
+         "line 1: the setting \"Video Dimensions\" does not take 99999, 576"},
+        {"an empty file", "", "line 1: the file is empty: it holds no project"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chainOf({20});
+        notifier.messages.clear();
+        EXPECT_FALSE(loadScript(c.text));
+        EXPECT_EQ(notifier.messages,
+                  QStringList({"Load error / An error occured during load process...\n" +
+                               QDir::toNativeSeparators(path("written.zrs")) + ", " +
+                               QString::fromUtf8(c.said)}));
+        EXPECT_TRUE(editor->isEmpty());
+        EXPECT_EQ(count(1, true), 0);
+    }
+}
+
+// A clip a hand-written file places before the start is laid at the start and told as moved
+// from where the file placed it, in the form the program shows times, with a minus ("-00:00:05.06"
+// reads as 30 hours before the start less 100 minutes and 100 seconds, and 20 frames: the fields
+// are read at their places, without a sign).
+TEST_F(ZRVeskEditorProject, AClipPlacedBeforeTheStartIsToldAsMovedFromThere) {
+    RecordingWidget window;
+    QStringList moved;
+    window.onEngineEvent = [&](QEvent* e) {
+        const auto* notice = static_cast<ZRLoadFailedEvent*>(e);
+        if (e->type() == ZRLoadFailedEvent::kType &&
+            notice->what() == ZRLoadFailedEvent::What::MovedClip)
+            moved.append(notice->text());
+    };
+    appState().mainWindow = &window;
+    std::string text = objectText(1, 1, 0, 60, "");
+    text.replace(text.rfind("00:00:00.00"), 11, "-00:00:05.06");
+    ASSERT_TRUE(loadScript(text));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(moved, QStringList({"RGB(10,20,30) moved from -28:18:20.20 to 00:00:00.00"}));
+    ASSERT_EQ(editor->objectCount(), 1);
+    EXPECT_EQ(editor->firstObject()->startPos()->toFrames(), 0.0);
+    appState().mainWindow = nullptr;
 }

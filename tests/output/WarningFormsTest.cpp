@@ -2,14 +2,19 @@
 #include "output/Wren80Warning.h"
 #include "tests/support/GuiApplication.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -94,4 +99,54 @@ TEST(WarningForms, BitRateWarningWrapsBeforeTheBitRate) {
         whole = whole || line.contains(QStringLiteral("8 Mbit/s"));
     }
     EXPECT_TRUE(whole) << qPrintable(lines.join(QLatin1Char('|')));
+}
+
+// Both forms' messages can be taken as the other boxes' can: selected with the mouse and copied
+// with Ctrl+C, the whole message with nothing selected, as it reads (the joiners that keep the
+// bit rate on one line stay out of the copy).
+TEST(WarningForms, TheMessageIsSelectedAndCopied) {
+    testsupport::guiApplication();
+    BPSWarning bitRate(nullptr, nullptr);
+    Wren80Warning split(nullptr, nullptr);
+    struct Case {
+        QDialog* form;
+        QLabel* label;
+        QPushButton* focused;
+        QString message;
+    } cases[] = {
+        {&bitRate, bitRate.m_label, bitRate.m_buttonYes,
+         QStringLiteral("Discwright supports video settings of 8 Mbit/s or less.\nDo you wish to "
+                        "continue with this setting?")},
+        {&split, split.m_label, split.m_buttonOK,
+         QStringLiteral("The selected video capture device does not support the File Split "
+                        "feature in Clipstead. Your video will be saved as one single file.")},
+    };
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form->objectName().toStdString());
+        c.form->show();
+        QApplication::setActiveWindow(c.form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.form));
+        clipboard->clear();
+        c.focused->setFocus();
+        QTest::keyClick(c.focused, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(clipboard->text(), c.message);
+
+        // A drag across the label selects some of it; Ctrl+C copies that.
+        const QPoint from(2, 4), to(c.label->width() - 2, c.label->height() - 4);
+        for (const auto& [type, at, button, held] :
+             {std::tuple{QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton},
+              std::tuple{QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton},
+              std::tuple{QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton}}) {
+            QMouseEvent e(type, at, c.label->mapToGlobal(at), button, held, Qt::NoModifier);
+            QApplication::sendEvent(c.label, &e);
+        }
+        ASSERT_TRUE(c.label->hasSelectedText()) << "the message cannot be selected";
+        clipboard->clear();
+        QTest::keyClick(c.label, Qt::Key_C, Qt::ControlModifier);
+        const QString copied = clipboard->text();
+        EXPECT_GT(copied.size(), 10);
+        EXPECT_TRUE(c.message.contains(copied)) << copied.toStdString();
+        c.form->hide();
+    }
 }

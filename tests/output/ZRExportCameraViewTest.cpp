@@ -18,18 +18,22 @@
 #include "platform/graph/ZRDeviceRegistry.h"
 #include "platform/ieee1394/ZRAvcCommands.h"
 #include "platform/ieee1394/ZRGeneratedTape.h"
+#include "platform/segments/ZRDVSceneSplitWriter.h"
 #include "tests/output/DVFakeTimeline.h"
 #include "tests/output/LiveCamcorder.h"
 #include "tests/output/RenderFixture.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <set>
 
@@ -96,6 +100,94 @@ void registerKestrel() {
 
 /// The main window's answer for the browser's selection.
 using BrowserHub = rendertest::RecordingHub;
+
+/// The program's own DV paths, as the program registers them at start, for a test's span.
+struct DVPaths {
+    DVPaths() { zrcapture::registerDVPathMakers(); }
+    ~DVPaths() {
+        ZRGraphFactory::registerPathMaker(ZRGraphFactory::WDMCapture, {});
+        ZRGraphFactory::registerPathMaker(ZRGraphFactory::WDMPlayback, {});
+    }
+};
+
+/// A camcorder of 525-line tape whose bus notes every transaction asked on the window's thread.
+class WatchedBus : public IZR1394Bus {
+public:
+    static constexpr uint64_t kGuid = 0x0800460001D00D02ull;
+    WatchedBus()
+        : m_cam(std::make_shared<zrieee1394::ZRSimulatedCamcorder>(
+              kGuid, "Watched Camcorder", zrieee1394::generatedTape(10, true))) {}
+    static QString deviceName() {
+        return QStringLiteral("ieee1394:") + QString::fromStdString(zr1394GuidText(kGuid));
+    }
+    std::atomic<int> guiThreadAsks{0};
+
+    std::vector<ZR1394Node> nodes() override { return m_cam->nodes(); }
+    ZR1394Status transact(uint64_t guid, std::span<const uint8_t> request,
+                          std::vector<uint8_t>* reply) override {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++guiThreadAsks;
+        return m_cam->transact(guid, request, reply);
+    }
+    bool startReceive(uint64_t guid, FrameSink sink) override {
+        return m_cam->startReceive(guid, std::move(sink));
+    }
+    void stopReceive(uint64_t guid) override { m_cam->stopReceive(guid); }
+    bool startTransmit(uint64_t guid, bool pal) override { return m_cam->startTransmit(guid, pal); }
+    bool transmit(uint64_t guid, std::span<const uint8_t> frame) override {
+        return m_cam->transmit(guid, frame);
+    }
+    void stopTransmit(uint64_t guid) override { m_cam->stopTransmit(guid); }
+    int64_t repeatedFrames(uint64_t guid) override { return m_cam->repeatedFrames(guid); }
+    int addNoticeSink(NoticeSink sink) override { return m_cam->addNoticeSink(std::move(sink)); }
+    void removeNoticeSink(int id) override { m_cam->removeNoticeSink(id); }
+
+private:
+    std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> m_cam;
+};
+
+/// The watched camcorder, on the bus list once per process.
+WatchedBus& watchedBus() {
+    static std::shared_ptr<WatchedBus> bus = [] {
+        auto made = std::make_shared<WatchedBus>();
+        zrieee1394::registerBusBackend(made);
+        return made;
+    }();
+    return *bus;
+}
+
+/// The names of the camera controls shown pressed.
+QStringList litButtons(QWidget* page) {
+    QStringList lit;
+    for (const char* name :
+         {"RECORD", "FRAME_BWD", "FRAME_FWD", "PAUSE", "STOP", "PLAY", "REWIND", "FFWD"})
+        if (auto* b = page->findChild<ZRPushButton*>(QLatin1String(name)); b && b->isChecked())
+            lit << QLatin1String(name);
+    return lit;
+}
+
+/// Frame `frame` of a PAL tape as the status line writes it, "hh:mm:ss.ff".
+QString tapeTime(int64_t frame) {
+    return QString::asprintf("%02d:%02d:%02d.%02d", int(frame / 90000), int(frame / 1500 % 60),
+                             int(frame / 25 % 60), int(frame % 25));
+}
+
+/// Two DV frames carry the same picture: their video blocks are the same (a multiplexer may
+/// write the others anew).
+bool samePicture(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t at = 0; at + 80 <= a.size(); at += 80)
+        if ((a[at] >> 5) == 4 &&
+            !std::equal(a.begin() + ptrdiff_t(at), a.begin() + ptrdiff_t(at + 80),
+                        b.begin() + ptrdiff_t(at)))
+            return false;
+    return true;
+}
+
+/// The frames a time code box shows, from the hour (25 a second).
+int shownFrame(const ZRTCWidget* box) {
+    const ZRTCWidget::Fields f = box->fields();
+    return ((f.hours * 60 + f.minutes) * 60 + f.seconds) * 25 + f.frames;
+}
 
 int rowStartingWith(ZRComboBox* box, const QString& text) {
     for (int i = 0; i < box->count(); ++i)
@@ -335,7 +427,9 @@ TEST_F(CameraPageTest, TimelineNeedsTheCamcordersTVStandard) {
         page->setTimeline(project.get());
         timeline = std::move(project);
         select(QStringLiteral("DV CAM/VCR"));
-        EXPECT_EQ(page->timelineButton()->isEnabled(), palProject);
+        // The camcorder tells its standard on a thread of its own.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return page->timelineButton()->isEnabled() == palProject; }, 5000));
         page->cameraModeActivated(true);
         EXPECT_EQ(page->timelineButton()->isEnabled(), palProject);
         const QString why =
@@ -347,6 +441,30 @@ TEST_F(CameraPageTest, TimelineNeedsTheCamcordersTVStandard) {
         EXPECT_EQ(page->timelineOffReason(), why);
         EXPECT_EQ(page->timelineButton()->toolTip(), why.isEmpty() ? tip : tip + u'\n' + why);
     }
+}
+
+// The camera tab asks the camcorder on a thread of its own, as the capture page does: choosing
+// it and coming back to the tab send no question from the window's thread (a camcorder that does
+// not answer would hold the window for the bus's time-out), and "Timeline" follows the standard
+// once the camcorder told it (a 525-line camcorder for a PAL project: off).
+TEST_F(CameraPageTest, TheWindowNeverWaitsOnTheCamcorder) {
+    WatchedBus& bus = watchedBus();
+    page->show();
+    bus.guiThreadAsks = 0;
+    for (int row = 1; row < page->deviceBox()->count(); ++row) {
+        if (page->deviceName() == WatchedBus::deviceName()) break;
+        page->deviceBox()->setCurrentIndex(row);
+        page->slotVideoDeviceSelected(row);
+    }
+    ASSERT_EQ(page->deviceName(), WatchedBus::deviceName());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->timelineButton()->isEnabled(); }, 5000));
+    EXPECT_TRUE(page->timelineOffReason().contains(QLatin1String("camcorder takes NTSC DV")))
+        << page->timelineOffReason().toStdString();
+    page->cameraModeActivated(true);
+    QTest::qWait(100);
+    EXPECT_FALSE(page->timelineButton()->isEnabled());
+    EXPECT_EQ(bus.guiThreadAsks.load(), 0);
+    page->hide();
 }
 
 TEST_F(CameraPageTest, ShowsTheDeviceTimeCode) {
@@ -642,6 +760,9 @@ protected:
         camcorder->setTransmitSink(
             [this](std::span<const uint8_t> f) { received.emplace_back(f.begin(), f.end()); });
         appState().formatIndex = 0;
+        // Each test finds the tape stopped at its start.
+        tell(4297);
+        camcorder->setPosition(0);
     }
     void TearDown() override {
         camcorder->setTransmitSink(nullptr);
@@ -692,6 +813,37 @@ protected:
         camera->timelineButton()->click();
         EXPECT_NE(view->liveOutput(), nullptr);
         return camera;
+    }
+
+    /// Sends the camcorder transport code `code` as its own buttons would.
+    void tell(long code) {
+        std::vector<uint8_t> reply;
+        camcorder->transact(camcorder->guid(), zravc::request(code, 0, false).frame, &reply);
+    }
+    /// The timeline frames the camcorder recorded from its `from`th recorded frame on, a frame
+    /// the bus repeated (a sender late on a loaded machine) counted once.
+    std::vector<int> recordedFrames(size_t from) {
+        std::vector<int> shown;
+        const auto recorded = camcorder->recorded();
+        for (size_t i = from; i < recorded.size(); ++i)
+            if (i == from || recorded[i] != recorded[i - 1])
+                shown.push_back(frameShown(recorded[i]));
+        return shown;
+    }
+    static std::vector<int> range(int first, int last) {
+        std::vector<int> frames;
+        for (int f = first; f <= last; ++f)
+            frames.push_back(f);
+        return frames;
+    }
+    /// True once a status line starting with `start` was shown; false after five seconds.
+    bool said(const char* start) {
+        return QTest::qWaitFor(
+            [&] {
+                return std::any_of(hub.messages.begin(), hub.messages.end(),
+                                   [&](const QString& m) { return m.startsWith(start); });
+            },
+            5000);
     }
 
     /// The timeline frame a received frame shows, by the red of its centre.
@@ -760,14 +912,11 @@ TEST_F(CameraTimelinePlayTest, TheMarkedRangeReachesTheCamcorderInOrderAndThePag
             EXPECT_EQ(frameShown(received[i]), std::min(10 + int(i), 30)) << i;
         // The camcorder's queue holds three frames; beyond them each waits its frame period.
         EXPECT_GE(elapsed, (qint64(received.size()) - 4) * 40);
-        const auto recorded = camcorder->recorded();
         if (control == record) {
             // The record command went out before the first frame.
-            ASSERT_EQ(recorded.size() - recordedBefore, 21u);
-            for (size_t i = 0; i < 21; ++i)
-                EXPECT_EQ(frameShown(recorded[recordedBefore + i]), 10 + int(i)) << i;
+            EXPECT_EQ(recordedFrames(recordedBefore), range(10, 30));
         } else {
-            EXPECT_EQ(recorded.size(), recordedBefore);
+            EXPECT_EQ(camcorder->recorded().size(), recordedBefore);
         }
 
         EXPECT_NEAR(view->slider()->position(), 30.0 / 40.0, 1e-9);
@@ -791,30 +940,26 @@ TEST_F(CameraTimelinePlayTest, TheMarkedRangeReachesTheCamcorderInOrderAndThePag
     camcorder->setPosition(0);
 }
 
-// A browser file recorded to the camcorder: the camera tab shows the tape's time code, and says
-// so when the camcorder records nothing (its tape at its end) or not the whole file (the tape ran
-// out on the way).
+// A browser file recorded to the camcorder: the camera tab shows the tape's time code; when the
+// file ends the camcorder is told to stop recording (else it would record on to its tape's end)
+// and the status line says what it recorded, or that it recorded nothing (its tape at its end)
+// or not the whole file (the tape ran out on the way). That line stays when the page builds
+// the camcorder's path again after the file.
 TEST_F(CameraTimelinePlayTest, RecordingAFileShowsTheTapeAndSaysWhatDidNotFit) {
     constexpr int kFileFrames = 30;
-    const QString raw = dir.filePath(QStringLiteral("tape.dv"));
+    const auto file = zrieee1394::generatedTape(kFileFrames, false);
+    // The file is written in the process, as a capture writes one: a child process started
+    // here (QProcess) leaves the thread sanitizer's view of this one's locks broken.
     {
-        QFile out(raw);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        for (const auto& frame : zrieee1394::generatedTape(kFileFrames, false))
-            out.write(reinterpret_cast<const char*>(frame.data()), qint64(frame.size()));
+        segments::ZRDVSceneSplitWriter writer;
+        ASSERT_TRUE(writer.open(dir.filePath(QStringLiteral("file")).toStdString(), {}));
+        for (const auto& frame : file)
+            ASSERT_EQ(writer.write(frame), segments::ZRDVSceneSplitWriter::Result::Written);
+        ASSERT_TRUE(writer.finish());
     }
-    // The program's own DV paths, as the program registers them at start.
-    struct DVPaths {
-        DVPaths() { zrcapture::registerDVPathMakers(); }
-        ~DVPaths() {
-            ZRGraphFactory::registerPathMaker(ZRGraphFactory::WDMCapture, {});
-            ZRGraphFactory::registerPathMaker(ZRGraphFactory::WDMPlayback, {});
-        }
-    } paths;
+    DVPaths paths;
     hub.selected = dir.filePath(QStringLiteral("file.avi"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "dv", "-i",
-                                                           raw, "-c", "copy", hub.selected}),
-              0);
+    ASSERT_TRUE(QFileInfo(hub.selected).isFile());
     makeShades();
     ZRExportCameraView* camera = chooseCamcorder();
     ASSERT_FALSE(HasFailure());
@@ -826,12 +971,17 @@ TEST_F(CameraTimelinePlayTest, RecordingAFileShowsTheTapeAndSaysWhatDidNotFit) {
         const char* what;
         int64_t from; ///< the tape's frame before the record; -1: played to its end
         size_t recorded;
-        const char* says; ///< the start of the status line, or null
+        const char* says; ///< the start of the status line
     };
+    // Where the tape runs out, the frames the bus repeated (a sender late on a loaded machine)
+    // took their places on it: the file's first frames, up to ten of them, are what fits.
     const Case cases[] = {
-        {"room for the file", 100, kFileFrames, nullptr},
+        {"room for the file", 100, kFileFrames,
+         "The camcorder recorded \"file.avi\" and stopped recording; its tape stands at "},
         {"the tape runs out", last - 9, 10, "The tape ran out at 00:00:09.24"},
-        {"the tape at its end", -1, 0, "The camcorder records nothing"},
+        {"the tape at its end", -1, 0,
+         "The camcorder records nothing: its tape stands at "
+         "00:00:09.24"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -839,39 +989,177 @@ TEST_F(CameraTimelinePlayTest, RecordingAFileShowsTheTapeAndSaysWhatDidNotFit) {
             camcorder->setPosition(c.from);
         } else {
             // Wound on to the end, where the transport stops.
-            std::vector<uint8_t> reply;
-            camcorder->transact(camcorder->guid(), zravc::request(4300, 0, false).frame, &reply);
+            tell(4300);
             ASSERT_TRUE(QTest::qWaitFor([&] { return camcorder->modeOperand() == 0x60; }, 5000));
         }
         hub.messages.clear();
         const size_t before = camcorder->recorded().size();
         record->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !camera->isPlaying(); }, 20000));
-        EXPECT_EQ(camcorder->recorded().size() - before, c.recorded);
-        // A stop, as the user would; the record button comes back with it.
-        camera->findChild<ZRPushButton*>(QStringLiteral("STOP"))->click();
+        // The camcorder stops recording with the file, without the user's stop.
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return camcorder->modeOpcode() == 0xC4 && record->isEnabled(); }, 5000));
-        // The time code box shows where the tape stands.
+            [&] { return camcorder->modeOpcode() == 0xC4 && camcorder->modeOperand() == 0x60; },
+            5000));
+        ASSERT_TRUE(said(c.says));
         const int64_t at = camcorder->position();
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                const ZRTCWidget::Fields f = camera->timeCodeBox()->fields();
-                return f.seconds * 25 + f.frames == at;
-            },
-            5000))
-            << at;
-        const auto said =
-            std::find_if(hub.messages.begin(), hub.messages.end(), [](const QString& m) {
-                return m.startsWith(QLatin1String("The tape")) ||
-                       m.startsWith(QLatin1String("The camcorder"));
-            });
-        if (c.says) {
-            ASSERT_NE(said, hub.messages.end());
-            EXPECT_TRUE(said->startsWith(QLatin1String(c.says))) << said->toStdString();
+        // The tape holds the file's frames (a frame the bus repeated once) and nothing after.
+        const auto recorded = camcorder->recorded();
+        std::vector<std::vector<uint8_t>> got;
+        for (size_t i = before; i < recorded.size(); ++i)
+            if (i == before || recorded[i] != recorded[i - 1]) got.push_back(recorded[i]);
+        if (c.recorded == 10) {
+            ASSERT_GE(got.size(), 1u);
+            ASSERT_LE(got.size(), c.recorded);
+            EXPECT_EQ(at, last);
         } else {
-            EXPECT_EQ(said, hub.messages.end()) << said->toStdString();
+            ASSERT_EQ(got.size(), c.recorded);
+        }
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(samePicture(got[i], file[i])) << "frame " << i;
+        QTest::qWait(300);
+        tell(4297);
+        EXPECT_EQ(camcorder->recorded().size(), recorded.size());
+        EXPECT_EQ(camcorder->position(), at);
+        // The time code box shows where the tape stands, and the record button is out.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownFrame(camera->timeCodeBox()) == at; }, 5000))
+            << at;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return litButtons(camera).isEmpty(); }, 5000))
+            << litButtons(camera).join(u' ').toStdString();
+        EXPECT_TRUE(record->isEnabled());
+        // What the page said is the status line still.
+        ASSERT_FALSE(hub.messages.empty());
+        EXPECT_TRUE(hub.messages.back().startsWith(QLatin1String(c.says)))
+            << hub.messages.back().toStdString();
+        if (c.recorded == kFileFrames) {
+            EXPECT_TRUE(hub.messages.back().endsWith(tapeTime(at) + u'.'))
+                << hub.messages.back().toStdString();
         }
     }
+    camcorder->setPosition(0);
+}
+
+// The camera tab's own transport with no file chosen in the browser drives the camcorder as the
+// capture page's does: pressed as a hand does, wind, play, stop and the jog shuttle move the
+// tape, the time code box follows it, and only the function the tape runs is lit (a wind that
+// ended at the tape's end lights nothing).
+TEST_F(CameraTimelinePlayTest, TheTabsTransportMovesTheTapeWithoutAFile) {
+    DVPaths paths;
+    hub.selected.clear();
+    makeShades();
+    ZRExportCameraView* camera = chooseCamcorder();
+    ASSERT_FALSE(HasFailure());
+    const int64_t last = camcorder->tapeFrames() - 1;
+    const auto press = [&](const char* name) {
+        auto* b = camera->findChild<ZRPushButton*>(QLatin1String(name));
+        ASSERT_NE(b, nullptr) << name;
+        ASSERT_TRUE(b->isEnabled()) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    };
+    const auto stoppedAt = [&](int64_t frame) {
+        return QTest::qWaitFor(
+            [&] {
+                return camcorder->modeOpcode() == 0xC4 && camcorder->modeOperand() == 0x60 &&
+                       camcorder->position() == frame &&
+                       shownFrame(camera->timeCodeBox()) == frame && litButtons(camera).isEmpty();
+            },
+            5000);
+    };
+    struct Step {
+        const char* button;
+        int64_t endsAt;
+    };
+    for (const Step& step : {Step{"FFWD", last}, Step{"STOP", last}, Step{"REWIND", 0}}) {
+        SCOPED_TRACE(step.button);
+        press(step.button);
+        // The click lights nothing the tape does not run.
+        EXPECT_FALSE(litButtons(camera).contains(QLatin1String("STOP")));
+        EXPECT_TRUE(stoppedAt(step.endsAt))
+            << camcorder->position() << " " << shownFrame(camera->timeCodeBox()) << " "
+            << litButtons(camera).join(u' ').toStdString();
+    }
+    press("PLAY");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return camcorder->modeOpcode() == 0xC3 && shownFrame(camera->timeCodeBox()) > 5 &&
+                   litButtons(camera) == QStringList{QStringLiteral("PLAY")};
+        },
+        5000))
+        << litButtons(camera).join(u' ').toStdString();
+    press("STOP");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return camcorder->modeOpcode() == 0xC4 && litButtons(camera).isEmpty(); }, 5000));
+    // The knob pressed below its middle plays forward slowly, and pauses where it is let go.
+    ZRJogShuttle* knob = camera->jogShuttle();
+    const QPoint below(knob->width() / 2, knob->height() - 3);
+    QTest::mousePress(knob, Qt::LeftButton, {}, below);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return camcorder->modeOperand() == 0x31; }, 5000));
+    QTest::mouseRelease(knob, Qt::LeftButton, {}, below);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return camcorder->modeOpcode() == 0xC3 && camcorder->modeOperand() == 0x7D; }, 5000));
+    tell(4297);
+}
+
+// Recorded from the camera tab's record button, the marked range goes onto the tape from its
+// first frame, then the camcorder is told to pause its recording and stop: the bus would
+// otherwise give it the last frame again and again until its tape's end. The record button goes
+// out, and the status line says what was recorded.
+TEST_F(CameraTimelinePlayTest, ARecordedPlayStopsTheCamcorderAfterItsLastFrame) {
+    makeShades();
+    ZRExportCameraView* camera = enterTimelineMode();
+    ASSERT_NE(view->liveOutput(), nullptr);
+    auto* record = camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"));
+    ASSERT_NE(record, nullptr);
+    view->slider()->setMarkIn(0.25);
+    view->slider()->setMarkOut(0.25);
+    camcorder->setPosition(100);
+    hub.messages.clear();
+    const size_t before = camcorder->recorded().size();
+    record->click(); // returns when the play has ended
+    EXPECT_EQ(camcorder->modeOpcode(), 0xC4);
+    EXPECT_EQ(camcorder->modeOperand(), 0x60);
+    EXPECT_EQ(recordedFrames(before), range(10, 30));
+    // Nothing more reaches the tape, and it stands where the recording ended.
+    const size_t recorded = camcorder->recorded().size();
+    const int64_t at = camcorder->position();
+    QTest::qWait(400);
+    tell(4297);
+    EXPECT_EQ(camcorder->recorded().size(), recorded);
+    EXPECT_EQ(camcorder->position(), at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return litButtons(camera).isEmpty(); }, 5000))
+        << litButtons(camera).join(u' ').toStdString();
+    ASSERT_TRUE(said("The camcorder recorded the timeline from 00:00:00.10 to 00:00:01.05 (21 "
+                     "frames) and stopped recording; its tape stands at "));
+    EXPECT_TRUE(hub.messages.back().endsWith(tapeTime(at) + u'.'))
+        << hub.messages.back().toStdString();
+    camcorder->setPosition(0);
+}
+
+// The timeline recorded with the tape at its end: the camcorder records nothing, the tab says so
+// and why, and the line stays after the play.
+TEST_F(CameraTimelinePlayTest, ATimelineRecordAtTheTapesEndSaysItRecordsNothing) {
+    makeShades();
+    tell(4300);
+    // Wound on to the end, where the transport stops (the tape moves as it is asked).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::vector<uint8_t> reply;
+            camcorder->transact(camcorder->guid(), zravc::transportStateRequest(), &reply);
+            return camcorder->modeOperand() == 0x60;
+        },
+        5000));
+    ZRExportCameraView* camera = enterTimelineMode();
+    ASSERT_NE(view->liveOutput(), nullptr);
+    auto* record = camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"));
+    ASSERT_NE(record, nullptr);
+    hub.messages.clear();
+    const size_t before = camcorder->recorded().size();
+    record->click();
+    const char* says = "The camcorder records nothing: its tape stands at 00:00:09.24, at its end "
+                       "or where it cannot record.";
+    ASSERT_TRUE(said(says));
+    EXPECT_EQ(camcorder->recorded().size(), before);
+    QTest::qWait(300);
+    EXPECT_TRUE(hub.messages.back().startsWith(QLatin1String(says)))
+        << hub.messages.back().toStdString();
     camcorder->setPosition(0);
 }

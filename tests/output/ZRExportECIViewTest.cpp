@@ -353,17 +353,54 @@ TEST_F(VcdBurnTest, TheWriterIsScannedWhenThePageIsFirstShown) {
     EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("Idle"));
 }
 
-// A page closed in the middle of a write leaves the unit unlocked and hears nothing more of it.
-TEST_F(VcdBurnTest, ClosingThePageMidWriteUnlocksTheUnit) {
+// A burn stopped part way (its page closed with the window, or stopped as the window's close
+// stops it), while the image is being built or while it is written: the unit is unlocked, nothing
+// more is heard of it, and the image folder is emptied at once (a 45-minute disc's image is
+// nearly 500 MB of the cache).
+TEST_F(VcdBurnTest, ABurnStoppedPartWayLeavesNoImageBehind) {
     const QString clip = vcdPal();
-    writer->setStalled(true);
-    showPage();
-    selecting.selected = clip;
-    page->burnButtonClicked();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return writer->writing(); }, 60000));
-    page.reset();
-    EXPECT_FALSE(writer->writing());
-    EXPECT_FALSE(writer->locked());
-    EXPECT_EQ(writer->unlockCount(), 1);
-    QCoreApplication::processEvents();
+    for (const bool writing : {false, true}) {
+        for (const bool pageCloses : {true, false}) {
+            SCOPED_TRACE(std::string(writing ? "writing, " : "building, ") +
+                         (pageCloses ? "the page closed" : "the burn stopped"));
+            writer = std::make_shared<ZRSimulatedCdWriter>(disc);
+            writer->setStalled(true);
+            showPage();
+            selecting.selected = clip;
+            QSignalSpy finished(page.get(), &ZRExportECIView::burnFinished);
+            page->burnButtonClicked();
+            const QDir folder(ZRVcdWriter::imageFolder());
+            if (writing)
+                ASSERT_TRUE(QTest::qWaitFor([this] { return writer->writing(); }, 60000));
+            else
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !folder.isEmpty(); }, 60000));
+            ASSERT_TRUE(page->burning());
+            // A quick build may have reached the write by now.
+            const bool wasWriting = writer->writing();
+            if (pageCloses) {
+                page.reset();
+            } else {
+                page->stopBurn();
+                EXPECT_TRUE(finished.wait(10000));
+                EXPECT_EQ(finished.value(0).value(0).toBool(), false);
+                EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("Failed to create CD"));
+                EXPECT_TRUE(page->burnButton()->isEnabled());
+            }
+            EXPECT_TRUE(folder.isEmpty()) << folder.entryList().join(' ').toStdString();
+            EXPECT_FALSE(writer->writing());
+            EXPECT_FALSE(writer->locked());
+            EXPECT_EQ(writer->unlockCount(), wasWriting ? 1 : 0);
+            QCoreApplication::processEvents();
+            page.reset();
+        }
+    }
+}
+
+// What a burn of a killed program left in the image folder goes when asked (at start-up).
+TEST_F(VcdBurnTest, LeftoversOfAKilledBurnGo) {
+    QDir folder(ZRVcdWriter::imageFolder());
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    ASSERT_TRUE(vcdWriteText(folder.filePath(QStringLiteral("vcdImage.bin")), "partial"));
+    ZRVcdWriter::removeLeftovers();
+    EXPECT_TRUE(folder.isEmpty());
 }

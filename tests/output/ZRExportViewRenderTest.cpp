@@ -265,7 +265,7 @@ template <class Body> int onReadOnlyFolder(const QString& folder, Body body) {
     return WEXITSTATUS(status);
 }
 
-// A render that cannot write says so in the Part's words, with what failed and where on a
+// A render that cannot write says so in its fixed message, with what failed and where on a
 // second line; nothing reaches "Produced", and nothing stays under the name or a temporary one.
 TEST_F(RenderTest, AFailedRenderSaysWhatFailedAndWhere) {
     const QString unspecified =

@@ -688,11 +688,21 @@ TEST_F(ProgramRun, ObjectsDraggedByHandMoveAndWithCtrlAreCopied) {
     EXPECT_EQ(outcome.exitCode, 0);
 }
 
+// A project named that is not there opens none: the user is told which and why, once, and the
+// program goes on with a new project.
 TEST_F(ProgramRun, ArgumentsThatAreNoProjectOpenNone) {
     const Outcome outcome =
         run("report", {QStringLiteral("missing.zrs"), QStringLiteral("LOCALEID=de")});
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(valueOf(outcome, QStringLiteral("project")), QString());
+    EXPECT_EQ(valueOf(outcome, QStringLiteral("warning")),
+              QStringLiteral("Open Project|The project could not be opened: there is no such "
+                             "file."))
+        << outcome.lines.join('\n').toStdString();
+    EXPECT_EQ(outcome.lines.filter(QStringLiteral("missing.zrs")).size(), 1)
+        << outcome.lines.join('\n').toStdString();
+    EXPECT_EQ(valueOf(outcome, QStringLiteral("caption")),
+              QStringLiteral("Clipstead 5 - [Untitled]"));
     EXPECT_FALSE(QFile::exists(lockPath()));
 }
 
@@ -773,6 +783,31 @@ TEST_F(ProgramRun, AKilledProgramKeepsItsSettingsChanges) {
     EXPECT_TRUE(text.startsWith("# Config File\n")) << text.constData();
     EXPECT_TRUE(text.contains("MediaFolder=")) << text.constData();
     EXPECT_TRUE(text.contains("BackgroundImage=")) << text.constData();
+}
+
+// The image of a Video CD burn that a killed program left in the cache goes at the next start;
+// a second copy, refused, touches nothing.
+TEST_F(ProgramRun, AKilledBurnsImageGoesAtTheNextStart) {
+    const QString folder = home.filePath(QStringLiteral("cache/clipstead/temp/vcd"));
+    const QString image = folder + QStringLiteral("/vcdImage.bin");
+    const auto leave = [&] {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("part of an image");
+    };
+    QProcess first;
+    start(first, "hold", {});
+    ASSERT_TRUE(waitForLine(first, QStringLiteral("running")));
+    leave();
+    EXPECT_EQ(run("report", {}).exitCode, 0);
+    EXPECT_TRUE(QFile::exists(image));
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(120000));
+
+    EXPECT_EQ(run("report", {}).exitCode, 0);
+    EXPECT_FALSE(QFile::exists(image));
+    EXPECT_TRUE(QDir(folder).isEmpty());
 }
 
 TEST_F(ProgramRun, EndsWithAMessageWithoutAnySkins) {

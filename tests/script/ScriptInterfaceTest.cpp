@@ -343,6 +343,45 @@ TEST(ScriptRuns, StructureMembersForNatives) {
     EXPECT_EQ(scriptDestroyPersistent(21), 1);
 }
 
+int refuseOdd(ZRScriptHost* host, ScriptCall* call, void* const* args, int) {
+    const int32_t value = scriptSlot<int32_t>(args[0]);
+    if (value % 2 != 0) scriptEndRun(host, "odd value " + std::to_string(value));
+    scriptSetSlot(call->result, value);
+    return 1;
+}
+
+// A native that ends its run ends it where it was called, inside a script function too: the
+// statements after the call do not run, and the run fails with the native's cause at the line
+// of the call, as the language's own errors do. A run after it starts afresh.
+TEST(ScriptRuns, ANativeEndsItsRunWithItsCause) {
+    declare("#global integer refuseOdd( integer v ) = 0x%X;", "refuseOdd", "integer(integer)",
+            refuseOdd);
+    struct Case {
+        const char* script;
+        const char* output;
+        int line;
+    };
+    const Case cases[] = {
+        {"out(refuseOdd(2));\nout(refuseOdd(3));\nout(9);", "2", 2},
+        {"integer f( integer v ) {\n  out(v);\n  refuseOdd(v);\n  out(v + 1);\n  return v;\n}\n"
+         "f(4);\nf(5);\nout(7);",
+         "4 5 5", 3},
+        {"integer i = 0;\nwhile( i < 10 ) {\n  out(refuseOdd(i * 2 + (i == 2)));\n  i = i + 1;\n}",
+         "0 2", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const ScriptRun r = runScript(c.script);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.output, c.output);
+        EXPECT_EQ(r.errorLine, c.line);
+        EXPECT_TRUE(r.errorCause.starts_with("odd value ")) << r.errorCause;
+    }
+    const ScriptRun after = runScript("out(refuseOdd(8));");
+    EXPECT_TRUE(after.ok) << after.errors;
+    EXPECT_EQ(after.output, "8");
+}
+
 // Expressions read again (loops, function bodies) take kept reduction orders, integer forms
 // and skipped statements; their results must be those of the first reading.
 TEST(ScriptRuns, ExpressionsReadAgainGiveTheSameResults) {

@@ -131,6 +131,29 @@ TEST_F(ZRAudioTrackTest, TheSpeakerMutesTheTracksItSpeaksFor) {
 
 // The header's icons say what they are: the two column heads, and each audio track's switch,
 // speaker, note and (open) volume slider, the speaker and the note with the track's state.
+// The speaker and the knob change what a project file holds: each change is a change of the
+// project, told by the editor (the window then asks before closing).
+TEST_F(ZRAudioTrackTest, MutingAndTheLevelChangeTheProject) {
+    int changes = 0;
+    QObject::connect(editor.get(), &ZRVeskEditor::projectChanged, [&] { ++changes; });
+    for (int index : {Audio1, Audio2}) {
+        ZRAudioTrack* t = audio(index);
+        changes = 0;
+        click(t, t->speakerArea().center());
+        EXPECT_EQ(changes, 1) << index;
+        click(t, t->switchArea().center());
+        ASSERT_TRUE(t->isOpen());
+        changes = 0;
+        const QPoint knob = t->knobArea().center();
+        press(t, knob);
+        move(t, knob - QPoint(6, 0));
+        release(t, knob - QPoint(6, 0));
+        EXPECT_GE(changes, 1) << index;
+        EXPECT_LT(t->level(), 0.0) << index;
+        click(t, t->switchArea().center());
+    }
+}
+
 TEST_F(ZRAudioTrackTest, HeaderIconsHaveToolTips) {
     ZRAudioTrack* t = audio(Audio2);
     const QRect speaker = t->speakerArea();

@@ -265,8 +265,8 @@ TEST_F(ZRStoryboardMouseTest, HoverShowsTheClipTimesAndLosingFocusClearsTheSelec
     EXPECT_EQ(board->cursorShape(), 0);
 
     board->selectAllCells(false);
-    QFocusEvent out(QEvent::FocusOut);
-    QCoreApplication::sendEvent(board, &out);
+    board->setFocus();
+    board->clearFocus();
     EXPECT_TRUE(selected().empty());
 }
 

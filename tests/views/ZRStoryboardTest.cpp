@@ -155,7 +155,10 @@ TEST_F(ZRStoryboardLayoutTest, ToolsAndSlots) {
     for (int i : {1, 2, 4})
         EXPECT_FALSE(board->toolButton(i)->isEnabled());
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(board->toolButton(i)->focusPolicy(), Qt::NoFocus);
+        // Tab reaches the tools that act here, a click never gives them the focus.
+        if (board->toolButton(i)->isEnabled()) {
+            EXPECT_EQ(board->toolButton(i)->focusPolicy(), Qt::TabFocus) << i;
+        }
         // Every tool says what it is, the greyed marker tool that it is not available.
         EXPECT_FALSE(board->toolButton(i)->toolTip().isEmpty()) << i;
     }

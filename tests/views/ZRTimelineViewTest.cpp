@@ -6,6 +6,7 @@
 #include "editor/ZRUserData.h"
 #include "engine/api/IZRTimeline.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -312,6 +313,49 @@ TEST_F(TimelineTest, KeysZoomAndSelect) {
     EXPECT_EQ(editor.selectedCount(), 2);
 }
 
+// Tab goes from the view to its tool buttons and the storyboard/timeline switch; the selection
+// stays while the focus is on them (the Delete button, pressed with Space, deletes it) and goes
+// when the focus leaves the view and its buttons.
+TEST_F(TimelineTest, TabReachesTheToolButtonsAndKeepsTheSelection) {
+    makeView();
+    addClips(2);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.get(), Qt::Key_A);
+    ASSERT_EQ(editor.selectedCount(), 2);
+    QList<QWidget*> reached;
+    for (int i = 0; i < 10; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (now == view.get() || reached.contains(now)) break;
+        reached << now;
+    }
+    // Of a group of tools, and of the switch, Tab reaches the one that is on (the arrow keys
+    // move within a group).
+    for (ZRPushButton* b : {view->toolButton(0), view->storyboardButton()})
+        EXPECT_TRUE(reached.contains(b)) << "not reached by Tab: " << b->toolTip().toStdString();
+    EXPECT_EQ(editor.selectedCount(), 2);
+    ZRPushButton* remove = nullptr;
+    for (QWidget* w : reached)
+        if (w->toolTip() == QStringLiteral("Delete")) remove = static_cast<ZRPushButton*>(w);
+    ASSERT_NE(remove, nullptr);
+    remove->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(editor.selectedCount(), 2);
+    QTest::keyClick(remove, Qt::Key_Space);
+    EXPECT_EQ(editor.objectCount(), 0);
+
+    addClips(1);
+    editor.selectEverything();
+    view->setFocus(Qt::TabFocusReason);
+    remove->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(editor.selectedCount(), 1);
+    remove->clearFocus();
+    EXPECT_EQ(editor.selectedCount(), 0);
+}
+
 TEST_F(TimelineTest, DeletingTheLastClipResetsToolAndCursor) {
     makeView();
     addClips(1);
@@ -335,7 +379,7 @@ TEST_F(TimelineTest, DeleteButtonDeletesTheSelectionAndKeepsTheFocusAway) {
     addClips(3);
     view->slotGotoPosition(pos(60), nullptr); // inside clip 1
     editor.select(1);
-    EXPECT_EQ(view->deleteButton()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(view->deleteButton()->focusPolicy(), Qt::TabFocus); // a click takes no focus
     QTest::mouseClick(view->deleteButton(), Qt::LeftButton);
     EXPECT_EQ(editor.objectCount(), 2);
     // The cursor lands on the clip that followed, now the second one.

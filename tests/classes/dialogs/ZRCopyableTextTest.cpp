@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,30 @@ TEST(ZRCopyableText, TheShownTextIsSelectedAndCopied) {
     const QString other = QStringLiteral("q\u200Bz");
     clipboard->setText(other);
     EXPECT_EQ(clipboard->text(), other);
+}
+
+// Boxes made elsewhere (Qt's own, as the file dialog's warnings) are made copyable as they are
+// shown once the watcher is in place: their text is selectable and Ctrl+C copies it.
+TEST(ZRCopyableText, EveryBoxShownIsCopyable) {
+    makeEveryMessageBoxCopyable();
+    makeEveryMessageBoxCopyable();
+    const QString message = QStringLiteral("\"take.avi\" was not found in /tmp.");
+    bool selectable = false;
+    QString copied;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (label->text() == message)
+                selectable = label->textInteractionFlags() & Qt::TextSelectableByMouse;
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        copied = QGuiApplication::clipboard()->text();
+        box->accept();
+    });
+    QMessageBox::warning(nullptr, QStringLiteral("Open"), message);
+    EXPECT_TRUE(selectable);
+    EXPECT_EQ(copied, message);
 }
 
 } // namespace

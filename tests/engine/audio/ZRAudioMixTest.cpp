@@ -222,6 +222,61 @@ TEST_F(ZRAudioMix, EverySampleKeepsItsPlaceWhereverTheRunStarts) {
     }
 }
 
+// The same at every frame rate the program offers, and for sound resampled to the mix's rate.
+// At 29.97 and 23.976 a frame holds a fraction of a sample more than its whole samples, and a
+// position names its frame in seconds and frames: the mark-in 00:00:01.10 (frame 40) lies 1/30
+// of a frame before the frame. The first clip plays from frame 0, the second, trimmed to its
+// frame 40, from frame 70; runs from inside both, from the gap and from the second's first frame
+// hear the samples of a run from the start, and the second's first sample is its frame 40's.
+TEST_F(ZRAudioMix, EverySampleKeepsItsPlaceAtEveryFrameRateAndResampled) {
+    constexpr int kMixRate = 44100;
+    const auto framesAt = [](int frames, double rate) {
+        ZRPos p(0, 0, 0, 0, rate);
+        p.setTotalFrames(frames);
+        return p;
+    };
+    for (const double fps : {25.0, 29.97, 30.0, 24.0, 23.976}) {
+        for (const bool resampled : {false, true}) {
+            SCOPED_TRACE(std::to_string(fps) + (resampled ? " fps, resampled" : " fps"));
+            auto timeline = makeTimeline();
+            std::swap(m_timeline, timeline);
+            t()->settings()->setDoubleSetting("Framerate", fps);
+            const std::string rate = resampled ? "_r48000" : "";
+            ZRObject* second = sound(1, "ramp_c1_s3" + rate, framesAt(30, fps));
+            ASSERT_TRUE(second);
+            ZRPos in = framesAt(40, fps);
+            ASSERT_TRUE(t()->setObjectMarkIn(second, &in)); // now from frame 70
+            ASSERT_EQ(std::round(second->startPos()->toFrames()), 70.0);
+            ASSERT_TRUE(sound(1, "ramp_c1_s2" + rate, framesAt(0, fps))); // frames 0..59 or so
+
+            const auto sampleOf = [&](int frame) {
+                return size_t(std::llround(frame * double(kMixRate) / fps));
+            };
+            const size_t total = sampleOf(150);
+            const ZRPos origin = framesAt(0, fps);
+            const std::vector<int16_t> whole = render(int32_t(total), &origin);
+            ASSERT_EQ(whole.size(), 2 * total);
+            if (!resampled) {
+                EXPECT_EQ(whole[2 * 1000], 1000);
+                const int64_t first = std::llround(40 / fps * kMixRate);
+                EXPECT_EQ(whole[2 * sampleOf(70)], int16_t(uint16_t(first)));
+                EXPECT_EQ(whole[2 * (sampleOf(70) + 9)], int16_t(uint16_t(first + 9)));
+            }
+            for (const int frame : {1, 32, 47, 60, 70, 71, 101}) {
+                const ZRPos from = framesAt(frame, fps);
+                const size_t skipped = sampleOf(frame);
+                const std::vector<int16_t> part = render(int32_t(total - skipped), &from);
+                ASSERT_EQ(part.size(), whole.size() - 2 * skipped) << frame;
+                size_t differs = 0;
+                while (differs < part.size() && part[differs] == whole[2 * skipped + differs])
+                    ++differs;
+                EXPECT_EQ(differs, part.size()) << "from frame " << frame << ": sample frame "
+                                                << differs / 2 << " of the run differs";
+            }
+        }
+    }
+}
+
 // A source at another rate is resampled: a constant stays constant (to the last bit; the
 // windowed sinc of quality 4 ripples by a few tenths of a percent).
 TEST_F(ZRAudioMix, OtherRatesAreResampled) {

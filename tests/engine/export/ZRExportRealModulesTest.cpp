@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace exportfixture;
@@ -401,4 +402,63 @@ TEST(ZRExportRealModules, ARangeHearsTheSoundOfTheWholeRender) {
         EXPECT_EQ(differs, part.size())
             << "from frame " << first << ": sample frame " << differs / 2 << " differs";
     }
+}
+
+// The same on an NTSC timeline (29.97), where a frame holds 1,601.6 samples and positions name
+// their frames in seconds and frames, and for AAC sound at 44.1 kHz resampled into the 48 kHz
+// render: two DV clips of their own tones one after the other, two seconds of AAC under them
+// from frame 40. Ranges start inside the first clip, before and inside the AAC clip and after
+// the cut.
+TEST(ZRExportRealModules, ARangeHearsTheSoundOfTheWholeRenderAtNtscRatesAndResampled) {
+    const auto ntscTone = [](const char* name, int frequency) {
+        return mediafixture::make(
+            name, "-f lavfi -i \"testsrc=size=720x480:rate=30000/1001\" -f lavfi -i "
+                  "\"sine=frequency=" +
+                      std::to_string(frequency) +
+                      ":sample_rate=48000:duration=4\" -frames:v 90 -c:v dvvideo "
+                      "-pix_fmt yuv411p -c:a pcm_s16le -ac 2 -f avi");
+    };
+    const std::string a = ntscTone("ntsc_cut_a.avi", 440);
+    const std::string b = ntscTone("ntsc_cut_b.avi", 660);
+    // Without noise substitution: its noise comes from the decoder's own random numbers, which
+    // differ wherever decoding began.
+    const std::string aac = mediafixture::make(
+        "tone_44k.m4a", "-f lavfi -i \"sine=frequency=550:sample_rate=44100:duration=2\" "
+                        "-c:a aac -aac_pns 0 -ac 2 -f mp4");
+    ASSERT_FALSE(a.empty() || b.empty() || aac.empty());
+    auto t = makeTimeline(0, 29.97, 720, 480, programFolder());
+    t->setIntTripleSetting("Audio Settings", 48000, 16, 2);
+    for (const auto& [path, track, frame] :
+         {std::tuple{a, 1, 0}, std::tuple{b, 1, 90}, std::tuple{aac, 2, 40}}) {
+        IZRObject* clip =
+            t->createObject("Import", t->suggestImportModule(path.c_str()), nullptr, path.c_str());
+        ASSERT_TRUE(clip) << path;
+        ZRPos start(0, 0, 0, frame, 29.97);
+        ASSERT_TRUE(t->insertObject(track, &start, clip)) << path;
+    }
+    const std::string dir = folder("real-range-sound-ntsc");
+    writeSettings("Export::AVI Multifile", "Splitsize=2096000\n");
+    ASSERT_EQ(t->exportProject((dir + "/whole.ovl").c_str(), "AVI-DV Multifile", nullptr, nullptr,
+                               720, 480, 29.97),
+              0);
+    const std::vector<int16_t> whole = pcmSamples(dir + "/whole01.avi");
+    ASSERT_GE(whole.size(), size_t(179 * 1601 * 2));
+
+    for (const int first : {1, 32, 47, 100}) {
+        const std::string name = "range" + std::to_string(first);
+        ZRPos from(0, 0, 0, first, 29.97), to(0, 0, 0, 170, 29.97);
+        ASSERT_EQ(t->exportProject((dir + "/" + name + ".ovl").c_str(), "AVI-DV Multifile", &from,
+                                   &to, 720, 480, 29.97),
+                  0);
+        const std::vector<int16_t> part = pcmSamples(dir + "/" + name + "01.avi");
+        const size_t skipped = 2 * size_t(std::llround(first * 48000 / 29.97));
+        ASSERT_GE(part.size(), size_t(170 - first) * 1601 * 2) << first;
+        ASSERT_LE(skipped + part.size(), whole.size()) << first;
+        size_t differs = 0;
+        while (differs < part.size() && part[differs] == whole[skipped + differs])
+            ++differs;
+        EXPECT_EQ(differs, part.size())
+            << "from frame " << first << ": sample frame " << differs / 2 << " differs";
+    }
+    ZRPos::setDefaultFrameRate(30.0);
 }

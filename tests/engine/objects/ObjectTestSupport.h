@@ -96,6 +96,7 @@ public:
     }
     bool renderVideo(IZRPos*, IZRImage*) override { return true; }
     bool seekAudio(IZRPos*) override { return true; }
+    bool seekAudioTo(double) override { return true; }
 };
 
 } // namespace objecttest

@@ -22,6 +22,10 @@ protected:
     void TearDown() override { ZRPos::setDefaultFrameRate(30.0); }
 };
 
+// How the first line of a file the engine writes starts.
+constexpr const char* kOpeningLineStartForTests =
+    "// Timeline Configuration File, written by Veltrane VideoEditing Engine v";
+
 std::string readFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
@@ -176,6 +180,180 @@ TEST_F(Project, TheFrameShapeIsSavedWhenItIsNotFourByThree) {
     EXPECT_EQ(width * 100 + height, 1609);
 }
 
+// Clearing the timeline starts the frame's shape over at 4:3 with the rest of a project: a
+// project that said 16:9 does not pass it to the next one, nor to its file.
+TEST_F(Project, ClearingStartsTheFrameShapeOverAtFourByThree) {
+    auto timeline = makeTimeline();
+    ASSERT_TRUE(run(*timeline, "zrSetSetting( \"Video Aspect Ratio\", 16, 9 );\n"));
+    timeline->clear();
+    int width = 0, height = 0;
+    ASSERT_TRUE(timeline->getIntPairSetting("Video Aspect Ratio", &width, &height));
+    EXPECT_EQ(width * 100 + height, 403);
+    const std::string path = tempPath("after-clear.zrs");
+    ASSERT_TRUE(timeline->saveProject(path.c_str()));
+    EXPECT_EQ(readFile(path).find("Video Aspect Ratio"), std::string::npos);
+}
+
+// Every name and text reads back as it was, whatever letters it holds: the markers files
+// written before used for a line feed, a quote and a tab ("xNx", "xHx", "xTx") stay letters,
+// and real line feeds, quotes, tabs and backslashes come back as such. Titles (their text is
+// their options), names and the files of clips that are away alike. A run's reading of texts
+// ends with it, and files written before read as they always did.
+TEST_F(Project, NamesAndTextsReadBackAsTheyWere) {
+    const std::string texts[] = {
+        "mixTxt.avi",
+        "xNx xHx xTx xXx xxTxx",
+        "a\ttab, a \"quote\" and\na new line\r\n",
+        "C:\\clips\\back\\slash\\",
+        "\\\\server\\share\\",
+        "\xc3\xa9t\xc3\xa9 xTx",
+        "",
+    };
+    auto first = makeTimeline();
+    ZRPos at(0, 0, 0, 0, 30.0);
+    int track = 1;
+    for (const std::string& text : texts) {
+        IZRObject* named = first->createObject("Solid Color", "RGB(1,2,3)", nullptr, nullptr);
+        ASSERT_NE(named, nullptr);
+        named->setName(text.c_str());
+        first->insertObject(track++, &at, named);
+        IZRObject* title = first->createObject("2D-Text", "", nullptr, text.c_str());
+        ASSERT_NE(title, nullptr);
+        first->insertObject(track++, &at, title);
+        // A clip whose file is away keeps its file name as its name and in its options.
+        std::string script = "zrSetSetting( \"Texts As Written\", 1 );\n"
+                             "integer c = zrObjectFactory( \"Import\", \"DirectShow\", \"\", \"";
+        for (char ch : text)
+            script += ch == '\\' || ch == '"' ? std::string("\\") + ch
+                      : ch == '\n'            ? std::string("\\n")
+                      : ch == '\r'            ? std::string("\\r")
+                      : ch == '\t'            ? std::string("\\t")
+                                              : std::string(1, ch);
+        script += "\" );\nzrInsertObject( c, " + std::to_string(track++) + ", \"00:00:00.00\" );\n";
+        ASSERT_TRUE(run(*first, script)) << ::testing::PrintToString(hostRecord().output);
+    }
+    const std::string original = dump(*first);
+    for (const std::string& text : texts) {
+        if (!text.empty()) {
+            EXPECT_NE(original.find("|" + text + "]"), std::string::npos) << text;
+        }
+    }
+    const std::string path = tempPath("texts.zrs");
+    ASSERT_TRUE(first->saveProject(path.c_str()));
+    auto second = makeTimeline();
+    ASSERT_TRUE(second->runScriptFile(path.c_str(), true))
+        << ::testing::PrintToString(hostRecord().output);
+    EXPECT_EQ(dump(*second), original) << readFile(path);
+    // The run's reading of texts does not outlive it.
+    auto third = makeTimeline();
+    ASSERT_TRUE(run(*third, "integer t = zrObjectFactory( \"2D-Text\", \"\", \"\", \"onexNxtwo\" );"
+                            "zrSetObjectName( t, \"xHxsaidxHx\" ); zrInsertObject( t, 1, "
+                            "\"00:00:00.00\" );"));
+    EXPECT_NE(dump(*third).find("|one\ntwo|\"said\"]"), std::string::npos) << dump(*third);
+
+    // A file written before names and options were written as they are reads as it always
+    // did: "xNx", "xHx" and "xTx" are a line feed, a double quote and a tab there.
+    const std::string file = tempPath("before.zrs");
+    writeFile(file, std::string(kOpeningLineStartForTests) +
+                        "4.04\r\n\r\nzrClearTimeline();\r\n"
+                        "integer object1=zrObjectFactory( \"2D-Text\", \"\", \"\", "
+                        "\"Line onexNxline two xTx end\" );\r\n"
+                        "zrSetObjectName( object1, \"say xHxhixHx\" );\r\n"
+                        "zrInsertObject( object1, 4, \"00:00:00.00\" );\r\n"
+                        "// Projectfile contains 1 timeline objects and 0 effects\r\n");
+    auto before = makeTimeline();
+    ASSERT_TRUE(before->runScriptFile(file.c_str(), true))
+        << ::testing::PrintToString(hostRecord().output);
+    auto* titles = static_cast<ZRTrackList*>(before->track(4, true));
+    ASSERT_NE(titles, nullptr);
+    auto* title = static_cast<ZRObject*>(static_cast<IZRObject*>(titles->first()));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->options().toStdString(), "Line one\nline two \t end");
+    EXPECT_STREQ(title->name(), "say \"hi\"");
+}
+
+// An object placed on a track the timeline does not have would be left out without a word,
+// and a save would drop it from the file: the file is refused at that line instead.
+TEST_F(Project, AnObjectOnATrackTheTimelineLacksIsRefused) {
+    for (const char* track : {"2147483647", "0", "101", "-3"}) {
+        SCOPED_TRACE(track);
+        const std::string file = tempPath("track.zrs");
+        writeFile(file, std::string("integer a = zrObjectFactory( \"Solid Color\", \"RGB(1,1,1)\", "
+                                    "\"\", \"\" );\nzrInsertObject( a, 1, \"00:00:00.00\" );\n"
+                                    "integer b = zrObjectFactory( \"Solid Color\", \"RGB(2,2,2)\", "
+                                    "\"\", \"\" );\nzrInsertObject( b, ") +
+                            track + ", \"00:00:05.00\" );\n");
+        auto timeline = makeTimeline();
+        hostRecord().output.clear();
+        EXPECT_FALSE(timeline->runScriptFile(file.c_str(), true));
+        ASSERT_EQ(hostRecord().output.size(), 1u);
+        EXPECT_EQ(hostRecord().output[0],
+                  std::string("line 4: there is no track ") + track + " (tracks are 1 to 100)");
+    }
+}
+
+// A number a setting cannot take is refused with its line, as a syntax error is, rather than
+// leaving the setting as it was (or, wrapped past 32 bits, giving it another number). Keys the
+// engine does not know pass as before.
+TEST_F(Project, ValuesOutOfRangeAreRefusedWithLineAndCause) {
+    const std::string head = "integer t = zrObjectFactory( \"2D-Text\", \"\", \"\", \"T\" );\n";
+    struct Case {
+        const char* line2;
+        const char* said; ///< empty: the file loads
+    };
+    const Case cases[] = {
+        {"zrSetSetting( \"Video Dimensions\", 99999999999999999999, 576 );",
+         "line 2: the number 99999999999999999999 is out of range"},
+        {"zrSetSetting( \"Video Dimensions\", 4294967296, 576 );",
+         "line 2: the number 4294967296 is out of range"},
+        {"zrSetSetting( \"Mute Track\", 1, 2147483648 );",
+         "line 2: the number 2147483648 is out of range"},
+        {"zrSetSetting( \"Framerate\", 1.0e+999 );", "line 2: the number 1.0e+999 is out of range"},
+        {"zrSetObjectSetting( t, \"Text Safe Frame Size\", 4.0e+40f );",
+         "line 2: the number 4.0e+40f is out of range"},
+        {"zrSetSetting( \"Video Dimensions\", 99999, 576 );",
+         "line 2: the setting \"Video Dimensions\" does not take 99999, 576"},
+        {"zrSetSetting( \"video dimensions\", -720, 576 );",
+         "line 2: the setting \"video dimensions\" does not take -720, 576"},
+        {"zrSetSetting( \"Framerate\", 0.0 );",
+         "line 2: the setting \"Framerate\" does not take 0"},
+        {"zrSetSetting( \"Mute Track\", 101, 1 );",
+         "line 2: the setting \"Mute Track\" does not take 101, 1"},
+        {"zrSetSetting( \"Track Audio Level\", 0, 0.5 );",
+         "line 2: the setting \"Track Audio Level\" does not take 0, 0.5"},
+        {"zrSetSetting( \"Video Aspect Ratio\", 16, 0 );",
+         "line 2: the setting \"Video Aspect Ratio\" does not take 16, 0"},
+        {"zrSetObjectSetting( t, \"Overlay Opacity\", 101 );",
+         "line 2: the setting \"Overlay Opacity\" does not take 101"},
+        {"zrSetObjectSetting( t, \"Text Alignment\", 3 );",
+         "line 2: the setting \"Text Alignment\" does not take 3"},
+        {"zrSetObjectSetting( t, \"Text Safe Frame Size\", 0.9 );",
+         "line 2: the setting \"Text Safe Frame Size\" does not take 0.9"},
+        // Taken as before.
+        {"zrSetSetting( \"Mute Track\", 1, -2147483648 );", ""},
+        {"zrSetSetting( \"Video Dimensions\", 00000720, 576 );", ""},
+        {"zrSetSetting( \"Track Audio Level\", 1, 1.0e-999 );", ""},
+        {"zrSetSetting( \"A Setting Of Another Program\", 99999 );", ""},
+        {"zrSetObjectSetting( t, \"Transition Direction\", 1 );", ""},
+        {"zrSetObjectSetting( t, \"Some Other Key\", 5, 6, 7 );", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line2);
+        const std::string file = tempPath("range.zrs");
+        writeFile(file, head + c.line2 + "\nzrInsertObject( t, 4, \"00:00:00.00\" );\n");
+        auto timeline = makeTimeline();
+        hostRecord().output.clear();
+        const bool loaded = timeline->runScriptFile(file.c_str(), true);
+        if (*c.said == 0) {
+            EXPECT_TRUE(loaded) << ::testing::PrintToString(hostRecord().output);
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        ASSERT_EQ(hostRecord().output.size(), 1u);
+        EXPECT_EQ(hostRecord().output[0], c.said);
+    }
+}
+
 // The writer asks the host for each object's editor data with no track or render lock held:
 // another thread may edit and compose meanwhile (a host that waits for one would otherwise
 // deadlock).
@@ -230,6 +408,7 @@ zrInsertObject( o, 1, "00:00:02.00" );
         "\r\n"
         "// --- Timeline Settings\r\n"
         "\r\n"
+        "zrSetSetting( \"Texts As Written\", 1 );\r\n"
         "zrSetSetting( \"Video Dimensions\", 720, 576 );\r\n"
         "zrSetSetting( \"Framerate\", 25 );\r\n"
         "zrSetSetting( \"Audio Settings\", 44100, 16, 2 );\r\n"
@@ -241,7 +420,7 @@ zrInsertObject( o, 1, "00:00:02.00" );
         "\r\n"
         "integer object1=zrObjectFactory( \"Solid Color\", \"RGB(1,1,1)\", \"\", "
         "\"C:\\\\clips\\\\a.avi\" );\r\n"
-        "zrSetObjectName( object1, \"axHxb\" );\r\n"
+        "zrSetObjectName( object1, \"a\\\"b\" );\r\n"
         "zrSetObjectMarkOut( object1, \"00:00:10.00\" );\r\n"
         "\r\n"
         "// - Setup 1 Effect(s) for Object\r\n"
@@ -273,7 +452,7 @@ TEST_F(Project, FileNamesAndFailures) {
     const std::string empty = tempPath("empty.zrs");
     ASSERT_TRUE(timeline->saveProject(empty.c_str()));
     const std::string text = readFile(empty);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 15);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 16);
     EXPECT_TRUE(text.ends_with("// Projectfile contains 0 timeline objects and 0 effects\r\n"));
     // A folder that does not exist: nothing written, the answer says so.
     EXPECT_FALSE(timeline->saveProject(tempPath("no/such/folder/p.zrs").c_str()));
@@ -342,7 +521,7 @@ zrInsertObject( t, 2, "00:00:01.00" );
     const std::string saved = readFile(path);
     for (const char* expected :
          {"integer object1=zrObjectFactory( \"Import\", \"DirectShow\", \"\", "
-          "\"C:\\\\clips\\\\beach xNx tabxTx.avi\" );\r\n"
+          "\"C:\\\\clips\\\\beach \\n tab\\t.avi\" );\r\n"
           "zrSetObjectName( object1, \"Beach\" );\r\n"
           " zrSetObjectMarkIn( object1, \"00:00:01.10\" );\r\n"
           "zrSetObjectMarkOut( object1, \"00:00:03.00\" );\r\n"
@@ -352,7 +531,7 @@ zrInsertObject( t, 2, "00:00:01.00" );
           "\"\" );",
           "zrSetObjectSetting( object2, \"Transition Direction\", 1 );",
           "integer object3=zrObjectFactory( \"Import\", \"DirectShow\", \"\", "
-          "\"C:\\\\clips\\\\beach xNx tabxTx.avi\" );\r\n"
+          "\"C:\\\\clips\\\\beach \\n tab\\t.avi\" );\r\n"
           "zrSetObjectName( object3, \"Beach\" );"})
         EXPECT_NE(saved.find(expected), std::string::npos) << expected << "\n" << saved;
     EXPECT_EQ(saved.find("RGB(0,0,0)"), std::string::npos) << saved;
@@ -390,6 +569,9 @@ TEST_F(Project, FilesThatDoNotRunToTheirEndAreRefusedWithLineAndCause) {
     const Case cases[] = {
         {"garbage", std::string("garbage\0\1 not a project", 23),
          "line 1: the file holds binary data, not project text"},
+        {"empty", "", "line 1: the file is empty: it holds no project"},
+        {"blank lines only", "\xEF\xBB\xBF\r\n\n \t\n\x1a",
+         "line 1: the file is empty: it holds no project"},
         {"binary after a statement", std::string("zrClearTimeline();\n\0\xff\xfe", 22),
          "line 2: the file holds binary data, not project text"},
         {"binary after the closing line", whole + std::string("\0\x01", 2),
@@ -466,7 +648,6 @@ TEST_F(Project, WholeFilesLoadAsWritten) {
          "integer i = 0;\nwhile( i < 2 ) { i = i + 1; }\n" + handWritten + ";\n{ i = 3; }\n",
          handWritten},
         {"hand-written, an end-of-file mark", handWritten + "\n\x1a", handWritten},
-        {"empty", "", ""},
         {"saved", whole, kBuild},
         {"saved, no final line feed", whole.substr(0, whole.size() - 2), kBuild},
         {"saved, a comment after the closing line", whole + "// edited by hand on Tuesday\r\n",

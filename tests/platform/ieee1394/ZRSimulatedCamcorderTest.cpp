@@ -261,3 +261,54 @@ TEST(SimulatedCamcorder, SignalModeIsTheTapesSystem) {
         EXPECT_EQ(zravc::signalModeNtsc(ask(*cam, zravc::signalModeRequest())), ntsc);
     }
 }
+
+// Paced and recording, the camcorder records what the bus gives it at each frame period: the
+// frames sent, then the last of them again at every period that finds the queue empty, as a
+// camcorder records the still a sender that stopped sending leaves on the bus. A stopped
+// transmission first lets the bus take what is queued.
+TEST(SimulatedCamcorder, PacedRecordingTakesTheFramesTheBusRepeats) {
+    const auto tape = zrieee1394::generatedTape(20, false);
+    auto cam = camcorder(20);
+    std::atomic<int64_t> now{0};
+    cam->setClock([&] { return now.load(); });
+    cam->setTransmitPacing(true);
+    cam->setPosition(5);
+    ask(*cam, zravc::request(4302, 0, false).frame);
+    ASSERT_TRUE(cam->startTransmit(kGuid, true));
+    ASSERT_TRUE(cam->transmit(kGuid, tape[0]));
+    ASSERT_TRUE(cam->transmit(kGuid, tape[1]));
+    // The bus takes them at 40 and 80; 120, 160 and 200 find nothing new and give the second
+    // again.
+    now = 200;
+    ask(*cam, zravc::transportStateRequest());
+    const auto recorded = cam->recorded();
+    ASSERT_EQ(recorded.size(), 5u);
+    EXPECT_EQ(recorded[0], tape[0]);
+    for (size_t i = 1; i < recorded.size(); ++i)
+        EXPECT_EQ(recorded[i], tape[1]) << i;
+    EXPECT_EQ(cam->position(), 10);
+    EXPECT_EQ(cam->repeatedFrames(kGuid), 3);
+
+    // Three frames wait in the queue when the transmission stops: the stop returns once the bus
+    // took them, and each is on the tape.
+    for (int f : {2, 3, 4})
+        ASSERT_TRUE(cam->transmit(kGuid, tape[size_t(f)]));
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        cam->stopTransmit(kGuid);
+        stopped = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(stopped.load()) << "the queue still holds the frames";
+    now = 320; // 240, 280 and 320 take them
+    stopper.join();
+    const auto after = cam->recorded();
+    ASSERT_EQ(after.size(), 8u);
+    for (int f : {2, 3, 4})
+        EXPECT_EQ(after[size_t(f) + 3], tape[size_t(f)]) << f;
+    EXPECT_EQ(cam->position(), 13);
+    // Not transmitting, the camcorder records nothing more.
+    now = 1000;
+    ask(*cam, zravc::request(4904, 0, false).frame);
+    EXPECT_EQ(cam->recorded().size(), 8u);
+}

@@ -525,7 +525,8 @@ TEST(ExportModules, CutsToFineDetailKeepToTheDecodersBuffer) {
 // encoder log no picture that overran its buffer and no rates that contradict each other (an
 // average at the maximum is coded at a constant rate), and the DVDs pass the authoring tool. A
 // cut to a cellular automaton, finer still, holds at the page's lower pairs of rates too (before,
-// each coded picture of its detail at 3 Mbit/s overran the buffer in turn).
+// each coded picture of its detail at 3 Mbit/s overran the buffer in turn); its grid grows from a
+// fixed seed, so that every run codes the same pictures.
 TEST(ExportModules, RateControlKeepsToItsBufferAtThePagesRates) {
     ASSERT_TRUE(mpegModule().ok());
     const std::string cut =
@@ -533,7 +534,8 @@ TEST(ExportModules, RateControlKeepsToItsBufferAtThePagesRates) {
         "noise=alls=60:allf=t+u,trim=end_frame=50[b];[a][b]concat=n=2:v=1:a=0[out0]";
     const std::string cells =
         "color=c=0x3366aa:s=720x576:r=25:d=1[a];cellauto=size=720x576:rate=25:rule=18:"
-        "random_fill_ratio=0.5,format=yuv420p,trim=end_frame=50[b];[a][b]concat=n=2:v=1:a=0[out0]";
+        "random_fill_ratio=0.5:random_seed=1,format=yuv420p,trim=end_frame=50[b];[a][b]concat=n=2:"
+        "v=1:a=0[out0]";
     struct Case {
         const char* format;
         const char* maxRate;
