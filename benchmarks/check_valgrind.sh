@@ -2,8 +2,9 @@
 # Valgrind's memcheck over the picture paths at odd sizes: the scaler and the conversions over
 # sources and destinations that end with their last row (the guarded-page tables), clips read
 # turned and mirrored, the import module's frames, the file preview's source and window, and
-# exports of timelines of odd-size, turned and mirrored clips (made by ffmpeg: 541 x 301 in 4:4:4,
-# 1 x 1, a phone clip with "rotate=90", a front camera's mirrored one, 16:9 DV) to DV and DVD.
+# previews and exports of timelines of odd-size, turned and mirrored clips (made by ffmpeg: 541 x
+# 301 in 4:4:4, 1 x 1, a phone clip with "rotate=90", a front camera's mirrored one, 16:9 DV) to
+# DV and DVD.
 # Each run's counts of invalid reads and writes and of uninitialised bytes reaching a system call
 # are printed; the script fails when one is not 0. (Reports of conditional jumps in code made at
 # run time, PCRE2's compiled expressions, are none of ours: QT_ENABLE_REGEXP_JIT=0 avoids them.)
@@ -93,11 +94,13 @@ run file_source "$tests/test_platform_playback" --gtest_filter='FileSourceOpen.*
 run file_preview "$tests/test_capture" --gtest_filter='FilePreview.ClipsPlayUprightWholeAndInTheirShape'
 run dv_shape "$tests/test_engine_export" \
   --gtest_filter='ZRExportRealModules.DvPassesThroughOnlyIntoAProjectOfItsShape'
-# Timelines of one kind of clip each, exported: every frame scaled from the module's buffer.
+# Timelines of one kind of clip each, exported and rendered as the edit preview renders them:
+# every frame scaled from the module's buffer.
 for name in odd tiny rot90 oddrot mirror; do
   source=$(ls "$work/$name".*)
   run "export_${name}_dv" "$build/bin/bench_timeline" clips 2 25 "$source" dv "$work/out/$name.ovl"
   run "export_${name}_dvd" "$build/bin/bench_timeline" clips 2 25 "$source" dvd "$work/out/$name.mpg"
+  run "preview_${name}" "$build/bin/bench_timeline" clips 2 25 "$source" preview
 done
 run export_wide_dv_dv "$build/bin/bench_timeline" clips 2 25 "$work/wide_dv.avi" dv \
   "$work/out/wide.ovl"
