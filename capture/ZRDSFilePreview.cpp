@@ -75,6 +75,9 @@ bool ZRDSFilePreview::openFile(const QString& path) {
     ZRVideoSurface* surface = m_pipeline->surface();
     surface->setOwner(this);
     surface->setGeometry(0, 0, width(), height());
+    // Shown whole in its own shape, with bars, as the clip's thumbnail and the edit preview
+    // show it: a portrait phone clip stands between bars in the 4:3 preview.
+    surface->setPictureShape(m_source->pictureShape());
     surface->setMessageDrain(this);
     // A source that delivers its picture directly plays its first second.
     if (isStillPicture(path, *m_source)) {

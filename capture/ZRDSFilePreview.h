@@ -12,7 +12,9 @@ class ZRFileSource;
 class ZRPlaybackPipeline;
 
 /// Plays one media file in a black window of its own, once over a range or in a loop, reporting
-/// its position ten times a second: the file player the window installs in the preview player. It
+/// its position ten times a second: the file player the window installs in the preview player.
+/// Its pictures are shown as the file's thumbnail and the edit preview show them: upright, whole
+/// and in their shape, with black bars where the window's shape differs. It
 /// deletes itself when closed (callers watch `destroyed()`), and closes itself when playback ends
 /// without loop or when the user presses the left button outside it. While it exists it takes
 /// every key press of the application. A still picture plays its first second; segment lists

@@ -43,6 +43,13 @@ public:
     virtual bool sourceHasAudio() = 0;
     /// The frame size of the source; false when it has none.
     virtual bool videoDimensions(int* width, int* height) = 0;
+    /// The shape of one pixel of the source's frame as shown (width : height); false when the
+    /// source does not say.
+    virtual bool pixelAspect(int* width, int* height) {
+        (void)width;
+        (void)height;
+        return false;
+    }
     /// (sample rate, bits per sample, channels) of the source; false when it has no audio.
     virtual bool audioSettings(int* rate, int* bits, int* channels) = 0;
     /// Draws the source frame at `position` into `target`, scaled to its size; a frame of

@@ -192,43 +192,61 @@ bool ZRModuleAccess::renderVideo(IZRPos* position, IZRImage* image) {
     call(__LINE__, ZR_PLUGIN_RENDER_VIDEO, "RenderVideo");
     m_block.engineImage = nullptr;
     m_block.argument = nullptr;
-    const bool converted = convertFrame(image);
-    if (converted) storeNative(image);
+    bool unchanged = false;
+    const bool converted = convertFrame(image, &unchanged);
+    // The native frame stands for the picture only where it is drawn as it came: a DV frame of
+    // another shape than the project's is letterboxed, and its stored frame is not what shows.
+    if (converted) storeNative(image, unchanged);
     return converted;
 }
 
-// Where the delivered frame goes in an image of `width` x `height`. A frame of the image's own
-// size fills it as it comes (DV and disc MPEG in a project of their size pay nothing extra).
-// Otherwise shapes are compared as shown: the frame's pixels as the module describes them, the
-// image's as the project's frame shape when it has the project's size, else square. A module
-// that does not describe its pixels is placed by pixel counts: a still fitted whole, a movie
-// stretched over the image.
+ZRShape ZRModuleAccess::imageShape(int width, int height) const {
+    int frameWidth = 0, frameHeight = 0;
+    if (m_timeline) m_timeline->videoDimensions(&frameWidth, &frameHeight);
+    if (frameWidth == width && frameHeight == height) {
+        int shapeWidth = 0, shapeHeight = 0;
+        m_timeline->videoAspect(&shapeWidth, &shapeHeight);
+        if (shapeWidth > 0 && shapeHeight > 0) return {shapeWidth, shapeHeight};
+    }
+    return {width, height};
+}
+
+bool ZRModuleAccess::fillsUnchanged(int width, int height) const {
+    const bool described = m_block.pixelAspectWidth > 0 && m_block.pixelAspectHeight > 0;
+    const ZRShape pixel{m_block.pixelAspectWidth, m_block.pixelAspectHeight};
+    return zrPlacedUnchanged(width, height, described ? &pixel : nullptr, width, height,
+                             imageShape(width, height));
+}
+
+// Where the delivered frame goes in an image of `width` x `height`. Shapes are compared as
+// shown: the frame's pixels as the module describes them, the image's as the project's frame
+// shape when it has the project's size, else square; a frame of the image's size and shape
+// fills it as it comes (DV and disc MPEG in a project of their size and shape pay nothing
+// extra), and so does one of the image's size whose module does not describe its pixels. A
+// 16:9 DV frame in a 4:3 project is letterboxed, a 4:3 one in a 16:9 project pillarboxed. A
+// module that does not describe its pixels is otherwise placed by pixel counts: a still fitted
+// whole, a movie stretched over the image.
 ZRPictureRect ZRModuleAccess::placement(int width, int height, bool interlaced) const {
     const ZRVideoDescriptor& v = m_block.video;
     const ZRPictureRect whole{0, 0, width, height};
-    if (v.width == width && v.height == height) return whole;
     const bool described = m_block.pixelAspectWidth > 0 && m_block.pixelAspectHeight > 0;
-    if (!described && !(v.flags & ZR_VIDEO_STILL)) return whole;
+    if (!described && ((v.width == width && v.height == height) || !(v.flags & ZR_VIDEO_STILL)))
+        return whole;
     ZRShape pixel;
     ZRShape frame{width, height};
     if (described) {
         pixel = {m_block.pixelAspectWidth, m_block.pixelAspectHeight};
-        int frameWidth = 0, frameHeight = 0;
-        if (m_timeline) m_timeline->videoDimensions(&frameWidth, &frameHeight);
-        if (frameWidth == width && frameHeight == height) {
-            int shapeWidth = 0, shapeHeight = 0;
-            m_timeline->videoAspect(&shapeWidth, &shapeHeight);
-            if (shapeWidth > 0 && shapeHeight > 0) frame = {shapeWidth, shapeHeight};
-        }
+        frame = imageShape(width, height);
     }
     return zrFitPicture(v.width, v.height, pixel, width, height, frame, interlaced);
 }
 
-// Scales the delivered frame into the image, unless the module rendered in place or delivered
-// nothing.
-bool ZRModuleAccess::convertFrame(IZRImage* image) {
+// Scales the delivered frame into the image, unless the module rendered in place (which it is
+// offered only for a frame that fills the image unchanged) or delivered nothing.
+bool ZRModuleAccess::convertFrame(IZRImage* image, bool* unchanged) {
     const ZRVideoDescriptor& v = m_block.video;
     unsigned char* target = image->pixels();
+    *unchanged = v.pixels == target && v.pixels;
     if (!v.pixels || v.pixels == target) return true;
     const ZRHostCallbacks* host = m_timeline ? &m_timeline->host() : nullptr;
     if (v.colourSpace != ZR_COLOUR_BGRA && v.colourSpace != ZR_COLOUR_BGR) {
@@ -258,6 +276,8 @@ bool ZRModuleAccess::convertFrame(IZRImage* image) {
     }
     const ZRPictureRect place = placement(width, height, interlaced);
     if (place.width < 1 || place.height < 1) return true;
+    *unchanged =
+        v.width == width && v.height == height && place == ZRPictureRect{0, 0, width, height};
     if (place.width != width || place.height != height) {
         for (int y = 0; y < height; ++y) {
             auto* line = reinterpret_cast<uint32_t*>(target + ptrdiff_t(y) * stride);
@@ -285,12 +305,12 @@ bool ZRModuleAccess::convertFrame(IZRImage* image) {
     return scaled;
 }
 
-void ZRModuleAccess::storeNative(IZRImage* image) {
+void ZRModuleAccess::storeNative(IZRImage* image, bool unchanged) {
     const ZRVideoDescriptor& v = m_block.video;
     ZRImageRecord native{};
-    native.nativeKind = v.nativeKind;
-    native.nativeData = v.nativeData;
-    native.nativeLength = v.nativeLength;
+    native.nativeKind = unchanged ? v.nativeKind : ZR_NATIVE_NONE;
+    native.nativeData = unchanged ? v.nativeData : nullptr;
+    native.nativeLength = unchanged ? v.nativeLength : 0;
     native.nativeWidth = v.width;
     native.nativeHeight = v.height;
     native.nativeWord1 = v.nativeWord1;
@@ -310,7 +330,8 @@ bool ZRModuleAccess::nativeVideo(IZRPos* position, IZRImage* image) {
     call(__LINE__, ZR_PLUGIN_NATIVE_VIDEO, "GetNativeVideo");
     m_block.engineImage = nullptr;
     m_block.argument = nullptr;
-    storeNative(image);
+    // Asked for by the pass-through's nominee only, whose frame has the project's size and shape.
+    storeNative(image, true);
     return true;
 }
 
@@ -395,8 +416,10 @@ int32_t ZRModuleAccess::hostVideoBuffer(ZRHostContext* context, int32_t width, i
     auto* access = static_cast<ZRModuleAccess*>(context->engine);
     ZRVideoDescriptor& v = access->m_block.video;
     auto* image = static_cast<IZRImage*>(access->m_block.engineImage);
+    // The module draws straight into the image only a frame that fills it unchanged: one of
+    // another shape goes through the engine's buffer to be fitted inside it.
     if (image && image->pixels() && colourSpace == ZR_COLOUR_BGRA && width == image->width() &&
-        height == image->height()) {
+        height == image->height() && access->fillsUnchanged(width, height)) {
         v.flags = 0;
         v.colourSpace = ZR_COLOUR_BGRA;
         v.width = width;
@@ -486,6 +509,16 @@ bool ZRModuleAccess::videoDimensions(int* width, int* height) {
         return false;
     if (width) *width = m_block.videoWidth;
     if (height) *height = m_block.videoHeight;
+    return true;
+}
+
+bool ZRModuleAccess::pixelAspect(int* width, int* height) {
+    std::lock_guard locker(m_mutex);
+    if (!m_open || !m_block.hasVideo || m_block.pixelAspectWidth < 1 ||
+        m_block.pixelAspectHeight < 1)
+        return false;
+    if (width) *width = m_block.pixelAspectWidth;
+    if (height) *height = m_block.pixelAspectHeight;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/base/ZRObjectBindings.h"
 #include "engine/modules/ZRDecoderCache.h"
 #include "engine/modules/ZRPluginModule.h"
+#include "engine/render/ZRPictureFit.h"
 
 #include <QString>
 
@@ -15,12 +16,11 @@
 class IZRImage;
 class IZRPos;
 class ZREngineServices;
-struct ZRPictureRect;
 
 /// The engine's guarded handle on one media file opened by a single-entry module: seeks and
 /// renders its frames into engine images (scaled; a frame of another shape than the image, as
 /// both are shown, fitted whole over black; interlaced frames field by field; native frames
-/// described in the image), seeks and reads its audio.
+/// described in the image when the frame fills it unchanged), seeks and reads its audio.
 /// Every call into the module runs under the access's own mutex and inside a catch-all guard:
 /// an exception writes "ZRModuleAccess(<line>): Exception in '<operation>'" to the debug output
 /// and the host's debug entry, and the operation goes on as if the call had returned.
@@ -43,9 +43,10 @@ public:
     /// access that was open is closed first.
     bool open(const char* kind, const char* fileName, const char* libraryPath);
     /// The frame at `position` scaled into `image`, with the image's native fields set from the
-    /// module's. False when nothing is open, the image has no pixels, or the module delivered a
-    /// colour space or frame geometry the engine cannot read; true otherwise, also when the
-    /// module failed (the image then keeps what it held).
+    /// module's when the frame is drawn unchanged (its size and shape as shown are the image's),
+    /// cleared otherwise. False when nothing is open, the image has no pixels, or the module
+    /// delivered a colour space or frame geometry the engine cannot read; true otherwise, also when
+    /// the module failed (the image then keeps what it held).
     bool renderVideo(IZRPos* position, IZRImage* image) override;
     /// The module's native (compressed) data of the frame at `position`, described in the
     /// image's native fields. False when nothing is open or the image is null.
@@ -76,6 +77,7 @@ public:
     bool sourceHasVideo() override;
     bool sourceHasAudio() override;
     bool videoDimensions(int* width, int* height) override;
+    bool pixelAspect(int* width, int* height) override;
     bool audioSettings(int* rate, int* bits, int* channels) override;
 
 private:
@@ -106,9 +108,17 @@ private:
     void setTime(IZRPos* position, double* time);
     /// The module's audio to `time` seconds, kept for a reopen.
     void seekAudioLocked(double time);
-    bool convertFrame(IZRImage* image);
+    /// Scales the delivered frame into the image; `*unchanged` tells whether it filled the
+    /// image as it came.
+    bool convertFrame(IZRImage* image, bool* unchanged);
     ZRPictureRect placement(int width, int height, bool interlaced) const;
-    void storeNative(IZRImage* image);
+    /// The shape the image of `width` x `height` is shown as: the project's frame shape when it
+    /// has the project's size, else square pixels.
+    ZRShape imageShape(int width, int height) const;
+    /// Whether a frame of the module's pixels and of `width` x `height` fills an image of that
+    /// size unchanged (see `zrPlacedUnchanged`).
+    bool fillsUnchanged(int width, int height) const;
+    void storeNative(IZRImage* image, bool unchanged);
     static bool grow(Buffer& buffer, size_t& capacity, size_t bytes, bool keep);
 
     ZREngineServices* m_timeline;

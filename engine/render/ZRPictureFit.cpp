@@ -26,3 +26,14 @@ ZRPictureRect zrFitPicture(int pictureWidth, int pictureHeight, ZRShape pixel, i
     }
     return rect;
 }
+
+bool zrPlacedUnchanged(int pictureWidth, int pictureHeight, const ZRShape* pixel, int frameWidth,
+                       int frameHeight, ZRShape frameShape) {
+    if (pictureWidth < 1 || pictureHeight < 1 || pictureWidth != frameWidth ||
+        pictureHeight != frameHeight)
+        return false;
+    if (!pixel) return true;
+    const ZRPictureRect whole{0, 0, frameWidth, frameHeight};
+    return zrFitPicture(pictureWidth, pictureHeight, *pixel, frameWidth, frameHeight, frameShape,
+                        false) == whole;
+}

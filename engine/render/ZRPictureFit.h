@@ -29,3 +29,10 @@ inline constexpr double kSameShapeTolerance = 0.01;
 /// positive.
 ZRPictureRect zrFitPicture(int pictureWidth, int pictureHeight, ZRShape pixel, int frameWidth,
                            int frameHeight, ZRShape frameShape, bool evenRows);
+
+/// Whether a `pictureWidth` x `pictureHeight` picture is drawn into a `frameWidth` x
+/// `frameHeight` frame shown as `frameShape` unchanged, pixel for pixel: only when both its size
+/// and its shape as shown are the frame's. `pixel` is the shape of its pixels, null when its
+/// source does not say (then the size alone decides).
+bool zrPlacedUnchanged(int pictureWidth, int pictureHeight, const ZRShape* pixel, int frameWidth,
+                       int frameHeight, ZRShape frameShape);

@@ -7,6 +7,7 @@
 #include "engine/base/ZRRenderTime.h"
 #include "engine/objects/ZRObject.h"
 #include "engine/render/ZROverlayBlend.h"
+#include "engine/render/ZRPictureFit.h"
 #include "engine/timeline/ZRTrackTable.h"
 
 #include <QByteArray>
@@ -36,10 +37,11 @@ ZRPos sourcePosition(const ZRObjectPlacement& placed, const ZRPos& position) {
 
 // The frame a pass-through may hand on is the one that would be composed unchanged: one object
 // alone at the position, drawn straight into the frame, without effects or transition, from a
-// media source whose picture already has the frame's size.
+// media source whose picture already has the frame's size and, as shown, its shape (`frameShape`):
+// a 16:9 DV clip in a 4:3 project is letterboxed, not handed on.
 const ZRObject*
 passThroughNominee(const std::array<ZRObject*, ZRTrackTable::kTrackCount + 2>& found,
-                   const IZRImage* frame) {
+                   const IZRImage* frame, ZRShape frameShape) {
     const ZRObject* only = nullptr;
     for (ZRObject* object : found) {
         if (!object) continue;
@@ -49,9 +51,14 @@ passThroughNominee(const std::array<ZRObject*, ZRTrackTable::kTrackCount + 2>& f
     if (!only || only->isTransition() || only->overlay().mode != 0 ||
         only->hasEffectsOrTransition() || !only->mediaSource())
         return nullptr;
+    ZRMediaSource* source = only->mediaSource();
     int width = 0, height = 0;
-    if (!only->mediaSource()->videoDimensions(&width, &height) || width != frame->width() ||
-        height != frame->height())
+    if (!source->videoDimensions(&width, &height)) return nullptr;
+    int pixelWidth = 0, pixelHeight = 0;
+    const bool described = source->pixelAspect(&pixelWidth, &pixelHeight);
+    const ZRShape pixel{pixelWidth, pixelHeight};
+    if (!zrPlacedUnchanged(width, height, described ? &pixel : nullptr, frame->width(),
+                           frame->height(), frameShape))
         return nullptr;
     return only;
 }
@@ -143,8 +150,19 @@ void ZRCompositor::composeInto(const ZRPos& at, ZRImage* frame, ZRImage* bufferA
                 if (o) placed[size_t(t)] = m_tracks.placementOf(o);
             }
         }
-        t_passThroughNominee =
-            m_services.exportPassThrough() ? passThroughNominee(found, frame) : nullptr;
+        t_passThroughNominee = nullptr;
+        if (m_services.exportPassThrough()) {
+            int shapeWidth = 0, shapeHeight = 0;
+            m_services.videoAspect(&shapeWidth, &shapeHeight);
+            // An image of the project's size is shown in the project's shape.
+            int projectWidth = 0, projectHeight = 0;
+            m_services.videoDimensions(&projectWidth, &projectHeight);
+            const bool project = projectWidth == frame->width() && projectHeight == frame->height();
+            const ZRShape shape = project && shapeWidth > 0 && shapeHeight > 0
+                                      ? ZRShape{shapeWidth, shapeHeight}
+                                      : ZRShape{frame->width(), frame->height()};
+            t_passThroughNominee = passThroughNominee(found, frame, shape);
+        }
 
         for (int t = 1; t <= kTrackCount; ++t) {
             ZRObject* o = found[size_t(t)];

@@ -4,6 +4,7 @@
 
 #include "platform/ffmpeg/FFmpegHandles.h"
 #include "platform/ffmpeg/OrderedEncoders.h"
+#include "platform/ffmpeg/PackedScale.h"
 #include "platform/scaler/BgraToYuv420.h"
 #include "platform/scaler/RowWorkers.h"
 #include "platform/system/PendingFiles.h"
@@ -94,7 +95,8 @@ struct AviWriter::State {
     AVStream* audioStream = nullptr;
     FrameHandle sound;
     PacketHandle packet;
-    SwsConversion convert; ///< for encoder formats other than same-size 4:2:0
+    SwsConversion convert;               ///< for encoder formats other than same-size 4:2:0
+    std::vector<uint8_t> convertScratch; ///< the padded last rows `convert` reads
     std::unique_ptr<RowWorkers> workers;
     /// DV frames stand alone: they are encoded on a context per thread and muxed in order.
     std::unique_ptr<OrderedEncoders> encoders;
@@ -474,10 +476,10 @@ int AviWriter::genVideoSample(const unsigned char* pixels, int stride) {
         bgraToYuv420(pixels, s->width, s->height, stride, picture->data, picture->linesize,
                      s->workers.get());
     } else if (result >= 0) {
-        const uint8_t* const planes[4] = {pixels, nullptr, nullptr, nullptr};
-        const int strides[4] = {stride, 0, 0, 0};
-        if (sws_scale(s->convert.get(), planes, strides, 0, s->height, picture->data,
-                      picture->linesize) != s->height)
+        // The caller's picture ends where its last row ends.
+        const platform::ffmpeg::PackedSource source{pixels, stride, s->width, 4, s->height};
+        if (platform::ffmpeg::scaleFromPacked(s->convert.get(), source, picture->data,
+                                              picture->linesize, s->convertScratch) != s->height)
             result = AVERROR(EINVAL);
     }
     if (result >= 0) result = s->post(State::Job{std::move(picture), {}});

@@ -64,44 +64,51 @@ bool VideoReader::open(std::unique_ptr<MediaInput> input, int streamIndex, doubl
     m_rate = rate > 0.0 ? rate : 25.0;
     m_still = still;
     m_dv = m_stream->codecpar->codec_id == AV_CODEC_ID_DVVIDEO;
-    m_turns = uprightQuarterTurns(m_stream);
+    m_orientation = uprightOrientation(m_stream);
     return true;
 }
 
 int VideoReader::uprightWidth() const {
     const AVFrame* frame = m_current.frame.get();
     if (!frame) return 0;
-    return m_turns % 2 ? frame->height : frame->width;
+    return m_orientation.quarterTurns % 2 ? frame->height : frame->width;
 }
 
 int VideoReader::uprightHeight() const {
     const AVFrame* frame = m_current.frame.get();
     if (!frame) return 0;
-    return m_turns % 2 ? frame->width : frame->height;
+    return m_orientation.quarterTurns % 2 ? frame->width : frame->height;
 }
 
 AVRational VideoReader::pixelAspect() const {
     AVRational aspect{0, 1};
-    if (m_input && m_stream)
-        aspect = av_guess_sample_aspect_ratio(m_input->context(), m_stream,
-                                              const_cast<AVFrame*>(m_current.frame.get()));
+    const AVFrame* frame = m_current.frame.get();
+    // A DV frame says its own shape (4:3 or 16:9), whatever the container's header claims (an
+    // AVI written from square pixels says 1:1): the frame's word is taken.
+    if (m_dv && frame && frame->sample_aspect_ratio.num > 0 && frame->sample_aspect_ratio.den > 0)
+        aspect = frame->sample_aspect_ratio;
+    else if (m_input && m_stream)
+        aspect =
+            av_guess_sample_aspect_ratio(m_input->context(), m_stream, const_cast<AVFrame*>(frame));
     if (aspect.num <= 0 || aspect.den <= 0) return AVRational{1, 1};
-    if (m_turns % 2) std::swap(aspect.num, aspect.den);
+    if (m_orientation.quarterTurns % 2) std::swap(aspect.num, aspect.den);
     AVRational reduced{1, 1};
     av_reduce(&reduced.num, &reduced.den, aspect.num, aspect.den, 1 << 16);
     return reduced;
 }
 
-// A turned picture is converted as stored into a buffer of its own, then turned into place.
+// A turned or mirrored picture is converted as stored into a buffer of its own, then turned into
+// place.
 bool VideoReader::convertUpright(uint8_t* pixels, int stride) {
-    if (m_turns == 0) return convert(pixels, stride);
+    if (m_orientation == Orientation{}) return convert(pixels, stride);
     const AVFrame* frame = m_current.frame.get();
     if (!frame || !pixels || frame->width < 1 || frame->height < 1) return false;
     const int rowBytes = frame->width * 4;
     // `convert` writes nothing past the rows it is given.
     m_turned.resize(size_t(rowBytes) * size_t(frame->height));
     if (!convert(m_turned.data(), rowBytes)) return false;
-    turnPixels(m_turned.data(), rowBytes, frame->width, frame->height, m_turns, pixels, stride);
+    turnPixels(m_turned.data(), rowBytes, frame->width, frame->height, m_orientation.quarterTurns,
+               m_orientation.mirrored, pixels, stride);
     return true;
 }
 
@@ -143,7 +150,7 @@ bool VideoReader::nextFrame(Decoded& out) {
             out.slot = slotOf(frame.get());
             out.frame = std::move(frame);
             out.native.clear();
-            if (m_dv) out.native = m_lastPacket;
+            if (m_dv && m_orientation == Orientation{}) out.native = m_lastPacket;
             return true;
         }
         if (received != AVERROR(EAGAIN) || m_draining) return false;
@@ -273,7 +280,8 @@ int64_t VideoReader::packetSlot(const AVPacket* packet) const {
 
 bool VideoReader::readNative(int64_t index) {
     m_native.clear();
-    if (!m_dv || m_still || !m_decoder) return false;
+    // A stored frame turned or mirrored as shown is not the frame shown: it is decoded.
+    if (!m_dv || m_still || !m_decoder || !(m_orientation == Orientation{})) return false;
     index = std::max<int64_t>(index, 0);
     m_input->startOperation();
     if (m_nativeNext < 0 || index != m_nativeNext) {
@@ -302,8 +310,17 @@ bool VideoReader::readNative(int64_t index) {
     return false;
 }
 
+// A quarter turn makes the stored rows columns: the picture shown has no fields. A half turn
+// (mirrored or not) takes each row of an even number to the other field's place.
 bool VideoReader::interlaced() const {
-    return m_current.frame && m_current.frame->interlaced_frame;
+    return m_current.frame && m_current.frame->interlaced_frame &&
+           m_orientation.quarterTurns % 2 == 0;
+}
+
+bool VideoReader::topFieldFirst() const {
+    if (!interlaced()) return false;
+    const bool swapped = m_orientation.quarterTurns == 2 && m_current.frame->height % 2 == 0;
+    return (m_current.frame->top_field_first != 0) != swapped;
 }
 
 bool VideoReader::convert(uint8_t* pixels, int stride) {

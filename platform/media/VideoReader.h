@@ -2,6 +2,7 @@
 
 #include "platform/media/FFmpegHandles.h"
 #include "platform/media/MediaInput.h"
+#include "platform/media/UprightPicture.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +18,8 @@ namespace mediaimport {
 /// seek to the key frame before the target (further back when the demuxer lands late) and
 /// decode up to it. A still picture is decoded once and kept.
 /// DV frames (144000 or 120000 bytes) are kept as they were read, for pass-through.
-/// A stream whose display matrix turns its pictures is read upright through `convertUpright`.
+/// A stream whose display matrix turns or mirrors its pictures is read as shown through
+/// `convertUpright`; its stored DV frames are not handed on (`readNative` refuses them).
 /// Thread-safety: used by one thread at a time.
 class VideoReader {
 public:
@@ -40,21 +42,29 @@ public:
     int uprightWidth() const;
     int uprightHeight() const;
     /// The shape of one pixel of the upright picture (width : height), reduced; 1:1 when the
-    /// file does not say.
+    /// file does not say. A DV picture's is the one its frame says.
     AVRational pixelAspect() const;
     /// Converts the current frame, stood upright, into `pixels` (uprightWidth x uprightHeight,
     /// BGRA, `stride` bytes per row); false as `convert`.
     bool convertUpright(uint8_t* pixels, int stride);
-    /// The DV frame of the current picture, empty when the source is not DV.
+    /// How the stored pictures are stood as shown.
+    Orientation orientation() const { return m_orientation; }
+    /// The DV frame of the current picture, empty when the source is not DV or its pictures
+    /// are turned or mirrored as shown.
     const std::vector<uint8_t>& native() const { return m_current.native; }
     /// Reads DV frame `index` (clamped to 0 and up) from the file as it is stored, without
     /// decoding it: what a pass-through writes out. Consecutive frames read on without a seek.
-    /// False when the source is not DV or the frame cannot be read as a whole DV frame (the
-    /// caller then decodes it with `seek`).
+    /// False when the source is not DV, its pictures are turned or mirrored as shown, or the
+    /// frame cannot be read as a whole DV frame (the caller then decodes it with `seek`).
     bool readNative(int64_t index);
     /// The frame `readNative` read last.
     const std::vector<uint8_t>& nativeRead() const { return m_native; }
+    /// Whether the current picture as shown holds two fields: a stored interlaced picture
+    /// turned a quarter does not (its fields became columns).
     bool interlaced() const;
+    /// Whether the top field of the current picture as shown comes first: a half turn swaps
+    /// the stored order. False for a picture without fields.
+    bool topFieldFirst() const;
     bool isDV() const { return m_dv; }
 
 private:
@@ -101,7 +111,7 @@ private:
                                    ///< when the decoder, not `readNative`, used it last
 
     SwsConversion m_scaler;
-    int m_turns = 0;                ///< quarter turns counterclockwise that stand it upright
+    Orientation m_orientation;      ///< what stands the stored pictures as shown
     std::vector<uint8_t> m_turned;  ///< the converted frame before it is turned
     std::vector<uint8_t> m_scratch; ///< the padded picture `convert` goes through
 };

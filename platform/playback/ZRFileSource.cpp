@@ -35,10 +35,15 @@ bool ZRFileSource::open(const QString& path, QString* error) {
             if (error) *error = QStringLiteral("picture size not supported");
             return false;
         }
+        const AVRational pixel = file->pixelAspect();
+        m_shape = pixel.num > 0 && pixel.den > 0
+                      ? double(m_width) * pixel.num / (double(m_height) * pixel.den)
+                      : double(m_width) / m_height;
     } else {
         m_width = kBlankWidth;
         m_height = kBlankHeight;
         m_rate = kBlankRate;
+        m_shape = double(kBlankWidth) / kBlankHeight;
     }
     const double seconds = file->playLength();
     m_length = std::isfinite(seconds) && seconds > 0 && seconds < 1e6
@@ -81,9 +86,11 @@ ZRResult ZRFileSource::renderIndex(int64_t index, unsigned char* pixels, int str
     }
     mediaimport::VideoReader* reader = m_file->video();
     if (!reader->seek(index) || !reader->frame()) return kZRFail;
-    // A stream whose pictures change size mid-way cannot fill the negotiated rectangle.
-    if (reader->frame()->width != m_width || reader->frame()->height != m_height) return kZRFail;
-    return reader->convert(pixels, stride) ? kZROk : kZRFail;
+    // Pictures are delivered as shown: a clip stored on its side (or mirrored) stands as its
+    // display matrix says, at the size the file reports. A stream whose pictures change size
+    // mid-way cannot fill the negotiated rectangle.
+    if (reader->uprightWidth() != m_width || reader->uprightHeight() != m_height) return kZRFail;
+    return reader->convertUpright(pixels, stride) ? kZROk : kZRFail;
 }
 
 ZRResult ZRFileSource::renderVideoAt(ZRMediaTime time, int64_t, unsigned char* pixels, int stride) {

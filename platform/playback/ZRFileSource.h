@@ -11,7 +11,8 @@ namespace mediaimport {
 class MediaFile;
 }
 
-/// A media file as a playback source: pictures as 32-bit BGRA at the file's own size, sound as
+/// A media file as a playback source: pictures as 32-bit BGRA at the file's own size as shown
+/// (a picture its display matrix turns or mirrors stands as the matrix says), sound as
 /// 16-bit interleaved samples at its own rate and channel count (more than 8 channels mixed to
 /// stereo). Picture n plays at n / rate seconds. A file without pictures gives black 320 x 240
 /// pictures at 25 per second for its sound's length.
@@ -30,6 +31,9 @@ public:
     bool hasAudio() const;
     /// The length in 100-ns units (0 when closed).
     ZRMediaTime length() const { return m_length; }
+    /// The shape of the pictures as shown, width over height: their size as delivered with the
+    /// shape of the file's pixels (a 720 x 576 DV picture flagged 16:9 is 16:9).
+    double pictureShape() const { return m_shape; }
 
     ZRResult renderVideoAt(ZRMediaTime time, int64_t unused, unsigned char* pixels,
                            int stride) override;
@@ -57,6 +61,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     double m_rate = 25.0;
+    double m_shape = 4.0 / 3.0;
     int64_t m_frames = 0;
     ZRMediaTime m_length = 0;
     int m_sampleRate = 0;

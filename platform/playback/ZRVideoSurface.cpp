@@ -4,6 +4,10 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRegion>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -61,6 +65,27 @@ bool ZRVideoSurface::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+void ZRVideoSurface::setPictureShape(double shape) {
+    m_shape = std::isfinite(shape) && shape > 0.0 ? shape : 0.0;
+    update();
+}
+
+QRect ZRVideoSurface::pictureRect(const QRect& area, double shape) {
+    if (!(shape > 0.0) || area.width() < 1 || area.height() < 1) return area;
+    // How much wider the picture is shown than the area; within 1 % counts as the same shape.
+    const double wider = shape * area.height() / area.width();
+    if (std::abs(wider - 1.0) < 0.01) return area;
+    QRect rect = area;
+    if (wider > 1.0) {
+        rect.setHeight(std::clamp(int(std::lround(area.height() / wider)), 1, area.height()));
+        rect.moveTop(area.top() + (area.height() - rect.height()) / 2);
+    } else {
+        rect.setWidth(std::clamp(int(std::lround(area.width() * wider)), 1, area.width()));
+        rect.moveLeft(area.left() + (area.width() - rect.width()) / 2);
+    }
+    return rect;
+}
+
 void ZRVideoSurface::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     std::shared_ptr<const ZRVideoFrame> frame;
@@ -68,10 +93,19 @@ void ZRVideoSurface::paintEvent(QPaintEvent*) {
         std::lock_guard lock(m_frameMutex);
         frame = m_frame;
     }
-    if (frame)
-        painter.drawImage(rect(), wrap(*frame));
-    else
+    if (!frame) {
         painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    const QRect picture = pictureRect(rect(), m_shape);
+    if (picture != rect()) {
+        // The bars: the surface is opaque, so everything outside the picture is painted.
+        QRegion bars(rect());
+        bars -= picture;
+        for (const QRect& bar : bars)
+            painter.fillRect(bar, Qt::black);
+    }
+    painter.drawImage(picture, wrap(*frame));
 }
 
 void ZRVideoSurface::keyPressEvent(QKeyEvent* e) {

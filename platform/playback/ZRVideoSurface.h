@@ -25,14 +25,23 @@ struct ZRVideoFrame {
 };
 
 /// The pipeline's video window: a widget that paints the last presented frame over its whole
-/// area in `paintEvent`. It lives in an owner widget as a child (or as a window of its own
-/// without one, or in full-screen mode), and passes its key events to a message drain.
-/// GUI thread only, except `presentFrame`, which any thread may call.
+/// area in `paintEvent`, or, given the shape the frames are shown in, whole inside it in that
+/// shape, centred, with black bars beside or above and below. It lives in an owner widget as a
+/// child (or as a window of its own without one, or in full-screen mode), and passes its key events
+/// to a message drain. GUI thread only, except `presentFrame`, which any thread may call.
 class ZRVideoSurface final : public QWidget {
     Q_OBJECT
 public:
     explicit ZRVideoSurface(QWidget* parent = nullptr);
     ~ZRVideoSurface() override;
+
+    /// The shape the frames are shown in, width over height; 0 (the default) stretches each
+    /// frame over the whole surface.
+    void setPictureShape(double shape);
+    double pictureShape() const { return m_shape; }
+    /// Where a frame is painted in a surface of `area`: all of it, or for a positive `shape`
+    /// the largest centred rectangle of that shape inside it.
+    static QRect pictureRect(const QRect& area, double shape);
 
     /// Hands a frame over for painting (thread-safe); the latest frame wins.
     void presentFrame(std::shared_ptr<const ZRVideoFrame> frame, ZRMediaTime time);
@@ -72,6 +81,7 @@ private:
     QPointer<QWidget> m_owner;
     QPointer<QObject> m_drain;
     bool m_fullScreen = false;
+    double m_shape = 0.0;
     QRect m_windowedGeometry;
     bool m_windowedVisible = false;
 };

@@ -1,5 +1,7 @@
 #include "platform/scaler/SRScaler.h"
 
+#include "platform/ffmpeg/PackedScale.h"
+
 extern "C" {
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
@@ -7,12 +9,16 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int kMaxSide = 16384;
+
 constexpr size_t kCachedContexts = 8;
 
 struct SwsDeleter {
@@ -81,6 +87,15 @@ bool SRScaler_FourCC_BGRA(int, uint32_t sourceFourCC, const unsigned char* sourc
     if (sourceStride < sourceWidth * bytesPerPixel || destinationStride < destinationWidth * 4)
         return false;
 
+    if (format == AV_PIX_FMT_BGRA && sourceWidth == destinationWidth &&
+        sourceHeight == destinationHeight) {
+        // A picture of the same size is copied row by row: libswscale's own copy moves whole
+        // strides, and a stride of two rows (one field) runs a row past both pictures.
+        for (int y = 0; y < sourceHeight; ++y)
+            std::memcpy(destination + ptrdiff_t(y) * destinationStride,
+                        source + ptrdiff_t(y) * sourceStride, size_t(sourceWidth) * 4);
+        return true;
+    }
     // Filtered bilinear keeps flat colours exact; the fast variant shifts them by up to 4 steps
     // and bicubic costs twice the time for no visible gain at these sizes.
     const int flags = SWS_BILINEAR;
@@ -88,10 +103,14 @@ bool SRScaler_FourCC_BGRA(int, uint32_t sourceFourCC, const unsigned char* sourc
     SwsContext* context =
         cache.get({format, sourceWidth, sourceHeight, destinationWidth, destinationHeight, flags});
     if (!context) return false;
-    const uint8_t* const sourcePlanes[4] = {source, nullptr, nullptr, nullptr};
-    const int sourceStrides[4] = {sourceStride, 0, 0, 0};
+    // The source ends where its last row ends (a module's frame, a still, a thumbnail, a field
+    // of an image): rows libswscale would read past their end are read from a copy with room.
+    thread_local std::vector<uint8_t> sourceScratch;
+    const platform::ffmpeg::PackedSource picture{source, sourceStride, sourceWidth, bytesPerPixel,
+                                                 sourceHeight};
     uint8_t* const destinationPlanes[4] = {destination, nullptr, nullptr, nullptr};
     const int destinationStrides[4] = {destinationStride, 0, 0, 0};
-    return sws_scale(context, sourcePlanes, sourceStrides, 0, sourceHeight, destinationPlanes,
-                     destinationStrides) == destinationHeight;
+    return platform::ffmpeg::scaleFromPacked(context, picture, destinationPlanes,
+                                             destinationStrides,
+                                             sourceScratch) == destinationHeight;
 }

@@ -20,7 +20,10 @@ inline constexpr uint32_t kFourCC_BGR3 = srFourCC("BGR3");
 /// BGRA rectangle. Strides are bytes from one row to the next and may exceed a row (a stride
 /// of twice the row reads one field of an interlaced picture); rows are top-down. Scaling is
 /// filtered bilinear. `instance` and `reserved` are 0; `quality` (1 or 0 by the callers) does
-/// not change the result.
+/// not change the result. No byte outside the rows is read or written: the source may end where
+/// its last row ends (a source whose rows are not a whole number of libswscale's blocks, 720,
+/// 1280, 1920 BGRA pixels wide, reaches it through a copy with room after its rows, the same
+/// pixels wherever it lies), and the bytes after each destination row are left alone.
 /// False, with the destination untouched, for an unknown code, a null pointer, a size below 1
 /// or above 16384, or a stride shorter than a row.
 /// Thread-safety: may be called from any thread; each thread has its own contexts.

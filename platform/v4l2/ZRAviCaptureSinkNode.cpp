@@ -129,11 +129,12 @@ void ZRAviCaptureSinkNode::writePendingLocked(bool ending) {
             m_repeated.fetch_add(1);
         }
         m_last.resize(size_t(m_width) * 4 * size_t(m_height));
-        const uint8_t* src[4] = {p.yuyv->data(), nullptr, nullptr, nullptr};
-        const int srcStride[4] = {m_width * 2, 0, 0, 0};
-        (void)platform::ffmpeg::scalePacked(m_convert.get(), src, srcStride, m_height,
-                                            m_last.data(), m_width * 4, m_width * 4, m_height,
-                                            m_convertScratch);
+        // The card's buffer ends where the picture's last row ends.
+        const platform::ffmpeg::PackedSource source{p.yuyv->data(), m_width * 2, m_width, 2,
+                                                    m_height};
+        (void)platform::ffmpeg::scalePacked(m_convert.get(), source, m_last.data(), m_width * 4,
+                                            m_width * 4, m_height, m_convertScratch,
+                                            m_sourceScratch);
         if (m_next < p.index) m_next = p.index; // the first frame may come late
         m_pending.pop_front();
         (void)writeFrameLocked(m_last);

@@ -68,6 +68,7 @@ private:
     platform::AviWriter m_writer;
     platform::ffmpeg::SwsConversion m_convert;
     std::vector<uint8_t> m_convertScratch; ///< the padded picture conversions go through
+    std::vector<uint8_t> m_sourceScratch;  ///< the padded last rows of a card's picture
     int m_width = 0, m_height = 0;
     ZRMediaTime m_frameDuration = 400000;
     int64_t m_next = 0;

@@ -14,10 +14,10 @@ void ZRYuyvPreviewNode::receive(ZRGraphPin* input, const ZRMediaSample& sample) 
     if (!sample.data || w <= 0 || h <= 0 || sample.data->size() < size_t(w) * 2 * size_t(h)) return;
     if (!m_convert.update(w, h, AV_PIX_FMT_YUYV422, w, h, AV_PIX_FMT_BGRA, SWS_POINT)) return;
     auto picture = std::make_shared<ZRVideoFrame>(w, h);
-    const uint8_t* src[4] = {sample.data->data(), nullptr, nullptr, nullptr};
-    const int srcStride[4] = {w * 2, 0, 0, 0};
-    if (!platform::ffmpeg::scalePacked(m_convert.get(), src, srcStride, h, picture->pixels.data(),
-                                       picture->stride, w * 4, h, m_scratch))
+    // The card's buffer ends where the picture's last row ends.
+    const platform::ffmpeg::PackedSource source{sample.data->data(), w * 2, w, 2, h};
+    if (!platform::ffmpeg::scalePacked(m_convert.get(), source, picture->pixels.data(),
+                                       picture->stride, w * 4, h, m_scratch, m_sourceScratch))
         return;
     ZRMediaSample out;
     out.picture = std::move(picture);

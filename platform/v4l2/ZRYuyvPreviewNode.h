@@ -18,6 +18,7 @@ public:
 
 private:
     platform::ffmpeg::SwsConversion m_convert;
-    std::vector<uint8_t> m_scratch; ///< the padded picture conversions go through
+    std::vector<uint8_t> m_scratch;       ///< the padded picture conversions go through
+    std::vector<uint8_t> m_sourceScratch; ///< the padded last rows of a card's picture
     std::atomic<int64_t> m_converted{0};
 };

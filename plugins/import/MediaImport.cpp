@@ -61,7 +61,10 @@ intptr_t open(ZRCallBlock* block) {
     block->hasVideo = file.hasVideo() ? 1 : 0;
     block->hasAudio = file.hasAudio() ? 1 : 0;
     const bool dvSize = file.width() == 720 && (file.height() == 576 || file.height() == 480);
-    block->formatCode = file.isDV() && dvSize ? ZR_FORMAT_DV : ZR_FORMAT_NONE;
+    // DV turned or mirrored as shown is not the DV the file stores.
+    const mediaimport::VideoReader* video = session->file.video();
+    const bool asStored = !video || video->orientation() == mediaimport::Orientation{};
+    block->formatCode = file.isDV() && dvSize && asStored ? ZR_FORMAT_DV : ZR_FORMAT_NONE;
     block->videoWidth = file.width();
     block->videoHeight = file.height();
     const AVRational aspect = file.pixelAspect();

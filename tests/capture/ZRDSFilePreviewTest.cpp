@@ -2,8 +2,10 @@
 #include "editor/ZRAppState.h"
 #include "platform/playback/ZRNullOutput.h"
 #include "platform/playback/ZRPreviewOutput.h"
+#include "platform/playback/ZRVideoSurface.h"
 #include "platform/segments/ZRSegmentList.h"
 #include "tests/platform/playback/TestClip.h"
+#include "tests/support/DisplayMatrixClip.h"
 #include "tests/support/GuiApplication.h"
 
 #include <QFile>
@@ -16,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -287,6 +291,85 @@ TEST_F(FilePreview, SegmentListsPlayAsOneFile) {
         preview->show();
         ASSERT_TRUE(runUntil([&] { return preview.isNull(); })) << list.toStdString();
         EXPECT_EQ(stopped.count(), 1);
+    }
+}
+
+// A clip plays as its thumbnail and the edit preview show it: upright, whole, in its shape,
+// with black bars in the 4:3 window (a portrait phone clip stands between bars; it used to play
+// black, every picture refused for not having the stored size, or stretched over the window).
+TEST_F(FilePreview, ClipsPlayUprightWholeAndInTheirShape) {
+    using testsupport::Corner;
+    const testsupport::DisplayMatrix rotate90 = testsupport::displayMatrix(0, -1, 1, 0);
+    const testsupport::DisplayMatrix rotate180 = testsupport::displayMatrix(-1, 0, 0, -1);
+    const testsupport::DisplayMatrix mirrored = testsupport::displayMatrix(-1, 0, 0, 1);
+    const struct {
+        const char* name;
+        std::string path;
+        double shape;
+        Corner corner;
+    } cases[] = {
+        {"1920 x 1080 turned to 1080 x 1920", testsupport::cornerClip(1920, 1080, &rotate90),
+         9.0 / 16, Corner::BottomLeft},
+        {"1080 x 1920", testsupport::cornerClip(1080, 1920), 9.0 / 16, Corner::TopLeft},
+        {"540 x 1200", testsupport::cornerClip(540, 1200), 540.0 / 1200, Corner::TopLeft},
+        {"1280 x 720 upside down", testsupport::cornerClip(1280, 720, &rotate180), 16.0 / 9,
+         Corner::BottomRight},
+        {"4096 x 2160 mirrored", testsupport::cornerClip(4096, 2160, &mirrored), 4096.0 / 2160,
+         Corner::TopRight},
+        {"720 x 576 flagged 16:9", testsupport::cornerClip(720, 576, nullptr, "-aspect 16:9"),
+         16.0 / 9, Corner::TopLeft},
+        {"720 x 576 flagged 4:3", testsupport::cornerClip(720, 576, nullptr, "-aspect 4:3"),
+         4.0 / 3, Corner::TopLeft},
+    };
+    constexpr int kWidth = 320, kHeight = 240;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.path.empty()) << "ffmpeg could not make the fixture";
+        if (preview.isNull()) preview = new ZRDSFilePreview(nullptr, "DirectShow File Preview");
+        preview->resize(kWidth, kHeight);
+        ASSERT_TRUE(preview->openFile(QString::fromStdString(c.path)));
+        auto* surface = preview->findChild<ZRVideoSurface*>();
+        ASSERT_NE(surface, nullptr);
+        preview->show();
+        ASSERT_TRUE(runUntil([&] { return surface->currentFrameTime() >= 0; }));
+        const QImage shown = surface->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), QSize(kWidth, kHeight));
+        // Where the picture lies: the largest centred rectangle of its shape.
+        QRect picture(0, 0, kWidth, kHeight);
+        if (c.shape > 4.0 / 3 * 1.01) {
+            picture.setHeight(int(std::lround(kWidth / c.shape)));
+            picture.moveTop((kHeight - picture.height()) / 2);
+        } else if (c.shape < 4.0 / 3 / 1.01) {
+            picture.setWidth(int(std::lround(kHeight * c.shape)));
+            picture.moveLeft((kWidth - picture.width()) / 2);
+        }
+        EXPECT_EQ(ZRVideoSurface::pictureRect(QRect(0, 0, kWidth, kHeight), c.shape), picture);
+        if (picture.left() > 1) {
+            EXPECT_EQ(shown.pixel(picture.left() / 2, kHeight / 2), qRgb(0, 0, 0));
+            EXPECT_EQ(shown.pixel(kWidth - 1 - picture.left() / 2, kHeight / 2), qRgb(0, 0, 0));
+        }
+        if (picture.top() > 1) {
+            EXPECT_EQ(shown.pixel(kWidth / 2, picture.top() / 2), qRgb(0, 0, 0));
+            EXPECT_EQ(shown.pixel(kWidth / 2, kHeight - 1 - picture.top() / 2), qRgb(0, 0, 0));
+        }
+        // Near each corner of the picture, an eighth of its side in: red where the stored top
+        // left corner is shown, blue elsewhere.
+        for (const bool right : {false, true}) {
+            for (const bool bottom : {false, true}) {
+                const int x = right ? picture.right() - picture.width() / 8
+                                    : picture.left() + picture.width() / 8;
+                const int y = bottom ? picture.bottom() - picture.height() / 8
+                                     : picture.top() + picture.height() / 8;
+                const QRgb value = shown.pixel(x, y);
+                const Corner corner = bottom ? (right ? Corner::BottomRight : Corner::BottomLeft)
+                                             : (right ? Corner::TopRight : Corner::TopLeft);
+                if (corner == c.corner)
+                    EXPECT_TRUE(qRed(value) > 180 && qBlue(value) < 80) << x << "," << y;
+                else
+                    EXPECT_TRUE(qBlue(value) > 180 && qRed(value) < 80) << x << "," << y;
+            }
+        }
+        delete preview.data();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "plugins/export/common/VideoConverter.h"
 
+#include "platform/ffmpeg/PackedScale.h"
 #include "platform/scaler/BgraToYuv420.h"
 
 extern "C" {
@@ -74,8 +75,13 @@ bool VideoConverter::convert(const uint8_t* pixels, int width, int height, int s
     m_source->format = AV_PIX_FMT_BGRA;
     m_source->width = width;
     m_source->height = height;
-    m_source->data[0] = const_cast<uint8_t*>(pixels);
-    m_source->linesize[0] = stride;
+    // The threads read the whole picture through one pointer: a width that is not a whole
+    // number of libswscale's blocks (not 720, 1280 or 1920) is read from a copy with room after
+    // its rows.
+    const platform::ffmpeg::PackedSource readable =
+        platform::ffmpeg::readablePacked({pixels, stride, width, 4, height}, m_padded);
+    m_source->data[0] = const_cast<uint8_t*>(readable.pixels);
+    m_source->linesize[0] = readable.stride;
     const int result = sws_scale_frame(m_context.get(), target, m_source.get());
     m_source->data[0] = nullptr;
     return result >= 0;

@@ -298,6 +298,68 @@ TEST(ZRExportRealModules, DvClipPassesThroughBitForBitAndMakesAnInterlacedDvd) {
     }
 }
 
+// A DV clip is handed on unchanged only into a project of its size and its shape as shown: 16:9
+// DV in a 4:3 project is letterboxed and 4:3 DV in a 16:9 project pillarboxed, as their
+// thumbnails and the preview show them; into a project of its own shape it passes through bit
+// for bit.
+TEST(ZRExportRealModules, DvPassesThroughOnlyIntoAProjectOfItsShape) {
+    const std::string dir = folder("real-dv-shape");
+    writeSettings("Export::AVI Multifile", "Splitsize=2096000\n");
+    const struct {
+        const char* clip;
+        int projectWidth, projectHeight;
+        bool passes;
+        int barRows, barColumns; // the black bands of the letterbox or pillarbox
+    } cases[] = {
+        {"4:3", 4, 3, true, 0, 0},
+        {"16:9", 16, 9, true, 0, 0},
+        {"16:9", 4, 3, false, 72, 0},
+        {"4:3", 16, 9, false, 0, 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.clip) + " DV into a " + std::to_string(c.projectWidth) + ":" +
+                     std::to_string(c.projectHeight) + " project");
+        const std::string source = mediafixture::make(
+            std::string("white_") + (c.clip[1] == '6' ? "16x9" : "4x3") + ".avi",
+            "-f lavfi -i \"color=c=white:s=720x576:r=25:d=0.4\" -c:v dvvideo -pix_fmt yuv420p "
+            "-aspect " +
+                std::string(c.clip) + " -f avi");
+        ASSERT_FALSE(source.empty()) << "ffmpeg could not make the fixture";
+        auto t = makeTimeline(0, 25.0, 720, 576, programFolder());
+        ASSERT_TRUE(t->setIntPairSetting("Video Aspect Ratio", c.projectWidth, c.projectHeight));
+        IZRObject* clip = t->createObject("Import", t->suggestImportModule(source.c_str()), nullptr,
+                                          source.c_str());
+        ASSERT_TRUE(clip);
+        ZRPos start(0, 0, 0, 0, 25.0);
+        t->insertObject(1, &start, clip);
+        const std::string list = dir + "/" + (c.clip[1] == '6' ? "wide" : "narrow") +
+                                 std::to_string(c.projectWidth) + ".ovl";
+        ASSERT_EQ(
+            t->exportProject(list.c_str(), "AVI-DV Multifile", nullptr, nullptr, 720, 576, 25.0),
+            0);
+        const std::string written = list.substr(0, list.size() - 4) + "01.avi";
+        const std::vector<std::vector<uint8_t>> frames = videoPackets(source);
+        const std::vector<std::vector<uint8_t>> out = videoPackets(written);
+        ASSERT_EQ(out.size(), frames.size());
+        for (size_t i = 0; i < frames.size(); ++i)
+            EXPECT_EQ(out[i] == frames[i], c.passes) << "frame " << i;
+        const std::vector<std::vector<uint8_t>> luma = exportedfiles::lumaPlanes(written);
+        ASSERT_FALSE(luma.empty());
+        const auto at = [&](int x, int y) { return int(luma[0][size_t(y) * 720 + size_t(x)]); };
+        EXPECT_GT(at(360, 288), 200);
+        EXPECT_GT(at(c.barColumns + 8, c.barRows + 8), 200);
+        EXPECT_GT(at(719 - c.barColumns - 8, 575 - c.barRows - 8), 200);
+        if (c.barRows > 0) {
+            EXPECT_LT(at(360, c.barRows / 2), 30);
+            EXPECT_LT(at(360, 575 - c.barRows / 2), 30);
+        }
+        if (c.barColumns > 0) {
+            EXPECT_LT(at(c.barColumns / 2, 288), 30);
+            EXPECT_LT(at(719 - c.barColumns / 2, 288), 30);
+        }
+    }
+}
+
 TEST(ZRExportRealModules, DvFromATimeline) {
     const std::string dir = folder("real-dv");
     auto t = makeTimeline(60, 25.0, 720, 576, programFolder());

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace platform::ffmpeg;
@@ -71,4 +72,47 @@ TEST(PackedScale, RefusesRowsThatMakeNoPicture) {
     EXPECT_FALSE(scalePacked(context.get(), source, stride, 1, pixel, 3, 4, 1, scratch));
     EXPECT_FALSE(scalePacked(context.get(), source, stride, 1, pixel, 4, 4, 0, scratch));
     EXPECT_TRUE(scalePacked(context.get(), source, stride, 1, pixel, 4, 4, 1, scratch));
+}
+
+// A one-plane source that ends where its last row ends (a capture card's YUYV buffer, an
+// engine picture) is read inside it at every width, into packed rows that end on a guarded page
+// too: the pixels are those of the same source with other bytes after it.
+TEST(PackedScale, PackedSourcesAreReadInsideTheirRows) {
+    const int widths[] = {2, 6, 16, 30, 352, 360, 542, 720, 1080, 1918, 1920};
+    const struct {
+        AVPixelFormat format;
+        int bytesPerPixel;
+    } sources[] = {{AV_PIX_FMT_YUYV422, 2}, {AV_PIX_FMT_BGRA, 4}, {AV_PIX_FMT_BGR24, 3}};
+    constexpr int kHeight = 5;
+    std::vector<uint8_t> scratch, sourceScratch;
+    for (const auto& s : sources) {
+        for (const int width : widths) {
+            SCOPED_TRACE(std::string(av_get_pix_fmt_name(s.format)) + " " + std::to_string(width));
+            const size_t bytes = size_t(width) * size_t(s.bytesPerPixel) * kHeight;
+            GuardedBuffer guarded(bytes);
+            ASSERT_NE(guarded.data(), nullptr);
+            for (size_t i = 0; i < bytes; ++i)
+                guarded.data()[i] = uint8_t(20 + (i * 13 + i / 5) % 200);
+            std::vector<uint8_t> roomy(bytes + 4096, 0x5A);
+            std::memcpy(roomy.data(), guarded.data(), bytes);
+            SwsHandle context(sws_getContext(width, kHeight, s.format, width, kHeight,
+                                             AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+                                             nullptr));
+            ASSERT_TRUE(context);
+            const int rowBytes = width * 4;
+            const int sourceStride = width * s.bytesPerPixel;
+            std::vector<uint8_t> expected(size_t(rowBytes) * kHeight);
+            ASSERT_TRUE(scalePacked(
+                context.get(),
+                PackedSource{roomy.data(), sourceStride, width, s.bytesPerPixel, kHeight},
+                expected.data(), rowBytes, rowBytes, kHeight, scratch, sourceScratch));
+            GuardedBuffer out(size_t(rowBytes) * kHeight);
+            ASSERT_NE(out.data(), nullptr);
+            ASSERT_TRUE(scalePacked(
+                context.get(),
+                PackedSource{guarded.data(), sourceStride, width, s.bytesPerPixel, kHeight},
+                out.data(), rowBytes, rowBytes, kHeight, scratch, sourceScratch));
+            EXPECT_EQ(std::memcmp(out.data(), expected.data(), expected.size()), 0);
+        }
+    }
 }

@@ -1,11 +1,14 @@
 #include "platform/playback/ZRFileSource.h"
 #include "tests/platform/playback/TestClip.h"
+#include "tests/support/DisplayMatrixClip.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -136,3 +139,88 @@ TEST(FileSourceOpen, FilesThatDoNotPlayAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+uint32_t fileSourceWord(const std::vector<unsigned char>& pixels, int stride, int x, int y) {
+    uint32_t value;
+    std::memcpy(&value, pixels.data() + size_t(y) * size_t(stride) + size_t(x) * 4, 4);
+    return value;
+}
+
+} // namespace
+
+// Clips whose display matrix turns or mirrors them play as shown: every picture delivered (none
+// refused for not having the stored size), upright, at the size and in the shape shown.
+TEST(FileSourceOpen, TurnedAndMirroredClipsPlayAsShown) {
+    using testsupport::Corner;
+    using testsupport::displayMatrix;
+    const struct {
+        const char* name;
+        testsupport::DisplayMatrix matrix;
+        bool quarter;
+        Corner corner;
+    } matrices[] = {
+        {"as stored", displayMatrix(1, 0, 0, 1), false, Corner::TopLeft},
+        {"rotate=90", displayMatrix(0, -1, 1, 0), true, Corner::BottomLeft},
+        {"rotate=180", displayMatrix(-1, 0, 0, -1), false, Corner::BottomRight},
+        {"rotate=270", displayMatrix(0, 1, -1, 0), true, Corner::TopRight},
+        {"mirrored", displayMatrix(-1, 0, 0, 1), false, Corner::TopRight},
+        {"transposed", displayMatrix(0, 1, 1, 0), true, Corner::TopLeft},
+    };
+    const struct { int width, height; } sizes[] = {{320, 180}, {542, 302}, {1080, 1920}};
+    for (const auto& size : sizes) {
+        for (const auto& m : matrices) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
+                         m.name);
+            const std::string path = testsupport::cornerClip(size.width, size.height, &m.matrix);
+            ASSERT_FALSE(path.empty()) << "ffmpeg could not make the fixture";
+            ZRFileSource source;
+            ASSERT_TRUE(source.open(QString::fromStdString(path)));
+            const int width = m.quarter ? size.height : size.width;
+            const int height = m.quarter ? size.width : size.height;
+            ZRVideoFormatRecord format{};
+            ASSERT_EQ(source.getVideoFormat(0, &format), kZROk);
+            EXPECT_EQ(format.width, width);
+            EXPECT_EQ(format.height, height);
+            EXPECT_NEAR(source.pictureShape(), double(width) / height, 1e-9);
+            std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4);
+            ASSERT_EQ(source.renderVideoAt(0, 0, pixels.data(), width * 4), kZROk);
+            for (int frame = 1; frame < 5; ++frame) {
+                ZRMediaTime time = 0;
+                ASSERT_EQ(source.renderNextVideo(0, pixels.data(), width * 4, &time), kZROk)
+                    << frame;
+            }
+            for (const bool right : {false, true}) {
+                for (const bool bottom : {false, true}) {
+                    const uint32_t value =
+                        fileSourceWord(pixels, width * 4, right ? width - 1 - width / 8 : width / 8,
+                                       bottom ? height - 1 - height / 8 : height / 8);
+                    const Corner corner = bottom
+                                              ? (right ? Corner::BottomRight : Corner::BottomLeft)
+                                              : (right ? Corner::TopRight : Corner::TopLeft);
+                    const int red = int((value >> 16) & 0xFF), blue = int(value & 0xFF);
+                    if (corner == m.corner)
+                        EXPECT_TRUE(red > 180 && blue < 80) << std::hex << value;
+                    else
+                        EXPECT_TRUE(blue > 180 && red < 80) << std::hex << value;
+                }
+            }
+        }
+    }
+}
+
+// The shape of the pictures as shown counts the shape of the file's pixels: 720 x 576 flagged
+// 16:9 is 16:9, and 4:3 when flagged so.
+TEST(FileSourceOpen, ThePictureShapeCountsThePixelShape) {
+    for (const char* aspect : {"16:9", "4:3"}) {
+        SCOPED_TRACE(aspect);
+        const std::string path =
+            testsupport::cornerClip(720, 576, nullptr, std::string("-aspect ") + aspect);
+        ASSERT_FALSE(path.empty()) << "ffmpeg could not make the fixture";
+        ZRFileSource source;
+        ASSERT_TRUE(source.open(QString::fromStdString(path)));
+        EXPECT_NEAR(source.pictureShape(), std::string(aspect) == "16:9" ? 16.0 / 9 : 4.0 / 3,
+                    1e-3);
+    }
+}

@@ -1,8 +1,11 @@
 #include "platform/scaler/SRScaler.h"
 
+#include "tests/support/GuardedBuffer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -122,4 +125,106 @@ TEST(SRScaler, ThreadsScaleAtTheSameTime) {
         t.join();
     for (bool each : ok)
         EXPECT_TRUE(each);
+}
+
+namespace {
+
+// A picture of `width` x `height` pixels of `bytesPerPixel` bytes, rows packed end to end, in
+// memory that ends with its last byte (an unmapped page follows), filled with a pattern.
+struct GuardedPicture {
+    GuardedPicture(int width, int height, int bytesPerPixel)
+        : bytes(size_t(width) * size_t(height) * size_t(bytesPerPixel)), memory(bytes) {
+        if (!memory.data()) return;
+        for (size_t i = 0; i < bytes; ++i)
+            memory.data()[i] = uint8_t(30 + (i * 11 + i / 7) % 190);
+    }
+    size_t bytes;
+    GuardedBuffer memory;
+};
+
+// The same picture in roomy memory, other bytes after it: what the scaler gives from it is what
+// it must give from the guarded one.
+std::vector<unsigned char> roomyCopy(const GuardedPicture& picture) {
+    std::vector<unsigned char> copy(picture.bytes + 4096, 0xA5);
+    std::memcpy(copy.data(), picture.memory.data(), picture.bytes);
+    return copy;
+}
+
+} // namespace
+
+// Sources that end where their last row ends, as a module's frame in the host's buffer, a still
+// or a field of an image do: every size is read without a byte past the end (the unmapped page
+// faults at once, whichever code reads it), at the thumbnail, frame and per-field sizes the
+// engine scales to, into destinations that end with their last row too. The pixels are those a
+// source with other bytes after it gives: what lies past the picture never counts.
+TEST(SRScaler, SourcesEndingWithTheirLastRowAreReadInsideThem) {
+    const struct {
+        int width, height;
+    } sources[] = {{1, 1},      {2, 2},     {3, 3},      {7, 100},     {17, 9},
+                   {541, 301},  {720, 576}, {1366, 768}, {1918, 1080}, {1080, 1920},
+                   {540, 1200}, {301, 1},   {1, 301}};
+    const struct {
+        int width, height;
+        bool fields;
+    } targets[] = {{80, 60, false},   {160, 120, false}, {720, 576, false}, {720, 576, true},
+                   {352, 288, false}, {541, 301, false}, {1, 1, false},     {17, 9, true}};
+    for (const uint32_t code : {kFourCC_BGRA, kFourCC_BGR3}) {
+        const int bytesPerPixel = code == kFourCC_BGRA ? 4 : 3;
+        for (const auto& s : sources) {
+            GuardedPicture source(s.width, s.height, bytesPerPixel);
+            ASSERT_NE(source.memory.data(), nullptr);
+            const std::vector<unsigned char> roomy = roomyCopy(source);
+            const int sourceStride = s.width * bytesPerPixel;
+            for (const auto& t : targets) {
+                SCOPED_TRACE((code == kFourCC_BGRA ? "BGRA " : "BGR3 ") + std::to_string(s.width) +
+                             "x" + std::to_string(s.height) + " to " + std::to_string(t.width) +
+                             "x" + std::to_string(t.height) + (t.fields ? " by fields" : ""));
+                const int stride = t.width * 4;
+                const size_t bytes = size_t(stride) * size_t(t.height);
+                GuardedBuffer out(bytes);
+                ASSERT_NE(out.data(), nullptr);
+                std::vector<unsigned char> expected(bytes + 4096, 0);
+                auto scale = [&](const unsigned char* from, unsigned char* to) {
+                    const auto one = [&](const unsigned char* in, int inStride, int inHeight,
+                                         unsigned char* into, int intoStride, int intoHeight) {
+                        return SRScaler_FourCC_BGRA(0, code, in, inStride, s.width, inHeight, into,
+                                                    intoStride, t.width, intoHeight, 0, 1);
+                    };
+                    if (!t.fields || s.height < 2 || t.height < 2)
+                        return one(from, sourceStride, s.height, to, stride, t.height);
+                    // Each field to its own lines, as interlaced frames are scaled: the second
+                    // field's last row is the source's.
+                    return one(from, sourceStride * 2, (s.height + 1) / 2, to, stride * 2,
+                               (t.height + 1) / 2) &&
+                           one(from + sourceStride, sourceStride * 2, s.height / 2, to + stride,
+                               stride * 2, t.height / 2);
+                };
+                ASSERT_TRUE(scale(roomy.data(), expected.data()));
+                ASSERT_TRUE(scale(source.memory.data(), out.data()));
+                EXPECT_EQ(std::memcmp(out.data(), expected.data(), bytes), 0);
+            }
+        }
+    }
+}
+
+// A destination inside a larger picture (a letterboxed clip's rectangle): nothing beside its
+// rows changes, whatever the widths.
+TEST(SRScaler, DestinationRowsInsideALargerPictureLeaveTheRestAlone) {
+    for (const int width : {1, 3, 17, 541, 675, 719, 720}) {
+        SCOPED_TRACE(width);
+        GuardedPicture source(width, 37, 4);
+        ASSERT_NE(source.memory.data(), nullptr);
+        const int stride = (width + 9) * 4;
+        std::vector<unsigned char> out(size_t(stride) * 50, 0xCD);
+        ASSERT_TRUE(SRScaler_FourCC_BGRA(0, kFourCC_BGRA, source.memory.data(), width * 4, width,
+                                         37, out.data() + 4 * 4, stride, width, 49, 0, 1));
+        for (int y = 0; y < 50; ++y) {
+            const unsigned char* row = out.data() + size_t(y) * stride;
+            for (int x = 0; x < width + 9; ++x) {
+                if (y < 49 && x >= 4 && x < 4 + width) continue;
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_EQ(row[x * 4 + c], 0xCD) << "x " << x << " y " << y;
+            }
+        }
+    }
 }

@@ -1,8 +1,11 @@
 // The media import module called through its entry point by a host whose frame buffer is exactly
 // width x height x 4 bytes and ends on an unmapped page: a write past the last pixel faults at
-// once, whichever code makes it.
+// once, whichever code makes it. The host then scales that buffer as the engine does (into a
+// thumbnail, a frame, a frame field by field): a read past the last pixel faults too.
 #include "engine/api/zrplugin.h"
+#include "platform/scaler/SRScaler.h"
 #include "tests/plugins/import/MediaFixture.h"
+#include "tests/support/DisplayMatrixClip.h"
 #include "tests/support/GuardedBuffer.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace mediafixture;
 
@@ -61,6 +65,25 @@ void release(ZRHostContext*, void* block) {
 
 const ZRModuleHost kHost = {message, videoBuffer, audioBuffer, allocate, release};
 
+// 541 x 301 H.264 in 4:4:4, as the issue's clip: no row a whole number of libswscale's blocks.
+std::string oddClip() {
+    return make("odd_541x301.mp4", "-f lavfi -i testsrc=size=541x301:rate=25:d=0.2 -c:v libx264 "
+                                   "-preset ultrafast -pix_fmt yuv444p -f mp4");
+}
+
+// The odd clip turned a quarter ("rotate=90"), or with the display matrix `matrix`.
+std::string oddTurned() {
+    const std::string source = oddClip();
+    return source.empty() ? source
+                          : make("odd_541x301_90.mp4",
+                                 "-i '" + source + "' -c copy -metadata:s:v rotate=90 -f mp4");
+}
+std::string oddWith(const std::string& name, const testsupport::DisplayMatrix& matrix) {
+    const std::string source = oddClip();
+    const std::string path = mediaFolder() + name;
+    return !source.empty() && testsupport::writeWithDisplayMatrix(source, path, matrix) ? path : "";
+}
+
 std::string rawClip(int width, int height) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     return make("raw_" + size + ".nut", "-f lavfi -i \"testsrc=size=" + size +
@@ -93,6 +116,10 @@ TEST(MediaImportFrameSize, EveryFrameSizeConvertsInsideTheHostsBuffer) {
         {540, 1200,
          make("tall_mjpeg.avi", "-f lavfi -i testsrc2=size=540x1200:rate=25:d=0.2 "
                                 "-c:v mjpeg -pix_fmt yuvj422p -f avi")},
+        {541, 301, oddClip()},
+        {301, 541, oddTurned()},
+        {541, 301, oddWith("odd_mirrored.mp4", testsupport::displayMatrix(-1, 0, 0, 1))},
+        {301, 541, oddWith("odd_transposed.mp4", testsupport::displayMatrix(0, 1, 1, 0))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -112,6 +139,22 @@ TEST(MediaImportFrameSize, EveryFrameSizeConvertsInsideTheHostsBuffer) {
             ASSERT_EQ(host.width * 10000 + host.height, c.width * 10000 + c.height);
             // The last pixel was written, and is opaque.
             EXPECT_EQ(host.frame->data()[size_t(c.width) * size_t(c.height) * 4 - 1], 0xFF);
+            // The engine's scaler reads the module's frame where it lies.
+            const unsigned char* frame = host.frame->data();
+            const int stride = c.width * 4;
+            std::vector<unsigned char> out(720 * 576 * 4);
+            EXPECT_TRUE(SRScaler_FourCC_BGRA(0, kFourCC_BGRA, frame, stride, c.width, c.height,
+                                             out.data(), 80 * 4, 80, 60, 0, 1));
+            EXPECT_TRUE(SRScaler_FourCC_BGRA(0, kFourCC_BGRA, frame, stride, c.width, c.height,
+                                             out.data(), 720 * 4, 720, 576, 0, 1));
+            if (c.height >= 2) {
+                EXPECT_TRUE(SRScaler_FourCC_BGRA(0, kFourCC_BGRA, frame, stride * 2, c.width,
+                                                 c.height / 2, out.data(), 720 * 8, 720, 288, 0,
+                                                 1));
+                EXPECT_TRUE(SRScaler_FourCC_BGRA(0, kFourCC_BGRA, frame + stride, stride * 2,
+                                                 c.width, c.height / 2, out.data() + 720 * 4,
+                                                 720 * 8, 720, 288, 0, 1));
+            }
         }
         EXPECT_EQ(entry(&block, 0, ZR_PLUGIN_CLEANUP), 0);
     }

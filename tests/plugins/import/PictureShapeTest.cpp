@@ -6,6 +6,7 @@
 #include "engine/timeline/ZRTimeline.h"
 #include "tests/engine/modules/ModuleFixture.h"
 #include "tests/plugins/import/MediaFixture.h"
+#include "tests/support/DisplayMatrixClip.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,52 @@ TEST_F(PictureShapeTest, AClipStoredOnItsSideStandsAsItsDisplayMatrixSays) {
     }
 }
 
+// A front camera's clip stores its pictures mirrored: its matrix mirrors them back, turning them
+// or not. Shown as the matrix says (mirrored left to right, then turned), never upside down, in
+// renders and thumbnails alike; a quarter turn leaves no fields.
+TEST_F(PictureShapeTest, AMirroredClipIsShownAsItsMatrixSaysNeverUpsideDown) {
+    using testsupport::displayMatrix;
+    struct Case {
+        const char* name;
+        testsupport::DisplayMatrix matrix;
+        int width, height;
+        bool right, bottom;
+    };
+    const Case cases[] = {
+        {"mirrored", displayMatrix(-1, 0, 0, 1), 1920, 1080, true, false},
+        {"upside down", displayMatrix(1, 0, 0, -1), 1920, 1080, false, true},
+        {"transposed", displayMatrix(0, 1, 1, 0), 1080, 1920, false, false},
+        {"turned and mirrored", displayMatrix(0, -1, -1, 0), 1080, 1920, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = testsupport::cornerClip(1920, 1080, &c.matrix);
+        ASSERT_FALSE(path.empty()) << "ffmpeg could not make the fixture";
+        auto access = open(path);
+        ASSERT_TRUE(access);
+        int width = 0, height = 0;
+        ASSERT_TRUE(access->videoDimensions(&width, &height));
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        for (const int divisor : {1, 4}) {
+            IZRImage* target = image(c.width / divisor, c.height / divisor);
+            ASSERT_TRUE(access->renderVideo(start(), target));
+            const int w = target->width(), h = target->height();
+            for (const bool right : {false, true}) {
+                for (const bool bottom : {false, true}) {
+                    const uint32_t value = pixelWord(target, right ? w - 1 - w / 10 : w / 10,
+                                                     bottom ? h - 1 - h / 10 : h / 10);
+                    const bool red = right == c.right && bottom == c.bottom;
+                    EXPECT_GT(byteOf(value, red ? 16 : 0), 200)
+                        << "divisor " << divisor << (bottom ? " bottom" : " top")
+                        << (right ? " right" : " left");
+                    EXPECT_LT(byteOf(value, red ? 0 : 16), 60);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(PictureShapeTest, APictureOfAnotherShapeIsFittedWholeInsideTheFrame) {
     // The picture's rectangle in the target; the rest is black. The project frame is 720 x 576,
     // shown as 4:3 unless the row says 16:9; other targets have square pixels.
@@ -166,14 +213,15 @@ TEST_F(PictureShapeTest, APictureOfAnotherShapeIsFittedWholeInsideTheFrame) {
         {"16:9 1080i into PAL 4:3, field by field", greenFields, 4, 3, 720, 576, 0, 72, 720, 432},
         {"640 x 480 still into PAL 4:3", greenPicture, 4, 3, 720, 576, 0, 0, 720, 576},
         {"4:3 DV into PAL 4:3", [] { return dvClip("4:3"); }, 4, 3, 720, 576, 0, 0, 720, 576},
-        {"16:9 DV of the project's size", [] { return dvClip("16:9"); }, 4, 3, 720, 576, 0, 0, 720,
-         576},
+        {"16:9 DV of the project's size into PAL 4:3", [] { return dvClip("16:9"); }, 4, 3, 720,
+         576, 0, 72, 720, 432},
+        {"16:9 DV into PAL 16:9", [] { return dvClip("16:9"); }, 16, 9, 720, 576, 0, 0, 720, 576},
         {"9:16 portrait into PAL 4:3", [] { return turnedClip(90); }, 4, 3, 720, 576, 208, 0, 304,
          576},
         {"16:9 1080p into PAL 16:9", [] { return greenClip(1920, 1080); }, 16, 9, 720, 576, 0, 0,
          720, 576},
         {"640 x 480 still into PAL 16:9", greenPicture, 16, 9, 720, 576, 90, 0, 540, 576},
-        {"4:3 DV into PAL 16:9", [] { return dvClip("4:3"); }, 16, 9, 720, 576, 0, 0, 720, 576},
+        {"4:3 DV into PAL 16:9", [] { return dvClip("4:3"); }, 16, 9, 720, 576, 90, 0, 540, 576},
         {"4:3 DV into a square 4:3 picture", [] { return dvClip("4:3"); }, 4, 3, 160, 120, 0, 0,
          160, 120},
         {"16:9 1080p into a square 4:3 picture", [] { return greenClip(1920, 1080); }, 4, 3, 160,
