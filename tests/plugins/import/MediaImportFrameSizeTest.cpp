@@ -65,7 +65,7 @@ void release(ZRHostContext*, void* block) {
 
 const ZRModuleHost kHost = {message, videoBuffer, audioBuffer, allocate, release};
 
-// 541 x 301 H.264 in 4:4:4, as the clip: no row a whole number of libswscale's blocks.
+// 541 x 301 H.264 in 4:4:4: no row is a whole number of libswscale's blocks.
 std::string oddClip() {
     return make("odd_541x301.mp4", "-f lavfi -i testsrc=size=541x301:rate=25:d=0.2 -c:v libx264 "
                                    "-preset ultrafast -pix_fmt yuv444p -f mp4");
