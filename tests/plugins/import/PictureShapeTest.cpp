@@ -98,6 +98,35 @@ protected:
         return access;
     }
 
+    /// Opens the corner clip at `path`, checks the size it is shown at, and draws it at that size
+    /// and at a quarter of it: near each corner, a tenth of the side in, the red corner is where
+    /// it is shown and the others are green.
+    void expectRedCornerShown(const std::string& path, int shownWidth, int shownHeight, bool right,
+                              bool bottom) {
+        auto access = open(path);
+        ASSERT_TRUE(access);
+        int width = 0, height = 0;
+        ASSERT_TRUE(access->videoDimensions(&width, &height));
+        EXPECT_EQ(width, shownWidth);
+        EXPECT_EQ(height, shownHeight);
+        for (const int divisor : {1, 4}) {
+            IZRImage* target = image(shownWidth / divisor, shownHeight / divisor);
+            ASSERT_TRUE(access->renderVideo(start(), target));
+            const int w = target->width(), h = target->height();
+            for (const bool atRight : {false, true}) {
+                for (const bool atBottom : {false, true}) {
+                    const uint32_t value = pixelWord(target, atRight ? w - 1 - w / 10 : w / 10,
+                                                     atBottom ? h - 1 - h / 10 : h / 10);
+                    const bool red = atRight == right && atBottom == bottom;
+                    EXPECT_GT(byteOf(value, red ? 16 : 0), 200)
+                        << "divisor " << divisor << (atBottom ? " bottom" : " top")
+                        << (atRight ? " right" : " left");
+                    EXPECT_LT(byteOf(value, red ? 0 : 16), 60);
+                }
+            }
+        }
+    }
+
     modulefixture::Timeline m_timeline;
 };
 
@@ -121,31 +150,7 @@ TEST_F(PictureShapeTest, AClipStoredOnItsSideStandsAsItsDisplayMatrixSays) {
         SCOPED_TRACE(c.degrees);
         const std::string path = turnedClip(c.degrees);
         ASSERT_FALSE(path.empty()) << "ffmpeg could not make the fixture";
-        auto access = open(path);
-        ASSERT_TRUE(access);
-        int width = 0, height = 0;
-        ASSERT_TRUE(access->videoDimensions(&width, &height));
-        EXPECT_EQ(width, c.width);
-        EXPECT_EQ(height, c.height);
-
-        // Drawn at its own size and at a quarter of it: the corner is where it is shown.
-        for (const int divisor : {1, 4}) {
-            IZRImage* target = image(c.width / divisor, c.height / divisor);
-            ASSERT_TRUE(access->renderVideo(start(), target));
-            const int w = target->width(), h = target->height();
-            // Near each corner of the picture, a tenth of the side in.
-            for (const bool right : {false, true}) {
-                for (const bool bottom : {false, true}) {
-                    const uint32_t value = pixelWord(target, right ? w - 1 - w / 10 : w / 10,
-                                                     bottom ? h - 1 - h / 10 : h / 10);
-                    const bool red = right == c.right && bottom == c.bottom;
-                    EXPECT_GT(byteOf(value, red ? 16 : 0), 200)
-                        << "divisor " << divisor << (bottom ? " bottom" : " top")
-                        << (right ? " right" : " left");
-                    EXPECT_LT(byteOf(value, red ? 0 : 16), 60);
-                }
-            }
-        }
+        expectRedCornerShown(path, c.width, c.height, c.right, c.bottom);
     }
 }
 
@@ -170,28 +175,7 @@ TEST_F(PictureShapeTest, AMirroredClipIsShownAsItsMatrixSaysNeverUpsideDown) {
         SCOPED_TRACE(c.name);
         const std::string path = testsupport::cornerClip(1920, 1080, &c.matrix);
         ASSERT_FALSE(path.empty()) << "ffmpeg could not make the fixture";
-        auto access = open(path);
-        ASSERT_TRUE(access);
-        int width = 0, height = 0;
-        ASSERT_TRUE(access->videoDimensions(&width, &height));
-        EXPECT_EQ(width, c.width);
-        EXPECT_EQ(height, c.height);
-        for (const int divisor : {1, 4}) {
-            IZRImage* target = image(c.width / divisor, c.height / divisor);
-            ASSERT_TRUE(access->renderVideo(start(), target));
-            const int w = target->width(), h = target->height();
-            for (const bool right : {false, true}) {
-                for (const bool bottom : {false, true}) {
-                    const uint32_t value = pixelWord(target, right ? w - 1 - w / 10 : w / 10,
-                                                     bottom ? h - 1 - h / 10 : h / 10);
-                    const bool red = right == c.right && bottom == c.bottom;
-                    EXPECT_GT(byteOf(value, red ? 16 : 0), 200)
-                        << "divisor " << divisor << (bottom ? " bottom" : " top")
-                        << (right ? " right" : " left");
-                    EXPECT_LT(byteOf(value, red ? 0 : 16), 60);
-                }
-            }
-        }
+        expectRedCornerShown(path, c.width, c.height, c.right, c.bottom);
     }
 }
 
