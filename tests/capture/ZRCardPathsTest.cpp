@@ -507,12 +507,16 @@ TEST(KestrelCapPath, CaptureHoldsTheRecordedTimeInPicturesAndSound) {
     ASSERT_TRUE(zrGraphSucceeded(f.path->connectInternal()));
     ASSERT_EQ(f.base.setGraphState(2), kZRGraphOk);
     ASSERT_TRUE(waitFor([&] { return device->framesMade() >= 10; }, 10000));
+    // The recorded time lies between the time from the start's return to the stop's call and
+    // the time from the start's call to the stop's return; a loaded machine widens the gap.
     QElapsedTimer recording;
     recording.start();
     ASSERT_TRUE(zrGraphSucceeded(f.path->stream(1, 1)));
+    const double started = recording.elapsed() / 1000.0;
     QThread::msleep(4000);
+    const double stopAsked = recording.elapsed() / 1000.0;
     ASSERT_EQ(f.base.setGraphState(0), kZRGraphOk);
-    const double seconds = recording.elapsed() / 1000.0;
+    const double longest = recording.elapsed() / 1000.0, shortest = stopAsked - started;
     auto* writer = dynamic_cast<ZRMvlWriterNode*>(f.base.node(f.path->writer()));
     ASSERT_TRUE(writer);
     ASSERT_GE(writer->segmentFiles().size(), 3u);
@@ -530,10 +534,12 @@ TEST(KestrelCapPath, CaptureHoldsTheRecordedTimeInPicturesAndSound) {
     const double pictures = double(d.pictures) / 25.0;
     const double frame = 0.04, soundBlock = 1152.0 / 44100;
     // Against each other: both timed by the device. Against the time between the two calls:
-    // the graph's restart and stop take some of it, more on a loaded machine.
+    // never ahead of it, and short of it by no more than the graph's restart takes.
     EXPECT_NEAR(d.soundSeconds(), pictures, frame + soundBlock);
-    EXPECT_NEAR(pictures, seconds, frame + 0.15);
-    EXPECT_NEAR(d.soundSeconds(), seconds, soundBlock + 0.15);
+    EXPECT_LE(pictures, longest + frame);
+    EXPECT_GE(pictures, shortest - frame - 0.15);
+    EXPECT_LE(d.soundSeconds(), longest + soundBlock);
+    EXPECT_GE(d.soundSeconds(), shortest - soundBlock - 0.15);
     EXPECT_EQ(ffprobe::decodeErrors(whole), "");
 
     // Joined, the segments lose no more than the unfinished group at the end.
