@@ -57,16 +57,6 @@ protected:
         }
         return true;
     }
-    /// Delivers events, the clock standing still, until `done`; false after 10 s.
-    static bool waitUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
     static qint64 lastPosition(const QSignalSpy& spy) {
         return spy.isEmpty() ? -1 : spy.last().at(0).toLongLong();
     }
@@ -343,7 +333,7 @@ TEST_F(FilePreview, ClipsPlayUprightWholeAndInTheirShape) {
         preview->show();
         // The first picture, the clock at the start: the clip (five frames) cannot run out
         // before a slow machine has decoded it.
-        ASSERT_TRUE(waitUntil([&] { return surface->currentFrameTime() >= 0; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return surface->currentFrameTime() >= 0; }, 10000));
         const QImage shown = surface->grab().toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(shown.size(), QSize(kWidth, kHeight));
         // Where the picture lies: the largest centred rectangle of its shape.
