@@ -99,9 +99,6 @@ struct TakenAsWritten {
 };
 thread_local TakenAsWritten tTakenAsWritten;
 
-std::string numberText(double value) {
-    return zrproject::realText(value);
-}
 std::string numbersText(std::initializer_list<int32_t> values) {
     std::string text;
     for (int32_t value : values)
@@ -290,7 +287,7 @@ int setSettingDouble(ZRScriptHost* host, ScriptCall* call, Args args, int) {
         const char* name = textArg(args, 0);
         const double value = scriptSlot<double>(args[1]);
         if (!t->setDoubleSetting(name, value) && t->knowsSetting(name))
-            refuseSetting(host, name, numberText(value));
+            refuseSetting(host, name, zrproject::realText(value));
     }
     return done(call);
 }
@@ -309,7 +306,7 @@ void setIndexed(ZRScriptHost* host, Args args, double value) {
         const char* name = textArg(args, 0);
         const int32_t index = intArg(args, 1);
         if (!t->setIndexedDoubleSetting(name, index, value) && t->knowsSetting(name))
-            refuseSetting(host, name, std::to_string(index) + ", " + numberText(value));
+            refuseSetting(host, name, std::to_string(index) + ", " + zrproject::realText(value));
     }
 }
 int setSettingIndexedFloat(ZRScriptHost* host, ScriptCall* call, Args args, int) {
@@ -421,7 +418,7 @@ void objectDouble(ZRScriptHost* host, Args args, double value) {
         const char* name = textArg(args, 1);
         double known = 0.0;
         if (!object->setDoubleSetting(name, value) && object->getDoubleSetting(name, &known))
-            refuseSetting(host, name, numberText(value));
+            refuseSetting(host, name, zrproject::realText(value));
     }
 }
 int objectSettingDouble(ZRScriptHost* host, ScriptCall* call, Args args, int) {
