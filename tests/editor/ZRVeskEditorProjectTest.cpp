@@ -12,7 +12,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 using editorfixture::frames;
 
@@ -782,6 +784,38 @@ TEST_F(ZRVeskEditorProject, AClipWhoseNameHoldsMarkerLettersReopens) {
         ASSERT_EQ(editor->objectCount(), 1);
         EXPECT_TRUE(editor->objectAt(0)->hasAudio()) << "the clip itself, not a stand-in";
         EXPECT_STREQ(editor->objectAt(0)->name(), name);
+    }
+}
+
+// A clip whose file name holds bytes that are not UTF-8 (a name in another encoding) and that is
+// on the disk opens from a project file as itself, from a file of either form of texts, and is
+// saved back under the same bytes: it had opened as a black stand-in "maybe deleted".
+TEST_F(ZRVeskEditorProject, AClipNamedWithBytesThatAreNotUtf8Opens) {
+    const std::string name = "caf\xe9 \xff ondisk.avi";
+    const std::string media = QFile::encodeName(folder.path()).toStdString() + "/" + name;
+    const int fd = ::open(media.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    for (const char* form : {"zrSetSetting( \"Texts As Written\", 1 );\n", ""}) {
+        SCOPED_TRACE(*form ? "as written" : "as before");
+        const std::string text = std::string(form) +
+                                 "integer object1=zrObjectFactory( \"Import\", \"Media Import\", " +
+                                 "\"\", \"" + media + "\" );\nzrSetObjectName( object1, \"" + name +
+                                 "\" );\nzrSetObjectMarkOut( object1, \"00:00:01.00\" );\n"
+                                 "zrInsertObject( object1, 1, \"00:00:00.00\" );\n";
+        appState().clipLoadWarnings = 0;
+        ASSERT_TRUE(loadScript(text)) << notifier.messages.join('|').toStdString();
+        ASSERT_EQ(editor->objectCount(), 1);
+        EXPECT_TRUE(editor->objectAt(0)->hasAudio()) << "the clip itself, not a stand-in";
+        EXPECT_EQ(editor->objectAt(0)->name(), name);
+
+        ASSERT_TRUE(editor->saveProject(path("bytes.zrs")));
+        QFile saved(path("bytes.zrs"));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().contains(QByteArray::fromStdString("\"" + media + "\"")));
+        ASSERT_TRUE(editor->loadProject(path("bytes.zrs")));
+        ASSERT_EQ(editor->objectCount(), 1);
+        EXPECT_TRUE(editor->objectAt(0)->hasAudio()) << "saved and opened again";
     }
 }
 
