@@ -856,9 +856,9 @@ TEST_F(ZRVeskEditorProject, WhatAProjectCannotTakeIsRefusedWithFileAndLine) {
 }
 
 // A clip a hand-written file places before the start is laid at the start and told as moved
-// from where the file placed it, in the form the program shows times, with a minus ("-00:00:05.06"
-// reads as 30 hours before the start less 100 minutes and 100 seconds, and 20 frames: the fields
-// are read at their places, without a sign).
+// from where the file placed it, as the file writes it ("-00:00:05.06" reads as 30 hours before
+// the start less 100 minutes and 100 seconds, and 20 frames: the fields are read at their places,
+// without a sign).
 TEST_F(ZRVeskEditorProject, AClipPlacedBeforeTheStartIsToldAsMovedFromThere) {
     RecordingWidget window;
     QStringList moved;
@@ -873,7 +873,7 @@ TEST_F(ZRVeskEditorProject, AClipPlacedBeforeTheStartIsToldAsMovedFromThere) {
     text.replace(text.rfind("00:00:00.00"), 11, "-00:00:05.06");
     ASSERT_TRUE(loadScript(text));
     QCoreApplication::processEvents();
-    EXPECT_EQ(moved, QStringList({"RGB(10,20,30) moved from -28:18:20.20 to 00:00:00.00"}));
+    EXPECT_EQ(moved, QStringList({"RGB(10,20,30) moved from -00:00:05.06 to 00:00:00.00"}));
     ASSERT_EQ(editor->objectCount(), 1);
     EXPECT_EQ(editor->firstObject()->startPos()->toFrames(), 0.0);
     appState().mainWindow = nullptr;
