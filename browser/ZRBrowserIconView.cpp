@@ -321,6 +321,10 @@ QString ZRBrowserIconView::unreadable() {
 }
 
 QString ZRBrowserIconView::refusalOf(const QString& path) {
+    // The engine's answer comes after the file was looked at: one moved or deleted meanwhile
+    // is refused for being gone, not for what it holds.
+    if (!QFileInfo::exists(path))
+        return tr("it is gone: it was moved or deleted while it was read");
     const QString why = chosenfiles::importRefusalOf(path);
     return why.isEmpty() ? unreadable() : why;
 }

@@ -169,7 +169,8 @@ private:
     void pictureReady(const QString& path, int result, const QImage& picture, quint64 generation);
     /// Why the engine refused a chosen file: in general,
     static QString unreadable();
-    /// and for `path` in particular, when the file tells (a picture too large), else the above.
+    /// and for `path` in particular: that it is gone (moved or deleted since it was chosen),
+    /// or what the file tells (a picture too large), else the above.
     static QString refusalOf(const QString& path);
     /// The message about chosen files not added, once no chosen file waits for its picture.
     void reportNotAdded();

@@ -223,8 +223,9 @@ public:
     /// Enables or greys the transport row; a greyed row shows no button pressed.
     void enableTransport(bool on);
     /// Lists under "Captured" what captures of an earlier run wrote without finishing (the
-    /// program was killed while recording), and says so once in the status bar. Called at
-    /// start; the number of files listed.
+    /// program was killed while recording), completed so that they play in full, and says so
+    /// once in the status bar. When they hold the name in force, the next free name takes its
+    /// place, as after a capture. Called at start; the number of files listed.
     int listUnfinishedCaptures();
 
 Q_SIGNALS:
@@ -381,6 +382,7 @@ private:
     QString m_capturePath;
     QString m_pendingFile;
     QString m_nameNote; ///< where the capture went when its name was taken, told after the build
+    QStringList m_keptCaptures; ///< the captures cut short found at start (absolute paths)
     /// The folder in force in place of a stored "MediaFolder" that cannot take captures: its
     /// name is no text in the system's encoding (no path the page forms can reach it), it does
     /// not exist, or it is no folder; empty when there is none. While it is in force the page

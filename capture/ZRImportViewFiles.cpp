@@ -5,8 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include "classes/helpers/ZRTextFormat.h"
+#include "platform/aviwriter/AviCompletion.h"
 #include "platform/system/OwnFiles.h"
+#include "platform/system/PendingFiles.h"
 
 namespace capturefiles {
 
@@ -154,14 +158,22 @@ QStringList filesAtStake(const QString& folder, const QString& base) {
     return files;
 }
 
-QString overwriteQuestion(const QString& folder, const QStringList& atStake) {
+QString overwriteQuestion(const QString& folder, const QStringList& atStake,
+                          const QStringList& kept) {
+    QString question;
+    if (!kept.isEmpty())
+        question = QCoreApplication::translate("ZRImportView",
+                                               "Kept from a capture cut short when the program "
+                                               "ended: %1\n")
+                       .arg(nameListText(kept, 3, QStringLiteral(", ")));
     if (atStake.size() == 1)
-        return QCoreApplication::translate("ZRImportView", "Do you want to overwrite '%1'?")
-            .arg(QDir::toNativeSeparators(QDir(folder).filePath(atStake.front())));
-    return QCoreApplication::translate("ZRImportView",
-                                       "Do you want to overwrite these %1 files in '%2'?\n%3")
-        .arg(atStake.size())
-        .arg(QDir::toNativeSeparators(folder), nameListText(atStake));
+        return question +
+               QCoreApplication::translate("ZRImportView", "Do you want to overwrite '%1'?")
+                   .arg(QDir::toNativeSeparators(QDir(folder).filePath(atStake.front())));
+    return question + QCoreApplication::translate(
+                          "ZRImportView", "Do you want to overwrite these %1 files in '%2'?\n%3")
+                          .arg(atStake.size())
+                          .arg(QDir::toNativeSeparators(folder), nameListText(atStake));
 }
 
 QString unfinishedCapturesNote(const QStringList& paths) {
@@ -215,14 +227,36 @@ bool isEmptyOwnFile(const QString& path) {
 namespace capturefiles {
 
 QStringList takeUnfinishedCaptures() {
+    // An AVI file is completed before its record goes, so that a start cut short while it is
+    // completed does it again. False for a file that holds nothing: not a frame, not a sound
+    // reached the disk.
+    const auto complete = [](const std::string& path) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
+            return false;
+        const platform::AviCompletion done = platform::completeCutShortAvi(path);
+        if (done.outcome == platform::AviCompletion::Outcome::Failed)
+            qWarning("A capture cut short could not be completed: %s: %s", path.c_str(),
+                     done.error.c_str());
+        return done.chunks > 0 || (done.outcome != platform::AviCompletion::Outcome::Completed &&
+                                   done.outcome != platform::AviCompletion::Outcome::WasWhole);
+    };
     QStringList found;
     for (const std::string& path : platform::ownFiles()) {
         const QFileInfo info(QFile::decodeName(path.c_str()));
         if (info.isSymLink() || !info.isFile() || info.size() == 0) continue;
         if (!isCaptureExtension(info.suffix(), true)) continue;
+        if (info.suffix() == QLatin1String("avi") && !complete(path)) {
+            QFile::remove(info.absoluteFilePath());
+            platform::forgetOwnFile(path);
+            continue;
+        }
         platform::forgetOwnFile(path);
         found << info.absoluteFilePath();
     }
+    // A file the capture wrote under a pending name takes its own.
+    for (const std::string& name : platform::PendingFiles::publishKeptLeftovers(complete))
+        found << QFileInfo(QFile::decodeName(name.c_str())).absoluteFilePath();
     found.sort();
     return found;
 }

@@ -9,7 +9,7 @@
 /// Names are compared literally (no wildcard characters), as the file system spells them.
 /// Reentrant; the file operations touch only the given folder, never its subfolders, and only
 /// regular files (finding captures cut short reads the program's records of its own files and
-/// changes no file).
+/// changes only those files).
 namespace capturefiles {
 
 /// The capture file extension (without the dot) of a video device class: 0, 1 and 16 "avi",
@@ -41,8 +41,10 @@ QString nextFreeName(const QString& folder, const QString& base);
 QStringList filesAtStake(const QString& folder, const QString& base);
 /// The question before a capture writes over `atStake`, the files of `folder` under its
 /// name: the file's path, or for several the folder and a few of their names, so that the box
-/// keeps the size of the screen however many segments there are.
-QString overwriteQuestion(const QString& folder, const QStringList& atStake);
+/// keeps the size of the screen however many segments there are. Those of them in `kept`, kept
+/// from a capture cut short when the program ended, are named as such first.
+QString overwriteQuestion(const QString& folder, const QStringList& atStake,
+                          const QStringList& kept = {});
 /// The status line that lists the captures `paths` found cut short: a few file names and how
 /// many more, on one line.
 QString unfinishedCapturesNote(const QStringList& paths);
@@ -56,9 +58,12 @@ int removeEmptyCaptureFiles(const QString& folder);
 /// True when `path` is an empty file a capture of this program created and left.
 bool isEmptyOwnFile(const QString& path);
 /// The segments a capture of this program wrote but never finished (the program was killed
-/// while recording): non-empty files it created with a segment extension (".avi", ".mpg") that
-/// are still its own, sorted. They are recordings from now on: their records are forgotten, so
-/// each is found once. Empty ones are left to `removeEmptyCaptureFiles`.
+/// while recording), sorted: non-empty files it created with a segment extension (".avi",
+/// ".mpg") that are still its own, and the files a capture wrote under a pending name, which
+/// take their own names now (or a free one beside a file that came under it). An AVI file among
+/// them is completed, so that it plays in full (platform/aviwriter/AviCompletion.h); one that
+/// holds no frame and no sound is removed. They are recordings from now on: their records are
+/// forgotten, so each is found once. Empty segments are left to `removeEmptyCaptureFiles`.
 QStringList takeUnfinishedCaptures();
 
 } // namespace capturefiles

@@ -26,6 +26,7 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -109,8 +110,12 @@ void ZRImportView::targetFileCheck() {
     const QStringList atStake = capturefiles::filesAtStake(folder, base);
     if (atStake.isEmpty()) return;
     // No is the default: Enter keeps what may be the only copy of a recording.
+    const QDir dir(folder);
+    QStringList kept;
+    for (const QString& name : atStake)
+        if (m_keptCaptures.contains(QFileInfo(dir.filePath(name)).absoluteFilePath())) kept << name;
     const int answer = ZRWindowServices::current().question(
-        this, tr("Overwriting Media Files"), capturefiles::overwriteQuestion(folder, atStake),
+        this, tr("Overwriting Media Files"), capturefiles::overwriteQuestion(folder, atStake, kept),
         {tr("Yes"), tr("No"), tr("Abort")}, 1, 2);
     if (answer == 0) {
         capturefiles::removeFiles(folder, atStake);
@@ -491,7 +496,23 @@ int ZRImportView::listUnfinishedCaptures() {
     const QStringList found = capturefiles::takeUnfinishedCaptures();
     for (const QString& path : found)
         announce(path);
-    if (!found.isEmpty()) status(capturefiles::unfinishedCapturesNote(found));
+    m_keptCaptures += found;
+    if (found.isEmpty()) return 0;
+    status(capturefiles::unfinishedCapturesNote(found));
+    // The capture cut short never reached the step that moves the name on: the next capture
+    // would be asked to write over it.
+    const QString folder = QDir::fromNativeSeparators(folderText());
+    const QDir dir(folder);
+    const QStringList atStake = capturefiles::filesAtStake(folder, fileText());
+    const bool kept = std::any_of(atStake.begin(), atStake.end(), [&](const QString& name) {
+        return found.contains(QFileInfo(dir.filePath(name)).absoluteFilePath());
+    });
+    if (kept && m_recordState != Recording) {
+        setFileName(capturefiles::nextFreeName(folder, fileText()));
+        m_rememberedFile = fileText();
+        recomputeCapturePath();
+        writeMediaKeys();
+    }
     return int(found.size());
 }
 

@@ -64,6 +64,15 @@ QString startText(IZRObjectFactory* factory, const IZRPos* start) {
     return (frames < 0 ? QStringLiteral("-") : QString()) + QString::fromUtf8(shown->toText());
 }
 
+// Where the file placed `object` as the file writes it, when the engine read it otherwise.
+QString startAsWritten(IZRObject* object) {
+    char* text = nullptr;
+    auto* settings = dynamic_cast<IZRSettings*>(object);
+    return settings && settings->getStringSetting("Start As Written", &text) && text
+               ? QString::fromUtf8(text)
+               : QString();
+}
+
 bool isTransition(IZRObject* object) {
     int direction = 0;
     auto* settings = dynamic_cast<IZRSettings*>(object);
@@ -235,9 +244,11 @@ void ZRVeskEditor::rebuildChain() {
             const QString now = startText(factory(), object->startPos());
             if (now == was) continue;
             const QString name = QString::fromUtf8(object->name());
-            postLoadNotice(ZRLoadFailedEvent::What::MovedClip,
-                           (name.isEmpty() ? QString() : name + QLatin1Char(' ')) +
-                               translated("moved from %1 to %2").arg(was, now));
+            const QString written = startAsWritten(object);
+            postLoadNotice(
+                ZRLoadFailedEvent::What::MovedClip,
+                (name.isEmpty() ? QString() : name + QLatin1Char(' ')) +
+                    translated("moved from %1 to %2").arg(written.isEmpty() ? was : written, now));
         }
     }
     // A transition no join claimed would stay over a place its clips left when the chain moved;

@@ -42,7 +42,7 @@ bool carriesNativeFrame(IZRImage* image) {
 ZRObject::ZRObject(ZREngineServices* owner, const char* kind, const char* subclass,
                    const char* module, const char* options)
     : m_owner(owner), m_kind(kind ? kind : ""), m_subclass(subclass ? subclass : ""),
-      m_module(module ? module : ""), m_options(QString::fromUtf8(options ? options : "")) {}
+      m_module(module ? module : ""), m_options(options ? options : "") {}
 
 ZRObject::~ZRObject() {
     releaseUserData();

@@ -138,9 +138,16 @@ public:
     const std::string& kind() const { return m_kind; }
     const std::string& subclass() const { return m_subclass; }
     const std::string& module() const { return m_module; }
-    const QString& options() const { return m_options; }
+    /// The options as text (bytes that are not UTF-8 read as U+FFFD) and as given, byte for
+    /// byte: a clip's file name may hold any bytes but "/" and NUL.
+    QString options() const { return QString::fromUtf8(m_options); }
+    const std::string& optionBytes() const { return m_options; }
     /// The media file of a clip, the descriptive text of a transition module; else empty.
     void setSourceText(const char* text) { m_sourceText = text ? text : ""; }
+    /// The start a project file gave the object, as the file writes it, when the position reads
+    /// it otherwise (a time before the start, fields out of their ranges); empty when none. The
+    /// string setting "Start As Written" hands it out, for what a load tells of the object.
+    void setStartAsWritten(std::string text) { m_startAsWritten = std::move(text); }
     void setHasVideo(bool on) { m_hasVideo = on; }
     void setHasAudio(bool on) { m_hasAudio = on; }
 
@@ -262,6 +269,7 @@ private:
     FrameSource m_frameSource = nullptr;
     std::string m_name;
     std::string m_sourceText;
+    std::string m_startAsWritten;
     ZRPos m_start;
     ZRPos m_end;
     ZRPos m_duration;
@@ -271,7 +279,7 @@ private:
     std::string m_kind;
     std::string m_subclass;
     std::string m_module;
-    QString m_options;
+    std::string m_options;
     bool m_hasVideo = false;
     bool m_hasAudio = false;
     bool m_isTransition = false;

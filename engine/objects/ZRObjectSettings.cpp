@@ -377,6 +377,9 @@ bool ZRObject::getStringSetting(const char* key, char** out) {
     } else if (is(key, "Text Text")) {
         if (!m_fontData) return false;
         m_stringResult = m_fontData->text.toUtf8();
+    } else if (is(key, "Start As Written")) {
+        if (m_startAsWritten.empty()) return false;
+        m_stringResult = QByteArray::fromStdString(m_startAsWritten);
     } else {
         return false;
     }

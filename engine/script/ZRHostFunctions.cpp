@@ -252,6 +252,10 @@ int zrInsertObject(ZRScriptHost* host, ScriptCall* call, Args args, int) {
         return done(call);
     }
     ZRPos start = positionArg(args, 2);
+    // What the load tells of the object names its start as the file wrote it.
+    const char* written = textArg(args, 2);
+    if (written && start.toText() != std::string_view(written))
+        static_cast<ZRObject*>(object)->setStartAsWritten(written);
     t->insertObject(track, &start, object);
     t->host().objectInserted(track);
     return done(call);

@@ -119,8 +119,7 @@ void Writer::objectBlock(ZRObject* object, int track, bool video) {
     line();
     // A stand-in for an object that could not be made is written as that object.
     const ZRObject::Original* original = object->original();
-    const std::string options =
-        original ? original->options : object->options().toUtf8().toStdString();
+    const std::string& options = original ? original->options : object->optionBytes();
     line("integer " + name + "=zrObjectFactory( " +
          inQuotes(escapeLiteral(original ? original->kind : object->kind())) + ", " +
          inQuotes(escapeLiteral(original ? original->subclass : object->subclass())) + ", " +

@@ -55,11 +55,13 @@ uint32_t parseColourText(const char* text) {
 } // namespace
 
 // A relative media file name means a file in the base folder; the process's current folder is
-// never changed to find it.
+// never changed to find it. A name is bytes, which need not be UTF-8: they pass through as
+// Latin-1 characters, one each, so that none is lost on the way ("/" and "." alone count).
 QByteArray ZRTimeline::mediaPath(const char* fileName) const {
-    const QString name = QString::fromUtf8(orEmpty(fileName));
-    if (name.isEmpty() || QDir::isAbsolutePath(name) || m_baseFolder.empty()) return name.toUtf8();
-    return QDir::cleanPath(QString::fromUtf8(m_baseFolder.c_str()) + name).toUtf8();
+    const QString name = QString::fromLatin1(orEmpty(fileName));
+    if (name.isEmpty() || QDir::isAbsolutePath(name) || m_baseFolder.empty())
+        return name.toLatin1();
+    return QDir::cleanPath(QString::fromLatin1(m_baseFolder.c_str()) + name).toLatin1();
 }
 
 bool ZRTimeline::buildObject(ZRObject* object, const char* kind, const char* subclass,
@@ -177,9 +179,8 @@ IZRObject* ZRTimeline::duplicateObject(IZRObject* source) {
     if (!original || !registered(original)) return nullptr;
     const bool external = is(original->kind().c_str(), "Import") &&
                           is(original->subclass().c_str(), "External Video Object");
-    const QByteArray options = original->options().toUtf8();
-    const char* optionsArgument =
-        external ? reinterpret_cast<const char*>(original->frameSource()) : options.constData();
+    const char* optionsArgument = external ? reinterpret_cast<const char*>(original->frameSource())
+                                           : original->optionBytes().c_str();
     auto* copy =
         static_cast<ZRObject*>(createObject(original->kind().c_str(), original->subclass().c_str(),
                                             original->module().c_str(), optionsArgument));

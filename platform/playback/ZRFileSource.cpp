@@ -1,6 +1,7 @@
 #include "platform/playback/ZRFileSource.h"
 
 #include "platform/media/MediaFile.h"
+#include "platform/scaler/SRScaler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,32 @@ namespace {
 constexpr int kBlankWidth = 320;
 constexpr int kBlankHeight = 240;
 constexpr double kBlankRate = 25.0;
+// Shapes closer than this part of each other count as the same: the picture fills the frame.
+constexpr double kSameShape = 0.01;
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where a `width` x `height` picture of pixels shaped `pixelWidth` : `pixelHeight` (1:1 when
+// not told) goes in a `frameWidth` x `frameHeight` frame shown as `frameShape` (its width over
+// its height): the whole frame for the same shape, otherwise the largest centred rectangle of
+// the picture's shape.
+Rect fitPicture(int width, int height, int pixelWidth, int pixelHeight, int frameWidth,
+                int frameHeight, double frameShape) {
+    if (pixelWidth < 1 || pixelHeight < 1) pixelWidth = pixelHeight = 1;
+    const double wider = double(width) * pixelWidth / (double(height) * pixelHeight) / frameShape;
+    Rect rect{0, 0, frameWidth, frameHeight};
+    if (!std::isfinite(wider) || wider <= 0.0 || std::abs(wider - 1.0) < kSameShape) return rect;
+    if (wider > 1.0) {
+        rect.height = int(std::clamp(std::lround(frameHeight / wider), 1L, long(frameHeight)));
+        rect.y = (frameHeight - rect.height) / 2;
+    } else {
+        rect.width = int(std::clamp(std::lround(frameWidth * wider), 1L, long(frameWidth)));
+        rect.x = (frameWidth - rect.width) / 2;
+    }
+    return rect;
+}
 
 } // namespace
 
@@ -87,10 +114,29 @@ ZRResult ZRFileSource::renderIndex(int64_t index, unsigned char* pixels, int str
     mediaimport::VideoReader* reader = m_file->video();
     if (!reader->seek(index) || !reader->frame()) return kZRFail;
     // Pictures are delivered as shown: a clip stored on its side (or mirrored) stands as its
-    // display matrix says, at the size the file reports. A stream whose pictures change size
-    // mid-way cannot fill the negotiated rectangle.
-    if (reader->uprightWidth() != m_width || reader->uprightHeight() != m_height) return kZRFail;
-    return reader->convertUpright(pixels, stride) ? kZROk : kZRFail;
+    // display matrix says, at the size the file reports.
+    const int width = reader->uprightWidth();
+    const int height = reader->uprightHeight();
+    if (width == m_width && height == m_height)
+        return reader->convertUpright(pixels, stride) ? kZROk : kZRFail;
+    // A stream whose pictures change size part way: each picture of another size is fitted
+    // into the size the file began with, whole and in its own shape, with black bars where
+    // the shapes differ, as the edit preview and the renders place it in the project's frame.
+    if (width < 1 || height < 1 || int64_t(width) * height > kMaxPixels) return kZRFail;
+    m_picture.resize(size_t(width) * size_t(height) * 4);
+    if (!reader->convertUpright(m_picture.data(), width * 4)) return kZRFail;
+    const AVRational pixel = reader->pixelAspect();
+    const Rect place = fitPicture(width, height, pixel.num, pixel.den, m_width, m_height, m_shape);
+    if (place.width < 1 || place.height < 1) return kZRFail;
+    for (int y = 0; y < m_height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(pixels + ptrdiff_t(y) * stride);
+        std::fill(row, row + m_width, 0xFF000000u);
+    }
+    unsigned char* corner = pixels + ptrdiff_t(place.y) * stride + ptrdiff_t(place.x) * 4;
+    return SRScaler_FourCC_BGRA(0, kFourCC_BGRA, m_picture.data(), width * 4, width, height, corner,
+                                stride, place.width, place.height, 0, 1)
+               ? kZROk
+               : kZRFail;
 }
 
 ZRResult ZRFileSource::renderVideoAt(ZRMediaTime time, int64_t, unsigned char* pixels, int stride) {

@@ -6,13 +6,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace mediaimport {
 class MediaFile;
 }
 
 /// A media file as a playback source: pictures as 32-bit BGRA at the file's own size as shown
-/// (a picture its display matrix turns or mirrors stands as the matrix says), sound as
+/// (a picture its display matrix turns or mirrors stands as the matrix says; a later picture of
+/// another size is fitted into that size, whole and in its own shape, with black bars), sound as
 /// 16-bit interleaved samples at its own rate and channel count (more than 8 channels mixed to
 /// stereo). Picture n plays at n / rate seconds. A file without pictures gives black 320 x 240
 /// pictures at 25 per second for its sound's length.
@@ -68,6 +70,7 @@ private:
     int m_channels = 0;
     // Video thread.
     int64_t m_nextIndex = 0;
+    std::vector<unsigned char> m_picture; ///< a picture of another size before it is fitted
     // Audio thread.
     int64_t m_audioSample = 0;
 };

@@ -28,6 +28,7 @@ using Identity = FileIdentity;
 struct Record {
     Identity identity;
     bool kept = false;
+    std::string target; // empty in records written before they named it
 };
 
 std::optional<Identity> identityOf(int directory, const char* path, int flags) {
@@ -44,13 +45,14 @@ std::string recordPath(const std::string& absolutePending) {
 
 // A record that cannot be written only means that a leftover of this output is not recognised:
 // the next output passes over it like over a file of the user's.
-void writeRecord(const std::string& pending, const Identity& id, bool kept) {
+void writeRecord(const std::string& pending, const Identity& id, bool kept,
+                 const std::string& target) {
     const std::string path = absolute(pending);
     std::FILE* file = std::fopen(recordPath(path).c_str(), "wb");
     if (!file) return;
-    std::fprintf(file, "%s\n%d %" PRIu32 " %" PRIu32 " %" PRIu64 " %" PRId64 " %" PRIu32 "\n",
+    std::fprintf(file, "%s\n%d %" PRIu32 " %" PRIu32 " %" PRIu64 " %" PRId64 " %" PRIu32 "\n%s\n",
                  path.c_str(), kept ? 1 : 0, id.deviceMajor, id.deviceMinor, id.inode,
-                 id.bornSeconds, id.bornNanoseconds);
+                 id.bornSeconds, id.bornNanoseconds, absolute(target).c_str());
     std::fclose(file);
 }
 
@@ -72,6 +74,12 @@ std::optional<Record> readRecord(const std::string& pending) {
                     &id.bornNanoseconds) != 6)
         return std::nullopt;
     record.kept = kept != 0;
+    // The target follows on a line of its own (see `targetOf`).
+    const size_t second = text.find('\n', end + 1);
+    if (second != std::string::npos) {
+        const size_t third = text.find('\n', second + 1);
+        if (third != std::string::npos) record.target = text.substr(second + 1, third - second - 1);
+    }
     return record;
 }
 
@@ -80,10 +88,11 @@ void removeRecord(const std::string& pending) {
 }
 
 // The pending file of a crashed output, locked by us, or -1 when `pending` is anything else: a
-// file the user made, one of a live output (its lock is held), or a recording's leftover;
-// `record` is the one read for `pending`.
-int lockedLeftover(const std::string& pending, const std::optional<Record>& record) {
-    if (!record || record->kept) return -1;
+// file the user made, one of a live output (its lock is held), or a leftover of the other kind
+// (`kept`: a recording's); `record` is the one read for `pending`.
+int lockedLeftover(const std::string& pending, const std::optional<Record>& record,
+                   bool kept = false) {
+    if (!record || record->kept != kept) return -1;
     // Looked at by name first, so that a device or a FIFO under the name is never opened.
     if (identityOf(AT_FDCWD, pending.c_str(), AT_SYMLINK_NOFOLLOW) != record->identity) return -1;
     const int fd = ::open(pending.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -98,6 +107,29 @@ int lockedLeftover(const std::string& pending, const std::optional<Record>& reco
 
 int lockedLeftover(const std::string& pending) {
     return lockedLeftover(pending, readRecord(pending));
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The target of the pending file `pending`: the one its record names when that is the name it
+// was made for ("<target>.part", "<target>.<n>.part"), else the name it was made for by its own.
+std::string targetOf(const std::string& pending, const Record& record) {
+    if (!endsWith(pending, ".part")) return {};
+    const std::string stem = pending.substr(0, pending.size() - 5);
+    if (!record.target.empty() &&
+        (stem == record.target ||
+         (stem.size() > record.target.size() + 1 &&
+          stem.compare(0, record.target.size() + 1, record.target + ".") == 0 &&
+          stem.find_first_not_of("0123456789", record.target.size() + 1) == std::string::npos)))
+        return record.target;
+    const size_t dot = stem.find_last_of("./");
+    if (dot != std::string::npos && stem[dot] == '.' && dot + 1 < stem.size() &&
+        stem.find_first_not_of("0123456789", dot + 1) == std::string::npos)
+        return stem.substr(0, dot);
+    return stem;
 }
 
 // Renames `from` to `to` only when nothing stands at `to`.
@@ -175,7 +207,7 @@ std::string PendingFiles::add(const std::string& target, Taken taken) {
                     break;
                 }
                 if (const std::optional<Identity> id = identityOf(fd, "", AT_EMPTY_PATH))
-                    writeRecord(pending, *id, m_leftover == Leftover::Kept);
+                    writeRecord(pending, *id, m_leftover == Leftover::Kept, target);
                 m_files.push_back({target, pending, taken, agreed, fd});
                 return pending;
             }
@@ -454,6 +486,31 @@ int PendingFiles::removeLeftovers() {
         if (::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) removeRecord(path);
     }
     return removed;
+}
+
+std::vector<std::string>
+PendingFiles::publishKeptLeftovers(const std::function<bool(const std::string& pending)>& prepare) {
+    std::vector<std::string> names;
+    for (const std::string& path : recordedPaths("pending")) {
+        const std::optional<Record> record = readRecord(path);
+        if (!record) continue;
+        // Locked while it is prepared and renamed, so that no other process takes it as well.
+        const int leftover = lockedLeftover(path, record, true);
+        if (leftover < 0) continue;
+        const std::string target = targetOf(path, *record);
+        if (!target.empty() && prepare && !prepare(path)) {
+            ::unlink(path.c_str());
+            removeRecord(path);
+        } else if (!target.empty()) {
+            std::string name;
+            if (publishUnderFreeName(path, target, name)) {
+                removeRecord(path);
+                names.push_back(name);
+            }
+        }
+        ::close(leftover);
+    }
+    return names;
 }
 
 void PendingFiles::release(File& file) {

@@ -103,6 +103,15 @@ public:
     /// by no live output) with its record, and the records of pending files that are gone from
     /// a folder that is there. Nothing else is touched. The number of files removed.
     static int removeLeftovers();
+    /// Gives its name to every recording whose process ended before it was complete (a
+    /// `Leftover::Kept` pending file still the file recorded and locked by no live output):
+    /// each is handed to `prepare` under its pending name first, its record kept, so that a run
+    /// stopped part way prepares it again; then it takes its target's name, or the first free
+    /// name beside it, never replacing a file, and its record goes. One that holds nothing of
+    /// a recording (`prepare` answers false) is removed with its record instead. The names
+    /// taken, in no particular order.
+    static std::vector<std::string>
+    publishKeptLeftovers(const std::function<bool(const std::string& pending)>& prepare);
 
 private:
     struct File {

@@ -190,6 +190,28 @@ TEST_F(BrowserPage, ChosenFilesNotAddedAreNamedWithWhy) {
     EXPECT_TRUE(line.endsWith(" pixels (8192 x 4608)")) << line.toStdString();
 }
 
+// Files moved away while Add Files reads them (their folder renamed part way) are named as gone,
+// not as files with nothing the program can read in them; files that are there keep that reason.
+TEST_F(BrowserPage, ChosenFilesMovedAwayWhileReadAreToldGone) {
+    makePage();
+    page->setFolder(QStringLiteral("F"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("shoot")));
+    const QString first = clip(QStringLiteral("shoot/missing one.avi"));
+    const QString second = clip(QStringLiteral("shoot/missing two.avi"));
+    const QString stays = clip(QStringLiteral("missing stays.avi"));
+    page->addChosenFiles({first, second, stays});
+    ASSERT_TRUE(QDir(dir.path()).rename(QStringLiteral("shoot"), QStringLiteral("moved")));
+    settle();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(services.informations.size(), 1);
+    const QStringList lines = services.informations[0].split(u'\n');
+    EXPECT_EQ(lines.mid(1),
+              (QStringList{"missing one.avi: it is gone: it was moved or deleted while it was read",
+                           "missing two.avi: it is gone: it was moved or deleted while it was read",
+                           "missing stays.avi: no picture or sound the program can read is in it"}))
+        << services.informations[0].toStdString();
+}
+
 // Linux names differ by case: both clips show.
 TEST_F(BrowserPage, PathsDifferingInCaseAreTwoClips) {
     makePage();

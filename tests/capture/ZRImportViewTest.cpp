@@ -6,6 +6,10 @@
 #include "classes/widgets/ZRLabel.h"
 #include "classes/widgets/ZRPushButton.h"
 #include "classes/widgets/ZRTCWidget.h"
+#include "platform/aviwriter/AviWriter.h"
+#include "platform/ieee1394/ZRGeneratedTape.h"
+#include "platform/media/MediaFile.h"
+#include "platform/segments/ZRDVSceneSplitWriter.h"
 #include "platform/system/OwnFiles.h"
 #include "tests/capture/ImportViewFixture.h"
 
@@ -21,8 +25,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using importtest::ImportViewTest;
@@ -719,6 +726,87 @@ TEST_F(ImportViewTest, ManyKilledSegmentsAreToldOnOneShortLine) {
     EXPECT_TRUE(line.contains(QStringLiteral(" more"))) << line.toStdString();
     EXPECT_FALSE(line.contains(dir.path())) << line.toStdString();
     EXPECT_LT(line.size(), 160) << line.toStdString();
+}
+
+// Captures killed while they recorded: the camcorder's segment under its own name, the capture
+// card's file under its pending name. The next start completes both, lists them under their
+// names, and moves the name in force on past the one they hold; a question that would write
+// over one of them says what it is.
+TEST_F(ImportViewTest, CapturesKilledWhileRecordingAreKeptWholeAndNamed) {
+    // The child kills itself while its writer is open.
+    const auto killedWhile = [](const std::function<bool()>& write) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            write();
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child failed before it was killed";
+    };
+    const auto tape = zrieee1394::generatedTape(40, false);
+    killedWhile([&] {
+        segments::ZRDVSceneSplitWriter writer;
+        if (!writer.open(QFile::encodeName(file("capture0006")).toStdString(), {})) return false;
+        for (const auto& frame : tape)
+            if (writer.write(frame) != segments::ZRDVSceneSplitWriter::Result::Written)
+                return false;
+        return ::raise(SIGKILL) == 0;
+    });
+    killedWhile([&] {
+        platform::AviWriter writer;
+        writer.setRecording(true);
+        const QByteArray path = QFile::encodeName(file("card0001.avi"));
+        if (writer.openDShow("Motion JPEG", "PCM", path.constData(), 160, 120, 25.0, 32000, 2, 16,
+                             0, -1, -1, -1) != platform::kAviOk)
+            return false;
+        // Pictures that change, so that the frames fill the writer's buffers and reach the disk.
+        std::vector<unsigned char> picture(160 * 120 * 4);
+        const std::vector<unsigned char> sound(32000 / 25 * 4, 0);
+        for (int i = 0; i < 60; ++i) {
+            for (size_t p = 0; p < picture.size(); ++p)
+                picture[p] = uint8_t(p * 7 + size_t(i) * 13 + p / 640 * 3);
+            if (writer.genVideoSample(picture.data(), 160 * 4) != 0 ||
+                writer.genAudioSample(sound.data(), int(sound.size())) != 0)
+                return false;
+        }
+        return ::raise(SIGKILL) == 0;
+    });
+    ASSERT_TRUE(QFileInfo::exists(file("card0001.avi.part")));
+    settings().writeEntry(QStringLiteral("MediaFile"), QStringLiteral("capture0006"));
+
+    ZRImportView& view = shown();
+    hub.captured.clear();
+    hub.messages.clear();
+    EXPECT_EQ(view.listUnfinishedCaptures(), 2);
+    EXPECT_EQ(hub.captured, (QStringList{"Captured:capture000601.avi", "Captured:card0001.avi"}));
+    ASSERT_EQ(hub.messages.size(), 1);
+    EXPECT_TRUE(hub.messages[0].contains(QStringLiteral("card0001.avi")));
+    EXPECT_FALSE(QFileInfo::exists(file("card0001.avi.part")));
+    for (const char* name : {"capture000601.avi", "card0001.avi"}) {
+        SCOPED_TRACE(name);
+        mediaimport::MediaFile clip;
+        std::string error;
+        ASSERT_TRUE(clip.open(QFile::encodeName(file(QLatin1String(name))).toStdString(), &error))
+            << error;
+        EXPECT_GT(clip.playLength() * clip.frameRate(), 20.0) << "no longer one frame long";
+    }
+    EXPECT_EQ(view.fileNameCombo()->currentText(), QStringLiteral("capture0007"));
+    EXPECT_EQ(view.listUnfinishedCaptures(), 0);
+
+    // Chosen again by hand, the name asks before anything is written over.
+    select(rowOf("WDM Lumen WDM Card"));
+    services.questions.clear();
+    services.answers = {1};
+    view.fileNameCombo()->setEditText(QStringLiteral("capture0006"));
+    view.slotFilenameActivated(QStringLiteral("capture0006"));
+    ASSERT_EQ(services.questions.size(), 1);
+    EXPECT_TRUE(services.questions[0].startsWith(
+        QStringLiteral("Kept from a capture cut short when the program ended: capture000601.avi\n"
+                       "Do you want to overwrite '")))
+        << services.questions[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file("capture000601.avi")));
 }
 
 TEST_F(ImportViewTest, ACaptureReachesCapturedAndTheNextNameFollows) {

@@ -12,7 +12,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 using editorfixture::frames;
 
@@ -785,6 +787,38 @@ TEST_F(ZRVeskEditorProject, AClipWhoseNameHoldsMarkerLettersReopens) {
     }
 }
 
+// A clip whose file name holds bytes that are not UTF-8 (a name in another encoding) and that is
+// on the disk opens from a project file as itself, from a file of either form of texts, and is
+// saved back under the same bytes: it had opened as a black stand-in "maybe deleted".
+TEST_F(ZRVeskEditorProject, AClipNamedWithBytesThatAreNotUtf8Opens) {
+    const std::string name = "caf\xe9 \xff ondisk.avi";
+    const std::string media = QFile::encodeName(folder.path()).toStdString() + "/" + name;
+    const int fd = ::open(media.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    for (const char* form : {"zrSetSetting( \"Texts As Written\", 1 );\n", ""}) {
+        SCOPED_TRACE(*form ? "as written" : "as before");
+        const std::string text = std::string(form) +
+                                 "integer object1=zrObjectFactory( \"Import\", \"Media Import\", " +
+                                 "\"\", \"" + media + "\" );\nzrSetObjectName( object1, \"" + name +
+                                 "\" );\nzrSetObjectMarkOut( object1, \"00:00:01.00\" );\n"
+                                 "zrInsertObject( object1, 1, \"00:00:00.00\" );\n";
+        appState().clipLoadWarnings = 0;
+        ASSERT_TRUE(loadScript(text)) << notifier.messages.join('|').toStdString();
+        ASSERT_EQ(editor->objectCount(), 1);
+        EXPECT_TRUE(editor->objectAt(0)->hasAudio()) << "the clip itself, not a stand-in";
+        EXPECT_EQ(editor->objectAt(0)->name(), name);
+
+        ASSERT_TRUE(editor->saveProject(path("bytes.zrs")));
+        QFile saved(path("bytes.zrs"));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().contains(QByteArray::fromStdString("\"" + media + "\"")));
+        ASSERT_TRUE(editor->loadProject(path("bytes.zrs")));
+        ASSERT_EQ(editor->objectCount(), 1);
+        EXPECT_TRUE(editor->objectAt(0)->hasAudio()) << "saved and opened again";
+    }
+}
+
 // What a file holds that the project cannot take is refused with the file and the line, as a
 // syntax error is, and leaves an empty project: an object on a track the timeline does not have,
 // a number too large for a setting (or for the language), a file with nothing in it.
@@ -822,9 +856,9 @@ TEST_F(ZRVeskEditorProject, WhatAProjectCannotTakeIsRefusedWithFileAndLine) {
 }
 
 // A clip a hand-written file places before the start is laid at the start and told as moved
-// from where the file placed it, in the form the program shows times, with a minus ("-00:00:05.06"
-// reads as 30 hours before the start less 100 minutes and 100 seconds, and 20 frames: the fields
-// are read at their places, without a sign).
+// from where the file placed it, as the file writes it ("-00:00:05.06" reads as 30 hours before
+// the start less 100 minutes and 100 seconds, and 20 frames: the fields are read at their places,
+// without a sign).
 TEST_F(ZRVeskEditorProject, AClipPlacedBeforeTheStartIsToldAsMovedFromThere) {
     RecordingWidget window;
     QStringList moved;
@@ -839,7 +873,7 @@ TEST_F(ZRVeskEditorProject, AClipPlacedBeforeTheStartIsToldAsMovedFromThere) {
     text.replace(text.rfind("00:00:00.00"), 11, "-00:00:05.06");
     ASSERT_TRUE(loadScript(text));
     QCoreApplication::processEvents();
-    EXPECT_EQ(moved, QStringList({"RGB(10,20,30) moved from -28:18:20.20 to 00:00:00.00"}));
+    EXPECT_EQ(moved, QStringList({"RGB(10,20,30) moved from -00:00:05.06 to 00:00:00.00"}));
     ASSERT_EQ(editor->objectCount(), 1);
     EXPECT_EQ(editor->firstObject()->startPos()->toFrames(), 0.0);
     appState().mainWindow = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/playback/ZRFileSource.h"
 #include "tests/platform/playback/TestClip.h"
+#include "tests/plugins/import/MediaFixture.h"
 #include "tests/support/DisplayMatrixClip.h"
 
 #include <QFile>
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -223,4 +226,55 @@ TEST(FileSourceOpen, ThePictureShapeCountsThePixelShape) {
         EXPECT_NEAR(source.pictureShape(), std::string(aspect) == "16:9" ? 16.0 / 9 : 4.0 / 3,
                     1e-3);
     }
+}
+
+// A clip whose pictures change size part way (a blue 4:3 second, then a red 2:1 one) plays on:
+// each later picture is fitted into the size the clip began with, whole and in its own shape,
+// with black bars above and below, as the edit preview and the renders place it.
+TEST(FileSourceOpen, PicturesOfAnotherSizeAreFittedIntoTheFirst) {
+    const std::string first = mediafixture::make(
+        "size_a.ts", "-f lavfi -i color=c=blue:s=64x48:r=25:d=1 -c:v mpeg2video -q:v 2 -f mpegts");
+    const std::string second = mediafixture::make(
+        "size_b.ts", "-f lavfi -i color=c=red:s=80x40:r=25:d=1 -c:v mpeg2video -q:v 2 "
+                     "-output_ts_offset 1 -f mpegts");
+    ASSERT_FALSE(first.empty() || second.empty()) << "ffmpeg could not make the clips";
+    QFile joined(QString::fromStdString(mediafixture::mediaFolder() + "size_ab.ts"));
+    ASSERT_TRUE(joined.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const std::string& part : {first, second}) {
+        QFile in(QString::fromStdString(part));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        joined.write(in.readAll());
+    }
+    joined.close();
+
+    ZRFileSource source;
+    ASSERT_TRUE(source.open(joined.fileName()));
+    ZRVideoFormatRecord format{};
+    ASSERT_EQ(source.getVideoFormat(0, &format), kZROk);
+    ASSERT_EQ(format.width, 64);
+    ASSERT_EQ(format.height, 48);
+    std::vector<unsigned char> pixels(64 * 48 * 4, 0x55);
+    const auto at = [&](int x, int y) {
+        const unsigned char* p = &pixels[(size_t(y) * 64 + size_t(x)) * 4];
+        return std::array<int, 3>{p[2], p[1], p[0]};
+    };
+    const auto near = [](std::array<int, 3> a, std::array<int, 3> b) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(a[i] - b[i]) > 24) return false;
+        return true;
+    };
+    ASSERT_EQ(source.renderVideoAt(5000000, 0, pixels.data(), 64 * 4), kZROk);
+    EXPECT_TRUE(near(at(32, 24), {0, 0, 255}));
+    EXPECT_TRUE(near(at(32, 2), {0, 0, 255}));
+
+    // 2:1 in a 4:3 frame: 64 x 32, rows 8 to 39.
+    ASSERT_EQ(source.renderVideoAt(15000000, 0, pixels.data(), 64 * 4), kZROk);
+    EXPECT_TRUE(near(at(32, 24), {255, 0, 0}));
+    EXPECT_TRUE(near(at(2, 10), {255, 0, 0}));
+    EXPECT_TRUE(near(at(32, 2), {0, 0, 0}));
+    EXPECT_TRUE(near(at(32, 45), {0, 0, 0}));
+    ZRMediaTime t = 0;
+    ASSERT_EQ(source.renderNextVideo(0, pixels.data(), 64 * 4, &t), kZROk);
+    EXPECT_TRUE(near(at(32, 24), {255, 0, 0}));
+    EXPECT_TRUE(near(at(32, 45), {0, 0, 0}));
 }

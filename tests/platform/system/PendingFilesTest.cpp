@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using platform::PendingFiles;
 
@@ -433,4 +435,55 @@ TEST(PendingFiles, RemoveLeftoversTakesOnlyWhatTheRecordsProve) {
     // The live output still publishes.
     ASSERT_TRUE(live.publish());
     EXPECT_EQ(textOf(dir + "/live.avi"), QByteArray());
+}
+
+// A recording that died leaves its file under its pending name; the next start gives it its
+// name, after it was prepared there, and nothing else: not an export's leftover, a live
+// recording, or a file the user put under a recording's pending name. A name taken meanwhile
+// gives way to a free one; each file is published once; one that holds nothing goes.
+TEST(PendingFiles, KeptLeftoversTakeTheirNamesOnce) {
+    const std::string dir = pendingFolder("kept");
+    crashWhileWriting(dir + "/rec.avi", PendingFiles::Leftover::Kept);
+    crashWhileWriting(dir + "/rec.avi", PendingFiles::Leftover::Kept); // its second pending name
+    crashWhileWriting(dir + "/taken.avi", PendingFiles::Leftover::Kept);
+    putText(dir + "/taken.avi", "user");
+    crashWhileWriting(dir + "/export.avi", PendingFiles::Leftover::Replaceable);
+    crashWhileWriting(dir + "/mine.avi", PendingFiles::Leftover::Kept);
+    ASSERT_EQ(::unlink((dir + "/mine.avi.part").c_str()), 0);
+    putText(dir + "/mine.avi.part", "mine");
+    PendingFiles live;
+    live.setLeftover(PendingFiles::Leftover::Kept);
+    ASSERT_FALSE(live.add(dir + "/live.avi").empty());
+    ASSERT_EQ(namesIn(dir), "export.avi.part live.avi.part mine.avi.part rec.avi.2.part "
+                            "rec.avi.part taken.avi taken.avi.part");
+
+    crashWhileWriting(dir + "/nothing.avi", PendingFiles::Leftover::Kept);
+    std::vector<std::string> prepared;
+    std::vector<std::string> names =
+        PendingFiles::publishKeptLeftovers([&](const std::string& pending) {
+            prepared.push_back(pending);
+            return pending.find("nothing") == std::string::npos;
+        });
+    // Only this folder's: other tests of the program leave theirs.
+    const auto here = [&](std::vector<std::string>& paths) {
+        std::erase_if(paths, [&](const std::string& p) { return p.rfind(dir + "/", 0) != 0; });
+    };
+    here(names);
+    here(prepared);
+    std::sort(names.begin(), names.end());
+    std::sort(prepared.begin(), prepared.end());
+    EXPECT_EQ(prepared,
+              (std::vector<std::string>{dir + "/nothing.avi.part", dir + "/rec.avi.2.part",
+                                        dir + "/rec.avi.part", dir + "/taken.avi.part"}));
+    EXPECT_EQ(names, (std::vector<std::string>{dir + "/rec (2).avi", dir + "/rec.avi",
+                                               dir + "/taken (2).avi"}));
+    EXPECT_EQ(namesIn(dir), "export.avi.part live.avi.part mine.avi.part rec (2).avi rec.avi "
+                            "taken (2).avi taken.avi");
+    EXPECT_EQ(textOf(dir + "/rec.avi"), QByteArray("unfinished"));
+    EXPECT_EQ(textOf(dir + "/taken.avi"), QByteArray("user"));
+    EXPECT_EQ(textOf(dir + "/mine.avi.part"), QByteArray("mine"));
+    EXPECT_TRUE(PendingFiles::publishKeptLeftovers({}).empty());
+    ASSERT_TRUE(live.publish());
+    EXPECT_GE(PendingFiles::removeLeftovers(), 1);
+    EXPECT_EQ(namesIn(dir), "live.avi mine.avi.part rec (2).avi rec.avi taken (2).avi taken.avi");
 }
