@@ -204,11 +204,13 @@ TEST_F(BrowserPage, ChosenFilesMovedAwayWhileReadAreToldGone) {
     settle();
     QCoreApplication::processEvents();
     ASSERT_EQ(services.informations.size(), 1);
-    const QStringList lines = services.informations[0].split(u'\n');
-    EXPECT_EQ(lines.mid(1),
+    // The engine's answers come from several threads, in any order.
+    QStringList lines = services.informations[0].split(u'\n').mid(1);
+    lines.sort();
+    EXPECT_EQ(lines,
               (QStringList{"missing one.avi: it is gone: it was moved or deleted while it was read",
-                           "missing two.avi: it is gone: it was moved or deleted while it was read",
-                           "missing stays.avi: no picture or sound the program can read is in it"}))
+                           "missing stays.avi: no picture or sound the program can read is in it",
+                           "missing two.avi: it is gone: it was moved or deleted while it was read"}))
         << services.informations[0].toStdString();
 }
 
