@@ -9,6 +9,7 @@
 #include "browser/ZRTitleIconItem.h"
 #include "capture/ZRImportView.h"
 #include "classes/skins/ZRSkinPreload.h"
+#include "classes/widgets/ZRComboBox.h"
 #include "classes/widgets/ZRPushButton.h"
 #include "classes/widgets/ZRTCWidget.h"
 #include "classes/widgets/ZRTabBar.h"
@@ -1135,6 +1136,52 @@ TEST_F(MainWindowCommands, BrowserFilesAreAddedOnceAndShown) {
     EXPECT_TRUE(state.selectedBrowserFile().isNull());
     clips.setSelected(clips.findPath(b), true);
     EXPECT_EQ(state.selectedBrowserFile(), b);
+}
+
+// Closing the window during a render and answering Save writes the user's project, never the
+// render's sound format: a DVD project at 44.1 kHz rendered to a DVD (48 kHz) is saved at 44.1
+// kHz, and reopens as the DVD project it is, not as DV.
+TEST_F(MainWindowCommands, SavingWhileARenderRunsWritesTheProjectsOwnSound) {
+    makeEditedProject();
+    IZRSettings* engine = timeline->settings();
+    engine->setIntPairSetting("Video Dimensions", 720, 576);
+    engine->setDoubleSetting("Framerate", 25.0);
+    engine->setIntTripleSetting("Audio Settings", 44100, 16, 2);
+    ZRExportView* produce = window->producePage();
+    constexpr int kDvdPal = 7;
+    produce->profileBox()->setCurrentIndex(kDvdPal);
+    produce->slotFormatActivated(kDvdPal);
+    const QString project = dir.filePath(QStringLiteral("dvd.zrs"));
+    services.saveAnswer = ZRWindowServices::SaveAnswer::Save;
+    services.answers = {0}; // Close, in the question about the render
+    services.fileAnswers = {dir.filePath(QStringLiteral("movie")), project};
+    std::optional<bool> accepted;
+    int renderRate = 0;
+    QTimer knock;
+    QObject::connect(&knock, &QTimer::timeout, [&] {
+        if (accepted || !produce->rendering()) return;
+        int bits = 0, channels = 0;
+        engine->getIntTripleSetting("Output Audio Settings", &renderRate, &bits, &channels);
+        accepted = closeWindow();
+    });
+    knock.start(0);
+    produce->slotRenderClicked();
+    ASSERT_TRUE(accepted.value_or(false));
+    EXPECT_EQ(services.savePrompts, 1);
+    EXPECT_EQ(renderRate, 48000);
+    EXPECT_TRUE(contents(project).contains("zrSetSetting( \"Audio Settings\", 44100, 16, 2 );"))
+        << contents(project).toStdString();
+    int rate = 0, bits = 0, channels = 0;
+    engine->getIntTripleSetting("Audio Settings", &rate, &bits, &channels);
+    EXPECT_EQ(rate, 44100);
+
+    window.reset();
+    makeWindow();
+    appState().modified = false;
+    services.fileAnswers = {project};
+    window->slotOpenProject();
+    EXPECT_EQ(window->editor()->objectCount(), 2);
+    EXPECT_EQ(appState().formatIndex, 3);
 }
 
 // Closing the window while the produce page renders or burns a Video CD asks first, Keep
