@@ -193,7 +193,7 @@ int zrClearTimeline(ZRScriptHost*, ScriptCall* call, Args, int) {
     return done(call);
 }
 
-int zrObjectFactory(ZRScriptHost*, ScriptCall* call, Args args, int) {
+int zrObjectFactory(ZRScriptHost* host, ScriptCall* call, Args args, int) {
     ZRTimeline* t = timeline();
     if (!t) return done(call, 0);
     const char* kind = textArg(args, 0);
@@ -236,7 +236,9 @@ int zrObjectFactory(ZRScriptHost*, ScriptCall* call, Args args, int) {
         else
             t->host().event(kEventObjectMissing, given);
     }
-    return done(call, t->handles().handleOf(object));
+    const int32_t handle = t->handles().handleOf(object);
+    zrscript::noteMadeObject(handle, scriptCallLine(host));
+    return done(call, handle);
 }
 
 int zrInsertObject(ZRScriptHost* host, ScriptCall* call, Args args, int) {

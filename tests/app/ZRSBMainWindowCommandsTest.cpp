@@ -664,7 +664,8 @@ TEST_F(MainWindowCommands, AStoredTitleKeepsItsTextThroughNewAndQuit) {
 }
 
 // Opening a project the engine cannot wholly make: the notice names what is missing, and
-// speaks of transitions or effects where only they are missing.
+// speaks of transitions or effects where only they are missing, and of what the file made but
+// placed nowhere (with the line that made it).
 TEST_F(MainWindowCommands, TheLoadNoticeNamesWhatIsMissing) {
     makeWindow();
     const std::string clips =
@@ -689,6 +690,10 @@ TEST_F(MainWindowCommands, TheLoadNoticeNamesWhatIsMissing) {
         "zrSetObjectMarkOut( m, \"00:00:01.00\" );\n"
         "zrObjectAppConfigString( m, \"<ZR_EDITOR_DATA>$@@$AUDIO$@@$-1$@@$$@@$\" );\n"
         "zrInsertObject( m, 10, \"00:00:00.00\" );\n";
+    // Made after the clips and the transition (line 13), named, and placed nowhere.
+    const std::string unplaced =
+        "integer u = zrObjectFactory( \"Solid Color\", \"RGB(7,7,7)\", \"\", \"\" );\n"
+        "zrSetObjectName( u, \"second clip\" );\n";
     const QString transitionText = QStringLiteral(
         "These transitions are not installed. Blank ones keep their places, shown as cuts, and "
         "the project keeps them:\nCross Haze");
@@ -706,6 +711,11 @@ TEST_F(MainWindowCommands, TheLoadNoticeNamesWhatIsMissing) {
              transitionText +
              QStringLiteral("\n\nThese effects are not installed. The project keeps them; they "
                             "leave the picture as it is:\nAmber Haze")},
+        {"an object placed nowhere", clips + transition + unplaced,
+         transitionText +
+             QStringLiteral("\n\nThe project file makes these but places them on no track: they "
+                            "are left out of the project, and saving it does not keep them:\n"
+                            "second clip (line 13)")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

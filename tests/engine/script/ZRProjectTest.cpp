@@ -354,6 +354,47 @@ TEST_F(Project, ValuesOutOfRangeAreRefusedWithLineAndCause) {
     }
 }
 
+// An object a project file makes but places on no track is left out of the project, and a
+// save would lose it without a word: the host is told of each, a clip by its file and anything
+// else by its name, with the line that made it. What the file placed is not told, nor anything
+// of a file that fails.
+TEST_F(Project, ObjectsMadeButPlacedNowhereAreTold) {
+    const std::string made =
+        "integer a = zrObjectFactory( \"Solid Color\", \"RGB(1,1,1)\", \"\", \"\" );\n"
+        "zrSetObjectName( a, \"placed\" );\n"
+        "zrInsertObject( a, 1, \"00:00:00.00\" );\n"
+        "integer b = zrObjectFactory( \"Solid Color\", \"RGB(2,2,2)\", \"\", \"\" );\n"
+        "zrSetObjectName( b, \"second clip\" );\n"
+        "\n"
+        "integer c = zrObjectFactory( \"Import\", \"DirectShow\", \"\", \"/away/clip.avi\" );\n"
+        "integer d = zrObjectFactory( \"2D-Text\", \"\", \"\", \"A title\" );\n"
+        "zrInsertObject( d, 4, \"00:00:00.00\" );\n"
+        "integer e = zrObjectFactory( \"Solid Color\", \"RGB(3,3,3)\", \"\", \"\" );\n"
+        "zrInsertObject( e, 2, \"00:00:00.00\" );\n"
+        "zrInsertObject( e, 3, \"00:00:05.00\" );\n";
+    const std::string file = tempPath("unplaced.zrs");
+    writeFile(file, made);
+    auto timeline = makeTimeline();
+    ASSERT_TRUE(timeline->runScriptFile(file.c_str(), true))
+        << ::testing::PrintToString(hostRecord().output);
+    using Event = std::pair<int, std::string>;
+    EXPECT_EQ(hostRecord().events, (std::vector<Event>{{5001, "/away/clip.avi"},
+                                                       {5004, "second clip (line 4)"},
+                                                       {5004, "/away/clip.avi (line 7)"}}));
+    // The save holds what the project shows, and the host was told of the rest.
+    const std::string saved = tempPath("unplaced-saved.zrs");
+    ASSERT_TRUE(timeline->saveProject(saved.c_str()));
+    EXPECT_NE(readFile(saved).find("contains 3 timeline objects"), std::string::npos);
+
+    // A file that stops at an error tells of nothing it made.
+    hostRecord().events.clear();
+    writeFile(file, made + "zrSetObjectMarkOut( a, ;\n");
+    EXPECT_FALSE(makeTimeline()->runScriptFile(file.c_str(), true));
+    EXPECT_TRUE(hostRecord().events.empty() ||
+                std::none_of(hostRecord().events.begin(), hostRecord().events.end(),
+                             [](const Event& e) { return e.first == 5004; }));
+}
+
 // The writer asks the host for each object's editor data with no track or render lock held:
 // another thread may edit and compose meanwhile (a host that waits for one would otherwise
 // deadlock).
