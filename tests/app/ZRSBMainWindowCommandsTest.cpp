@@ -507,7 +507,8 @@ TEST_F(MainWindowCommands, OpenLoadsAndAFailedOpenLeavesUntitled) {
 }
 
 // A file that does not run to its end (no text at all, a saved project cut short, an error at a
-// middle line), opened from the menu or named at start: the box says which file, where and why;
+// middle line), or sets a format no player or render can use, or holds only its head line,
+// opened from the menu or named at start: the box says which file, where and why;
 // the project is emptied and untitled, so neither Save nor the close prompt can write over the
 // file, which stays as it was, byte for byte.
 TEST_F(MainWindowCommands, AFileThatIsNoWholeProjectIsToldAndNeverWrittenOver) {
@@ -534,6 +535,19 @@ TEST_F(MainWindowCommands, AFileThatIsNoWholeProjectIsToldAndNeverWrittenOver) {
          "zrSetObjectMarkOut( a, ;\n"
          "zrInsertObject( a, 1, \"00:00:00.00\" );\n",
          QStringLiteral("line 2: invalid function call syntax")},
+        // Formats no player or render can use, and a head line with no project after it.
+        {"noframe.zrs",
+         "zrClearTimeline();\nzrSetSetting( \"Video Dimensions\", 0, 0 );\n"
+         "zrSetSetting( \"Audio Settings\", 44100, 16, 2 );\n",
+         QStringLiteral("line 2: the setting \"Video Dimensions\" does not take 0, 0: a frame is "
+                        "1 to 16384 pixels wide and high")},
+        {"nosound.zrs",
+         "zrClearTimeline();\nzrSetSetting( \"Video Dimensions\", 720, 576 );\n"
+         "zrSetSetting( \"Audio Settings\", 44100, 16, 0 );\n",
+         QStringLiteral("line 3: the setting \"Audio Settings\" does not take 44100, 16, 0: the "
+                        "sound has 1 to 8 channels")},
+        {"head.zrs", "// Timeline Configuration File\r\n",
+         QStringLiteral("line 1: the file holds nothing but comments: it holds no project")},
     };
     for (const Case& c : cases) {
         for (const bool atStart : {false, true}) {
