@@ -38,6 +38,10 @@ QString loadNoticeText(const QMap<int, QStringList>& misses) {
     if (misses.contains(int(What::StrayTransition)))
         parts << tr("These transitions lay where no two clips overlap and were left out:") +
                      named(What::StrayTransition);
+    if (misses.contains(int(What::NotPlaced)))
+        parts << tr("The project file makes these but places them on no track: they are left "
+                    "out of the project, and saving it does not keep them:") +
+                     named(What::NotPlaced);
     if (misses.contains(int(What::MovedClip)))
         parts << tr("These clips were laid elsewhere than the file placed them, one after "
                     "another from the start as the storyboard holds them:") +

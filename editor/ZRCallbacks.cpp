@@ -141,4 +141,6 @@ void postEngineEvent(int code, const char* text) {
         postLoadNotice(ZRLoadFailedEvent::What::Transition, named);
     else if (code == kEffectMissingCode)
         postLoadNotice(ZRLoadFailedEvent::What::Effect, named);
+    else if (code == kObjectNotPlacedCode)
+        postLoadNotice(ZRLoadFailedEvent::What::NotPlaced, named);
 }

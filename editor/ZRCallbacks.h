@@ -47,8 +47,9 @@ void postLoadNotice(ZRLoadFailedEvent::What what, const QString& text);
 /// left no project for them to speak of.
 void discardLoadNotices();
 /// 5000 halts the background renderer's users; 5001 (an object that failed to load), 5002 (a
-/// transition whose module is missing) and 5003 (an effect whose module is missing) go to the
-/// main window's load notice; other codes do nothing.
+/// transition whose module is missing), 5003 (an effect whose module is missing) and 5004 (an
+/// object the project placed on no track) go to the main window's load notice; other codes do
+/// nothing.
 void postEngineEvent(int code, const char* text);
 
 /// The splash screen that engine messages go to, or null, and `show`, which shows a line on it.
@@ -60,3 +61,4 @@ inline constexpr int kRendererHaltedCode = kEventStoreFailed;
 inline constexpr int kLoadFailedCode = kEventObjectMissing;
 inline constexpr int kTransitionMissingCode = kEventTransitionMissing;
 inline constexpr int kEffectMissingCode = kEventEffectMissing;
+inline constexpr int kObjectNotPlacedCode = kEventObjectNotPlaced;

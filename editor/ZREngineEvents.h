@@ -47,6 +47,7 @@ public:
         Effect,          ///< a video effect's module is missing: it is kept and draws nothing
         StrayTransition, ///< a transition on no join of the chain laid anew was left out
         MovedClip,       ///< a clip the chain laid anew starts elsewhere than the file had it
+        NotPlaced,       ///< an object the file made was placed on no track and is left out
     };
 
     explicit ZRLoadFailedEvent(QString text, What what = What::Clip)

@@ -24,7 +24,9 @@
 namespace {
 
 constexpr const char* kGeneralGroup = "General Settings";
-constexpr const char* kAudioSettings = "Audio Settings";
+// The render's own sound format for its run: the project's "Audio Settings", which a save
+// during the render writes, stay as they are.
+constexpr const char* kOutputAudioSettings = "Output Audio Settings";
 constexpr const char* kPreviewMode = "Preview Mode";
 // The format that writes numbered segments beside its list.
 constexpr const char* kSegmentedFormat = "AVI-DV Multifile";
@@ -247,9 +249,7 @@ void ZRExportView::runRender(const ExportProfile& profile, const ExportTarget& t
     // From here on the render's own steps let events through, the window's close among them.
     m_rendering = true;
     IZRSettings* engine = m_timeline->settings();
-    int rate = 0, bits = 0, channels = 0;
-    const bool hadAudio = engine->getIntTripleSetting(kAudioSettings, &rate, &bits, &channels);
-    engine->setIntTripleSetting(kAudioSettings, profile.sampleRate, 16, profile.channels);
+    engine->setIntTripleSetting(kOutputAudioSettings, profile.sampleRate, 16, profile.channels);
 
     setControlsEnabled(false);
     state.setComponentsEnabled(false, ZRAppState::AllComponents);
@@ -322,7 +322,7 @@ void ZRExportView::runRender(const ExportProfile& profile, const ExportTarget& t
                                          ZRAppState::MenuBar | ZRAppState::Trimmers);
     m_slider->blockSignals(sliderWasBlocked);
     m_transport[Play]->setEnabled(true);
-    if (hadAudio) engine->setIntTripleSetting(kAudioSettings, rate, bits, channels);
+    engine->setIntTripleSetting(kOutputAudioSettings, 0, 0, 0);
     m_renderButton->setText(tr("Render"));
     m_diskLabel->hide();
     // The render drew its frames into the preview and moved the knob without moving the

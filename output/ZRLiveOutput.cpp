@@ -21,27 +21,20 @@ bool wholeFrameSize(int size) {
     return size == 120000 || size == 144000;
 }
 
-// The engine's mix as DV carries it for the run: 48 kHz, 16 bits, stereo; the project's own
-// format comes back afterwards.
+// The engine's mix as DV carries it for the run: 48 kHz, 16 bits, stereo, as the run's own
+// format: the project's "Audio Settings" (what a save during the play writes) stay its own.
 class DVAudioFormat {
 public:
     explicit DVAudioFormat(IZRTimeline* timeline) : m_settings(timeline->settings()) {
-        m_saved = m_settings->getIntTripleSetting("Audio Settings", &m_rate, &m_bits, &m_channels);
-        if (!m_saved || m_rate != 48000 || m_bits != 16 || m_channels != 2)
-            m_settings->setIntTripleSetting("Audio Settings", 48000, 16, 2);
-        else
-            m_saved = false;
+        m_settings->setIntTripleSetting(kOutputAudioSettings, 48000, 16, 2);
     }
-    ~DVAudioFormat() {
-        if (m_saved) m_settings->setIntTripleSetting("Audio Settings", m_rate, m_bits, m_channels);
-    }
+    ~DVAudioFormat() { m_settings->setIntTripleSetting(kOutputAudioSettings, 0, 0, 0); }
     DVAudioFormat(const DVAudioFormat&) = delete;
     DVAudioFormat& operator=(const DVAudioFormat&) = delete;
 
 private:
+    static constexpr const char* kOutputAudioSettings = "Output Audio Settings";
     IZRSettings* m_settings;
-    bool m_saved = false;
-    int m_rate = 0, m_bits = 0, m_channels = 0;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -319,7 +320,9 @@ bool ZRScriptContext::callNative(ScriptVariable* fn, ScriptValue* args, size_t c
     call.result = resultArea;
     call.argTypes = types;
     ++callDepth;
+    const int outerLine = std::exchange(nativeLine, ln);
     const int status = entry->function(host, &call, pointers, int(n));
+    nativeLine = outerLine;
     --callDepth;
     for (size_t i = 0; i < n; ++i)
         destroyValue(types[i], slots[i].bytes);
@@ -378,6 +381,10 @@ bool ZRScriptContext::execute(ScriptValue& text, int ln, ScriptValue& result) {
     const int32_t one = 1;
     std::memcpy(result.area, &one, sizeof one);
     return true;
+}
+
+int scriptCallLine(ZRScriptHost* host) {
+    return host && host->runningContext ? host->runningContext->nativeLine : 0;
 }
 
 void scriptEndRun(ZRScriptHost* host, std::string_view cause) {

@@ -172,6 +172,7 @@ struct ZRScriptContext {
     bool inDeleteHook = false;
     bool readingFields = false; ///< the declarators of a structure's fields are being read
     std::string nativeEnd; ///< why a native asked the run to end (scriptEndRun); empty: it did not
+    int nativeLine = 0;    ///< the line of the native call in progress (scriptCallLine); 0: none
     std::string errorText;
     int firstMessageLine = 0;      ///< line of the first message reported
     std::string firstMessageCause; ///< the first message without prefix and line part

@@ -65,6 +65,10 @@ void scriptClearNatives();
 /// language's own errors end it. The native's result is discarded. Nothing outside a run.
 void scriptEndRun(ZRScriptHost* host, std::string_view cause);
 
+/// Called by a native during its call: the line of the text being run at which the call
+/// stands (counted from 1), as the run's messages count lines. 0 outside a native call.
+int scriptCallLine(ZRScriptHost* host);
+
 /// Reading argument slots and writing results.
 template <class T> T scriptSlot(const void* slot) {
     T value;

@@ -5,6 +5,7 @@
 #include "platform/playback/ZRPreviewOutput.h"
 #include "platform/playback/ZRVideoSurface.h"
 #include "views/ZRPreviewSourceCallback.h"
+#include "views/ZRProjectShape.h"
 #include "views/ZRSoundStatus.h"
 
 #include <QKeyEvent>
@@ -43,6 +44,8 @@ bool ZRPreviewGraph::buildGraph() {
     if (!pipeline->setSource(callback.get(), &silent)) return false;
     if (!silent.isEmpty()) zrReportSilentPreview(silent);
     pipeline->setNotifyTarget(widget, kGraphEvent);
+    // The frames are shown whole in the project's shape (a wide project between bars).
+    pipeline->surface()->setPictureShape(zrProjectShape(timeline));
     m_callback = std::move(callback);
     m_pipeline = std::move(pipeline);
     if (widget->isVisible()) attachSurface();

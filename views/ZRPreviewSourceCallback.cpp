@@ -98,7 +98,8 @@ ZRResult ZRPreviewSourceCallback::renderAudio(int64_t, unsigned char* buffer, in
     int frameBytes = m_audioFrameBytes;
     if (frameBytes <= 0) {
         int rate = 0, bits = 0, channels = 0;
-        m_timeline->settings()->getIntTripleSetting("Audio Settings", &rate, &bits, &channels);
+        m_timeline->settings()->getIntTripleSetting("Output Audio Settings", &rate, &bits,
+                                                    &channels);
         frameBytes = channels * (bits / 8);
     }
     if (frameBytes <= 0) {
@@ -172,7 +173,7 @@ ZRResult ZRPreviewSourceCallback::setVideoFormat(const ZRVideoFormatRecord* form
 ZRResult ZRPreviewSourceCallback::getAudioFormat(int index, ZRAudioFormatRecord* format) {
     if (!m_timeline || index != 0 || !format) return kZRNoMoreItems;
     int rate = 0, bits = 0, channels = 0;
-    m_timeline->settings()->getIntTripleSetting("Audio Settings", &rate, &bits, &channels);
+    m_timeline->settings()->getIntTripleSetting("Output Audio Settings", &rate, &bits, &channels);
     format->sampleRate = rate;
     format->bitsPerSample = bits;
     format->channels = channels;

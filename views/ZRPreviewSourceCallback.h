@@ -38,7 +38,7 @@ public:
                              ZRMediaTime* time) override;
     ZRResult seekAudio(ZRMediaTime time) override;
     /// Asks the engine for `*size` / (channels x bytes per sample) sample frames of the
-    /// "Audio Settings" format and copies at most `*size` bytes of them.
+    /// format the mix runs in ("Output Audio Settings") and copies at most `*size` bytes of them.
     ZRResult renderAudio(int64_t unused, unsigned char* buffer, int32_t* size,
                          ZRMediaTime* time) override;
     ZRResult getDuration(ZRMediaTime* duration) override;

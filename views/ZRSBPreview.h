@@ -16,14 +16,16 @@
 class IZRPos;
 class IZRTimeline;
 class QAbstractButton;
+class QPainter;
 class ZRTCWidget;
 
-/// The player that shows and plays the project. Stopped, its painting thread draws the
-/// project's frame at the current position; playing, the playback graph's surface shows the
-/// video while a poll timer follows the play position into the storyboard or timeline view and
-/// the position slider. A dropped media file plays in a file player over the player (made by
-/// the factory the window installs), with the slider lent to it until it stops; the window
-/// lends it the transport buttons on `filePreviewStarted`.
+/// The player that shows and plays the project, whole in its shape (a wide project between black
+/// bars). Stopped, its painting thread draws the project's frame at the current position;
+/// playing, the playback graph's surface shows the video while a poll timer follows the play
+/// position into the storyboard or timeline view and the position slider. A dropped media file
+/// plays in a file player over the player (made by the factory the window installs), with the
+/// slider lent to it until it stops; the window lends it the transport buttons on
+/// `filePreviewStarted`.
 ///
 /// The player drives no other view: it announces, and the window connects (`playedTo` to the
 /// visible storyboard or timeline view, `playingChanged` to the views and buttons it disables,
@@ -156,6 +158,9 @@ private:
     class SliderRelay;
     friend class SliderRelay;
 
+    /// Where a project frame is drawn in `area`: whole, in the project's shape, the rest
+    /// painted black through `painter`.
+    static QRect framePlace(QPainter& painter, const QRect& area, IZRTimeline* timeline);
     /// The editor's end of the edit (the timeline's without an editor); null without either.
     IZRPos* editEnd() const;
     bool editEmpty() const;

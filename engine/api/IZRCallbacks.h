@@ -33,7 +33,9 @@ struct IZRCallbacks {
     /// could not be made and a black stand-in took its place; the text is its options, for a
     /// clip its file), 5002 (the same for a transition whose module is missing; the text is its
     /// module name), 5003 (a video effect's module is missing and an effect that draws nothing
-    /// stands in for it; the text is its module name).
+    /// stands in for it; the text is its module name), 5004 (a project file made an object and
+    /// placed it on no track, so that the project leaves it out; the text names it, by its file
+    /// for a clip, and the line of the file that made it: "a.avi (line 12)").
     void (*event)(int code, const char* text);
 };
 
@@ -43,3 +45,4 @@ inline constexpr int kEventStoreFailed = 5000;
 inline constexpr int kEventObjectMissing = 5001;
 inline constexpr int kEventTransitionMissing = 5002;
 inline constexpr int kEventEffectMissing = 5003;
+inline constexpr int kEventObjectNotPlaced = 5004;

@@ -175,6 +175,10 @@ typedef struct ZRExportRecord {
     int32_t audioRate;
     int32_t audioBits;
     int32_t audioChannels;
+    /* The shape the frames are shown in, width : height (4 : 3, or 16 : 9 for a wide project):
+     * an output that says how its pictures are shown says this. */
+    int32_t aspectWidth;
+    int32_t aspectHeight;
     void* reserved; /* always null */
     /* Empty from the engine. A module whose export fails may say here, up to `exportEnd`, what
      * failed and why, naming the file (UTF-8, NUL-terminated), for the engine to pass on. */
@@ -371,6 +375,6 @@ ZR_PLUGIN_STATIC_ASSERT(sizeof(intptr_t) == sizeof(void*), "intptr_t must hold a
 ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRTransitionSettings) == 144, "transition settings size");
 ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRModuleInfo) == 448, "module info size");
 ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRPluginInfo) == 188, "plug-in info size");
-ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRExportRecord) == 13872, "export record size");
+ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRExportRecord) == 13880, "export record size");
 ZR_PLUGIN_STATIC_ASSERT(sizeof(ZRCallBlock) == 176, "call block size");
 #endif

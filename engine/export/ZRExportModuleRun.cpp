@@ -32,6 +32,8 @@ ZRExportModuleRun::Opened ZRExportModuleRun::open(const QString& path, const ZRH
         m_record->audioBits = format.audio->bits;
         m_record->audioChannels = format.audio->channels;
     }
+    m_record->aspectWidth = format.aspectWidth;
+    m_record->aspectHeight = format.aspectHeight;
     m_record->reserved = nullptr;
 
     m_module.setHost(host);

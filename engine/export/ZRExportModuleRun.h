@@ -20,6 +20,9 @@ struct ZRExportRecordFormat {
     double frameRate = 0.0;
     /// The engine's audio that comes with the frames; none without.
     std::optional<ZRExportAudioFormat> audio;
+    /// The shape the frames are shown in, width : height.
+    int aspectWidth = 4;
+    int aspectHeight = 3;
 };
 
 /// One use of an export module: its export record filled, the module bound and asked for its

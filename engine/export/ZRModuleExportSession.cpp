@@ -26,6 +26,7 @@ bool ZRModuleExportSession::startExportSession(const char* moduleName, int width
     format.width = width;
     format.height = height;
     format.frameRate = rate;
+    m_owner.videoAspect(&format.aspectWidth, &format.aspectHeight);
     auto run = std::make_unique<ZRExportModuleRun>();
     if (run->open(QString::fromUtf8(path.c_str()), &m_owner.host(), fileName, format) !=
             ZRExportModuleRun::Opened::Ok ||

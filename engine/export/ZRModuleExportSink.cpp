@@ -7,12 +7,14 @@
 #include <cstdint>
 
 ZRModuleExportSink::ZRModuleExportSink(QString modulePath, const char* fileName,
-                                       const ZRExportAudioFormat& audio,
-                                       const ZRHostCallbacks& host)
-    : m_modulePath(std::move(modulePath)), m_fileName(fileName), m_audio(audio), m_host(host) {}
+                                       const ZRExportAudioFormat& audio, int aspectWidth,
+                                       int aspectHeight, const ZRHostCallbacks& host)
+    : m_modulePath(std::move(modulePath)), m_fileName(fileName), m_audio(audio),
+      m_aspectWidth(aspectWidth), m_aspectHeight(aspectHeight), m_host(host) {}
 
 int ZRModuleExportSink::open(const ZRExportClock& clock, int width, int height) {
-    const ZRExportRecordFormat format{width, height, clock.outputRate(), m_audio};
+    const ZRExportRecordFormat format{width,   height,        clock.outputRate(),
+                                      m_audio, m_aspectWidth, m_aspectHeight};
     switch (m_run.open(m_modulePath, &m_host, m_fileName.c_str(), format)) {
     case ZRExportModuleRun::Opened::Ok:
         break;

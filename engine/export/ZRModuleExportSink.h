@@ -12,9 +12,10 @@ class ZRHostCallbacks;
 /// Any format but "AVI": frames and sound handed to the export module that serves the format.
 class ZRModuleExportSink final : public ZRExportSink {
 public:
-    /// `modulePath`: the module file serving the format.
+    /// `modulePath`: the module file serving the format; `aspectWidth` : `aspectHeight`, the
+    /// shape the frames are shown in.
     ZRModuleExportSink(QString modulePath, const char* fileName, const ZRExportAudioFormat& audio,
-                       const ZRHostCallbacks& host);
+                       int aspectWidth, int aspectHeight, const ZRHostCallbacks& host);
 
     int leadFrames() const override { return 5; }
     bool scalesFields() const override { return false; }
@@ -35,6 +36,8 @@ private:
     QString m_modulePath;
     std::string m_fileName;
     ZRExportAudioFormat m_audio;
+    int m_aspectWidth;
+    int m_aspectHeight;
     const ZRHostCallbacks& m_host;
     ZRExportModuleRun m_run;
 };

@@ -5,6 +5,7 @@
 #include "engine/api/ZREffect.h"
 #include "engine/objects/ZRObject.h"
 #include "engine/script/ZRFileRequest.h"
+#include "engine/script/ZRProjectFormat.h"
 #include "engine/script/ZRProjectText.h"
 #include "engine/script/ZRScriptFrontEnd.h"
 #include "engine/timeline/ZRTimeline.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -108,9 +110,14 @@ std::string numbersText(std::initializer_list<int32_t> values) {
 
 // A setting whose value is refused ends the run where it stands: a project that went on without
 // it would open as another project than the file holds, and be saved so.
-void refuseSetting(ZRScriptHost* host, const char* name, const std::string& values) {
-    scriptEndRun(host,
-                 "the setting \"" + std::string(name ? name : "") + "\" does not take " + values);
+void refuseSetting(ZRScriptHost* host, const char* name, const std::string& values,
+                   const std::string& why = {}) {
+    scriptEndRun(host, "the setting \"" + std::string(name ? name : "") + "\" does not take " +
+                           values + (why.empty() ? "" : ": " + why));
+}
+
+bool isKey(const char* name, const char* key) {
+    return name && qstricmp(name, key) == 0;
 }
 
 // --- General utilities -------------------------------------------------------
@@ -193,7 +200,7 @@ int zrClearTimeline(ZRScriptHost*, ScriptCall* call, Args, int) {
     return done(call);
 }
 
-int zrObjectFactory(ZRScriptHost*, ScriptCall* call, Args args, int) {
+int zrObjectFactory(ZRScriptHost* host, ScriptCall* call, Args args, int) {
     ZRTimeline* t = timeline();
     if (!t) return done(call, 0);
     const char* kind = textArg(args, 0);
@@ -236,7 +243,9 @@ int zrObjectFactory(ZRScriptHost*, ScriptCall* call, Args args, int) {
         else
             t->host().event(kEventObjectMissing, given);
     }
-    return done(call, t->handles().handleOf(object));
+    const int32_t handle = t->handles().handleOf(object);
+    zrscript::noteMadeObject(handle, scriptCallLine(host));
+    return done(call, handle);
 }
 
 int zrInsertObject(ZRScriptHost* host, ScriptCall* call, Args args, int) {
@@ -299,6 +308,16 @@ int setSettingPair(ZRScriptHost* host, ScriptCall* call, Args args, int) {
     if (ZRTimeline* t = timeline()) {
         const char* name = textArg(args, 0);
         const int32_t a = intArg(args, 1), b = intArg(args, 2);
+        // A frame no player or render can show is no project's. The timeline's own setter
+        // refuses sides past its range; a side of 0, which it takes for a timeline without a
+        // frame, is refused here. 0, 0 is how such a timeline is written: it reads back so,
+        // but takes no timeline's frame away.
+        const bool noFrameStays = a == 0 && b == 0 && t->videoWidth() == 0 && t->videoHeight() == 0;
+        if (isKey(name, "Video Dimensions") && (a == 0 || b == 0) && !noFrameStays)
+            if (const std::optional<std::string> fault = zrproject::videoDimensionsFault(a, b)) {
+                refuseSetting(host, name, numbersText({a, b}), *fault);
+                return done(call);
+            }
         if (!t->setIntPairSetting(name, a, b) && !t->setIndexedDoubleSetting(name, a, b) &&
             t->knowsSetting(name))
             refuseSetting(host, name, numbersText({a, b}));
@@ -325,6 +344,12 @@ int setSettingTriple(ZRScriptHost* host, ScriptCall* call, Args args, int) {
     if (ZRTimeline* t = timeline()) {
         const char* name = textArg(args, 0);
         const int32_t a = intArg(args, 1), b = intArg(args, 2), c = intArg(args, 3);
+        // Nor a sound that the player cannot play or a render cannot write.
+        if (isKey(name, "Audio Settings"))
+            if (const std::optional<std::string> fault = zrproject::audioSettingsFault(a, b, c)) {
+                refuseSetting(host, name, numbersText({a, b, c}), *fault);
+                return done(call);
+            }
         if (!t->setIntTripleSetting(name, a, b, c) && t->knowsSetting(name))
             refuseSetting(host, name, numbersText({a, b, c}));
     }

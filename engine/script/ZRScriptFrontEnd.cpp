@@ -1,5 +1,7 @@
 #include "engine/script/ZRScriptFrontEnd.h"
 
+#include "engine/api/IZRCallbacks.h"
+#include "engine/objects/ZRObject.h"
 #include "engine/script/ZRHostFunctions.h"
 #include "engine/script/ZRWholeProject.h"
 #include "engine/timeline/ZRTimeline.h"
@@ -24,6 +26,20 @@ uint32_t gLastToken = 0;
 std::atomic<int64_t> gMaxProjectBytes{kMaxProjectBytes};
 // Host functions run on the thread of their run.
 thread_local bool tTextsAsWritten = false;
+thread_local std::vector<MadeObject> tMadeObjects;
+
+// How the host is told of an object left out: a clip by its file, anything else by its name,
+// or its kind when it has none.
+std::string notPlacedText(ZRObject& object, int line) {
+    const ZRObject::Original* original = object.original();
+    const std::string& kind = original ? original->kind : object.kind();
+    std::string shown = original ? original->options : std::string();
+    if (shown.empty() && qstricmp(kind.c_str(), "Import") == 0)
+        shown = object.options().toUtf8().toStdString();
+    if (shown.empty()) shown = object.name();
+    if (shown.empty()) shown = kind;
+    return shown + " (line " + std::to_string(line) + ")";
+}
 
 bool declaredInProcess() {
     if (gLastToken == 0) return false;
@@ -78,10 +94,12 @@ void setTextsAsWritten(bool asWritten) {
     tTextsAsWritten = asWritten;
 }
 
-bool runText(ZRTimeline* timeline, std::string_view text, uint64_t stepLimit, FailureText failure) {
-    // Each run says for itself how its texts are written; a run inside a host function leaves
-    // the outer run's reading as it was.
+bool runText(ZRTimeline* timeline, std::string_view text, uint64_t stepLimit, FailureText failure,
+             std::vector<MadeObject>* made) {
+    // Each run says for itself how its texts are written and keeps its own list of the objects
+    // it made; a run inside a host function leaves the outer run's as they were.
     const bool outer = std::exchange(tTextsAsWritten, false);
+    std::vector<MadeObject> outerMade = std::exchange(tMadeObjects, {});
     const bool ok = (stepLimit ? scriptExecuteLimited(&gHost, text, stepLimit, 0)
                                : scriptExecute(&gHost, text)) == 1;
     if (!ok && timeline)
@@ -89,7 +107,22 @@ bool runText(ZRTimeline* timeline, std::string_view text, uint64_t stepLimit, Fa
                                           ? stopText(gHost.errorLine, gHost.errorCause).c_str()
                                           : gHost.errorText.c_str());
     tTextsAsWritten = outer;
+    if (made) *made = std::move(tMadeObjects);
+    tMadeObjects = std::move(outerMade);
     return ok;
+}
+
+void noteMadeObject(int32_t handle, int line) {
+    if (handle != 0) tMadeObjects.push_back({handle, line});
+}
+
+void reportObjectsNotPlaced(ZRTimeline* timeline, const std::vector<MadeObject>& made) {
+    if (!timeline) return;
+    for (const MadeObject& entry : made) {
+        auto* object = static_cast<ZRObject*>(timeline->handles().object(entry.handle));
+        if (!object || object->trackNumber(true) > 0 || object->trackNumber(false) > 0) continue;
+        timeline->host().event(kEventObjectNotPlaced, notPlacedText(*object, entry.line).c_str());
+    }
 }
 
 std::string stopText(int line, std::string_view cause) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ZRTimeline;
 
@@ -57,11 +58,25 @@ enum class FailureText {
     LineAndCause, ///< one line `stopText` makes of where and why the run stopped
 };
 
+/// An object a run made with `zrObjectFactory`: its handle and the line of the call.
+struct MadeObject {
+    int32_t handle = 0;
+    int line = 0;
+};
+
 /// Runs `text` on the engine's host record, ending it after `stepLimit` steps (0: no limit);
 /// a failed run is told to the timeline's `scriptOutput` as `failure` says. True when the run
-/// succeeded.
+/// succeeded. `made` (may be null) receives the objects the run made, in the order made.
 bool runText(ZRTimeline* timeline, std::string_view text, uint64_t stepLimit = 0,
-             FailureText failure = FailureText::ErrorText);
+             FailureText failure = FailureText::ErrorText, std::vector<MadeObject>* made = nullptr);
+
+/// Notes an object the run in progress on this thread made (called by `zrObjectFactory`).
+void noteMadeObject(int32_t handle, int line);
+
+/// Tells the timeline's host, one event kEventObjectNotPlaced each, of the objects of `made`
+/// that still exist and lie on no track: a project that made them leaves them out, and a save
+/// would lose them without a word.
+void reportObjectsNotPlaced(ZRTimeline* timeline, const std::vector<MadeObject>& made);
 
 /// Whether the run in progress on this thread takes names and options as written: false at the
 /// start of every run, true once it sets "Texts As Written" to a value other than 0 (see

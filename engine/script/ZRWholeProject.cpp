@@ -98,6 +98,14 @@ bool isBlank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
+// Whether the text holds nothing the language runs: comments and blanks only.
+bool holdsOnlyComments(std::string_view text) {
+    int line = 1;
+    ScriptToken token;
+    scriptNextToken(text, 0, line, token);
+    return token.kind == ScriptTokenKind::End;
+}
+
 } // namespace
 
 std::string_view withoutEndOfFileMarks(std::string_view text) {
@@ -113,13 +121,20 @@ std::optional<Unfinished> findUnfinished(std::string_view text) {
     const std::string_view body = withoutByteOrderMark(text);
     if (isBlank(body)) return Unfinished{1, "the file is empty: it holds no project"};
     if (std::optional<Unfinished> number = findNumberOutOfRange(text)) return number;
-    if (!body.starts_with(kOpeningLineStart)) return std::nullopt;
+    // Comments alone (a file's head line and nothing after it) make no project either: run,
+    // they would open as an empty one.
+    const std::optional<Unfinished> onlyComments =
+        holdsOnlyComments(body)
+            ? std::optional<Unfinished>(
+                  Unfinished{1, "the file holds nothing but comments: it holds no project"})
+            : std::nullopt;
+    if (!body.starts_with(kOpeningLineStart)) return onlyComments;
     // The writer's last line ends its objects: a copy cut short anywhere before lacks it. What
     // follows it was added afterwards and runs like the rest.
     for (size_t from = 0; from < body.size();) {
         size_t end = body.find('\n', from);
         if (end == std::string_view::npos) end = body.size();
-        if (isClosingLine(body.substr(from, end - from))) return std::nullopt;
+        if (isClosingLine(body.substr(from, end - from))) return onlyComments;
         from = end + 1;
     }
     size_t end = body.find_last_not_of(" \t\r\n");

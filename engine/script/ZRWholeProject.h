@@ -23,9 +23,10 @@ struct Unfinished {
 /// number the language would not read as written (a decimal integer beyond the 32-bit range,
 /// which it wraps, or a real one beyond the largest double or float); a file the engine wrote
 /// (its first line the writer's) that holds no complete closing line after it, the line the
-/// writer ends its objects with. Text after the closing line (a comment, a statement added by
-/// hand) is part of the project, and a last statement without `;` ends at the end of the text,
-/// as the language has it.
+/// writer ends its objects with; nothing but comments (a head line and no statement: no
+/// project either). Text after the closing line (a comment, a statement added by hand) is part
+/// of the project, and a last statement without `;` ends at the end of the text, as the
+/// language has it.
 std::optional<Unfinished> findUnfinished(std::string_view text);
 
 /// `text` without the end-of-file marks (Ctrl-Z, 0x1A) an editor of another system may leave at

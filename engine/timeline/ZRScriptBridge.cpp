@@ -70,9 +70,11 @@ bool ZRScriptBridge::runFile(const char* path, bool redeclare) {
     // A text cut short or no text at all is refused before it changes anything.
     if (!zrscript::acceptProjectText(&m_timeline, text)) return false;
     m_renderer.suspend(true);
+    std::vector<zrscript::MadeObject> made;
     const bool ok = zrscript::runText(&m_timeline, text, zrscript::fileRunStepLimit(text.size()),
-                                      zrscript::FailureText::LineAndCause);
+                                      zrscript::FailureText::LineAndCause, &made);
     m_renderer.suspend(false);
+    if (ok) zrscript::reportObjectsNotPlaced(&m_timeline, made);
     return ok;
 }
 

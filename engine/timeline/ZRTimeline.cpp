@@ -96,16 +96,16 @@ int ZRTimeline::videoHeight() const {
 }
 
 int ZRTimeline::sampleRate() const {
-    return m_audio.settings().read([](const ZRAudioSettings& audio) { return audio.sampleRate; });
+    return m_audio.settings().read([](const ZRAudioSettings& audio) { return audio.mixRate(); });
 }
 
 int ZRTimeline::bitsPerSample() const {
-    return m_audio.settings().read(
-        [](const ZRAudioSettings& audio) { return audio.bitsPerSample; });
+    return m_audio.settings().read([](const ZRAudioSettings& audio) { return audio.mixBits(); });
 }
 
 int ZRTimeline::channels() const {
-    return m_audio.settings().read([](const ZRAudioSettings& audio) { return audio.channels; });
+    return m_audio.settings().read(
+        [](const ZRAudioSettings& audio) { return audio.mixChannels(); });
 }
 
 bool ZRTimeline::autoInsertEditing() const {

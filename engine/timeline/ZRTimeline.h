@@ -351,7 +351,8 @@ private:
     void rescaleTitles(int oldWidth, int newWidth);
     // The key tables of the settings, one per kind of value (ZRTimelineSettings.cpp).
     struct SettingKeys;
-    // The export's audio format, from the audio mix's settings.
+    // The format the audio mix and the export run in ("Output Audio Settings" while a render or
+    // a play holds one, else "Audio Settings").
     int sampleRate() const;
     int bitsPerSample() const;
     int channels() const;

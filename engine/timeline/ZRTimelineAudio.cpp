@@ -56,9 +56,9 @@ double ZRTimelineAudio::frameOfSample(int64_t sample) const {
 void ZRTimelineAudio::start(const IZRPos* position, double rate) {
     std::lock_guard lock(m_mutex);
     const ZRAudioSettings audio = m_settings.read([](const ZRAudioSettings& a) { return a; });
-    const int mixChannels =
-        audio.enhanced ? std::min(audio.channels, ZRTrackList::kChannels) : audio.channels;
-    m_mixer.start(audio.sampleRate, audio.bitsPerSample, audio.channels, mixChannels);
+    const int channels = audio.mixChannels();
+    const int mixChannels = audio.enhanced ? std::min(channels, ZRTrackList::kChannels) : channels;
+    m_mixer.start(audio.mixRate(), audio.mixBits(), channels, mixChannels);
     if (position)
         m_start.assign(position);
     else

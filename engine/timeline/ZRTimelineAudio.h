@@ -15,9 +15,19 @@ class ZRTrackTable;
 
 /// The timeline's audio settings: the output format, the mode and the master channels.
 struct ZRAudioSettings {
+    /// "Audio Settings": the project's own format, the one its file holds.
     int sampleRate = 44100;
     int bitsPerSample = 16;
     int channels = 2;
+    /// "Output Audio Settings": the format a render or a play to a device mixes in for its run,
+    /// in place of the project's; a rate of 0 while none holds one.
+    int outputRate = 0;
+    int outputBits = 0;
+    int outputChannels = 0;
+    /// The format the mix runs in: the output's while one holds it, else the project's.
+    int mixRate() const { return outputRate > 0 ? outputRate : sampleRate; }
+    int mixBits() const { return outputRate > 0 ? outputBits : bitsPerSample; }
+    int mixChannels() const { return outputRate > 0 ? outputChannels : channels; }
     int resamplingQuality = 2;
     /// "Enhanced BRIVA Audio Handling": channel mode rather than track mode.
     bool enhanced = false;

@@ -36,6 +36,10 @@ unsigned char* ZRTimeline::dvOutputFrame(IZRPos* position, int* frameSize) {
             m_dvOutput.buffer = std::make_unique<unsigned char[]>(platform::kDVMaxFrameSize);
         size_t length = 0;
         const std::span<unsigned char> out(m_dvOutput.buffer.get(), platform::kDVMaxFrameSize);
+        // The frame says the project's shape, as the frames passed through say theirs.
+        int shapeWidth = 4, shapeHeight = 3;
+        videoAspect(&shapeWidth, &shapeHeight);
+        m_dvOutput.encoder.setShape(shapeWidth, shapeHeight);
         if (frame->pixels() &&
             m_dvOutput.encoder.encode(frame->pixels(), frame->stride(), frame->width(),
                                       frame->height(), out, length) == platform::DVStatus::Ok &&

@@ -39,6 +39,7 @@ bool ZRTimeline::configureExportModule(const char* format) {
     if (path.empty()) return false;
     ZRExportRecordFormat recordFormat;
     recordFormat.audio = ZRExportAudioFormat{sampleRate(), bitsPerSample(), channels()};
+    videoAspect(&recordFormat.aspectWidth, &recordFormat.aspectHeight);
     ZRExportModuleRun run;
     if (run.open(QString::fromUtf8(path.c_str()), &m_host, nullptr, recordFormat) ==
         ZRExportModuleRun::Opened::Ok)
@@ -74,8 +75,10 @@ int ZRTimeline::exportProject(const char* fileName, const char* format, IZRPos* 
     } else {
         const std::string modulePath = moduleFilePath("Export", format, nullptr);
         if (modulePath.empty()) return 1;
+        int aspectWidth = 4, aspectHeight = 3;
+        videoAspect(&aspectWidth, &aspectHeight);
         sink = std::make_unique<ZRModuleExportSink>(QString::fromUtf8(modulePath.c_str()), fileName,
-                                                    audio, m_host);
+                                                    audio, aspectWidth, aspectHeight, m_host);
     }
 
     // From here on every way out resumes the renderer, clears the pass-through flag and gives

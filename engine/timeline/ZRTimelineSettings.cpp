@@ -293,6 +293,27 @@ struct ZRTimeline::SettingKeys {
                  audio.channels = c;
              });
          }},
+        // Read: the format the mix runs in now. Set: a render's or a play's own format for its
+        // run, which the project's "Audio Settings" (and so its file) never take on; 0, 0, 0
+        // ends it.
+        {"Output Audio Settings",
+         [](T& t, int* a, int* b, int* c) {
+             t.m_audio.settings().read([&](const Audio& audio) {
+                 *a = audio.mixRate();
+                 *b = audio.mixBits();
+                 *c = audio.mixChannels();
+             });
+             return true;
+         },
+         [](T& t, int a, int b, int c) {
+             const bool ends = a == 0 && b == 0 && c == 0;
+             if (!ends && (a < 1 || b < 1 || c < 1)) return false;
+             return setAudio(t, [&](Audio& audio) {
+                 audio.outputRate = a;
+                 audio.outputBits = b;
+                 audio.outputChannels = c;
+             });
+         }},
         {"Background Color",
          [](T& t, int* a, int* b, int* c) {
              t.backgroundColor(a, b, c);

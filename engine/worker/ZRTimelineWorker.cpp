@@ -232,6 +232,11 @@ bool ZRTimelineWorker::encode(ZRImage* image, uint32_t& kind) {
     if (platform::dvFrameSize(width, height) != 0) {
         kind = kKindDV;
         m_encoded.resize(platform::kDVMaxFrameSize);
+        // A stored frame an export hands on unchanged says the project's shape (frames stored
+        // under another shape are forgotten when it changes).
+        int shapeWidth = 4, shapeHeight = 3;
+        m_timeline->videoAspect(&shapeWidth, &shapeHeight);
+        m_dvEncoder.setShape(shapeWidth, shapeHeight);
         size_t length = 0;
         if (m_dvEncoder.encode(image->pixels(), image->stride(), width, height, m_encoded,
                                length) != platform::DVStatus::Ok)

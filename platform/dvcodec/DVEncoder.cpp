@@ -29,6 +29,12 @@ size_t systemIndex(int height) {
 DVEncoder::DVEncoder() = default;
 DVEncoder::~DVEncoder() = default;
 
+void DVEncoder::setShape(int width, int height) {
+    const bool given = width >= 1 && height >= 1;
+    m_shapeWidth = given ? width : 4;
+    m_shapeHeight = given ? height : 3;
+}
+
 DVEncoder::System* DVEncoder::system(int height, DVStatus& status) {
     const bool pal = height == kDVHeightPAL;
     std::unique_ptr<System>& slot = m_systems[systemIndex(height)];
@@ -80,6 +86,9 @@ DVStatus DVEncoder::encode(const unsigned char* pixels, int stride, int width, i
     AVFrame* picture = s->picture.get();
     AVPacket* packet = s->packet.get();
     if (av_frame_make_writable(picture) < 0) return DVStatus::CodecFailure;
+    // The encoder writes each frame's aspect flag from the shape of its pixels.
+    av_reduce(&codec->sample_aspect_ratio.num, &codec->sample_aspect_ratio.den,
+              int64_t(m_shapeWidth) * height, int64_t(m_shapeHeight) * width, 1 << 16);
     // 4:2:0 goes through the conversion the DV export uses, so that a frame encoded here (a
     // background-rendered frame the export hands on unchanged) is the one the export would
     // have encoded from the same picture.

@@ -21,6 +21,11 @@ public:
     DVEncoder(const DVEncoder&) = delete;
     DVEncoder& operator=(const DVEncoder&) = delete;
 
+    /// The shape the pictures are shown in, width : height (4 : 3 until set; values below 1
+    /// mean 4 : 3). The frames carry it in their aspect flag: 16 : 9 for a shape of 1.7 or
+    /// wider, 4 : 3 otherwise (the two a DV frame can say).
+    void setShape(int width, int height);
+
     /// Writes the DV frame of the `width` x `height` picture at `pixels` (rows `stride` bytes
     /// apart) into the first `dvFrameSize(width, height)` bytes of `frame`. `length` is the
     /// frame's size on success and 0 on failure; on failure `frame` is left as it was.
@@ -33,6 +38,8 @@ private:
 
     // One per video system: [0] 625 lines, [1] 525 lines.
     std::array<std::unique_ptr<System>, 2> m_systems;
+    int m_shapeWidth = 4;
+    int m_shapeHeight = 3;
 };
 
 } // namespace platform

@@ -9,6 +9,7 @@
 #include "browser/ZRTitleIconItem.h"
 #include "capture/ZRImportView.h"
 #include "classes/skins/ZRSkinPreload.h"
+#include "classes/widgets/ZRComboBox.h"
 #include "classes/widgets/ZRPushButton.h"
 #include "classes/widgets/ZRTCWidget.h"
 #include "classes/widgets/ZRTabBar.h"
@@ -506,7 +507,8 @@ TEST_F(MainWindowCommands, OpenLoadsAndAFailedOpenLeavesUntitled) {
 }
 
 // A file that does not run to its end (no text at all, a saved project cut short, an error at a
-// middle line), opened from the menu or named at start: the box says which file, where and why;
+// middle line), or sets a format no player or render can use, or holds only its head line,
+// opened from the menu or named at start: the box says which file, where and why;
 // the project is emptied and untitled, so neither Save nor the close prompt can write over the
 // file, which stays as it was, byte for byte.
 TEST_F(MainWindowCommands, AFileThatIsNoWholeProjectIsToldAndNeverWrittenOver) {
@@ -533,6 +535,19 @@ TEST_F(MainWindowCommands, AFileThatIsNoWholeProjectIsToldAndNeverWrittenOver) {
          "zrSetObjectMarkOut( a, ;\n"
          "zrInsertObject( a, 1, \"00:00:00.00\" );\n",
          QStringLiteral("line 2: invalid function call syntax")},
+        // Formats no player or render can use, and a head line with no project after it.
+        {"noframe.zrs",
+         "zrClearTimeline();\nzrSetSetting( \"Video Dimensions\", 0, 0 );\n"
+         "zrSetSetting( \"Audio Settings\", 44100, 16, 2 );\n",
+         QStringLiteral("line 2: the setting \"Video Dimensions\" does not take 0, 0: a frame is "
+                        "1 to 16384 pixels wide and high")},
+        {"nosound.zrs",
+         "zrClearTimeline();\nzrSetSetting( \"Video Dimensions\", 720, 576 );\n"
+         "zrSetSetting( \"Audio Settings\", 44100, 16, 0 );\n",
+         QStringLiteral("line 3: the setting \"Audio Settings\" does not take 44100, 16, 0: the "
+                        "sound has 1 to 8 channels")},
+        {"head.zrs", "// Timeline Configuration File\r\n",
+         QStringLiteral("line 1: the file holds nothing but comments: it holds no project")},
     };
     for (const Case& c : cases) {
         for (const bool atStart : {false, true}) {
@@ -663,7 +678,8 @@ TEST_F(MainWindowCommands, AStoredTitleKeepsItsTextThroughNewAndQuit) {
 }
 
 // Opening a project the engine cannot wholly make: the notice names what is missing, and
-// speaks of transitions or effects where only they are missing.
+// speaks of transitions or effects where only they are missing, and of what the file made but
+// placed nowhere (with the line that made it).
 TEST_F(MainWindowCommands, TheLoadNoticeNamesWhatIsMissing) {
     makeWindow();
     const std::string clips =
@@ -688,6 +704,10 @@ TEST_F(MainWindowCommands, TheLoadNoticeNamesWhatIsMissing) {
         "zrSetObjectMarkOut( m, \"00:00:01.00\" );\n"
         "zrObjectAppConfigString( m, \"<ZR_EDITOR_DATA>$@@$AUDIO$@@$-1$@@$$@@$\" );\n"
         "zrInsertObject( m, 10, \"00:00:00.00\" );\n";
+    // Made after the clips and the transition (line 13), named, and placed nowhere.
+    const std::string unplaced =
+        "integer u = zrObjectFactory( \"Solid Color\", \"RGB(7,7,7)\", \"\", \"\" );\n"
+        "zrSetObjectName( u, \"second clip\" );\n";
     const QString transitionText = QStringLiteral(
         "These transitions are not installed. Blank ones keep their places, shown as cuts, and "
         "the project keeps them:\nCross Haze");
@@ -705,6 +725,11 @@ TEST_F(MainWindowCommands, TheLoadNoticeNamesWhatIsMissing) {
              transitionText +
              QStringLiteral("\n\nThese effects are not installed. The project keeps them; they "
                             "leave the picture as it is:\nAmber Haze")},
+        {"an object placed nowhere", clips + transition + unplaced,
+         transitionText +
+             QStringLiteral("\n\nThe project file makes these but places them on no track: they "
+                            "are left out of the project, and saving it does not keep them:\n"
+                            "second clip (line 13)")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1135,6 +1160,52 @@ TEST_F(MainWindowCommands, BrowserFilesAreAddedOnceAndShown) {
     EXPECT_TRUE(state.selectedBrowserFile().isNull());
     clips.setSelected(clips.findPath(b), true);
     EXPECT_EQ(state.selectedBrowserFile(), b);
+}
+
+// Closing the window during a render and answering Save writes the user's project, never the
+// render's sound format: a DVD project at 44.1 kHz rendered to a DVD (48 kHz) is saved at 44.1
+// kHz, and reopens as the DVD project it is, not as DV.
+TEST_F(MainWindowCommands, SavingWhileARenderRunsWritesTheProjectsOwnSound) {
+    makeEditedProject();
+    IZRSettings* engine = timeline->settings();
+    engine->setIntPairSetting("Video Dimensions", 720, 576);
+    engine->setDoubleSetting("Framerate", 25.0);
+    engine->setIntTripleSetting("Audio Settings", 44100, 16, 2);
+    ZRExportView* produce = window->producePage();
+    constexpr int kDvdPal = 7;
+    produce->profileBox()->setCurrentIndex(kDvdPal);
+    produce->slotFormatActivated(kDvdPal);
+    const QString project = dir.filePath(QStringLiteral("dvd.zrs"));
+    services.saveAnswer = ZRWindowServices::SaveAnswer::Save;
+    services.answers = {0}; // Close, in the question about the render
+    services.fileAnswers = {dir.filePath(QStringLiteral("movie")), project};
+    std::optional<bool> accepted;
+    int renderRate = 0;
+    QTimer knock;
+    QObject::connect(&knock, &QTimer::timeout, [&] {
+        if (accepted || !produce->rendering()) return;
+        int bits = 0, channels = 0;
+        engine->getIntTripleSetting("Output Audio Settings", &renderRate, &bits, &channels);
+        accepted = closeWindow();
+    });
+    knock.start(0);
+    produce->slotRenderClicked();
+    ASSERT_TRUE(accepted.value_or(false));
+    EXPECT_EQ(services.savePrompts, 1);
+    EXPECT_EQ(renderRate, 48000);
+    EXPECT_TRUE(contents(project).contains("zrSetSetting( \"Audio Settings\", 44100, 16, 2 );"))
+        << contents(project).toStdString();
+    int rate = 0, bits = 0, channels = 0;
+    engine->getIntTripleSetting("Audio Settings", &rate, &bits, &channels);
+    EXPECT_EQ(rate, 44100);
+
+    window.reset();
+    makeWindow();
+    appState().modified = false;
+    services.fileAnswers = {project};
+    window->slotOpenProject();
+    EXPECT_EQ(window->editor()->objectCount(), 2);
+    EXPECT_EQ(appState().formatIndex, 3);
 }
 
 // Closing the window while the produce page renders or burns a Video CD asks first, Keep

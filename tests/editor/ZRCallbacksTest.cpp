@@ -90,7 +90,7 @@ TEST_F(CallbacksTest, EngineEventsReachTheMainWindow) {
             failedText = static_cast<ZRLoadFailedEvent*>(e)->text();
     };
     appState().mainWindow = &window;
-    for (int code : {0, 4999, 5004, 3000, -1})
+    for (int code : {0, 4999, 5005, 3000, -1})
         callbacks.event(code, "x");
     // Without a relay the renderer's halt is dropped.
     callbacks.event(kRendererHaltedCode, nullptr);
@@ -104,7 +104,7 @@ TEST_F(CallbacksTest, EngineEventsReachTheMainWindow) {
     callbacks.event(kLoadFailedCode, nullptr);
     QCoreApplication::processEvents();
     EXPECT_TRUE(failedText.isNull());
-    // Missing modules are told with what they are.
+    // Missing modules, and objects placed nowhere, are told with what they are.
     std::vector<ZRLoadFailedEvent::What> kinds;
     window.onEngineEvent = [&](QEvent* e) {
         if (e->type() == ZRLoadFailedEvent::kType)
@@ -113,10 +113,11 @@ TEST_F(CallbacksTest, EngineEventsReachTheMainWindow) {
     callbacks.event(kLoadFailedCode, "a.avi");
     callbacks.event(kTransitionMissingCode, "Cross Haze");
     callbacks.event(kEffectMissingCode, "Amber Haze");
+    callbacks.event(kObjectNotPlacedCode, "b.avi (line 12)");
     QCoreApplication::processEvents();
-    EXPECT_EQ(kinds, (std::vector<ZRLoadFailedEvent::What>{ZRLoadFailedEvent::What::Clip,
-                                                           ZRLoadFailedEvent::What::Transition,
-                                                           ZRLoadFailedEvent::What::Effect}));
+    EXPECT_EQ(kinds, (std::vector<ZRLoadFailedEvent::What>{
+                         ZRLoadFailedEvent::What::Clip, ZRLoadFailedEvent::What::Transition,
+                         ZRLoadFailedEvent::What::Effect, ZRLoadFailedEvent::What::NotPlaced}));
 
     window.types.clear();
     {

@@ -100,7 +100,11 @@ public:
     std::atomic<bool> dvStarted{false};
     /// The mix answers null with no bytes (a mixer that cannot deliver).
     bool audioFails = false;
+    /// The project's "Audio Settings", and the format a play holds for its run ("Output Audio
+    /// Settings", a rate of 0 while none does) with the number of times it was set or ended.
     int audioRate = 48000, audioBits = 16, audioChannels = 2;
+    int outputRate = 0, outputBits = 0, outputChannels = 0;
+    int outputFormatsSet = 0;
 
     unsigned char* dvOutputFrame(IZRPos* position, int* frameSize) override {
         if (!dvStarted) return nullptr;
@@ -171,10 +175,12 @@ public:
     bool getUnicodeStringSetting(const char*, const char16_t**) override { return false; }
     bool getStringSetting(const char*, char**) override { return false; }
     bool getIntTripleSetting(const char* key, int* a, int* b, int* c) override {
-        if (std::string_view(key) != "Audio Settings") return false;
-        *a = audioRate;
-        *b = audioBits;
-        *c = audioChannels;
+        const bool output = std::string_view(key) == "Output Audio Settings";
+        if (!output && std::string_view(key) != "Audio Settings") return false;
+        const bool held = output && outputRate > 0;
+        *a = held ? outputRate : audioRate;
+        *b = held ? outputBits : audioBits;
+        *c = held ? outputChannels : audioChannels;
         return true;
     }
     bool getIntPairSetting(const char* key, int* a, int* b) override {
@@ -191,6 +197,13 @@ public:
     bool setUnicodeStringSetting(const char*, const char16_t*) override { return false; }
     bool setStringSetting(const char*, const char*) override { return false; }
     bool setIntTripleSetting(const char* key, int a, int b, int c) override {
+        if (std::string_view(key) == "Output Audio Settings") {
+            outputRate = a;
+            outputBits = b;
+            outputChannels = c;
+            ++outputFormatsSet;
+            return true;
+        }
         if (std::string_view(key) != "Audio Settings") return false;
         audioRate = a;
         audioBits = b;

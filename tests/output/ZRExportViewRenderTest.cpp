@@ -42,16 +42,16 @@ struct Triple {
     bool operator==(const Triple&) const = default;
 };
 
-Triple audioSettings(IZRTimeline* timeline) {
+Triple audioSettings(IZRTimeline* timeline, const char* key = "Audio Settings") {
     Triple t;
-    timeline->settings()->getIntTripleSetting("Audio Settings", &t.rate, &t.bits, &t.channels);
+    timeline->settings()->getIntTripleSetting(key, &t.rate, &t.bits, &t.channels);
     return t;
 }
 
 } // namespace
 
 // Every format renders the marked range into a file the profile describes, shown in "Produced",
-// with the profile's audio settings during the render and the user's after it.
+// the sound mixed in the profile's format during the render while the project keeps its own.
 TEST_F(RenderTest, ProfilesRenderTheMarkedRange) {
     struct Case {
         int profile;
@@ -77,19 +77,22 @@ TEST_F(RenderTest, ProfilesRenderTheMarkedRange) {
         view->slider()->setMarkOut(c.markOut);
         services.file = path(c.file);
         hub.produced.clear();
-        Triple during;
+        Triple during, projectDuring;
         bool stopShown = false;
         hub.onProgress = [&](int call, IZRPos*) {
             if (call != 1) return;
-            during = audioSettings(timeline.get());
+            during = audioSettings(timeline.get(), "Output Audio Settings");
+            projectDuring = audioSettings(timeline.get());
             stopShown = view->renderButton()->text() == QStringLiteral("Stop") &&
                         !view->profileBox()->isEnabled() && !view->diskSpaceLabel()->isHidden();
         };
         view->slotRenderClicked();
 
         EXPECT_EQ(during, (Triple{c.sampleRate, 16, c.channels}));
+        EXPECT_EQ(projectDuring, (Triple{32000, 16, 1}));
         EXPECT_TRUE(stopShown);
         EXPECT_EQ(audioSettings(timeline.get()), (Triple{32000, 16, 1}));
+        EXPECT_EQ(audioSettings(timeline.get(), "Output Audio Settings"), (Triple{32000, 16, 1}));
         ASSERT_EQ(hub.produced.size(), 1u);
         EXPECT_EQ(QFileInfo(hub.produced[0]).absoluteFilePath(), path(c.file));
         expectIdle();

@@ -16,6 +16,8 @@ struct RecordedExport {
     int audioRate = 0;
     int audioBits = 0;
     int audioChannels = 0;
+    int aspectWidth = 0;
+    int aspectHeight = 0;
     long long audioBytes = 0;
     int firstAudioBytes = -1;
     int refuseAt = 0; ///< set by the test: the frame number (from 1) the module refuses

@@ -33,6 +33,8 @@ ZR_PLUGIN_ENTRY int32_t exportStart(ZRExportRecord* record, int32_t totalFrames)
     recorded.audioRate = record->audioRate;
     recorded.audioBits = record->audioBits;
     recorded.audioChannels = record->audioChannels;
+    recorded.aspectWidth = record->aspectWidth;
+    recorded.aspectHeight = record->aspectHeight;
     std::snprintf(recorded.fileName, sizeof recorded.fileName, "%s", record->fileName);
     return 1;
 }

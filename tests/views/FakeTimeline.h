@@ -9,7 +9,8 @@
 #include <vector>
 
 /// A timeline whose settings, frames and sound the test decides: "Video Dimensions",
-/// "Framerate" and "Audio Settings" are plain values (a rate of 0 is allowed); each frame is
+/// "Framerate" and "Audio Settings" (which the mix runs in) are plain values (a rate of 0 is
+/// allowed); each frame is
 /// an interlaced counting picture (even lines blue = frame number, green 200; odd lines black);
 /// sound is bytes counting up. Positions (at 25 frames per second) and images come from a real
 /// engine timeline's factory.
@@ -111,7 +112,10 @@ public:
     bool getUnicodeStringSetting(const char*, const char16_t**) override { return false; }
     bool getStringSetting(const char*, char**) override { return false; }
     bool getIntTripleSetting(const char* key, int* a, int* b, int* c) override {
-        if (std::strcmp(key, "Audio Settings") != 0) return false;
+        // No render or play holds a format of its own: the mix runs in the project's.
+        if (std::strcmp(key, "Audio Settings") != 0 &&
+            std::strcmp(key, "Output Audio Settings") != 0)
+            return false;
         *a = sampleRate;
         *b = bits;
         *c = channels;

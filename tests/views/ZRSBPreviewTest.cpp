@@ -385,6 +385,51 @@ TEST_F(ZRSBPreviewTest, AnImageHandedOverIsShownUntilTheNextRender) {
     factory()->destroyImage(image);
 }
 
+// The player shows the project's frame whole in the project's shape: a 16:9 project between
+// black bars above and below it, stopped, when a render hands it a frame and playing (its
+// surface); a 4:3 project over the whole player.
+TEST_F(ZRSBPreviewTest, TheProjectIsShownInItsShape) {
+    makeProject();
+    IZRImage* image = factory()->createEmptyImage();
+    ASSERT_TRUE(image->create(64, 48, 0));
+    for (int y = 0; y < 48; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image->pixels() + y * image->stride());
+        std::fill(row, row + 64, 0xFF3060F0u);
+    }
+    int frameShown = 10;
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        const double shape = wide ? 16.0 / 9.0 : 4.0 / 3.0;
+        ASSERT_TRUE(timeline->settings()->setIntPairSetting("Video Aspect Ratio", wide ? 16 : 4,
+                                                            wide ? 9 : 3));
+        // As after New or Open: the player is told the project changed.
+        preview->update();
+        const QRect picture = ZRVideoSurface::pictureRect(preview->rect(), shape);
+        EXPECT_EQ(picture == preview->rect(), !wide);
+        const int x = preview->width() / 2;
+        preview->gotoPosition(pos(50 + ++frameShown), nullptr);
+        EXPECT_EVENTUALLY_EQ(frameNumber(centre(preview)), frameShown);
+        QImage shown = preview->grab().toImage();
+        if (wide) {
+            EXPECT_EQ(shown.pixel(x, picture.top() - 2), qRgb(0, 0, 0));
+            EXPECT_EQ(shown.pixel(x, picture.bottom() + 2), qRgb(0, 0, 0));
+        }
+        EXPECT_EQ(frameNumber(shown.pixel(x, picture.top() + 2)), frameShown);
+        EXPECT_EQ(frameNumber(shown.pixel(x, picture.bottom() - 2)), frameShown);
+
+        preview->slotDisplayIZRImage(image);
+        shown = preview->grab().toImage();
+        EXPECT_EQ(shown.pixel(x, picture.top() + 2), qRgb(0x30, 0x60, 0xF0));
+        EXPECT_EQ(shown.pixel(x, 1) == qRgb(0, 0, 0), wide);
+
+        preview->play();
+        ASSERT_NE(pipeline(), nullptr);
+        EXPECT_NEAR(pipeline()->surface()->pictureShape(), shape, 1e-9);
+        preview->stop();
+    }
+    factory()->destroyImage(image);
+}
+
 TEST_F(ZRSBPreviewTest, DestroyedWhilePlayingOrWhileItsThreadRenders) {
     makeProject();
     for (int round = 0; round < 10; ++round) {

@@ -121,6 +121,7 @@ std::unique_ptr<DvExport> makeExport(ZRExportRecord& record, int32_t totalFrames
 
     const std::string listPath = record.fileName;
     auto writer = std::make_unique<DvSegmentWriter>();
+    writer->setShape(record.aspectWidth, record.aspectHeight);
     const bool audio = record.hasAudio != 0;
     if (!writer->open(segments::ZRSegmentList::dvSegmentStem(listPath), pal, split * 1024,
                       audio ? record.audioRate : 0, record.audioBits, record.audioChannels,

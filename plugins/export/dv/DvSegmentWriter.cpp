@@ -34,6 +34,12 @@ bool DvSegmentWriter::fail(const std::string& what, int code) {
     return keepFailure(m_error, what, code);
 }
 
+void DvSegmentWriter::setShape(int width, int height) {
+    const bool given = width >= 1 && height >= 1;
+    m_shapeWidth = given ? width : 4;
+    m_shapeHeight = given ? height : 3;
+}
+
 bool DvSegmentWriter::open(const std::string& stem, bool pal, int64_t splitBytes, int inRate,
                            int inBits, int inChannels, int threads,
                            std::vector<std::string> replaceable) {
@@ -55,7 +61,10 @@ bool DvSegmentWriter::open(const std::string& stem, bool pal, int64_t splitBytes
     m_encoder->pix_fmt = pal ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P;
     m_encoder->time_base = av_inv_q(m_rate);
     m_encoder->framerate = m_rate;
-    m_encoder->sample_aspect_ratio = pal ? AVRational{16, 15} : AVRational{8, 9};
+    // The shape of the pixels of a picture shown in the project's shape: the encoder writes
+    // each frame's aspect flag from it (PAL 16:15 for 4:3, 64:45 for 16:9; NTSC 8:9, 32:27).
+    av_reduce(&m_encoder->sample_aspect_ratio.num, &m_encoder->sample_aspect_ratio.den,
+              int64_t(m_shapeWidth) * m_encoder->height, int64_t(m_shapeHeight) * 720, 1 << 16);
     m_encoder->thread_count = m_threads;
     m_encoder->thread_type = FF_THREAD_SLICE;
     int result = avcodec_open2(m_encoder.get(), codec, nullptr);

@@ -38,6 +38,9 @@ public:
     /// `replaceable`: the bare names of the segments of the list the export replaces.
     bool open(const std::string& stem, bool pal, int64_t splitBytes, int inRate, int inBits,
               int inChannels, int threads, std::vector<std::string> replaceable = {});
+    /// The shape the pictures are shown in, width : height (4 : 3 unless set before `open`):
+    /// every frame the writer encodes carries it in its aspect flag, and the file says it.
+    void setShape(int width, int height);
     /// The pictures `write` encodes: 720 x 576 YUV 4:2:0 (PAL) or 720 x 480 YUV 4:1:1.
     PictureFormat pictureFormat() const;
     bool write(ExportJob& job);
@@ -72,6 +75,8 @@ private:
 
     std::string m_stem;
     bool m_pal = true;
+    int m_shapeWidth = 4;
+    int m_shapeHeight = 3;
     AVRational m_rate{25, 1};
     int64_t m_splitBytes = 0;
     std::vector<std::string> m_segments;

@@ -24,8 +24,13 @@ CurrentExport<MpegExport> current;
 std::unique_ptr<MpegExport> makeExport(ZRExportRecord& record, int32_t totalFrames) {
     const auto settings = ModuleSettings::readDefault("Export::MPEG");
     if (!settings) return nullptr;
-    const auto profile = mpegProfile(*settings, record.frameRate, record.width, record.height);
+    auto profile = mpegProfile(*settings, record.frameRate, record.width, record.height);
     if (!profile) return nullptr;
+    // The pictures are shown in the project's shape (a record without one: 4:3).
+    if (record.aspectWidth >= 1 && record.aspectHeight >= 1) {
+        profile->aspectWidth = record.aspectWidth;
+        profile->aspectHeight = record.aspectHeight;
+    }
     auto writer = std::make_unique<MpegWriter>();
     const bool audio = record.hasAudio != 0;
     if (!writer->open(*profile, record.fileName, audio ? record.audioRate : 0, record.audioBits,

@@ -41,6 +41,10 @@ struct MpegProfile {
     double maxDelay = 0.5;
     /// The largest size of one output file in bytes; 0 = no limit.
     int64_t splitBytes = 0;
+    /// The shape the pictures are shown in, width : height: 4 : 3, or the export's (16 : 9 for
+    /// a wide project).
+    int aspectWidth = 4;
+    int aspectHeight = 3;
 };
 
 /// The profile for the settings of group "Export::MPEG" ("Format" VCD, SVCD or DVD, DVD when

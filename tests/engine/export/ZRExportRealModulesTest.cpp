@@ -2,8 +2,10 @@
 #include "tests/engine/export/ExportFixture.h"
 
 #include "tests/engine/export/ExportedFiles.h"
+#include "tests/engine/worker/WorkerFixture.h"
 #include "tests/plugins/export/FFprobe.h"
 #include "tests/plugins/import/MediaFixture.h"
+#include "tests/support/DVFrameShape.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -358,6 +360,94 @@ TEST(ZRExportRealModules, DvPassesThroughOnlyIntoAProjectOfItsShape) {
             EXPECT_LT(at(719 - c.barColumns / 2, 288), 30);
         }
     }
+}
+
+// Every frame of a project's renders says the project's shape, whatever made it: a DV clip of
+// that shape passed through, colours the render encodes and, on a DVD, every picture; in both
+// TV standards. DV frames are read by their own aspect flag, DVD pictures by the shape of their
+// pixels as decoded.
+TEST(ZRExportRealModules, EveryFrameSaysTheProjectsShape) {
+    const std::string dir = folder("real-shape");
+    writeSettings("Export::AVI Multifile", "Splitsize=2096000\n");
+    writeSettings("Export::MPEG", "Format=DVD\nMaxBitrate=8000000\nAvgBitrate=6000000\n");
+    const struct {
+        bool wide, pal;
+        const char* dvdShape; // of a DVD picture's pixels
+    } cases[] = {
+        {true, true, "64:45"},
+        {false, true, "16:15"},
+        {true, false, "32:27"},
+        {false, false, "8:9"},
+    };
+    for (const auto& c : cases) {
+        const std::string shape = c.wide ? "16:9" : "4:3";
+        SCOPED_TRACE(shape + (c.pal ? " PAL" : " NTSC"));
+        const double rate = c.pal ? 25.0 : 29.97;
+        const int height = c.pal ? 576 : 480;
+        auto t = makeTimeline(10, rate, 720, height, programFolder());
+        t->setIntTripleSetting("Audio Settings", 48000, 16, 2);
+        ASSERT_TRUE(t->setIntPairSetting("Video Aspect Ratio", c.wide ? 16 : 4, c.wide ? 9 : 3));
+        std::vector<std::vector<uint8_t>> clipFrames;
+        if (c.pal) {
+            // A DV clip of the project's shape between two colours.
+            const std::string source = mediafixture::make(
+                std::string("white_") + (c.wide ? "16x9" : "4x3") + ".avi",
+                "-f lavfi -i \"color=c=white:s=720x576:r=25:d=0.4\" -c:v dvvideo -pix_fmt yuv420p "
+                "-aspect " +
+                    shape + " -f avi");
+            ASSERT_FALSE(source.empty()) << "ffmpeg could not make the fixture";
+            IZRObject* clip = t->createObject("Import", t->suggestImportModule(source.c_str()),
+                                              nullptr, source.c_str());
+            ASSERT_TRUE(clip);
+            ZRPos start(0, 0, 0, 10, rate);
+            t->insertObject(1, &start, clip);
+            clipFrames = videoPackets(source);
+            ASSERT_EQ(clipFrames.size(), 10u);
+            workerfixture::addColour(*t, 20, 10, 0, "RGB(200,40,40)");
+        }
+        const std::string name =
+            dir + "/" + (c.wide ? "wide" : "narrow") + (c.pal ? "pal" : "ntsc");
+        ASSERT_EQ(t->exportProject((name + ".ovl").c_str(), "AVI-DV Multifile", nullptr, nullptr,
+                                   720, height, rate),
+                  0);
+        const std::vector<std::vector<uint8_t>> dv = videoPackets(name + "01.avi");
+        ASSERT_EQ(dv.size(), c.pal ? 30u : 10u);
+        for (size_t i = 0; i < dv.size(); ++i)
+            EXPECT_EQ(testsupport::dvFrameShape(dv[i]), shape) << "DV frame " << i;
+        // The clip's frames went out as they were.
+        for (size_t i = 0; i < clipFrames.size(); ++i)
+            EXPECT_TRUE(dv[10 + i] == clipFrames[i]) << "clip frame " << i;
+        ASSERT_EQ(
+            t->exportProject((name + ".mpg").c_str(), "MPEG", nullptr, nullptr, 720, height, rate),
+            0);
+        const std::vector<std::string> pictures = ffprobe::frameAspects(name + ".mpg");
+        ASSERT_EQ(pictures.size(), dv.size());
+        for (size_t i = 0; i < pictures.size(); ++i)
+            EXPECT_EQ(pictures[i], c.dvdShape) << "DVD picture " << i;
+    }
+}
+
+// The frames the background renderer stored for a 16:9 project, which a DV render hands on
+// unchanged, say 16:9 as the frames it encodes do.
+TEST(ZRExportRealModules, StoredFramesOfAWideProjectSayItsShape) {
+    const std::string dir = folder("real-shape-stored");
+    writeSettings("Export::AVI Multifile", "Splitsize=2096000\n");
+    auto t = makeTimeline(0, 25.0, 720, 576, programFolder());
+    ASSERT_TRUE(t->setIntPairSetting("Video Aspect Ratio", 16, 9));
+    workerfixture::addColour(*t, 0, 20, 1, "RGB(30,200,30)");
+    t->setIntSetting("Enable Background Rendering", 1);
+    ASSERT_TRUE(workerfixture::waitForStored(*t, 20));
+    progress() = Progress{};
+    ASSERT_EQ(t->exportProject((dir + "/stored.ovl").c_str(), "AVI-DV Multifile", nullptr, nullptr,
+                               720, 576, 25.0),
+              0);
+    // Handed on, not encoded again.
+    ASSERT_EQ(progress().recoding.size(), 20u);
+    EXPECT_EQ(std::count(progress().recoding.begin(), progress().recoding.end(), true), 0);
+    const std::vector<std::vector<uint8_t>> dv = videoPackets(dir + "/stored01.avi");
+    ASSERT_EQ(dv.size(), 20u);
+    for (size_t i = 0; i < dv.size(); ++i)
+        EXPECT_EQ(testsupport::dvFrameShape(dv[i]), "16:9") << "DV frame " << i;
 }
 
 TEST(ZRExportRealModules, DvFromATimeline) {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <tuple>
 
 using namespace exportfixture;
 
@@ -229,6 +230,50 @@ TEST(ZRTimelineExport, NinetyMinutesOfAudio) {
     if (r.audioBytes == 0) GTEST_SKIP() << "the timeline renders no audio yet";
     EXPECT_EQ(r.firstAudioBytes, 8008 * 4);
     EXPECT_NEAR(double(r.audioBytes / 4), (r.frames + 4) * 48000.0 / 29.97, 1.0);
+}
+
+// A render mixes in a sound format of its own ("Output Audio Settings") without making it the
+// project's: the module gets that format and the project's shape, a save during the render
+// writes the project's own format, and once the render's format ends the mix is the project's
+// again. A format without samples or channels is refused.
+TEST(ZRTimelineExport, ARendersOwnSoundFormatIsNotTheProjects) {
+    auto t = makeTimeline(10, 25.0, 720, 576);
+    t->setIntTripleSetting("Audio Settings", 44100, 16, 2);
+    t->setIntPairSetting("Video Aspect Ratio", 16, 9);
+    ASSERT_TRUE(t->setIntTripleSetting("Output Audio Settings", 48000, 16, 1));
+    const auto triple = [&](const char* key) {
+        int rate = 0, bits = 0, channels = 0;
+        t->getIntTripleSetting(key, &rate, &bits, &channels);
+        return std::to_string(rate) + "/" + std::to_string(bits) + "/" + std::to_string(channels);
+    };
+    EXPECT_EQ(triple("Audio Settings"), "44100/16/2");
+    EXPECT_EQ(triple("Output Audio Settings"), "48000/16/1");
+    ASSERT_EQ(t->exportProject(outPath("own.ovl").c_str(), "AVI-DV Multifile", nullptr, nullptr, 0,
+                               0, 0.0),
+              0);
+    EXPECT_EQ(recorded().audioRate, 48000);
+    EXPECT_EQ(recorded().audioChannels, 1);
+    EXPECT_EQ(recorded().aspectWidth * 100 + recorded().aspectHeight, 1609);
+    // The first request: five frames of 1920 samples (48000 Hz at 25 frames a second), mono.
+    EXPECT_EQ(recorded().firstAudioBytes, 5 * 1920 * 2);
+    const std::string project = outPath("during.zrs");
+    ASSERT_TRUE(t->saveProject(project.c_str()));
+    QFile saved(QString::fromStdString(project));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("zrSetSetting( \"Audio Settings\", 44100, 16, 2 );"));
+
+    for (const auto& [rate, bits, channels] :
+         {std::tuple{0, 16, 2}, std::tuple{48000, 0, 2}, std::tuple{48000, 16, 0}}) {
+        EXPECT_FALSE(t->setIntTripleSetting("Output Audio Settings", rate, bits, channels));
+    }
+    EXPECT_EQ(triple("Output Audio Settings"), "48000/16/1");
+    ASSERT_TRUE(t->setIntTripleSetting("Output Audio Settings", 0, 0, 0));
+    EXPECT_EQ(triple("Output Audio Settings"), "44100/16/2");
+    ASSERT_EQ(t->exportProject(outPath("project.ovl").c_str(), "AVI-DV Multifile", nullptr, nullptr,
+                               0, 0, 0.0),
+              0);
+    EXPECT_EQ(recorded().audioRate, 44100);
+    EXPECT_EQ(recorded().audioChannels, 2);
 }
 
 TEST(ZRTimelineExport, ConfigureFindsTheModule) {

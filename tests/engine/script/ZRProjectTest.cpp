@@ -354,6 +354,113 @@ TEST_F(Project, ValuesOutOfRangeAreRefusedWithLineAndCause) {
     }
 }
 
+// Formats no player or render can use are refused with the line and why, as other values out
+// of range are: a frame without pixels, a sound without samples or channels, or one beyond what
+// the player plays. The edges that the player, the mixer and the renders all take load. A
+// timeline that never had a frame (the engine writes it 0, 0) reads back so; a file takes no
+// timeline's frame away.
+TEST_F(Project, FormatsNoPlayerOrRenderTakesAreRefused) {
+    const std::string frame = "a frame is 1 to 16384 pixels wide and high";
+    const std::string rate = "the sample rate is 8000 to 384000 Hz";
+    const std::string channels = "the sound has 1 to 8 channels";
+    struct Case {
+        const char* setting; ///< what line 2 sets
+        std::string why;     ///< empty: the file loads
+    };
+    const Case cases[] = {
+        {"\"Video Dimensions\", 0, 0", frame},
+        {"\"Video Dimensions\", 720, 0", frame},
+        {"\"Video Dimensions\", 0, 576", frame},
+        {"\"Audio Settings\", 0, 16, 2", rate},
+        {"\"Audio Settings\", 1, 16, 2", rate},
+        {"\"Audio Settings\", 7999, 16, 2", rate},
+        {"\"Audio Settings\", 1000000000, 16, 2", rate},
+        {"\"Audio Settings\", 44100, 16, 0", channels},
+        {"\"Audio Settings\", 44100, 16, 9", channels},
+        {"\"Audio Settings\", 44100, 16, 1000", channels},
+        {"\"Audio Settings\", 44100, 12, 2", "a sample has 8, 16, 24 or 32 bits"},
+        {"\"Audio Settings\", 44100, 0, 2", "a sample has 8, 16, 24 or 32 bits"},
+        // Taken.
+        {"\"Video Dimensions\", 1, 1", ""},
+        {"\"Video Dimensions\", 16384, 2", ""},
+        {"\"Audio Settings\", 8000, 8, 1", ""},
+        {"\"Audio Settings\", 22050, 16, 2", ""},
+        {"\"Audio Settings\", 384000, 32, 8", ""},
+        {"\"Audio Settings\", 48000, 24, 6", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        const std::string file = tempPath("format.zrs");
+        writeFile(file, std::string("zrClearTimeline();\nzrSetSetting( ") + c.setting + " );\n");
+        auto timeline = makeTimeline();
+        ASSERT_TRUE(timeline->setIntPairSetting("Video Dimensions", 720, 576));
+        hostRecord().output.clear();
+        const bool loaded = timeline->runScriptFile(file.c_str(), true);
+        if (c.why.empty()) {
+            EXPECT_TRUE(loaded) << ::testing::PrintToString(hostRecord().output);
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(timeline->videoWidth() * 1000 + timeline->videoHeight(), 720576);
+        const std::string setting = c.setting;
+        const size_t comma = setting.find(", ");
+        ASSERT_EQ(hostRecord().output.size(), 1u);
+        EXPECT_EQ(hostRecord().output[0], "line 2: the setting " + setting.substr(0, comma) +
+                                              " does not take " + setting.substr(comma + 2) + ": " +
+                                              c.why);
+    }
+    // A timeline without a frame is saved and read back without one.
+    auto frameless = makeTimeline();
+    const std::string file = tempPath("frameless.zrs");
+    ASSERT_TRUE(frameless->saveProject(file.c_str()));
+    ASSERT_NE(readFile(file).find("\"Video Dimensions\", 0, 0"), std::string::npos);
+    auto again = makeTimeline();
+    EXPECT_TRUE(again->runScriptFile(file.c_str(), true))
+        << ::testing::PrintToString(hostRecord().output);
+    EXPECT_EQ(again->videoWidth() + again->videoHeight(), 0);
+}
+
+// An object a project file makes but places on no track is left out of the project, and a
+// save would lose it without a word: the host is told of each, a clip by its file and anything
+// else by its name, with the line that made it. What the file placed is not told, nor anything
+// of a file that fails.
+TEST_F(Project, ObjectsMadeButPlacedNowhereAreTold) {
+    const std::string made =
+        "integer a = zrObjectFactory( \"Solid Color\", \"RGB(1,1,1)\", \"\", \"\" );\n"
+        "zrSetObjectName( a, \"placed\" );\n"
+        "zrInsertObject( a, 1, \"00:00:00.00\" );\n"
+        "integer b = zrObjectFactory( \"Solid Color\", \"RGB(2,2,2)\", \"\", \"\" );\n"
+        "zrSetObjectName( b, \"second clip\" );\n"
+        "\n"
+        "integer c = zrObjectFactory( \"Import\", \"DirectShow\", \"\", \"/away/clip.avi\" );\n"
+        "integer d = zrObjectFactory( \"2D-Text\", \"\", \"\", \"A title\" );\n"
+        "zrInsertObject( d, 4, \"00:00:00.00\" );\n"
+        "integer e = zrObjectFactory( \"Solid Color\", \"RGB(3,3,3)\", \"\", \"\" );\n"
+        "zrInsertObject( e, 2, \"00:00:00.00\" );\n"
+        "zrInsertObject( e, 3, \"00:00:05.00\" );\n";
+    const std::string file = tempPath("unplaced.zrs");
+    writeFile(file, made);
+    auto timeline = makeTimeline();
+    ASSERT_TRUE(timeline->runScriptFile(file.c_str(), true))
+        << ::testing::PrintToString(hostRecord().output);
+    using Event = std::pair<int, std::string>;
+    EXPECT_EQ(hostRecord().events, (std::vector<Event>{{5001, "/away/clip.avi"},
+                                                       {5004, "second clip (line 4)"},
+                                                       {5004, "/away/clip.avi (line 7)"}}));
+    // The save holds what the project shows, and the host was told of the rest.
+    const std::string saved = tempPath("unplaced-saved.zrs");
+    ASSERT_TRUE(timeline->saveProject(saved.c_str()));
+    EXPECT_NE(readFile(saved).find("contains 3 timeline objects"), std::string::npos);
+
+    // A file that stops at an error tells of nothing it made.
+    hostRecord().events.clear();
+    writeFile(file, made + "zrSetObjectMarkOut( a, ;\n");
+    EXPECT_FALSE(makeTimeline()->runScriptFile(file.c_str(), true));
+    EXPECT_TRUE(hostRecord().events.empty() ||
+                std::none_of(hostRecord().events.begin(), hostRecord().events.end(),
+                             [](const Event& e) { return e.first == 5004; }));
+}
+
 // The writer asks the host for each object's editor data with no track or render lock held:
 // another thread may edit and compose meanwhile (a host that waits for one would otherwise
 // deadlock).
@@ -547,8 +654,9 @@ zrInsertObject( t, 2, "00:00:01.00" );
 }
 
 // A file that does not run to its end is no project: binary data, a saved project cut short
-// anywhere (even between two statements), an error at any line. Each is refused with the line
-// and the cause; those the text itself shows are refused before they change anything.
+// anywhere (even between two statements), comments without a statement, an error at any line.
+// Each is refused with the line and the cause; those the text itself shows are refused before
+// they change anything.
 TEST_F(Project, FilesThatDoNotRunToTheirEndAreRefusedWithLineAndCause) {
     const std::string whole = savedBuild();
     ASSERT_FALSE(whole.empty());
@@ -586,6 +694,13 @@ TEST_F(Project, FilesThatDoNotRunToTheirEndAreRefusedWithLineAndCause) {
         {"inside the closing line", whole.substr(0, closing + 30),
          "line " + std::to_string(lineOf(closing)) + ": " + cutShort},
         {"only the head", whole.substr(0, 120), "line 2: " + cutShort},
+        {"only a head line", "// Timeline Configuration File\r\n",
+         "line 1: the file holds nothing but comments: it holds no project"},
+        {"comments only", "\xEF\xBB\xBF/* a project */\r\n// of nothing\r\n\x1a",
+         "line 1: the file holds nothing but comments: it holds no project"},
+        {"the writer's first and last lines only",
+         whole.substr(0, whole.find('\n') + 1) + whole.substr(closing),
+         "line 1: the file holds nothing but comments: it holds no project"},
         {"hand-written, cut in a string", "zrClearTimeline();\nzrSetSetting( \"Fram",
          "line 2: invalid function call syntax", false},
         {"hand-written, error at a middle line",

@@ -224,6 +224,18 @@ inline Span span(const std::string& path, const char* type) {
     return found;
 }
 
+/// The shape of the pixels of every picture the first video stream of `path` decodes to, in
+/// order, as ffprobe tells it ("64:45").
+inline std::vector<std::string> frameAspects(const std::string& path) {
+    std::vector<std::string> aspects;
+    const QByteArray json =
+        run({"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=sample_aspect_ratio",
+             "-of", "json", QString::fromStdString(path)});
+    for (const QJsonValue& f : QJsonDocument::fromJson(json).object()["frames"].toArray())
+        aspects.push_back(f.toObject()["sample_aspect_ratio"].toString().toStdString());
+    return aspects;
+}
+
 /// The key-frame flags of the video packets, in file order.
 inline std::vector<bool> keyFrames(const std::string& path) {
     std::vector<bool> keys;
