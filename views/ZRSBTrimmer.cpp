@@ -319,13 +319,21 @@ void ZRSBTrimmer::deleteObject(IZRObject* object) {
         m_neighbourView->deleteObject(object);
         m_neighbourView->gotoPosition(nullptr, nullptr, this);
         setNeighbourEnabled(false);
+        resetSlider(m_neighbourSlider);
     }
     if (!object || object == m_current) {
         m_current = nullptr;
         m_currentView->deleteObject(object);
         m_currentView->gotoPosition(nullptr, nullptr, this);
         setCurrentEnabled(false);
+        resetSlider(m_currentSlider);
     }
+}
+
+void ZRSBTrimmer::resetSlider(ZRSlider* slider) {
+    // A half without a clip shows its knob where it started, not over a clip that is gone.
+    slider->setRange(0.0, 1.0);
+    slider->setValue(1.0);
 }
 
 void ZRSBTrimmer::updateContents(QWidget* sender) {
