@@ -1062,6 +1062,33 @@ TEST_F(MainWindowCommands, SnapshotToTheClipboardAsksNothing) {
     EXPECT_EQ(copied.pixel(10, 10), qRgb(40, 80, 120));
 }
 
+// Deinterlace takes the snapshot from the frame's first field: the comb of an interlaced clip
+// (its second field's lines red 0xC0, the first field's 0x40) is gone; off, both fields show.
+TEST_F(MainWindowCommands, SnapshotDeinterlacedShowsOneField) {
+    QTemporaryDir media;
+    const QString clip = media.filePath(QStringLiteral("interlaced.avi"));
+    writeFile(clip, "");
+    for (bool deinterlace : {false, true}) {
+        SCOPED_TRACE(deinterlace ? "deinterlaced" : "as it is");
+        writeSettings({deinterlace ? "Snapshot_Deinterlace=true" : "Snapshot_Deinterlace=false",
+                       "Snapshot_CopyToClipboard=true"});
+        makeWindow();
+        timeline->settings()->setIntPairSetting("Video Dimensions", 720, 576);
+        IZRObject* object = window->editor()->importFile(clip);
+        ASSERT_NE(object, nullptr);
+        ASSERT_TRUE(window->editor()->insertClip(object, 0));
+        QGuiApplication::clipboard()->clear();
+        window->slotSnapshot(pos(5));
+        const QImage copied = QGuiApplication::clipboard()->image();
+        ASSERT_EQ(copied.size(), QSize(720, 576));
+        for (int y : {100, 101, 300, 301})
+            EXPECT_EQ(qRed(copied.pixel(360, y)), deinterlace || y % 2 == 0 ? 0x40 : 0xC0)
+                << "line " << y;
+        window.reset();
+        appState().setSettings(nullptr, nullptr);
+    }
+}
+
 TEST_F(MainWindowCommands, SnapshotToABitmap) {
     makeEditedProject();
     // Another frame size than the window set: the picture takes the engine frame's own.
