@@ -111,7 +111,7 @@ public:
     /// Enables or disables together the eight setting boxes, the five transport buttons other
     /// than play, the two range buttons and the tab bar; Save and Delete go off, or on only for
     /// a user-made profile. Enabled, sample rate and channels stay greyed where the profile's
-    /// format fixes the sound.
+    /// format fixes the sound, and the transport follows its rule (greyed in an empty project).
     virtual void setControlsEnabled(bool on);
     /// Replaces the free-space query of the disk watch (statvfs by default).
     void setFreeSpaceQuery(FreeSpaceQuery query);
