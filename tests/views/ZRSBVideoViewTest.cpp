@@ -123,10 +123,11 @@ TEST_F(ZRSBVideoViewTest, ATallViewShowsEveryLineOfItsPicture) {
     root.show();
     view->setTimeline(timeline);
     view->gotoPosition(clip(), pos(3), nullptr);
-    const auto line = [&](int y) { return view->grab().toImage().pixel(55, y); };
-    EXPECT_EVENTUALLY_EQ(line(0), 0xFFFF0000u);
+    // One grab holds the whole picture: a paint that finds the thread painting draws nothing.
+    QImage shown;
+    EXPECT_EVENTUALLY((shown = view->grab().toImage()).pixel(55, 0) == 0xFFFF0000u);
     for (int y : {1, 2, 150, 151, 298, 299})
-        EXPECT_EQ(line(y), y % 2 ? 0xFF0000FFu : 0xFFFF0000u) << "line " << y;
+        EXPECT_EQ(shown.pixel(55, y), y % 2 ? 0xFF0000FFu : 0xFFFF0000u) << "line " << y;
 }
 
 TEST_F(ZRSBVideoViewTest, NullPositionShowsTintedSkinAndALaterOneTheFrame) {
