@@ -231,8 +231,8 @@ private:
     void keepOldBackground(QConfig& settings);
     void applyStoredOptions(QConfig& settings);
     /// Marks the project modified after an edit: Save and Save As are enabled.
-    /// An empty project greys the transport, and the player and the slider read its start;
-    /// one with frames gives the transport back.
+    /// An empty project greys the transport (the produce page's too), and the player and the
+    /// slider read its start; one with frames gives the transport back.
     void showProjectExtent();
     /// After an edit: the status bar describes the object under the pointer, else the first
     /// selected clip, else nothing, in place of a description the edit made stale (other texts

@@ -155,7 +155,9 @@ void ZRSBMainWindow::slotSnapshot(IZRPos* position) {
     IZRImage* frame = m_timeline->videoAt(position, 0);
     if (!frame) return;
     std::unique_lock<IZRImage> frameLock(*frame, std::adopt_lock); // the frame comes locked
-    if (deinterlace && frame->flag()) frame->scale(true);
+    // The engine marks no frame as interlaced (its image flag stays clear): asked for, the
+    // snapshot is taken from the first field, or the menu item would do nothing at all.
+    if (deinterlace) frame->scale(true);
     QImage image;
     const int width = frame->width();
     const int height = frame->height();

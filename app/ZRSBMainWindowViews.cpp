@@ -360,6 +360,7 @@ void ZRSBMainWindow::showProjectExtent() {
     IZRPos* end = m_editor->endPosition();
     const bool empty = !end || zrFrameOf(end) <= 0;
     m_transportButtons.setProjectEmpty(empty);
+    if (m_producePage) m_producePage->projectExtentChanged();
     if (!empty || !m_timeline) return;
     // An empty project has one place, its start: what the player and the slider showed of the
     // project before (a failed load, the last clip deleted) is gone.

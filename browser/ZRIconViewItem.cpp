@@ -32,10 +32,35 @@ QTextOption captionOption(Qt::Alignment alignment, bool wrap) {
     return option;
 }
 
+// A file name too wide for its box breaks before its extension ("capture0001" / ".avi"), not
+// anywhere in it ("capture0001.a" / "vi"): a zero-width space before the last dot of each word
+// gives the line breaker that place. Only a dot inside a word, with something after it, counts:
+// "Mr." keeps its dot.
+QString breakableCaption(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 4);
+    qsizetype wordStart = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !text.at(i).isSpace()) continue;
+        const QStringView word = QStringView(text).mid(wordStart, i - wordStart);
+        const qsizetype dot = word.lastIndexOf(u'.');
+        if (dot > 0 && dot < word.size() - 1) {
+            out += word.left(dot);
+            out += QChar(0x200B);
+            out += word.mid(dot);
+        } else {
+            out += word;
+        }
+        if (i < text.size()) out += text.at(i);
+        wordStart = i + 1;
+    }
+    return out;
+}
+
 // The size `text` takes when wrapped as a caption into `width` pixels: the widest line by the
 // lines' heights.
 QSize wrappedCaptionSize(const QFont& font, int width, const QString& text) {
-    QTextLayout layout(text, font);
+    QTextLayout layout(breakableCaption(text), font);
     layout.setTextOption(captionOption(Qt::AlignHCenter, true));
     qreal height = 0;
     qreal widest = 0;
@@ -383,7 +408,8 @@ void ZRIconViewItem::paintItem(const QPoint& offset, const QFont& font, const QP
     p.setClipRect(textClip);
     p.setFont(font);
     p.setPen(pen);
-    p.drawText(QRectF(text), wrap ? m_text : m_shownText, captionOption(alignment, wrap));
+    p.drawText(QRectF(text), wrap ? breakableCaption(m_text) : m_shownText,
+               captionOption(alignment, wrap));
 }
 
 void ZRIconViewItem::paintFocus(QPainter* painter, const QPalette& palette) {

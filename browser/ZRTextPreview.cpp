@@ -75,7 +75,8 @@ void ZRTextPreview::paintEvent(QPaintEvent* e) {
             m_frame->lock();
             if (m_frame->pixels()) {
                 if (m_opaque) {
-                    stretchFrameToWidget(m_frame, target, root.x(), root.y(), width(), height());
+                    // Rendered at the preview's size: all of its lines are the title's.
+                    stretchImageToRect(m_frame, target, QRect(root, size()));
                 } else {
                     const QImage title(m_frame->pixels(), m_frame->width(), m_frame->height(),
                                        m_frame->stride(), QImage::Format_ARGB32);

@@ -80,7 +80,8 @@ bool ZRDSFilePreview::openFile(const QString& path) {
     surface->setPictureShape(m_source->pictureShape());
     surface->setMessageDrain(this);
     // A source that delivers its picture directly plays its first second.
-    if (isStillPicture(path, *m_source)) {
+    m_still = isStillPicture(path, *m_source);
+    if (m_still) {
         const ZRMediaTime start = 0, stop = kZRMediaTimePerSecond;
         m_pipeline->setPositions(&start, &stop);
     }
@@ -222,6 +223,12 @@ void ZRDSFilePreview::handleGraphEvents() {
         if (m_loop) {
             m_pipeline->setPositions(&m_rangeStart, &m_rangeStop);
             m_pipeline->run();
+            return;
+        }
+        // A still has nothing more to show than its picture: closing after its second would
+        // take it away before it could be looked at. It stays, ended, until the user closes it.
+        if (m_still && code == ZRPlaybackPipeline::kEventComplete) {
+            m_state = 4;
             return;
         }
         Q_EMIT previewStopped();

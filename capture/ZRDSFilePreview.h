@@ -17,9 +17,10 @@ class ZRPlaybackPipeline;
 /// and in their shape, with black bars where the window's shape differs. It
 /// deletes itself when closed (callers watch `destroyed()`), and closes itself when playback ends
 /// without loop or when the user presses the left button outside it. While it exists it takes
-/// every key press of the application. A still picture plays its first second; segment lists
-/// (".mvl", ".ovl") play as one file. Times are media times in 100-ns units. States: 0 playing,
-/// 1 paused, 2 stopped (initial), 3 opened and ready, 4 ended. GUI thread only.
+/// every key press of the application. A still picture plays its first second and then stays
+/// shown, ended (state 4), until the user closes it (play switched off, Escape, a press outside);
+/// segment lists (".mvl", ".ovl") play as one file. Times are media times in 100-ns units. States:
+/// 0 playing, 1 paused, 2 stopped (initial), 3 opened and ready, 4 ended. GUI thread only.
 class ZRDSFilePreview : public ZRFilePlayer {
     Q_OBJECT
 public:
@@ -80,6 +81,7 @@ private:
     int m_state = 2;
     bool m_fullScreen = false;
     bool m_loop = false;
+    bool m_still = false; ///< the open file is a still picture
     ZRMediaTime m_duration = 0;
     ZRMediaTime m_rangeStart = 0;
     ZRMediaTime m_rangeStop = 0;

@@ -111,7 +111,7 @@ public:
     /// Enables or disables together the eight setting boxes, the five transport buttons other
     /// than play, the two range buttons and the tab bar; Save and Delete go off, or on only for
     /// a user-made profile. Enabled, sample rate and channels stay greyed where the profile's
-    /// format fixes the sound.
+    /// format fixes the sound, and the transport follows its rule (greyed in an empty project).
     virtual void setControlsEnabled(bool on);
     /// Replaces the free-space query of the disk watch (statvfs by default).
     void setFreeSpaceQuery(FreeSpaceQuery query);
@@ -123,6 +123,10 @@ public:
     void stopBurn();
 
     void show();
+    /// The project's length changed (an edit, a New, a load): the transport, the slider and
+    /// Render are greyed while it is empty and usable once it has a frame. Nothing while a
+    /// render runs.
+    void projectExtentChanged();
 
     /// Appends the nine built-in profiles to the list and the profile box.
     virtual void createBuiltInProfiles();
@@ -329,10 +333,16 @@ private:
     void updateLastFrame();
     /// Puts the slider's handles where the marks are.
     void showMarksOnSlider();
+    /// True without a timeline or while the project has no frame.
+    bool projectEmpty() const;
     void applySliderRule();
-    /// The transport buttons beside Play: on the camera tab they move the live output, so they
-    /// are on while it is open and not playing; on the other tabs they are on.
+    /// The transport buttons: on the camera tab the five beside Play move the live output, so
+    /// they are on while it is open and not playing, and Play is on; on the other tabs all six
+    /// drive the preview, greyed while the project is empty and the five while it plays.
     void applyTransportRule();
+    /// Render is on while a render runs (it stops it) and, otherwise, while the project has
+    /// something to render and the preview does not play.
+    void applyRenderRule();
     // The render's steps after the file is chosen; false ends the render early.
     bool checkProfile(const ExportProfile& profile);
     /// False, after telling the user why, when the render's files cannot take `fileName`.

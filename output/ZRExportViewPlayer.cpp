@@ -400,19 +400,28 @@ void ZRExportView::syncMarksFromTimeline() {
     }
     slotMarkInChanged(m_slider->markIn(), m_slider);
     slotMarkOutChanged(m_slider->markOut(), m_slider);
-    applySliderRule();
+    projectExtentChanged();
     // The preview shows the frame under the knob it took over.
     if (m_tab != CameraTab) gotoPosition(m_slider->position(), m_slider);
     m_preview->updateContents(this);
 }
 
+bool ZRExportView::projectEmpty() const {
+    return !m_timeline || m_timeline->endPosition()->toFrames() < 1.0;
+}
+
+void ZRExportView::projectExtentChanged() {
+    if (m_rendering) return;
+    applyTransportRule();
+    applySliderRule();
+    applyRenderRule();
+}
+
 void ZRExportView::applySliderRule() {
     switch (m_tab) {
-    case DiskTab: {
-        const bool empty = !m_timeline || m_timeline->endPosition()->toFrames() <= 0.0;
-        m_slider->setEnabled(!empty);
+    case DiskTab:
+        m_slider->setEnabled(!projectEmpty() && m_preview->playState() == ZRSBPreview::Stopped);
         break;
-    }
     case CameraTab:
         m_slider->setEnabled(true);
         break;
@@ -438,7 +447,6 @@ void ZRExportView::tabBarChanged(int tab) {
     }
     if (tab != CameraTab) m_cameraVideo->hide();
     const bool camera = tab == CameraTab;
-    m_transport[Play]->setEnabled(true);
     applyTransportRule();
     if (camera) {
         showCameraPageOnTop();
@@ -455,14 +463,29 @@ void ZRExportView::tabBarChanged(int tab) {
 }
 
 void ZRExportView::applyTransportRule() {
-    const bool on = m_tab != CameraTab || (openLiveOutput() && !m_liveOutput->isPlaying());
+    if (m_tab == CameraTab) {
+        // Play plays a file of the browser as well as the timeline: it is the camera page's to
+        // refuse.
+        const bool on = openLiveOutput() && !m_liveOutput->isPlaying();
+        for (int i = 0; i < TransportCount; ++i)
+            m_transport[size_t(i)]->setEnabled(i == Play || on);
+        return;
+    }
+    // An empty project has nothing to play or step through; a playing one keeps Play to stop.
+    const bool playing = m_preview->playState() != ZRSBPreview::Stopped;
+    const bool empty = projectEmpty();
     for (int i = 0; i < TransportCount; ++i)
-        if (i != Play) m_transport[size_t(i)]->setEnabled(on);
+        m_transport[size_t(i)]->setEnabled(i == Play ? !empty || playing : !empty && !playing);
+}
+
+void ZRExportView::applyRenderRule() {
+    const bool idle = !projectEmpty() && m_preview->playState() == ZRSBPreview::Stopped;
+    m_renderButton->setEnabled(m_rendering || idle);
 }
 
 void ZRExportView::show() {
     ZRFrame::show();
-    applySliderRule();
+    projectExtentChanged();
 }
 
 void ZRExportView::showCameraPageOnTop() {
@@ -537,11 +560,14 @@ void ZRExportView::toggle_play_stop(bool on) {
         return;
     }
     if (on && m_preview->playState() == ZRSBPreview::Stopped) {
-        for (int i = 0; i < TransportCount; ++i)
-            if (i != Play) m_transport[size_t(i)]->setEnabled(false);
-        m_slider->setEnabled(false);
-        m_renderButton->setEnabled(false);
         m_preview->play();
+        // A press that started nothing (no frames, no playback graph) leaves Play out and the
+        // controls as they were: lit, it would wait for a stop that never comes.
+        if (m_preview->playState() == ZRSBPreview::Stopped) {
+            const QSignalBlocker block(m_transport[Play]);
+            m_transport[Play]->setChecked(false);
+        }
+        projectExtentChanged();
     } else {
         m_preview->stop();
     }
@@ -572,14 +598,11 @@ void ZRExportView::refusePlay(ZRExportCameraView* camera) {
 
 void ZRExportView::stateChanged() {
     if (m_preview->playState() != ZRSBPreview::Stopped) return;
-    m_transport[Play]->setEnabled(true);
-    applyTransportRule();
     {
         const QSignalBlocker block(m_transport[Play]);
         m_transport[Play]->setChecked(false);
     }
-    applySliderRule();
-    m_renderButton->setEnabled(true);
+    projectExtentChanged();
 }
 
 void ZRExportView::framerew() {

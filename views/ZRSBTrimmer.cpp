@@ -63,6 +63,9 @@ ZRSBTrimmer::ZRSBTrimmer(int side, QWidget* parent, const char* name)
     m_neighbourSlider = new ZRSlider(sliderSkin, !left, this);
     m_neighbourSlider->setToolTip(left ? tr("Previous Clip End") : tr("Next Clip Start"));
     for (ZRSlider* slider : {m_currentSlider, m_neighbourSlider}) {
+        // The trimmer works on the clip selected in the storyboard or the timeline, whose
+        // selection goes with their focus: its controls are reached by Tab, not by a click.
+        slider->setFocusPolicy(Qt::TabFocus);
         connect(slider, &ZRSlider::valueChanged, this, &ZRSBTrimmer::setMarkInOut);
         connect(slider, &ZRSlider::sliderDragging, this, &ZRSBTrimmer::sliderMoved);
     }
@@ -84,6 +87,8 @@ ZRSBTrimmer::ZRSBTrimmer(int side, QWidget* parent, const char* name)
         button->setAutoRepeat(true);
         button->setAutoRepeatAccelerating(true);
     }
+    for (ZRPushButton* button : {m_jumpButton, m_frameForward, m_frameBackward})
+        button->setFocusPolicy(Qt::TabFocus);
 
     m_currentView = new ZRSBVideoView(this);
     m_neighbourView = new ZRSBVideoView(this);
@@ -314,13 +319,21 @@ void ZRSBTrimmer::deleteObject(IZRObject* object) {
         m_neighbourView->deleteObject(object);
         m_neighbourView->gotoPosition(nullptr, nullptr, this);
         setNeighbourEnabled(false);
+        resetSlider(m_neighbourSlider);
     }
     if (!object || object == m_current) {
         m_current = nullptr;
         m_currentView->deleteObject(object);
         m_currentView->gotoPosition(nullptr, nullptr, this);
         setCurrentEnabled(false);
+        resetSlider(m_currentSlider);
     }
+}
+
+void ZRSBTrimmer::resetSlider(ZRSlider* slider) {
+    // A half without a clip shows its knob where it started, not over a clip that is gone.
+    slider->setRange(0.0, 1.0);
+    slider->setValue(1.0);
 }
 
 void ZRSBTrimmer::updateContents(QWidget* sender) {

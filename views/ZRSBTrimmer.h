@@ -97,6 +97,8 @@ private:
     /// Writes `fraction` into the slider (1 - fraction when reversed).
     void setSliderValue(ZRSlider* slider, double fraction);
     void setSliderMinimum(ZRSlider* slider, double fraction);
+    /// The whole range and the value a new trimmer starts with.
+    void resetSlider(ZRSlider* slider);
     void applySteps(ZRSlider* slider, IZRObject* clip);
     void showCurrent(IZRPos* sourcePosition);
     void loadNeighbour();

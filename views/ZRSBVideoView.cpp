@@ -242,7 +242,9 @@ void ZRSBVideoView::paintEvent(QPaintEvent* e) {
     if (front) {
         painter.setClipRegion(e->region());
         std::lock_guard frontLock(*front);
-        stretchFrameToWidget(front, painter, 0, 0, width(), height());
+        // The pass rendered it at the widget's size: every line is the picture's (taking only
+        // the even lines of a view taller than 288 halved it and moved its edges).
+        stretchImageToRect(front, painter, rect());
     } else {
         paintBackground(painter, e->region(), tint);
     }

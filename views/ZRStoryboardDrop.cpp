@@ -49,7 +49,10 @@ void ZRStoryboard::dragEnterEvent(QDragEnterEvent* e) {
 void ZRStoryboard::dropEvent(QDropEvent* e) {
     const QMimeData* data = e->mimeData();
     markModified();
+    // The pointer rests where it dropped: the status line describes the clip there after the
+    // edit, as after one made by a click.
     m_lastMousePoint = e->position().toPoint();
+    m_pointerInside = true;
     if (data->hasImage()) {
         // Decoded and dropped: the storyboard inserts no still images.
         (void)qvariant_cast<QImage>(data->imageData());

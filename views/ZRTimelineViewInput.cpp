@@ -409,6 +409,10 @@ void ZRTimelineView::dragLeaveEvent(QDragLeaveEvent* e) {
 void ZRTimelineView::dropEvent(QDropEvent* e) {
     resetAutoScroll();
     markModified();
+    // The pointer rests where it dropped: the status line describes the object there after
+    // the edit.
+    m_pointerPoint = e->position().toPoint();
+    m_pointerInside = true;
     if (ZRTimelineTrack* target = visibleTrackAt(e->position().toPoint(), m_trackRegion))
         target->DragDropEvent(e);
     m_dragTrack = nullptr;

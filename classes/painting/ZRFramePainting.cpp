@@ -81,6 +81,10 @@ void stretchFrameToWidget(IZRImage* image, QPainter& painter, int x, int y, int 
     drawEngineImage(painter, QRect(x, y, w, h), image, true);
 }
 
+void stretchImageToRect(IZRImage* image, QPainter& painter, const QRect& rect) {
+    if (image) drawEngineImage(painter, rect, image, false);
+}
+
 void stretchFrameToWidgetRect(QPainter& painter, const QRect& rect, const unsigned char* pixels,
                               int bytesPerLine, int height) {
     drawPixels(painter, rect, pixels, bytesPerLine / 4, bytesPerLine, height, false);

@@ -30,6 +30,10 @@ bool stretchFrameToRect(QPainter& painter, const QRect& rect, IZRTimeline* timel
 /// from its even lines when it is taller than 288.
 void stretchFrameToWidget(IZRImage* image, QPainter& painter, int x, int y, int w, int h);
 
+/// Stretches an engine image (its lock held by the caller) over `rect` from all of its lines: a
+/// picture already rendered for the widget, whose lines are not a frame's two fields.
+void stretchImageToRect(IZRImage* image, QPainter& painter, const QRect& rect);
+
 /// Stretches a bare buffer of 32-bit pixels (bytesPerLine / 4 pixels wide, `height` lines) over
 /// `rect`.
 void stretchFrameToWidgetRect(QPainter& painter, const QRect& rect, const unsigned char* pixels,

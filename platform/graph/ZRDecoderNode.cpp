@@ -114,6 +114,12 @@ void ZRDecoderNode::emitPicture(const AVFrame* frame, ZRMediaTime time) {
                                        picture->pixels.data(), picture->stride, frame->width * 4,
                                        frame->height, m_scaleScratch))
         return;
+    // The stream says how its pixels are shown (a DV frame flags 4:3 or 16:9): the monitor shows
+    // the picture in that shape.
+    const AVRational pixel = frame->sample_aspect_ratio.num > 0 ? frame->sample_aspect_ratio
+                                                                : m_context->sample_aspect_ratio;
+    if (pixel.num > 0 && pixel.den > 0)
+        picture->shape = double(frame->width) * pixel.num / (double(frame->height) * pixel.den);
     ZRMediaSample out;
     out.picture = std::move(picture);
     out.time = time;

@@ -21,7 +21,8 @@ static_assert(sizeof(ZRMpegVideoDecoderSettings) == 28);
 
 /// A decoder over libavcodec: compressed samples in ("XForm In"), each one a whole frame or
 /// any run of bytes of an elementary stream; pictures as 32-bit RGB or sound as 16-bit
-/// interleaved PCM out ("XForm Out"), on the upstream thread. Decoding errors skip the sample.
+/// interleaved PCM out ("XForm Out"), on the upstream thread; a picture carries the shape its
+/// stream shows it in, when the stream says. Decoding errors skip the sample.
 /// It also keeps the numbered settings and the settings record its callers read and write.
 /// Thread-safety: `receive` on one upstream thread; the settings have a mutex.
 class ZRDecoderNode final : public ZRGraphNode {

@@ -97,7 +97,7 @@ void ZRVideoSurface::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    const QRect picture = pictureRect(rect(), m_shape);
+    const QRect picture = pictureRect(rect(), m_shape > 0.0 ? m_shape : frame->shape);
     if (picture != rect()) {
         // The bars: the surface is opaque, so everything outside the picture is painted.
         QRegion bars(rect());

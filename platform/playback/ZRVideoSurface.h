@@ -22,21 +22,25 @@ struct ZRVideoFrame {
     int height;
     int stride;
     std::vector<unsigned char> pixels;
+    /// The shape the picture is shown in, width over height (a 16:9 DV frame's 720 x 480 pixels
+    /// are shown 16:9); 0 when its source does not say.
+    double shape = 0.0;
 };
 
 /// The pipeline's video window: a widget that paints the last presented frame over its whole
-/// area in `paintEvent`, or, given the shape the frames are shown in, whole inside it in that
-/// shape, centred, with black bars beside or above and below. It lives in an owner widget as a
-/// child (or as a window of its own without one, or in full-screen mode), and passes its key events
-/// to a message drain. GUI thread only, except `presentFrame`, which any thread may call.
+/// area in `paintEvent`, or, given the shape the frames are shown in (the surface's own, else the
+/// frame's), whole inside it in that shape, centred, with black bars beside or above and below. It
+/// lives in an owner widget as a child (or as a window of its own without one, or in full-screen
+/// mode), and passes its key events to a message drain. GUI thread only, except `presentFrame`,
+/// which any thread may call.
 class ZRVideoSurface final : public QWidget {
     Q_OBJECT
 public:
     explicit ZRVideoSurface(QWidget* parent = nullptr);
     ~ZRVideoSurface() override;
 
-    /// The shape the frames are shown in, width over height; 0 (the default) stretches each
-    /// frame over the whole surface.
+    /// The shape the frames are shown in, width over height; 0 (the default) shows each frame
+    /// in its own shape, or stretched over the whole surface when it has none.
     void setPictureShape(double shape);
     double pictureShape() const { return m_shape; }
     /// Where a frame is painted in a surface of `area`: all of it, or for a positive `shape`

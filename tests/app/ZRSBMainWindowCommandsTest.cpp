@@ -468,6 +468,55 @@ TEST_F(MainWindowCommands, AnEmptyProjectGreysTheTransportAndReadsItsStart) {
     }
 }
 
+// The produce page's transport and Render follow the project as the editing page's transport
+// does: greyed on the first start's empty project (Play pressed there lights nothing and greys
+// nothing for good), usable once a clip was added on EDIT, greyed again by New on the page.
+TEST_F(MainWindowCommands, TheProducePagesTransportAndRenderFollowTheProject) {
+    makeWindow();
+    showWindow();
+    ZRExportView* page = window->producePage();
+    ZRPushButton* play = page->transportButton(ZRExportView::Play);
+    const auto lit = [&] {
+        int n = page->renderButton()->isEnabled() ? 1 : 0;
+        for (int i = 0; i < ZRExportView::TransportCount; ++i)
+            n += page->transportButton(i)->isEnabled() ? 1 : 0;
+        return n;
+    };
+    const int all = ZRExportView::TransportCount + 1;
+    QTest::mouseClick(window->modeButton(2), Qt::LeftButton);
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_EQ(lit(), 0);
+    for (int press = 0; press < 2; ++press)
+        QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_FALSE(play->isChecked());
+
+    QTest::mouseClick(window->modeButton(1), Qt::LeftButton);
+    addClips({82});
+    QTest::mouseClick(window->modeButton(2), Qt::LeftButton);
+    EXPECT_EQ(lit(), all);
+    EXPECT_TRUE(page->slider()->isEnabled());
+
+    // Emptied on the page by a failed load, then by New after a clip came back.
+    const QString bad = dir.filePath(QStringLiteral("bad.zrs"));
+    writeFile(bad, "this is { not a project");
+    for (bool load : {true, false}) {
+        SCOPED_TRACE(load ? "a failed load" : "New");
+        appState().modified = false;
+        if (load) {
+            services.fileAnswers = {bad};
+            window->slotOpenProject();
+        } else {
+            window->slotNewProject();
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window->editor()->objectCount(), 0);
+        EXPECT_EQ(lit(), 0);
+        EXPECT_FALSE(page->slider()->isEnabled());
+        addClips({40});
+        EXPECT_EQ(lit(), all);
+    }
+}
+
 TEST_F(MainWindowCommands, OpenLoadsAndAFailedOpenLeavesUntitled) {
     makeEditedProject();
     const QString good = dir.filePath(QStringLiteral("good.zrs"));
@@ -1036,6 +1085,33 @@ TEST_F(MainWindowCommands, SnapshotToTheClipboardAsksNothing) {
     const QImage copied = QGuiApplication::clipboard()->image();
     EXPECT_EQ(copied.size(), QSize(720, 480));
     EXPECT_EQ(copied.pixel(10, 10), qRgb(40, 80, 120));
+}
+
+// Deinterlace takes the snapshot from the frame's first field: the comb of an interlaced clip
+// (its second field's lines red 0xC0, the first field's 0x40) is gone; off, both fields show.
+TEST_F(MainWindowCommands, SnapshotDeinterlacedShowsOneField) {
+    QTemporaryDir media;
+    const QString clip = media.filePath(QStringLiteral("interlaced.avi"));
+    writeFile(clip, "");
+    for (bool deinterlace : {false, true}) {
+        SCOPED_TRACE(deinterlace ? "deinterlaced" : "as it is");
+        writeSettings({deinterlace ? "Snapshot_Deinterlace=true" : "Snapshot_Deinterlace=false",
+                       "Snapshot_CopyToClipboard=true"});
+        makeWindow();
+        timeline->settings()->setIntPairSetting("Video Dimensions", 720, 576);
+        IZRObject* object = window->editor()->importFile(clip);
+        ASSERT_NE(object, nullptr);
+        ASSERT_TRUE(window->editor()->insertClip(object, 0));
+        QGuiApplication::clipboard()->clear();
+        window->slotSnapshot(pos(5));
+        const QImage copied = QGuiApplication::clipboard()->image();
+        ASSERT_EQ(copied.size(), QSize(720, 576));
+        for (int y : {100, 101, 300, 301})
+            EXPECT_EQ(qRed(copied.pixel(360, y)), deinterlace || y % 2 == 0 ? 0x40 : 0xC0)
+                << "line " << y;
+        window.reset();
+        appState().setSettings(nullptr, nullptr);
+    }
 }
 
 TEST_F(MainWindowCommands, SnapshotToABitmap) {

@@ -23,9 +23,12 @@
 #include "views/ZRTimelineView.h"
 
 #include <QAction>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -503,6 +506,92 @@ TEST_F(MainWindowTest, AfterAnEditTheStatusShowsTheClipUnderThePointer) {
     QCoreApplication::processEvents();
     EXPECT_NE(status(), before);
     EXPECT_EQ(status(), clipStatusText(factory(), window->editor()->objectAt(0)));
+}
+
+// Whichever control made the edit, the status bar describes the clip left under the pointer or
+// the one selected: files dropped on the storyboard and on the timeline (the pointer resting
+// where they fell), and a frame step in a trimmer, which leaves the storyboard's selection as it
+// was.
+TEST_F(MainWindowTest, AfterADropOrATrimmerStepTheStatusShowsTheClip) {
+    makeWindow();
+    showWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTemporaryDir media;
+    const auto dropFile = [&](QWidget* target, const char* name, QPoint at) {
+        const QString path = media.filePath(QLatin1String(name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        // The pointer went to the browser for the file and comes back dragging it: the view
+        // sees it leave and then only the drag.
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(target, &leave);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        QCoreApplication::processEvents();
+    };
+    const auto status = [&] { return window->statusBar()->currentMessage(); };
+    const auto textOf = [&](int i) {
+        return clipStatusText(factory(), window->editor()->objectAt(i));
+    };
+    ZRStoryboard* board = window->storyboard();
+    const auto cellPoint = [](int i) { return QPoint(167 + 80 * i + 34, 49 + 25); };
+
+    // On the storyboard: into the empty project, then onto the first cell, where it goes in.
+    dropFile(board, "first.avi", cellPoint(0));
+    ASSERT_EQ(window->editor()->objectCount(), 1);
+    EXPECT_EQ(status(), textOf(0));
+    dropFile(board, "second.avi", cellPoint(0));
+    ASSERT_EQ(window->editor()->objectCount(), 2);
+    EXPECT_EQ(status(), textOf(0));
+    EXPECT_TRUE(QString::fromUtf8(window->editor()->objectAt(0)->name()).endsWith("second.avi"));
+
+    // On the timeline's video track, near its start.
+    board->modeGroup()->button(1)->click();
+    QCoreApplication::processEvents();
+    ZRTimelineView* view = window->timelineView();
+    ASSERT_TRUE(view->isVisible());
+    const QPoint over(view->timeAreaRect().left() + 30,
+                      view->trackAt(1)->contentRect().center().y());
+    dropFile(view, "third.avi", over);
+    ASSERT_EQ(window->editor()->objectCount(), 3);
+    IZRPos* at = pos(int(std::lround(view->timeScale().framesAt(30))));
+    const QString underPointer = clipStatusText(factory(), window->editor()->clipAtPosition(at));
+    factory()->destroyPos(at);
+    EXPECT_FALSE(status().isEmpty());
+    EXPECT_EQ(status(), underPointer);
+
+    // A trimmer's step: the clip clicked on the storyboard, then the right trimmer's Frame Back.
+    window->editor()->newProject();
+    board->modeGroup()->button(0)->click();
+    QCoreApplication::processEvents();
+    addClips({40, 40});
+    QCoreApplication::processEvents();
+    board->setFocus();
+    QTest::mouseClick(board, Qt::LeftButton, {}, cellPoint(0));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->editor()->isSelected(0));
+    ASSERT_EQ(status(), textOf(0));
+    ZRPushButton* frameBack = nullptr;
+    for (ZRPushButton* b : window->trimmerRight()->findChildren<ZRPushButton*>())
+        if (b->toolTip() == QStringLiteral("Frame Back")) frameBack = b;
+    ASSERT_NE(frameBack, nullptr);
+    const QString before = status();
+    QTest::mouseMove(frameBack);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(board, &leave);
+    QTest::mouseClick(frameBack, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frames(window->editor()->objectAt(0)->duration()), 39);
+    EXPECT_TRUE(window->editor()->isSelected(0));
+    EXPECT_NE(status(), before);
+    EXPECT_EQ(status(), textOf(0));
 }
 
 // The player that stops as the capture or produce page takes its place leaves the editing views

@@ -225,6 +225,32 @@ TEST_F(IconViewTest, WrappedCaptionsBreakAtSpacesAndCutOnlyAWordTooWide) {
     EXPECT_LE(fits->textRect().height(), fm.height() + 1);
 }
 
+// A file name too wide for its box breaks before its extension, not inside it ("capture0001.a"
+// / "vi").
+TEST_F(IconViewTest, WrappedFileNamesBreakBeforeTheirExtension) {
+    ZRIconView* view = viewOnPanel();
+    const QFontMetrics fm = view->fontMetrics();
+    struct Case {
+        const char* text;
+        const char* firstLine; ///< the line before the extension, the widest
+        const char* room;      ///< the box is a little narrower than this
+    };
+    const Case cases[] = {
+        {"capture0001.avi", "capture0001", "capture0001.avi"},
+        {"my.holiday.2019.mpg", "my.holiday.2019", "my.holiday.2019.mpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        view->setGridX(fm.horizontalAdvance(QLatin1String(c.room)) + 4 - 2);
+        ASSERT_GT(view->maxItemWidth() - 4, fm.horizontalAdvance(QLatin1String(c.firstLine)));
+        auto* item = new ZRIconViewItem(view, QLatin1String(c.text), icon(20, 20));
+        EXPECT_LE(item->textRect().width(), fm.horizontalAdvance(QLatin1String(c.firstLine)) + 1);
+        EXPECT_GE(item->textRect().height(), 2 * fm.height() - 2);
+        EXPECT_LT(item->textRect().height(), 3 * fm.height() - 2);
+        EXPECT_EQ(item->text(), QLatin1String(c.text));
+    }
+}
+
 TEST_F(IconViewTest, SetPixmapCopiesAndNeverTouchesTheSharedDefault) {
     ZRIconView* view = viewOnPanel();
     const QImage before = ZRIconView::defaultImage().copy();

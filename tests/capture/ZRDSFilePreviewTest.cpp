@@ -217,19 +217,46 @@ TEST_F(FilePreview, AnInvertedRangeWithLoopOnChangesNothing) {
         EXPECT_LE(p.at(0).toLongLong(), 15000000);
 }
 
-TEST_F(FilePreview, AStillPicturePlaysOneSecond) {
+// A still plays its first second of the five it is given and then stays shown, ended, until
+// the user closes it: it used to close within a second, before it could be looked at.
+TEST_F(FilePreview, AStillPicturePlaysOneSecondAndStaysUntilClosed) {
     const QString png = dir->filePath("still.png");
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     ASSERT_TRUE(picture.save(png));
-    ASSERT_TRUE(preview->openFile(png));
-    QSignalSpy stopped(preview.data(), &ZRDSFilePreview::previewStopped);
-    preview->show();
-    ASSERT_TRUE(runUntil([&] { return preview.isNull(); }));
-    EXPECT_EQ(stopped.count(), 1);
-    // It ended after its first second of the five a still is given.
-    EXPECT_GE(clock.now(), 10000000);
-    EXPECT_LT(clock.now(), 30000000);
+    for (const char* closedBy : {"Escape", "play switched off"}) {
+        SCOPED_TRACE(closedBy);
+        if (preview.isNull()) {
+            preview = new ZRDSFilePreview(nullptr, "DirectShow File Preview");
+            preview->resize(64, 48);
+        }
+        ASSERT_TRUE(preview->openFile(png));
+        QSignalSpy stopped(preview.data(), &ZRDSFilePreview::previewStopped);
+        const ZRMediaTime start = clock.now();
+        preview->show();
+        ASSERT_TRUE(runUntil([&] { return preview->state() == 4; }));
+        EXPECT_GE(clock.now() - start, 10000000);
+        EXPECT_LT(clock.now() - start, 30000000);
+        // Ten seconds on it is still there, its picture shown.
+        const ZRMediaTime ended = clock.now();
+        ASSERT_TRUE(runUntil([&] { return preview.isNull() || clock.now() - ended > 100000000; }));
+        ASSERT_FALSE(preview.isNull());
+        EXPECT_EQ(stopped.count(), 0);
+        EXPECT_EQ(preview->state(), 4);
+        auto* surface = preview->findChild<ZRVideoSurface*>();
+        ASSERT_NE(surface, nullptr);
+        EXPECT_TRUE(surface->isVisible());
+        const QImage shown = surface->currentFrame();
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::darkCyan));
+
+        if (closedBy == std::string("Escape"))
+            QTest::keyClick(preview.data(), Qt::Key_Escape);
+        else
+            preview->stop_and_close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview.isNull(); }));
+        EXPECT_EQ(stopped.count(), 1);
+    }
 }
 
 /// A one-second capture as a list of two segments, made by ffmpeg; empty when that failed. DV

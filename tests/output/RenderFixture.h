@@ -156,15 +156,17 @@ protected:
     /// A path in the test's folder.
     QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
 
-    /// The page and the flags as they must be when no render runs.
-    void expectIdle() {
+    /// The page and the flags as they must be when no render runs; the transport and Render
+    /// are greyed only in an empty project.
+    void expectIdle(bool projectEmpty = false) {
         EXPECT_EQ(view->renderButton()->text(), QStringLiteral("Render"));
         EXPECT_FALSE(appState().exportRunning.load());
         EXPECT_FALSE(appState().stopRequested.load());
         EXPECT_FALSE(hub.abort);
         EXPECT_TRUE(view->profileBox()->isEnabled());
-        EXPECT_TRUE(view->transportButton(ZRExportView::Play)->isEnabled());
-        EXPECT_TRUE(view->transportButton(ZRExportView::Rewind)->isEnabled());
+        EXPECT_EQ(view->renderButton()->isEnabled(), !projectEmpty);
+        EXPECT_EQ(view->transportButton(ZRExportView::Play)->isEnabled(), !projectEmpty);
+        EXPECT_EQ(view->transportButton(ZRExportView::Rewind)->isEnabled(), !projectEmpty);
         EXPECT_TRUE(view->markInButton()->isEnabled());
         EXPECT_TRUE(view->diskSpaceLabel()->isHidden());
     }

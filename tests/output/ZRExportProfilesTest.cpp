@@ -4,6 +4,8 @@
 #include <QFile>
 
 #include <QTemporaryDir>
+
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -76,6 +78,37 @@ TEST(ExportProfiles, BuiltInsHoldTheirValuesInOrder) {
     EXPECT_EQ(exportFormat(4), nullptr);
     EXPECT_STREQ(exportFormat(1)->extension, "ovl");
     EXPECT_STREQ(exportFormat(6)->filter, "MPEG File (*.mpg)");
+}
+
+// The help's Producing section names the kind of every built-in profile: the user learns there
+// what the Profile box offers (it left out the plain AVI one).
+TEST(ExportProfiles, TheHelpNamesTheKindOfEveryBuiltInProfile) {
+    QFile help(QStringLiteral(CLIPSTEAD_HELP_TEXT));
+    ASSERT_TRUE(help.open(QIODevice::ReadOnly)) << CLIPSTEAD_HELP_TEXT;
+    const QString text = QString::fromUtf8(help.readAll());
+    const qsizetype from = text.indexOf(QStringLiteral("## Producing"));
+    ASSERT_GE(from, 0);
+    const QString producing =
+        text.mid(from, text.indexOf(QStringLiteral("\n## "), from + 1) - from).simplified();
+    struct Kind {
+        int formatId;
+        const char* named;
+    };
+    const Kind kinds[] = {
+        {exportformat::kAvi, "plain AVI"},    {exportformat::kAviDvMultifile, "DV AVI"},
+        {exportformat::kMpegVcd, "Video CD"}, {exportformat::kMpegSvcd, "Super Video CD"},
+        {exportformat::kMpegDvd, "DVD"},
+    };
+    const ZRExportProfiles profiles = builtIns();
+    for (int i = 0; i < profiles.size(); ++i) {
+        const ExportProfile& profile = profiles.at(i);
+        SCOPED_TRACE(profile.name.toStdString());
+        const Kind* kind = std::find_if(std::begin(kinds), std::end(kinds), [&](const Kind& k) {
+            return k.formatId == profile.formatId;
+        });
+        ASSERT_NE(kind, std::end(kinds)) << "a kind of profile the test does not know";
+        EXPECT_TRUE(producing.contains(QLatin1String(kind->named))) << kind->named;
+    }
 }
 
 TEST(ExportProfiles, SavedProfilesComeBackAfterTheBuiltInsInOrder) {

@@ -5,6 +5,8 @@
 #include "classes/widgets/ZRTabBar.h"
 #include "views/ZRSBPreview.h"
 
+#include <QTest>
+
 using namespace rendertest;
 
 using PlayerTest = RenderTest;
@@ -129,4 +131,61 @@ TEST_F(PlayerTest, PlaybackButtonRequestsToggleThePlayButton) {
         EXPECT_TRUE(view->renderButton()->isEnabled());
         EXPECT_TRUE(view->transportButton(ZRExportView::Rewind)->isEnabled());
     }
+}
+
+// The transport and Render say what they can do: greyed while the project is empty (a click on
+// them does nothing), usable once it has a clip, back after every play however it ended.
+TEST_F(PlayerTest, AnEmptyProjectGreysTheTransportAndRenderUntilItHasAClip) {
+    makeProject(0, 3);
+    view->show();
+    ZRPushButton* play = view->transportButton(ZRExportView::Play);
+    const auto lit = [&] {
+        int n = view->renderButton()->isEnabled() ? 1 : 0;
+        for (int i = 0; i < ZRExportView::TransportCount; ++i)
+            n += view->transportButton(i)->isEnabled() ? 1 : 0;
+        return n;
+    };
+    const int all = ZRExportView::TransportCount + 1;
+    services.file = path("empty.mpg");
+    for (int tab : {ZRExportView::DiskTab, ZRExportView::WebTab, ZRExportView::VcdTab,
+                    ZRExportView::DvdTab}) {
+        SCOPED_TRACE(tab);
+        view->tabBarChanged(tab);
+        EXPECT_EQ(lit(), 0);
+        QTest::mouseClick(play, Qt::LeftButton);
+        QTest::mouseClick(view->renderButton(), Qt::LeftButton);
+        EXPECT_FALSE(play->isChecked());
+        EXPECT_EQ(services.fileAsked, 0);
+    }
+    view->tabBarChanged(ZRExportView::DiskTab);
+    EXPECT_FALSE(view->slider()->isEnabled());
+    // The toggle switched on from elsewhere starts nothing: it goes out again.
+    view->slotEnablePlaybackButton();
+    EXPECT_FALSE(play->isChecked());
+    EXPECT_EQ(lit(), 0);
+
+    // A clip added while the page was away (on the editing page): it comes back usable.
+    view->hide();
+    IZRObject* colour = timeline->createObject("Solid Color", "RGB(20,120,220)", nullptr, nullptr);
+    const ZRPos length(0, 0, 0, 50, 25.0);
+    colour->duration()->assign(&length);
+    colour->markOut()->assign(&length);
+    ZRPos start(0, 0, 0, 0, 25.0);
+    timeline->insertObject(1, &start, colour);
+    view->show();
+    EXPECT_EQ(lit(), all);
+    EXPECT_TRUE(view->slider()->isEnabled());
+
+    // Play, then Play again: whether the preview could play or not, everything is lit again
+    // with Play out.
+    QTest::mouseClick(play, Qt::LeftButton);
+    if (view->preview()->playState() != ZRSBPreview::Stopped) {
+        EXPECT_TRUE(play->isChecked());
+        EXPECT_EQ(lit(), 1);
+        QTest::mouseClick(play, Qt::LeftButton);
+    }
+    EXPECT_EQ(view->preview()->playState(), ZRSBPreview::Stopped);
+    EXPECT_FALSE(play->isChecked());
+    EXPECT_EQ(lit(), all);
+    EXPECT_TRUE(view->slider()->isEnabled());
 }

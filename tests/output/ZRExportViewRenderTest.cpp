@@ -125,7 +125,7 @@ TEST_F(RenderTest, RefusalsLeaveThePageIdle) {
     services.file = path("empty.mpg");
     view->slotRenderClicked();
     EXPECT_EQ(services.fileAsked, 0);
-    expectIdle();
+    expectIdle(true);
 
     // A cancelled file dialog, then a declined overwrite: nothing is written.
     makeProject(10, 3);

@@ -286,6 +286,34 @@ TEST_F(ZRSBTrimmerTest, DeletedNeighbourOrCurrentClipClearsAndDisablesItsHalf) {
     EXPECT_TRUE(editor->calls.empty());
 }
 
+// Emptied (a New, a failed load: the window deletes every object), a trimmer's knobs go back
+// where a fresh trimmer has them; they kept the last project's places, over no clip.
+TEST_F(ZRSBTrimmerTest, EmptiedTrimmersPutTheirKnobsBackWhereTheyStarted) {
+    makeChain();
+    ZRSBTrimmer freshLeft(0, &root), freshRight(1, &root);
+    freshLeft.show();
+    freshRight.show();
+    const auto same = [](ZRSlider* a, ZRSlider* b) {
+        return a->value() == b->value() && a->minValue() == b->minValue() &&
+               a->maxValue() == b->maxValue() && a->knobRect() == b->knobRect();
+    };
+    for (ZRSBTrimmer* t : {left, right}) {
+        SCOPED_TRACE(t == left ? "left" : "right");
+        ZRSBTrimmer* fresh = t == left ? &freshLeft : &freshRight;
+        t->updateObject(chain[1], nullptr);
+        ASSERT_FALSE(same(t->currentSlider(), fresh->currentSlider()));
+        ASSERT_FALSE(same(t->neighbourSlider(), fresh->neighbourSlider()));
+        t->deleteObject(nullptr);
+        EXPECT_TRUE(same(t->currentSlider(), fresh->currentSlider()));
+        EXPECT_TRUE(same(t->neighbourSlider(), fresh->neighbourSlider()));
+        // The next clip loads as before.
+        t->updateObject(chain[1], nullptr);
+        EXPECT_TRUE(t->currentSlider()->isEnabled());
+        EXPECT_DOUBLE_EQ(t->currentSlider()->value(),
+                         t == left ? 1.0 - 50.0 / 499.0 : 149.0 / 499.0);
+    }
+}
+
 TEST_F(ZRSBTrimmerTest, EnablingTheTrimmersHandsThemTheCurrentObject) {
     makeChain();
     appState().trimmerLeft = left;

@@ -98,6 +98,38 @@ TEST_F(ZRSBVideoViewTest, ShowsTheObjectsFrameAtThePosition) {
     EXPECT_EVENTUALLY_EQ(frameNumber(stage.centre()), 42);
 }
 
+// A view taller than 288 lines (the edit preview is 291) shows the picture its pass rendered at
+// its size line for line: drawn from its even lines it was halved, and a letterboxed picture
+// came out taller than the same picture played.
+TEST_F(ZRSBVideoViewTest, ATallViewShowsEveryLineOfItsPicture) {
+    class StripedView : public ZRSBVideoView {
+    public:
+        using ZRSBVideoView::ZRSBVideoView;
+        ~StripedView() override { stopThread(); }
+
+    protected:
+        bool renderFrame(const RenderRequest&, IZRImage* target) override {
+            for (int y = 0; y < target->height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(target->pixels() + y * target->stride());
+                std::fill(line, line + target->width(), y % 2 ? 0xFF0000FFu : 0xFFFF0000u);
+            }
+            return true;
+        }
+    };
+    QSBWidget root;
+    root.resize(140, 320);
+    auto* view = new StripedView(&root);
+    view->setGeometry(10, 10, 110, 300);
+    root.show();
+    view->setTimeline(timeline);
+    view->gotoPosition(clip(), pos(3), nullptr);
+    // One grab holds the whole picture: a paint that finds the thread painting draws nothing.
+    QImage shown;
+    EXPECT_EVENTUALLY((shown = view->grab().toImage()).pixel(55, 0) == 0xFFFF0000u);
+    for (int y : {1, 2, 150, 151, 298, 299})
+        EXPECT_EQ(shown.pixel(55, y), y % 2 ? 0xFF0000FFu : 0xFFFF0000u) << "line " << y;
+}
+
 TEST_F(ZRSBVideoViewTest, NullPositionShowsTintedSkinAndALaterOneTheFrame) {
     Stage stage;
     EXPECT_EQ(stage.view->setTimeline(timeline), nullptr);

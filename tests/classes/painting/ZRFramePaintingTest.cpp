@@ -47,6 +47,18 @@ TEST(ZRFramePainting, TallFramesShowTheirEvenLines) {
         ASSERT_EQ(whole.pixel(10, y), y % 2 ? kOdd : kEven) << "line " << y;
 }
 
+// A picture already rendered at the widget's size is drawn from all of its lines, however tall.
+TEST(ZRFramePainting, ImagesRenderedForTheWidgetShowEveryLine) {
+    FakeEngineImage preview = striped(388, 291);
+    QImage target(388, 291, QImage::Format_RGB32);
+    target.fill(Qt::black);
+    QPainter painter(&target);
+    stretchImageToRect(&preview, painter, target.rect());
+    painter.end();
+    for (int y = 0; y < 291; ++y)
+        ASSERT_EQ(target.pixel(10, y), y % 2 ? kOdd : kEven) << "line " << y;
+}
+
 TEST(ZRFramePainting, BareBuffersAreAsWideAsTheirStride) {
     FakeEngineImage buffer(4, 2, 0xFF00FF00u);
     buffer.setPixel(0, 0, kEven);

@@ -4,14 +4,20 @@
 #include "platform/graph/ZRRendererNodes.h"
 #include "platform/graph/ZRSourceNodes.h"
 #include "platform/graph/ZRTeeNodes.h"
+#include "platform/playback/ZRVideoSurface.h"
 #include "tests/platform/graph/GraphTestNodes.h"
 #include "tests/support/GuiApplication.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
 
 using graphtest::PatternSource;
 
@@ -129,6 +135,59 @@ TEST(CaptureChain, DVThroughASmartTeeIntoDumpAndThePreview) {
     EXPECT_EQ(w, 720);
     EXPECT_EQ(h, 576);
     EXPECT_LE(r->shown() + r->dropped() + t->previewDropped(), 12);
+}
+
+// The monitor shows a DV picture in the shape its frames are flagged with: 16:9 from the tape
+// stands letterboxed in a 4:3 monitor (it used to fill it), 4:3 fills it.
+TEST(CaptureChain, DVIsShownInTheShapeItsFramesAreFlaggedWith) {
+    testsupport::guiApplication();
+    QTemporaryDir dir;
+    struct Case {
+        const char* aspect;
+        int rows; ///< the picture's rows in a 400 x 300 monitor
+    };
+    for (const Case& c : {Case{"16:9", 225}, Case{"4:3", 300}}) {
+        SCOPED_TRACE(c.aspect);
+        const QString path = dir.filePath(QStringLiteral("tape.dv"));
+        const std::string command =
+            std::string("ffmpeg -nostdin -hide_banner -loglevel quiet -y -f lavfi -i "
+                        "color=c=0xd0a040:s=720x480:r=30000/1001:d=0.2 -aspect ") +
+            c.aspect + " -c:v dvvideo -pix_fmt yuv411p -f dv '" + path.toStdString() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "ffmpeg could not make the tape";
+
+        QWidget monitor;
+        monitor.resize(400, 300);
+        monitor.show();
+        ZRGraph graph;
+        auto source = std::make_unique<ZRDVFileSourceNode>(path.toStdString(), 4);
+        ASSERT_TRUE(source->isValid());
+        auto decoder = std::make_unique<ZRDecoderNode>("DV Video Decoder", AV_CODEC_ID_DVVIDEO,
+                                                       ZRMediaType{"", "dvvideo"});
+        auto renderer = std::make_unique<ZRVideoRendererNode>();
+        ZRDVFileSourceNode* src = source.get();
+        ZRDecoderNode* dec = decoder.get();
+        ZRVideoRendererNode* r = renderer.get();
+        graph.addNode(std::move(source), "Capture Device");
+        graph.addNode(std::move(decoder), "DV Video Dec");
+        graph.addNode(std::move(renderer), "Video Renderer");
+        ASSERT_EQ(graph.connect(src->outputPin(0), dec->inputPin(0)), kZRGraphOk);
+        ASSERT_EQ(graph.connect(dec->outputPin(0), r->inputPin(0)), kZRGraphOk);
+        r->setOwner(&monitor);
+        r->setWindowPosition(0, 0, 400, 300);
+        r->setVisible(true);
+        ASSERT_EQ(graph.setState(ZRGraphState::Running), kZRGraphOk);
+        EXPECT_EQ(takeEvent(graph, 10000), kZREventComplete);
+        ASSERT_EQ(graph.setState(ZRGraphState::Stopped), kZRGraphOk);
+        ASSERT_GT(r->shown(), 0);
+
+        const QImage shown = r->surface()->grab().toImage();
+        ASSERT_EQ(shown.height(), 300);
+        int rows = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            rows += qRed(shown.pixel(200, y)) > 100 ? 1 : 0;
+        EXPECT_NEAR(rows, c.rows, 2);
+        EXPECT_EQ(qRed(shown.pixel(200, 150)) > 100, true);
+    }
 }
 
 // A file of the user's under the name stays: the dump takes a free name. A run that receives
