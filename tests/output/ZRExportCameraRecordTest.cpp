@@ -1,0 +1,190 @@
+// Records on the camera tab as the window drives them, on the program's simulated camcorder:
+// what the status line says the tape holds against what the tape holds (a record that runs out
+// of tape, one whose frames the bus repeated), what Record does in each mode, and that the
+// window asks the camcorder nothing itself.
+#include "output/ZRExportCameraView.h"
+
+#include "capture/ZRJogShuttle.h"
+#include "capture/ZRRemoteCtrl.h"
+#include "output/ZRExportView.h"
+#include "tests/output/CameraTabFixture.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace cameratest;
+
+namespace {
+
+/// The knob of the window's own slider at `frame` of the shades project (the last is frame 40),
+/// as the EDIT page leaves it when PRODUCE opens.
+class EditPageKnob {
+public:
+    explicit EditPageKnob(int frame) {
+        m_slider.gotoPosition(frame / 40.0, nullptr);
+        appState().positionSlider = &m_slider;
+    }
+    ~EditPageKnob() { appState().positionSlider = nullptr; }
+
+private:
+    ZRSBPSlider m_slider{nullptr};
+};
+
+/// Frames of the camcorder's record from its `from`th recorded frame on that repeat the frame
+/// before them.
+size_t repeatsOnTape(const zrieee1394::ZRSimulatedCamcorder& camcorder, size_t from) {
+    const auto recorded = camcorder.recorded();
+    size_t repeats = 0;
+    for (size_t i = from + 1; i < recorded.size(); ++i)
+        repeats += recorded[i] == recorded[i - 1];
+    return repeats;
+}
+
+} // namespace
+
+// PRODUCE opened with the EDIT page's knob at frame 5, and room on the tape for ten frames: the
+// record starts at the knob and the tape runs out on the way. The status line names the frames
+// of the timeline the tape holds, the first and the last, and where the range would have ended.
+TEST_F(CameraTimelinePlayTest, ARecordThatRunsOutOfTapeSaysWhichFramesItHolds) {
+    makeShades();
+    const EditPageKnob knob(5);
+    view->show();
+    view->syncMarksFromTimeline();
+    ZRExportCameraView* camera = enterTimelineMode();
+    ASSERT_NE(view->liveOutput(), nullptr);
+    ASSERT_EQ(view->liveOutput()->position()->toFrames(), 5.0);
+    auto* record = camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"));
+    const int64_t last = camcorder->tapeFrames() - 1;
+    camcorder->setPosition(last - 9);
+    hub.messages.clear();
+    const size_t before = camcorder->recorded().size();
+    record->click(); // returns when the play has ended
+    EXPECT_EQ(recordedFrames(before), range(5, 14));
+    ASSERT_TRUE(said("The tape ran out at 00:00:09.24: the camcorder recorded the timeline from "
+                     "00:00:00.05 to 00:00:00.14 (10 frames), not up to 00:00:01.15."))
+        << hub.messages.back().toStdString();
+    camcorder->setPosition(0);
+}
+
+// The machine held the sender up for half a second in the middle of a recorded play: the bus
+// gave the camcorder the last frame again meanwhile, which it recorded. The status line counts
+// those repeats rather than saying that the range went onto the tape as it is.
+TEST_F(CameraTimelinePlayTest, ARecordWithRepeatedFramesCountsThem) {
+    makeShades();
+    ZRExportCameraView* camera = enterTimelineMode();
+    ASSERT_NE(view->liveOutput(), nullptr);
+    view->slider()->setMarkIn(0.25);
+    view->slider()->setMarkOut(0.25);
+    camcorder->setPosition(100);
+    camcorder->setTransmitSink([this](std::span<const uint8_t> f) {
+        received.emplace_back(f.begin(), f.end());
+        if (received.size() == 8)
+            QTimer::singleShot(0,
+                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
+    });
+    auto* record = camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"));
+    hub.messages.clear();
+    const size_t before = camcorder->recorded().size();
+    record->click();
+    EXPECT_EQ(recordedFrames(before), range(10, 30));
+    const size_t repeats = repeatsOnTape(*camcorder, before);
+    ASSERT_GT(repeats, 5u);
+    ASSERT_TRUE(said("The camcorder recorded the timeline from 00:00:00.10 to 00:00:01.05 (21 "
+                     "frames) and stopped recording; its tape stands at "));
+    EXPECT_TRUE(hub.messages.back().endsWith(
+        QStringLiteral(" The machine was late with %1 frames: the camcorder recorded the frame "
+                       "before each again, so the tape holds %2 frames.")
+            .arg(repeats)
+            .arg(21 + repeats)))
+        << hub.messages.back().toStdString();
+    camcorder->setPosition(0);
+}
+
+// Record does what the chosen mode names. In "Browser" mode with no file chosen it records the
+// camcorder's own input, which the status line says, and no play starts (the play button stays
+// out). "Timeline" then stops that record before it shows the timeline's picture, and its Record
+// puts the range on the tape from its first frame, no still before it; the status line says so.
+TEST_F(CameraTimelinePlayTest, RecordDoesWhatTheModeNames) {
+    DVPaths paths;
+    hub.selected.clear();
+    makeShades();
+    ZRExportCameraView* camera = chooseCamcorder();
+    ASSERT_TRUE(camera->isBrowserMode());
+    auto* record = camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"));
+    hub.messages.clear();
+    record->click();
+    EXPECT_FALSE(view->transportButton(ZRExportView::Play)->isChecked());
+    EXPECT_FALSE(camera->isPlaying());
+    ASSERT_TRUE(said("No file is chosen in the browser: the camcorder records its own input from "
+                     "00:00:00.00. Press Stop to end the record."))
+        << (hub.messages.empty() ? std::string() : hub.messages.back().toStdString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camcorder->modeOpcode() == 0xC2; }, 5000));
+
+    camera->timelineButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->liveOutput() != nullptr; }, 5000));
+    EXPECT_EQ(camcorder->modeOpcode(), 0xC4);
+    EXPECT_FALSE(view->transportButton(ZRExportView::Play)->isChecked());
+    camcorder->setPosition(100);
+    hub.messages.clear();
+    const size_t before = camcorder->recorded().size();
+    record->click(); // returns when the play has ended
+    EXPECT_EQ(recordedFrames(before), range(0, 40));
+    EXPECT_TRUE(said("The camcorder recorded the timeline from 00:00:00.00 to 00:00:01.15 (41 "
+                     "frames) and stopped recording; its tape stands at 00:00:05.16."))
+        << hub.messages.back().toStdString();
+    camcorder->setPosition(0);
+}
+
+// Left in "Timeline" for the capture page and shown again, the tab's Record records the
+// timeline, not the camcorder's own input.
+TEST_F(CameraTimelinePlayTest, TimelineModeOutlivesAVisitToAnotherPage) {
+    makeShades();
+    ZRExportCameraView* camera = enterTimelineMode();
+    QWidget* page = view.get();
+    page->hide();
+    page->show();
+    ASSERT_NE(view->liveOutput(), nullptr);
+    camcorder->setPosition(100);
+    const size_t before = camcorder->recorded().size();
+    camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"))->click();
+    EXPECT_EQ(recordedFrames(before), range(0, 40));
+    camcorder->setPosition(0);
+}
+
+// In timeline mode the window asks the camcorder nothing itself: the state query every second,
+// the transport requests and a recorded play to its end (the record, its pause and stop, the
+// questions of where the tape stands) all go through the tab's own thread, so a camcorder that
+// does not answer holds no window. Its state still reaches the remote control.
+TEST_F(CameraTimelinePlayTest, TimelineModeNeverWaitsOnTheCamcorder) {
+    WatchedBus& bus = watchedBus();
+    makeProject(30, 2, 29.97, 720, 480);
+    view->show();
+    view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
+    view->tabBarChanged(ZRExportView::CameraTab);
+    ZRExportCameraView* camera = view->cameraPage();
+    for (int row = 1; row < camera->deviceBox()->count(); ++row) {
+        if (camera->deviceName() == WatchedBus::deviceName()) break;
+        camera->deviceBox()->setCurrentIndex(row);
+        camera->slotVideoDeviceSelected(row);
+    }
+    ASSERT_EQ(camera->deviceName(), WatchedBus::deviceName());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera->timelineButton()->isEnabled(); }, 5000));
+    bus.guiThreadAsks = 0;
+    camera->timelineButton()->click();
+    ASSERT_NE(view->liveOutput(), nullptr);
+    camera->remoteControl()->guiJogShuttle(4);
+    view->slotTimelineQuery();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return camera->remoteControl()->lastState() == 5029; }, 5000));
+    camera->remoteControl()->guiJogShuttle(0);
+    camera->findChild<ZRPushButton*>(QStringLiteral("STOP"))->click();
+    hub.messages.clear();
+    camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"))->click();
+    EXPECT_TRUE(said("The "));
+    EXPECT_EQ(bus.guiThreadAsks.load(), 0);
+    view->tabBarChanged(ZRExportView::DiskTab);
+}
