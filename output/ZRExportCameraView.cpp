@@ -12,6 +12,7 @@
 #include "classes/widgets/ZRTCWidget.h"
 #include "editor/ZRAppState.h"
 #include "engine/api/IZRTimeline.h"
+#include "output/ExportProfile.h"
 #include "output/ZRDVDeviceAsker.h"
 #include "platform/dvcodec/DVFrame.h"
 #include "platform/ieee1394/ZRAvcCommands.h"
@@ -289,11 +290,29 @@ QString ZRExportCameraView::timelineOffReason() const {
                                            QT_TRANSLATE_NOOP("ZRExportCameraView", "DVD"),
                                            QT_TRANSLATE_NOOP("ZRExportCameraView", "multimedia")};
     const int format = appState().formatIndex;
-    if (format != 0)
-        return tr("The project is a %1 project, and the camcorder takes DV: render it with a "
-                  "DV-AVI profile on the \"Produce Project\" tab, then play that file with "
-                  "\"Browser\".")
-            .arg(format > 0 && format < 5 ? tr(kFormats[format]) : tr("non-DV"));
+    if (format != 0) {
+        // What to do holds for the profile the produce page shows: render with it when it
+        // writes DV of the project's standard, else choose that DV profile first.
+        const bool ntsc = appState().ntsc;
+        const QString dvProfile =
+            ntsc ? QStringLiteral("DV-AVI NTSC") : QStringLiteral("DV-AVI PAL");
+        QString todo;
+        if (m_shownProfile.isEmpty())
+            todo = tr("render it with a DV-AVI profile on the \"Produce Project\" tab, then play "
+                      "that file with \"Browser\".");
+        else if (m_shownFormatId == exportformat::kAviDvMultifile &&
+                 (m_shownHeight == platform::kDVHeightNTSC) == ntsc)
+            todo = tr("render it with the \"%1\" profile the \"Produce Project\" tab shows, then "
+                      "play that file with \"Browser\".")
+                       .arg(m_shownProfile);
+        else
+            todo = tr("choose the \"%1\" profile on the \"Produce Project\" tab, render the "
+                      "project with it, then play that file with \"Browser\".")
+                       .arg(dvProfile);
+        return tr("The project is a %1 project%2, and the camcorder takes DV: %3")
+            .arg(format > 0 && format < 5 ? tr(kFormats[format]) : tr("non-DV"), projectNotDV(),
+                 todo);
+    }
     if (timelineEmpty()) return tr("The project is empty: put clips on the timeline first.");
     if (standardsDiffer()) {
         const QString project = *projectNtsc() ? tr("NTSC") : tr("PAL");
@@ -304,6 +323,29 @@ QString ZRExportCameraView::timelineOffReason() const {
             .arg(project, device);
     }
     return {};
+}
+
+QString ZRExportCameraView::projectNotDV() const {
+    if (!m_timeline) return {};
+    IZRSettings* settings = m_timeline->settings();
+    int width = 0, height = 0, rate = 0, bits = 0, channels = 0;
+    if (settings->getIntPairSetting("Video Dimensions", &width, &height) &&
+        platform::dvFrameSize(width, height) == 0)
+        return tr(" (its pictures are %1 x %2; DV takes 720 x 576 or 720 x 480)")
+            .arg(width)
+            .arg(height);
+    if (settings->getIntTripleSetting("Audio Settings", &rate, &bits, &channels) && rate != 48000)
+        return tr(" (its sound is %1 Hz; DV takes 48000 Hz)").arg(rate);
+    return {};
+}
+
+void ZRExportCameraView::setShownProfile(const QString& name, int formatId, int height) {
+    if (name == m_shownProfile && formatId == m_shownFormatId && height == m_shownHeight) return;
+    m_shownProfile = name;
+    m_shownFormatId = formatId;
+    m_shownHeight = height;
+    // The tool tip tells what to do with the profile shown.
+    if (!m_timelineButton->isEnabled()) enableTimeline(false);
 }
 
 void ZRExportCameraView::message(const QString& text) {

@@ -80,8 +80,11 @@ public:
     void stackVideo();
     /// Why "Timeline" is off and what to do (no DV camcorder chosen, a project of another
     /// format than the camcorder's DV, an empty project, a DV project of the other TV standard
-    /// than the camcorder's); empty while it is on. Its tool tip says the same.
+    /// than the camcorder's); empty while it is on. What it tells to do holds for the profile
+    /// the produce page shows (`setShownProfile`). Its tool tip says the same.
     QString timelineOffReason() const;
+    /// The profile the produce page shows: its name, format id and picture height.
+    void setShownProfile(const QString& name, int formatId, int height);
     /// The thread the page asks the camcorder on; it lives as long as the page.
     ZRDVDeviceAsker* deviceAsker() const { return m_asker.get(); }
 
@@ -196,6 +199,9 @@ private:
     void reportRecordEnd(bool sawRecording);
     /// A packed BCD time code as "hh:mm:ss.ff".
     static QString timeCodeText(uint32_t code);
+    /// What the project's settings have that DV has not (its picture size or its sound rate),
+    /// as a clause for `timelineOffReason`; empty when they are DV's.
+    QString projectNotDV() const;
 
     IZRTimeline* m_timeline = nullptr;
     QPointer<ZRVideoWidget> m_videoWidget;
@@ -210,6 +216,10 @@ private:
     std::optional<bool> m_deviceNtsc;
     /// What `say` shows until the next action.
     QString m_said;
+    /// The produce page's profile: name, format id, picture height.
+    QString m_shownProfile;
+    int m_shownFormatId = -1;
+    int m_shownHeight = 0;
     /// The page was in timeline mode when the window left it for another page.
     bool m_timelineBeforeHide = false;
     std::unique_ptr<ZRDVDeviceAsker> m_asker;

@@ -517,6 +517,49 @@ TEST_F(CameraTimelineTest, TheCamcorderStartsOnTheFrameUnderTheKnob) {
     EXPECT_NEAR(view->slider()->position(), 28.0 / 99.0, 1e-9);
 }
 
+// A 720 x 576 project with 44.1 kHz sound is a DVD project to the program, so "Timeline" stays
+// off. What its tool tip says to do holds for the profile the page shows: with "MPEG-II DVD PAL"
+// shown, choose "DV-AVI PAL" and render; with "DV-AVI PAL" shown, render with it.
+TEST_F(CameraTimelineTest, TheTimelineReasonHoldsForTheProfileOnThePage) {
+    makeProject(100, 7, 25.0, 720, 576);
+    timeline->setIntTripleSetting("Audio Settings", 44100, 16, 2);
+    appState().formatIndex = 3;
+    appState().ntsc = false;
+    view->show();
+    view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
+    view->tabBarChanged(ZRExportView::CameraTab);
+    ZRExportCameraView* camera = view->cameraPage();
+    const int row = rowStartingWith(camera->deviceBox(), QStringLiteral("DV CAM/VCR"));
+    ASSERT_GT(row, 0);
+    camera->deviceBox()->setCurrentIndex(row);
+    camera->slotVideoDeviceSelected(row);
+    camera->adaptToFormat(3);
+    const QString cause = QStringLiteral(
+        "The project is a DVD project (its sound is 44100 Hz; DV takes 48000 Hz), and the "
+        "camcorder takes DV: ");
+    struct Case {
+        int profile; ///< the profile box's position
+        const char* todo;
+    };
+    const Case cases[] = {
+        {7, "choose the \"DV-AVI PAL\" profile on the \"Produce Project\" tab, render the "
+            "project with it, then play that file with \"Browser\"."},
+        {1, "render it with the \"DV-AVI PAL\" profile the \"Produce Project\" tab shows, then "
+            "play that file with \"Browser\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        view->profileBox()->setCurrentIndex(c.profile);
+        view->slotFormatActivated(c.profile);
+        EXPECT_FALSE(camera->timelineButton()->isEnabled());
+        const QString why = cause + QLatin1String(c.todo);
+        EXPECT_EQ(camera->timelineOffReason().toStdString(), why.toStdString());
+        EXPECT_EQ(camera->timelineButton()->toolTip().toStdString(),
+                  (QStringLiteral("Play Timeline to Camcorder\n") + why).toStdString());
+    }
+    appState().ntsc = true;
+}
+
 // In timeline mode the slider sends the frame under the knob to the camcorder, and the range
 // buttons take the live output's position.
 TEST_F(CameraTimelineTest, SliderAndRangeButtonsFollowTheLiveOutput) {
