@@ -139,19 +139,24 @@ TEST_F(CameraTimelinePlayTest, RecordDoesWhatTheModeNames) {
     camcorder->setPosition(0);
 }
 
-// Left in "Timeline" for the capture page and shown again, the tab's Record records the
-// timeline, not the camcorder's own input.
+// Left in "Timeline" for the EDIT page, where the knob moves to frame 5, and shown again, the tab
+// sends the camcorder the frame under the knob it took over, and its Record records the timeline
+// from there, not the camcorder's own input.
 TEST_F(CameraTimelinePlayTest, TimelineModeOutlivesAVisitToAnotherPage) {
     makeShades();
     ZRExportCameraView* camera = enterTimelineMode();
     QWidget* page = view.get();
     page->hide();
+    const EditPageKnob knob(5);
     page->show();
     ASSERT_NE(view->liveOutput(), nullptr);
+    EXPECT_EQ(view->liveOutput()->position()->toFrames(), 5.0);
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(frameShown(received.back()), 5);
     camcorder->setPosition(100);
     const size_t before = camcorder->recorded().size();
     camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"))->click();
-    EXPECT_EQ(recordedFrames(before), range(0, 40));
+    EXPECT_EQ(recordedFrames(before), range(5, 40));
     camcorder->setPosition(0);
 }
 
