@@ -251,10 +251,16 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop, bool record) {
         // A stretch the engine makes slowly would leave the bus without a frame, and the
         // camcorder records the last one again in its place: the record waits until the frames
         // are made as far ahead as the producer goes.
+        ZRAppState::Hub* hub = producer->aheadInFull() ? nullptr : state.hub;
+        if (hub)
+            hub->message(QCoreApplication::translate("ZRLiveOutput",
+                                                     "Making the frames ahead of the record..."),
+                         0);
         while (!state.stopRequested.load() && !producer->aheadInFull()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        if (hub && hub == state.hub) hub->message(QStringLiteral(" "), 0);
         if (!state.stopRequested.load()) {
             // A record the device still runs (its own input, or one started on it) ends first:
             // the new one starts with the range.
