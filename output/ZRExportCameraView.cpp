@@ -650,13 +650,12 @@ QString framesText(int frames) {
 // of the next ones; empty for none.
 QString repeatsText(int repeats, int onTape) {
     if (repeats <= 0) return {};
-    return (repeats == 1
-                ? ZRExportCameraView::tr(" The machine was late with 1 frame: the camcorder "
-                                         "recorded the frame before it again, so the tape "
-                                         "holds %2 frames.")
-                : ZRExportCameraView::tr(" The machine was late with %1 frames: the "
-                                         "camcorder recorded the frame before each again, "
-                                         "so the tape holds %2 frames."))
+    if (repeats == 1)
+        return ZRExportCameraView::tr(" The machine was late with 1 frame: the camcorder recorded "
+                                      "the frame before it again, so the tape holds %1 frames.")
+            .arg(onTape);
+    return ZRExportCameraView::tr(" The machine was late with %1 frames: the camcorder recorded "
+                                  "the frame before each again, so the tape holds %2 frames.")
         .arg(repeats)
         .arg(onTape);
 }

@@ -374,6 +374,88 @@ TEST_F(CameraPageTest, TheWindowNeverWaitsOnTheCamcorder) {
     page->hide();
 }
 
+// What the status line says at the end of a timeline play, by what the tape holds of it.
+TEST_F(CameraPageTest, ATimelinePlaysEndSaysWhatTheTapeHolds) {
+    using PlayEnd = ZRLiveOutput::PlayEnd;
+    const auto play = [](int frames, bool recorded, int repeated) {
+        PlayEnd p;
+        p.frames = frames;
+        p.first = QStringLiteral("00:00:02.00");
+        p.last = QStringLiteral("00:00:08.24");
+        p.recorded = recorded;
+        p.recordAsked = p.recordTaken = true;
+        p.repeated = repeated;
+        p.tapeStart = 0x00000400; // 00:00:04.00
+        p.tapeEnd = 0x00000924;   // 00:00:09.24
+        return p;
+    };
+    const auto ranOut = [&](int onTape, int repeats, bool steered) {
+        PlayEnd p = play(175, false, repeats);
+        p.framesOnTape = onTape;
+        p.repeatedOnTape = repeats;
+        p.lastOnTape = QStringLiteral("00:00:07.24");
+        p.steered = steered;
+        return p;
+    };
+    PlayEnd refused = play(175, false, 0);
+    refused.recordTaken = false;
+    PlayEnd noTimeCodes = play(175, false, 0);
+    noTimeCodes.tapeStart.reset();
+    PlayEnd afterOld = play(175, true, 0);
+    afterOld.endedRecord = true;
+    PlayEnd notRecorded = play(175, false, 0);
+    notRecorded.recordAsked = notRecorded.recordTaken = false;
+    const QString recorded = QStringLiteral("The camcorder recorded the timeline from 00:00:02.00 "
+                                            "to 00:00:08.24 (175 frames) and stopped recording; "
+                                            "its tape stands at 00:00:09.24.");
+    const QString tapeRanOut = QStringLiteral("The tape ran out at 00:00:09.24: the camcorder "
+                                              "recorded the timeline from 00:00:02.00 to "
+                                              "00:00:07.24 (148 frames), not up to 00:00:08.24.");
+    struct Case {
+        const char* what;
+        PlayEnd play;
+        QString says; ///< empty: nothing is said
+    };
+    const Case cases[] = {
+        {"recorded", play(175, true, 0), recorded},
+        {"one repeat", play(175, true, 1),
+         recorded + QStringLiteral(" The machine was late with 1 frame: the camcorder recorded "
+                                   "the frame before it again, so the tape holds 176 frames.")},
+        {"repeats", play(175, true, 7),
+         recorded + QStringLiteral(" The machine was late with 7 frames: the camcorder recorded "
+                                   "the frame before each again, so the tape holds 182 frames.")},
+        {"after an old record", afterOld,
+         QStringLiteral("The camcorder was recording; that record ended before this one. ") +
+             recorded},
+        {"ran out", ranOut(148, 2, false),
+         tapeRanOut + QStringLiteral(" The machine was late with 2 frames: the camcorder recorded "
+                                     "the frame before each again, so the tape holds 150 "
+                                     "frames.")},
+        {"stopped by the user", ranOut(148, 0, true),
+         QStringLiteral("The camcorder recorded the timeline from 00:00:02.00 to 00:00:07.24 (148 "
+                        "frames) until it was stopped; its tape stands at 00:00:09.24.")},
+        {"no time codes", noTimeCodes,
+         QStringLiteral("The camcorder stopped recording before the end: it recorded the "
+                        "timeline from 00:00:02.00 on, not up to 00:00:08.24.")},
+        {"record refused", refused,
+         QStringLiteral("The camcorder records nothing: its tape stands at 00:00:09.24, at its "
+                        "end or where it cannot record. Wind the tape back or put in another "
+                        "one, then press Record again.")},
+        {"a play without a record", notRecorded, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hub.messages.clear();
+        page->timelinePlayEnded(c.play);
+        if (c.says.isEmpty()) {
+            EXPECT_TRUE(hub.messages.empty());
+        } else {
+            ASSERT_FALSE(hub.messages.empty());
+            EXPECT_EQ(hub.messages.back().toStdString(), c.says.toStdString());
+        }
+    }
+}
+
 TEST_F(CameraPageTest, ShowsTheDeviceTimeCode) {
     page->slotShowTimeCode(0x01020304);
     EXPECT_NE(page->timeCodeBox(), nullptr);
@@ -452,8 +534,7 @@ TEST_F(CameraTimelineTest, JogShuttleReachesTheCamcorderAndItsStateReturns) {
     EXPECT_EQ(camera->remoteControl()->lastState(), 5029);
     camera->remoteControl()->guiJogShuttle(0);
     view->slotTimelineQuery();
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return camera->remoteControl()->lastState() == 4298; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return camera->remoteControl()->lastState() == 4298; }, 5000))
         << "the knob at rest pauses";
 
     view->tabBarChanged(ZRExportView::DiskTab);
