@@ -584,7 +584,19 @@ void ZRExportCameraView::slotStartPlay() {
             if (page) page->runGraphOf(start);
         };
         QTimer::singleShot(kRecordAnswerMs, this, run);
-        guarded(__LINE__, [&] { m_factory->sendCamState(kRecordCode, 0, [run](bool) { run(); }); });
+        const auto record = [page = QPointer(this), run] {
+            if (!page || !page->m_factory) return;
+            guarded(__LINE__,
+                    [&] { page->m_factory->sendCamState(kRecordCode, 0, [run](bool) { run(); }); });
+        };
+        // The camcorder records its own input still: that record ends first, and the file's
+        // starts anew.
+        if (std::exchange(m_endOwnRecord, false)) {
+            m_asker->command(m_deviceName, ZRLiveOutput::kRecordPauseCode);
+            m_asker->command(m_deviceName, ZRLiveOutput::kStopCode, [record](bool) { record(); });
+            return;
+        }
+        record();
         return;
     }
     m_waitingStart = 0;
@@ -819,7 +831,9 @@ void ZRExportCameraView::slotVcrRecord() {
     if (m_playing) return;
     clearSaid();
     // Browser mode with no file chosen plays nothing: the record the remote control sent records
-    // the camcorder's own input, until its Stop. The status line says so.
+    // the camcorder's own input, until its Stop. The status line says so. A file chosen since
+    // is recorded anew, that record ended first.
+    m_endOwnRecord = m_recordWatch == RecordWatch::OwnInput;
     if (m_browserMode && m_captureType == kDVCamera && appState().selectedBrowserFile().isEmpty()) {
         m_recordWatch = RecordWatch::OwnInput;
         const QString device = m_deviceName;

@@ -233,6 +233,8 @@ private:
     /// recording, or not watched; or the camcorder's own input recorded (no file chosen).
     enum class RecordWatch { Off, Asked, Recording, OwnInput };
     RecordWatch m_recordWatch = RecordWatch::Off;
+    /// The file's record starting ends the camcorder's own-input record first.
+    bool m_endOwnRecord = false;
     /// The tape's time code when the watched record began, as far as it is known.
     std::optional<uint32_t> m_recordStart;
     uint64_t m_records = 0;      ///< records asked, so that a late answer finds its own

@@ -7,6 +7,7 @@
 #include "capture/ZRJogShuttle.h"
 #include "capture/ZRRemoteCtrl.h"
 #include "output/ZRExportView.h"
+#include "platform/segments/ZRDVSceneSplitWriter.h"
 #include "tests/output/CameraTabFixture.h"
 
 #include <QTimer>
@@ -136,6 +137,59 @@ TEST_F(CameraTimelinePlayTest, RecordDoesWhatTheModeNames) {
     EXPECT_TRUE(said("The camcorder recorded the timeline from 00:00:00.00 to 00:00:01.15 (41 "
                      "frames) and stopped recording; its tape stands at 00:00:05.16."))
         << hub.messages.back().toStdString();
+    camcorder->setPosition(0);
+}
+
+// A file recorded while the camcorder still records its own input (Record pressed with no file
+// chosen before): that record ends first, with a record pause and a stop, and the file's record
+// starts anew; the tape holds the file.
+TEST_F(CameraTimelinePlayTest, AFilesRecordEndsTheOwnInputRecordFirst) {
+    constexpr int kFileFrames = 20;
+    const auto file = zrieee1394::generatedTape(kFileFrames, false);
+    {
+        segments::ZRDVSceneSplitWriter writer;
+        ASSERT_TRUE(writer.open(dir.filePath(QStringLiteral("file")).toStdString(), {}));
+        for (const auto& frame : file)
+            ASSERT_EQ(writer.write(frame), segments::ZRDVSceneSplitWriter::Result::Written);
+        ASSERT_TRUE(writer.finish());
+    }
+    DVPaths paths;
+    hub.selected.clear();
+    makeShades();
+    ZRExportCameraView* camera = chooseCamcorder();
+    auto* record = camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"));
+    camcorder->setPosition(100);
+    record->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return camcorder->modeOpcode() == 0xC2 && camcorder->modeOperand() == 0x75; }, 5000));
+    hub.selected = dir.filePath(QStringLiteral("file.avi"));
+    const size_t asked = camcorder->requests().size();
+    const size_t before = camcorder->recorded().size();
+    record->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !camera->isPlaying(); }, 20000));
+    ASSERT_TRUE(said("The camcorder recorded \"file.avi\" and stopped recording"));
+    // The transport commands since the second click, in order.
+    std::vector<std::pair<int, int>> commands;
+    const auto requests = camcorder->requests();
+    for (size_t i = asked; i < requests.size(); ++i)
+        if (requests[i].size() >= 4 && requests[i][0] == zravc::kControl)
+            commands.emplace_back(requests[i][2], requests[i][3]);
+    const auto at = [&](std::pair<int, int> command, size_t from) {
+        return size_t(std::find(commands.begin() + ptrdiff_t(std::min(from, commands.size())),
+                                commands.end(), command) -
+                      commands.begin());
+    };
+    const size_t pause = at({0xC2, 0x7D}, 0);
+    const size_t stop = at({0xC4, 0x60}, pause);
+    const size_t again = at({0xC2, 0x75}, stop);
+    EXPECT_LT(again, commands.size()) << "a record pause, a stop, then the file's record";
+    const auto recorded = camcorder->recorded();
+    std::vector<std::vector<uint8_t>> got;
+    for (size_t i = before; i < recorded.size(); ++i)
+        if (i == before || recorded[i] != recorded[i - 1]) got.push_back(recorded[i]);
+    ASSERT_EQ(got.size(), size_t(kFileFrames));
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_TRUE(samePicture(got[i], file[i])) << "frame " << i;
     camcorder->setPosition(0);
 }
 
