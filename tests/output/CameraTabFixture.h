@@ -127,6 +127,31 @@ inline int rowStartingWith(ZRComboBox* box, const QString& text) {
     return -1;
 }
 
+/// What the status line adds when the tape holds `repeats` frames the bus gave again (the
+/// sender late) among the `onTape` it recorded.
+inline QString repeatsSentence(size_t repeats, size_t onTape) {
+    if (repeats == 0) return {};
+    return repeats == 1 ? QStringLiteral(" The machine was late with 1 frame: the camcorder "
+                                         "recorded the frame before it again, so the tape holds "
+                                         "%1 frames.")
+                              .arg(onTape)
+                        : QStringLiteral(" The machine was late with %1 frames: the camcorder "
+                                         "recorded the frame before each again, so the tape holds "
+                                         "%2 frames.")
+                              .arg(repeats)
+                              .arg(onTape);
+}
+
+/// Frames of the camcorder's record from its `from`th recorded frame on that repeat the frame
+/// before them.
+inline size_t repeatsOnTape(const zrieee1394::ZRSimulatedCamcorder& camcorder, size_t from) {
+    const auto recorded = camcorder.recorded();
+    size_t repeats = 0;
+    for (size_t i = from + 1; i < recorded.size(); ++i)
+        repeats += recorded[i] == recorded[i - 1];
+    return repeats;
+}
+
 // Timeline mode as the window drives it, on the program's own simulated camcorder: a project
 // of one-frame clips, each a shade of red of its own, so that a frame the camcorder took tells
 // its place on the timeline.

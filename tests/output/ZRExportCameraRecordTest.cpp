@@ -35,16 +35,6 @@ private:
     ZRSBPSlider m_slider{nullptr};
 };
 
-/// Frames of the camcorder's record from its `from`th recorded frame on that repeat the frame
-/// before them.
-size_t repeatsOnTape(const zrieee1394::ZRSimulatedCamcorder& camcorder, size_t from) {
-    const auto recorded = camcorder.recorded();
-    size_t repeats = 0;
-    for (size_t i = from + 1; i < recorded.size(); ++i)
-        repeats += recorded[i] == recorded[i - 1];
-    return repeats;
-}
-
 } // namespace
 
 // PRODUCE opened with the EDIT page's knob at frame 5, and room on the tape for ten frames: the
@@ -64,10 +54,19 @@ TEST_F(CameraTimelinePlayTest, ARecordThatRunsOutOfTapeSaysWhichFramesItHolds) {
     hub.messages.clear();
     const size_t before = camcorder->recorded().size();
     record->click(); // returns when the play has ended
-    EXPECT_EQ(recordedFrames(before), range(5, 14));
+    // A frame the bus repeated (the sender late on a loaded machine) took a place on the tape.
+    const size_t repeats = repeatsOnTape(*camcorder, before);
+    const int onTape = 10 - int(repeats);
+    EXPECT_EQ(recordedFrames(before), range(5, 4 + onTape));
     ASSERT_TRUE(said("The tape ran out at 00:00:09.24: the camcorder recorded the timeline from "
-                     "00:00:00.05 to 00:00:00.14 (10 frames), not up to 00:00:01.15."))
-        << hub.messages.back().toStdString();
+                     "00:00:00.05 to "));
+    EXPECT_EQ(hub.messages.back().toStdString(),
+              (QStringLiteral("The tape ran out at 00:00:09.24: the camcorder recorded the "
+                              "timeline from 00:00:00.05 to %1 (%2 frames), not up to 00:00:01.15.")
+                   .arg(tapeTime(4 + onTape))
+                   .arg(onTape) +
+               repeatsSentence(repeats, 10))
+                  .toStdString());
     camcorder->setPosition(0);
 }
 
@@ -96,11 +95,7 @@ TEST_F(CameraTimelinePlayTest, ARecordWithRepeatedFramesCountsThem) {
     ASSERT_GT(repeats, 5u);
     ASSERT_TRUE(said("The camcorder recorded the timeline from 00:00:00.10 to 00:00:01.05 (21 "
                      "frames) and stopped recording; its tape stands at "));
-    EXPECT_TRUE(hub.messages.back().endsWith(
-        QStringLiteral(" The machine was late with %1 frames: the camcorder recorded the frame "
-                       "before each again, so the tape holds %2 frames.")
-            .arg(repeats)
-            .arg(21 + repeats)))
+    EXPECT_TRUE(hub.messages.back().endsWith(repeatsSentence(repeats, 21 + repeats)))
         << hub.messages.back().toStdString();
     camcorder->setPosition(0);
 }
@@ -134,9 +129,15 @@ TEST_F(CameraTimelinePlayTest, RecordDoesWhatTheModeNames) {
     const size_t before = camcorder->recorded().size();
     record->click(); // returns when the play has ended
     EXPECT_EQ(recordedFrames(before), range(0, 40));
-    EXPECT_TRUE(said("The camcorder recorded the timeline from 00:00:00.00 to 00:00:01.15 (41 "
-                     "frames) and stopped recording; its tape stands at 00:00:05.16."))
-        << hub.messages.back().toStdString();
+    const size_t repeats = repeatsOnTape(*camcorder, before);
+    ASSERT_TRUE(said("The camcorder recorded the timeline from 00:00:00.00 to 00:00:01.15 (41 "
+                     "frames) and stopped recording; its tape stands at "));
+    EXPECT_EQ(hub.messages.back().toStdString(),
+              (QStringLiteral("The camcorder recorded the timeline from 00:00:00.00 to 00:00:01.15 "
+                              "(41 frames) and stopped recording; its tape stands at %1.")
+                   .arg(tapeTime(141 + int64_t(repeats))) +
+               repeatsSentence(repeats, 41 + repeats))
+                  .toStdString());
     camcorder->setPosition(0);
 }
 

@@ -1056,7 +1056,10 @@ TEST_F(CameraTimelinePlayTest, ARecordedPlayStopsTheCamcorderAfterItsLastFrame) 
         << litButtons(camera).join(u' ').toStdString();
     ASSERT_TRUE(said("The camcorder recorded the timeline from 00:00:00.10 to 00:00:01.05 (21 "
                      "frames) and stopped recording; its tape stands at "));
-    EXPECT_TRUE(hub.messages.back().endsWith(tapeTime(at) + u'.'))
+    // A frame the bus repeated (the sender late on a loaded machine) is counted.
+    const size_t repeats = repeatsOnTape(*camcorder, before);
+    EXPECT_TRUE(
+        hub.messages.back().endsWith(tapeTime(at) + u'.' + repeatsSentence(repeats, 21 + repeats)))
         << hub.messages.back().toStdString();
     camcorder->setPosition(0);
 }
