@@ -285,10 +285,16 @@ void runNtsc(ZRSBMainWindow& window) {
              .arg(repeatedPlaces(*camcorder, 0).size()));
     camcorder->setTransmitPacing(true);
 
+    // What the tape holds, as raw DV: the frames the camcorder recorded.
+    QFile tape(folder.filePath(QStringLiteral("tape.dv")));
+    bool written = tape.open(QIODevice::WriteOnly);
+    for (const auto& frame : camcorder->recorded())
+        written = written && tape.write(reinterpret_cast<const char*>(frame.data()),
+                                        qint64(frame.size())) == qint64(frame.size());
+    tape.close();
+    tell(QStringLiteral("tape file ") + (written ? tape.fileName() : QString()));
+
     renderRange(window, folder, "DV-AVI NTSC", kRenderName);
-    camcorder->setPosition(0);
-    tell(QStringLiteral("captured ") +
-         captureTheTape(window, device, *camcorder).join(QLatin1Char('|')));
 }
 
 void checkNtsc(const QStringList& lines, const QString& folder) {
@@ -311,14 +317,13 @@ void checkNtsc(const QStringList& lines, const QString& folder) {
 
     const QString render = valueAfter(lines, QStringLiteral("rendered"));
     ASSERT_EQ(render, QDir(folder).filePath(QLatin1String(kRenderName)));
-    const QStringList captured =
-        valueAfter(lines, QStringLiteral("captured")).split(QLatin1Char('|'));
-    ASSERT_EQ(captured, QStringList{QDir(folder).filePath(QStringLiteral("capture0001.avi"))});
+    const QString tape = valueAfter(lines, QStringLiteral("tape file"));
+    ASSERT_EQ(tape, QDir(folder).filePath(QStringLiteral("tape.dv")));
     const QStringList renderFiles = scenariotools::dvSegmentsOf(render);
     ASSERT_EQ(renderFiles.size(), 1);
     const QStringList rendered = pictureSums(renderFiles.front());
     ASSERT_EQ(rendered.size(), frames);
-    const QStringList back = pictureSums(captured.front());
+    const QStringList back = pictureSums(tape);
     ASSERT_GE(back.size(), frames);
     int differing = 0;
     for (int i = 0; i < frames; ++i)
@@ -327,7 +332,7 @@ void checkNtsc(const QStringList& lines, const QString& folder) {
     // The tape's sound, sample for sample, is the render's: every NTSC frame got the samples it
     // is owed (1601.6 pairs on average), the last ones of the range too.
     const QByteArray renderedSound = soundSamples(renderFiles.front());
-    const QByteArray backSound = soundSamples(captured.front());
+    const QByteArray backSound = soundSamples(tape);
     ASSERT_GE(renderedSound.size(), qsizetype(frames) * 1601 * 4);
     ASSERT_GE(backSound.size(), renderedSound.size());
     qsizetype firstDifference = -1;

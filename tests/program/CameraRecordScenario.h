@@ -9,8 +9,8 @@
 // rendered as DV; the tape taken back from where the record began.
 //
 // "camera-ntsc" (`makeNtscMedia`, `writeNtscSettings`, a simulated NTSC tape of 70 seconds):
-// a timeline of over a minute of NTSC DV recorded from its start, rendered with "DV-AVI NTSC"
-// and taken back from the tape.
+// a timeline of over a minute of NTSC DV recorded from its start and rendered with "DV-AVI
+// NTSC"; the tape (the frames the camcorder recorded, as raw DV) against the render.
 
 #include <QString>
 #include <QStringList>

@@ -595,7 +595,7 @@ TEST_F(ProgramRun, CameraTabRecordsSayWhatTheTapeHolds) {
     camerascenario::checkRecords(outcome.lines, folder);
 }
 
-// Over a minute of an NTSC project recorded to an NTSC tape and taken back: every frame and every
+// Over a minute of an NTSC project recorded to an NTSC tape: the tape holds every frame and every
 // sample of the sound as the DV-AVI NTSC render holds them.
 TEST_F(ProgramRun, AnNtscTapeHoldsTheRenderSampleForSample) {
     const QString folder = home.filePath(QStringLiteral("ntsc"));
