@@ -246,6 +246,7 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop, bool record) {
     // The frames of a record as they went out, to place them on the tape should it end early.
     std::vector<SentFrame> recordedSent;
     bool recording = false;
+    bool drained = false;
     if (record) {
         m_lastPlay.recordAsked = true;
         // A stretch the engine makes slowly would leave the bus without a frame, and the
@@ -272,20 +273,22 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop, bool record) {
             m_lastPlay.tapeStart = awaitTimeCode();
             // The still the device showed leaves the bus; the first frame follows the record.
             drain();
+            drained = true;
             recording = m_lastPlay.recordTaken = awaitCommand(kRecordingState);
         }
     }
+    // The bus counts its repeats from the start of a transmission: the first write after the
+    // drain starts one; without it the still's repeats up to the first frame are not the play's.
     int64_t repeatsAtStart = 0;
     for (;;) {
         while (!state.stopRequested.load() && *current <= out.get()) {
             ZRLiveOutputThread::Slot* slot = producer->nextFrame(keepWaiting);
             if (!slot) break;
             slider->gotoPosition(lastFrames > 0 ? current->toFrames() / lastFrames : 0.0, nullptr);
+            if (!sent && !drained) repeatsAtStart = busRepeats();
             // The repeats since the first frame went out came before this one.
             const int64_t repeats = sent ? busRepeats() - repeatsAtStart : 0;
             if (writeFrame(slot->frame.data(), slot->size)) {
-                // The first frame starts the bus anew after a drain: it counts from there.
-                if (!sent) repeatsAtStart = busRepeats();
                 std::memcpy(m_frame.data(), slot->frame.data(), size_t(slot->size));
                 m_frameSize = slot->size;
                 sent = slot;
