@@ -37,6 +37,7 @@
 #include <QScreen>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -166,7 +167,18 @@ int clipsteadMain(int argc, char** argv, const ZRStartupHooks& hooks) {
     zrv4l2::registerDevices();
     if (qEnvironmentVariableIntValue("CLIPSTEAD_SIMULATED_DEVICES") == 1) {
         cdwriter::registerSimulatedWriter();
-        zrieee1394::registerSimulatedCamcorder();
+        // The camcorder's tape: ten seconds of PAL, or as CLIPSTEAD_SIMULATED_TAPE says
+        // ("ntsc,90": ninety seconds of NTSC).
+        const QByteArray tapeText = qgetenv("CLIPSTEAD_SIMULATED_TAPE");
+        std::optional<zrieee1394::SimulatedTape> tape =
+            zrieee1394::simulatedTapeOf(tapeText.toStdString());
+        if (!tape) {
+            qWarning("CLIPSTEAD_SIMULATED_TAPE=%s names no tape (\"pal\" or \"ntsc\", and "
+                     "seconds after a comma): ten seconds of PAL instead",
+                     tapeText.constData());
+            tape = zrieee1394::SimulatedTape{};
+        }
+        zrieee1394::registerSimulatedCamcorder(*tape);
         zrv4l2::registerSimulatedDevices();
     }
     zrcapture::registerCardPathMakers();

@@ -2,8 +2,9 @@
 // frames) looped to a simulated camcorder that takes one frame every 40 ms from a queue of
 // three, as a IEEE 1394 transmitter does. Prints frames sent, frames the camcorder had to repeat
 // (goal: none), the producer's lead over the sender in slots (goal: at least 5 at the 1st
-// percentile, i.e. 99 % of the samples), the GUI thread's event delay (goal: at most 50 ms) and
-// the CPU time as a share of one core. With --free the camcorder takes frames as fast as they
+// percentile, i.e. 99 % of the samples) and in frames made ahead (the slots and the reserve behind
+// them), the GUI thread's event delay (goal: at most 50 ms) and the CPU time as a share of one
+// core. With --free the camcorder takes frames as fast as they
 // come and the frames per second of the whole chain are printed instead.
 // Usage: bench_live_output [seconds (600)] [--free]
 // Run on two cores: taskset -c 0,1 build/default/bin/bench_live_output
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
 
     // The GUI thread's lateness: a 10 ms timer's ticks against when they were due.
     std::vector<double> delays;
-    std::vector<int64_t> leads;
+    std::vector<int64_t> leads, madeAhead;
     QElapsedTimer clock;
     clock.start();
     double due = 10;
@@ -89,8 +90,10 @@ int main(int argc, char** argv) {
         const double now = double(clock.nsecsElapsed()) / 1e6;
         delays.push_back(std::max(0.0, now - due));
         due = now + 10;
-        if (const ZRLiveOutputThread* p = live.producer())
+        if (const ZRLiveOutputThread* p = live.producer()) {
             leads.push_back(p->produced() - p->consumed());
+            madeAhead.push_back(p->made() - p->consumed());
+        }
     });
     tick.start();
     QTimer::singleShot(seconds * 1000, [] { appState().stopRequested = true; });
@@ -110,6 +113,11 @@ int main(int argc, char** argv) {
         static_cast<long long>(percentile(leads, 0.01)),
         static_cast<long long>(percentile(leads, 0.5)),
         static_cast<long long>(leads.empty() ? 0 : *std::min_element(leads.begin(), leads.end())));
+    std::printf("frames made ahead: p1 %lld, median %lld, min %lld\n",
+                static_cast<long long>(percentile(madeAhead, 0.01)),
+                static_cast<long long>(percentile(madeAhead, 0.5)),
+                static_cast<long long>(
+                    madeAhead.empty() ? 0 : *std::min_element(madeAhead.begin(), madeAhead.end())));
     std::printf("GUI event delay (ms): p99 %.1f, max %.1f\n", percentile(delays, 0.99),
                 delays.empty() ? 0.0 : *std::max_element(delays.begin(), delays.end()));
     std::printf("CPU %.0f %% of one core\n", 100.0 * cpu / elapsed);

@@ -2,7 +2,7 @@
 
 #include "capture/ZRDeviceInfo.h"
 #include "capture/ZRFilterBase.h"
-#include "capture/ZRQueuedRelay.h"
+#include "editor/ZRQueuedRelay.h"
 
 #include <QPointer>
 #include <QString>

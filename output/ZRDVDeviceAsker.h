@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/ZRQueuedRelay.h"
+#include "editor/ZRQueuedRelay.h"
 
 #include <QObject>
 #include <QString>

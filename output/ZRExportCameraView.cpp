@@ -12,6 +12,7 @@
 #include "classes/widgets/ZRTCWidget.h"
 #include "editor/ZRAppState.h"
 #include "engine/api/IZRTimeline.h"
+#include "output/ExportProfile.h"
 #include "output/ZRDVDeviceAsker.h"
 #include "platform/dvcodec/DVFrame.h"
 #include "platform/ieee1394/ZRAvcCommands.h"
@@ -289,11 +290,29 @@ QString ZRExportCameraView::timelineOffReason() const {
                                            QT_TRANSLATE_NOOP("ZRExportCameraView", "DVD"),
                                            QT_TRANSLATE_NOOP("ZRExportCameraView", "multimedia")};
     const int format = appState().formatIndex;
-    if (format != 0)
-        return tr("The project is a %1 project, and the camcorder takes DV: render it with a "
-                  "DV-AVI profile on the \"Produce Project\" tab, then play that file with "
-                  "\"Browser\".")
-            .arg(format > 0 && format < 5 ? tr(kFormats[format]) : tr("non-DV"));
+    if (format != 0) {
+        // What to do holds for the profile the produce page shows: render with it when it
+        // writes DV of the project's standard, else choose that DV profile first.
+        const bool ntsc = appState().ntsc;
+        const QString dvProfile =
+            ntsc ? QStringLiteral("DV-AVI NTSC") : QStringLiteral("DV-AVI PAL");
+        QString todo;
+        if (m_shownProfile.isEmpty())
+            todo = tr("render it with a DV-AVI profile on the \"Produce Project\" tab, then play "
+                      "that file with \"Browser\".");
+        else if (m_shownFormatId == exportformat::kAviDvMultifile &&
+                 (m_shownHeight == platform::kDVHeightNTSC) == ntsc)
+            todo = tr("render it with the \"%1\" profile the \"Produce Project\" tab shows, then "
+                      "play that file with \"Browser\".")
+                       .arg(m_shownProfile);
+        else
+            todo = tr("choose the \"%1\" profile on the \"Produce Project\" tab, render the "
+                      "project with it, then play that file with \"Browser\".")
+                       .arg(dvProfile);
+        return tr("The project is a %1 project%2, and the camcorder takes DV: %3")
+            .arg(format > 0 && format < 5 ? tr(kFormats[format]) : tr("non-DV"), projectNotDV(),
+                 todo);
+    }
     if (timelineEmpty()) return tr("The project is empty: put clips on the timeline first.");
     if (standardsDiffer()) {
         const QString project = *projectNtsc() ? tr("NTSC") : tr("PAL");
@@ -304,6 +323,29 @@ QString ZRExportCameraView::timelineOffReason() const {
             .arg(project, device);
     }
     return {};
+}
+
+QString ZRExportCameraView::projectNotDV() const {
+    if (!m_timeline) return {};
+    IZRSettings* settings = m_timeline->settings();
+    int width = 0, height = 0, rate = 0, bits = 0, channels = 0;
+    if (settings->getIntPairSetting("Video Dimensions", &width, &height) &&
+        platform::dvFrameSize(width, height) == 0)
+        return tr(" (its pictures are %1 x %2; DV takes 720 x 576 or 720 x 480)")
+            .arg(width)
+            .arg(height);
+    if (settings->getIntTripleSetting("Audio Settings", &rate, &bits, &channels) && rate != 48000)
+        return tr(" (its sound is %1 Hz; DV takes 48000 Hz)").arg(rate);
+    return {};
+}
+
+void ZRExportCameraView::setShownProfile(const QString& name, int formatId, int height) {
+    if (name == m_shownProfile && formatId == m_shownFormatId && height == m_shownHeight) return;
+    m_shownProfile = name;
+    m_shownFormatId = formatId;
+    m_shownHeight = height;
+    // The tool tip tells what to do with the profile shown.
+    if (!m_timelineButton->isEnabled()) enableTimeline(false);
 }
 
 void ZRExportCameraView::message(const QString& text) {
@@ -542,7 +584,19 @@ void ZRExportCameraView::slotStartPlay() {
             if (page) page->runGraphOf(start);
         };
         QTimer::singleShot(kRecordAnswerMs, this, run);
-        guarded(__LINE__, [&] { m_factory->sendCamState(kRecordCode, 0, [run](bool) { run(); }); });
+        const auto record = [page = QPointer(this), run] {
+            if (!page || !page->m_factory) return;
+            guarded(__LINE__,
+                    [&] { page->m_factory->sendCamState(kRecordCode, 0, [run](bool) { run(); }); });
+        };
+        // The camcorder records its own input still: that record ends first, and the file's
+        // starts anew.
+        if (std::exchange(m_endOwnRecord, false)) {
+            m_asker->command(m_deviceName, ZRLiveOutput::kRecordPauseCode);
+            m_asker->command(m_deviceName, ZRLiveOutput::kStopCode, [record](bool) { record(); });
+            return;
+        }
+        record();
         return;
     }
     m_waitingStart = 0;
@@ -597,23 +651,66 @@ void ZRExportCameraView::stopRecording(const QString& file, bool seenRecording) 
     });
 }
 
+namespace {
+
+QString framesText(int frames) {
+    return frames == 1 ? ZRExportCameraView::tr("1 frame")
+                       : ZRExportCameraView::tr("%1 frames").arg(frames);
+}
+
+// The frames the bus gave the camcorder again (the sender late), which it recorded in the place
+// of the next ones; empty for none.
+QString repeatsText(int repeats, int onTape) {
+    if (repeats <= 0) return {};
+    if (repeats == 1)
+        return ZRExportCameraView::tr(" The machine was late with 1 frame: the camcorder recorded "
+                                      "the frame before it again, so the tape holds %1 frames.")
+            .arg(onTape);
+    return ZRExportCameraView::tr(" The machine was late with %1 frames: the camcorder recorded "
+                                  "the frame before each again, so the tape holds %2 frames.")
+        .arg(repeats)
+        .arg(onTape);
+}
+
+} // namespace
+
 void ZRExportCameraView::timelinePlayEnded(const ZRLiveOutput::PlayEnd& play) {
-    const RecordWatch watch = m_recordWatch;
     m_recordWatch = RecordWatch::Off;
-    if (!play.recorded) {
-        // The record command went out, but the camcorder was not recording at the end.
-        if (watch != RecordWatch::Off) reportRecordEnd(watch == RecordWatch::Recording);
-        return;
+    if (play.frames == 0 || !(play.recordAsked || play.recorded)) return;
+    const QString where = play.tapeEnd ? timeCodeText(*play.tapeEnd) : tr("an unknown place");
+    QString text;
+    if (play.recorded) {
+        text = tr("The camcorder recorded the timeline from %1 to %2 (%3) and stopped recording")
+                   .arg(play.first, play.last, framesText(play.frames));
+        text += play.tapeEnd ? tr("; its tape stands at %1.").arg(where) : QStringLiteral(".");
+        text += repeatsText(play.repeated, play.frames + play.repeated);
+    } else if (play.framesOnTape > 0) {
+        const QString held = framesText(play.framesOnTape);
+        text = play.steered
+                   ? tr("The camcorder recorded the timeline from %1 to %2 (%3) until it was "
+                        "stopped; its tape stands at %4.")
+                         .arg(play.first, play.lastOnTape, held, where)
+                   : tr("The tape ran out at %1: the camcorder recorded the timeline from %2 to %3 "
+                        "(%4), not up to %5.")
+                         .arg(where, play.first, play.lastOnTape, held, play.last);
+        text += repeatsText(play.repeatedOnTape, play.framesOnTape + play.repeatedOnTape);
+    } else if (play.recordTaken && (!play.tapeStart || !play.tapeEnd)) {
+        // Without the tape's time codes the frames it holds are not known, only where they begin.
+        if (play.steered) return;
+        text = tr("The camcorder stopped recording before the end: it recorded the timeline from "
+                  "%1 on, not up to %2.")
+                   .arg(play.first, play.last);
+    } else {
+        // The user's own stop needs no word.
+        if (play.steered && play.recordTaken) return;
+        text = tr("The camcorder records nothing: its tape stands at %1, at its end or where it "
+                  "cannot record. Wind the tape back or put in another one, then press Record "
+                  "again.")
+                   .arg(where);
     }
-    const QString frames = play.frames == 1 ? tr("1 frame") : tr("%1 frames").arg(play.frames);
-    const QString what = tr("The camcorder recorded the timeline from %1 to %2 (%3) and stopped "
-                            "recording")
-                             .arg(play.first, play.last, frames);
-    const QString device = m_deviceName;
-    m_asker->askTimeCode(device, [this, device, what](std::optional<uint32_t> at) {
-        if (device != m_deviceName) return;
-        say(at ? what + tr("; its tape stands at %1.").arg(timeCodeText(*at)) : what + u'.');
-    });
+    if (play.endedRecord)
+        text = tr("The camcorder was recording; that record ended before this one. ") + text;
+    say(text);
 }
 
 void ZRExportCameraView::slotSourceModeSelect(int id) {
@@ -623,6 +720,16 @@ void ZRExportCameraView::slotSourceModeSelect(int id) {
         teardown();
         m_remote->guiEnable(m_captureType == kDVCamera);
         stackVideo();
+        if (std::exchange(m_recordWatch, RecordWatch::Off) == RecordWatch::OwnInput) {
+            // The camcorder records its own input: it would record the timeline's picture too,
+            // which the live output sends it at once. It stops first.
+            const QString device = m_deviceName;
+            m_asker->command(device, ZRLiveOutput::kRecordPauseCode);
+            m_asker->command(device, ZRLiveOutput::kStopCode, [this, device](bool) {
+                if (device == m_deviceName && !m_browserMode) Q_EMIT timelineModeActivated(true);
+            });
+            return;
+        }
         Q_EMIT timelineModeActivated(true);
     } else if (id == 1) {
         m_browserMode = true;
@@ -723,6 +830,26 @@ void ZRExportCameraView::cameraGotoPosition(IZRPos* position) {
 void ZRExportCameraView::slotVcrRecord() {
     if (m_playing) return;
     clearSaid();
+    // Browser mode with no file chosen plays nothing: the record the remote control sent records
+    // the camcorder's own input, until its Stop. The status line says so. A file chosen since
+    // is recorded anew, that record ended first.
+    m_endOwnRecord = m_recordWatch == RecordWatch::OwnInput;
+    if (m_browserMode && m_captureType == kDVCamera && appState().selectedBrowserFile().isEmpty()) {
+        m_recordWatch = RecordWatch::OwnInput;
+        const QString device = m_deviceName;
+        const uint64_t record = ++m_records;
+        m_asker->askTimeCode(device, [this, device, record](std::optional<uint32_t> at) {
+            if (device != m_deviceName || record != m_records ||
+                m_recordWatch != RecordWatch::OwnInput)
+                return;
+            say(at ? tr("No file is chosen in the browser: the camcorder records its own input "
+                        "from %1. Press Stop to end the record.")
+                         .arg(timeCodeText(*at))
+                   : tr("No file is chosen in the browser: the camcorder records its own input. "
+                        "Press Stop to end the record."));
+        });
+        return;
+    }
     // The record is watched: the camcorder may record nothing, or stop before the file or the
     // timeline ends, and the user is told; when it ends, the camcorder is stopped.
     m_recordWatch = RecordWatch::Asked;
@@ -740,7 +867,9 @@ void ZRExportCameraView::slotVcrRecord() {
 void ZRExportCameraView::slotDeviceState(long state, long parameter) {
     m_remote->rcChangeState(state, parameter);
     // A state the device did not give (the live output's query of a closed device) says nothing.
-    if (state == 0 || m_recordWatch == RecordWatch::Off || (m_browserMode && !m_playing)) return;
+    // A record of the timeline is told by its play's end, which knows what the tape holds.
+    if (state == 0 || !m_browserMode || !m_playing) return;
+    if (m_recordWatch != RecordWatch::Asked && m_recordWatch != RecordWatch::Recording) return;
     // The produce page's query gives transport codes, the playback path AV/C pairs.
     const long code = state < zravc::kRequestBase ? state : zravc::modeCode(state, parameter);
     if (code == kRecordCode) {
@@ -755,12 +884,10 @@ void ZRExportCameraView::slotDeviceState(long state, long parameter) {
 void ZRExportCameraView::reportRecordEnd(bool sawRecording) {
     const QString device = m_deviceName;
     const uint64_t record = m_records;
-    const bool timeline = !m_browserMode;
     // Where the tape stands now: the time code poll may not have reached it yet. A recording
     // shorter than a poll is seen by the tape having moved on from where it started (packed BCD
     // from the hours down compares as the times do); that answer came before this one.
-    m_asker->askTimeCode(device, [this, device, record, timeline,
-                                  sawRecording](std::optional<uint32_t> at) {
+    m_asker->askTimeCode(device, [this, device, record, sawRecording](std::optional<uint32_t> at) {
         if (device != m_deviceName) return;
         const bool moved =
             at && record == m_records && m_recordStart && *at > m_recordStart.value_or(0);
@@ -768,10 +895,7 @@ void ZRExportCameraView::reportRecordEnd(bool sawRecording) {
         if (at && m_browserMode) slotShowTimeCode(long(*at));
         const QString where = at ? timeCodeText(*at) : tr("an unknown place");
         if (recorded)
-            say((timeline ? tr("The tape ran out at %1: the camcorder recorded the timeline only "
-                               "up to there.")
-                          : tr("The tape ran out at %1: the camcorder recorded the file only up "
-                               "to there."))
+            say(tr("The tape ran out at %1: the camcorder recorded the file only up to there.")
                     .arg(where));
         else
             say(tr("The camcorder records nothing: its tape stands at %1, at its end or where it "
@@ -819,11 +943,19 @@ void ZRExportCameraView::slotMyShow() {
     ensureFactory();
     slotResetDeviceList();
     slotSelectDevice();
+    // The page keeps its mode while the window shows another: left in timeline mode, it plays
+    // the timeline to the camcorder again.
+    if (std::exchange(m_timelineBeforeHide, false) && m_captureType == kDVCamera &&
+        m_timelineButton->isEnabled()) {
+        setSourceButtons(0);
+        slotSourceModeSelect(0);
+    }
 }
 
 void ZRExportCameraView::slotMyHide() {
     // What the page said is done with once the user left it.
     clearSaid();
+    m_timelineBeforeHide = !m_browserMode && m_captureType == kDVCamera;
     // A file playing ends with the page: a camcorder recording it is stopped as at the file's
     // end, once it took what the bus still holds.
     const RecordWatch watch = std::exchange(m_recordWatch, RecordWatch::Off);

@@ -38,13 +38,17 @@ class ZRVideoWidget;
 /// shuttle drive the tape and the time code box follows it. A record ends with the play or the
 /// file: the camcorder is told to pause its recording and stop, and the status line says what
 /// it recorded, or that it recorded nothing and why; that line stays until the user's next
-/// action on the page. The page asks the camcorder its standard, time code and state, and
-/// sends it the end of a record, on a thread of its own (`ZRDVDeviceAsker`): the window never
-/// waits on the device.
+/// action on the page. Record does what the mode names: in timeline mode it records the
+/// timeline's play, in browser mode the file chosen, and with no file chosen the camcorder's own
+/// input, which the status line says (no play starts). The page asks the camcorder its standard,
+/// time code and state, and sends it the end of a record, on a thread of its own
+/// (`ZRDVDeviceAsker`, which the produce page's live output uses too): the window never waits
+/// on the device.
 ///
-/// Modes: browser (initial) and timeline. While playing, device changes are refused. The graph
-/// factory lives from page show (or first need) to page hide; its calls are guarded, a failure
-/// is traced and the page stays usable. GUI thread only.
+/// Modes: browser (initial) and timeline; the page keeps its mode while the window shows
+/// another page. While playing, device changes are refused. The graph factory lives from page
+/// show (or first need) to page hide; its calls are guarded, a failure is traced and the page
+/// stays usable. GUI thread only.
 class ZRExportCameraView : public QSBWidget {
     Q_OBJECT
 public:
@@ -76,8 +80,13 @@ public:
     void stackVideo();
     /// Why "Timeline" is off and what to do (no DV camcorder chosen, a project of another
     /// format than the camcorder's DV, an empty project, a DV project of the other TV standard
-    /// than the camcorder's); empty while it is on. Its tool tip says the same.
+    /// than the camcorder's); empty while it is on. What it tells to do holds for the profile
+    /// the produce page shows (`setShownProfile`). Its tool tip says the same.
     QString timelineOffReason() const;
+    /// The profile the produce page shows: its name, format id and picture height.
+    void setShownProfile(const QString& name, int formatId, int height);
+    /// The thread the page asks the camcorder on; it lives as long as the page.
+    ZRDVDeviceAsker* deviceAsker() const { return m_asker.get(); }
 
     /// The combo box's text for a device record.
     static QString deviceLabel(const VidCapDevInfo& record);
@@ -100,8 +109,9 @@ public:
     QString sourceFile() const { return m_sourceFile; }
     /// The camcorder was asked to record the play that is starting or running.
     bool isRecordAsked() const { return m_recordWatch != RecordWatch::Off; }
-    /// The produce page's play of the timeline ended: a record it made is told (the live output
-    /// stopped the camcorder), or what kept the camcorder from recording it.
+    /// The produce page's play of the timeline ended: what the tape holds of a record it made
+    /// is told (the frames of the timeline from the first to the last, and the frames the bus
+    /// repeated among them; where the tape ran out), or what kept the camcorder from recording.
     void timelinePlayEnded(const ZRLiveOutput::PlayEnd& play);
 
 public Q_SLOTS:
@@ -133,9 +143,9 @@ public Q_SLOTS:
     /// Shows the device's packed BCD time code; a frame byte of 0x99 or more is none.
     void slotShowTimeCode(long code);
     /// The device's transport state (an AV/C pair from the playback path, a transport code with
-    /// 0 from the produce page's query in timeline mode), for the remote control; while a
-    /// record is watched, a state other than recording tells the user that the camcorder
-    /// records nothing, or that its tape ran out, and where the tape stands.
+    /// 0 from the produce page's query in timeline mode), for the remote control; while the
+    /// record of a file is watched, a state other than recording tells the user that the
+    /// camcorder records nothing, or that its tape ran out, and where the tape stands.
     void slotDeviceState(long state, long parameter);
 
 Q_SIGNALS:
@@ -183,11 +193,15 @@ private:
     /// that it recorded `file` (a browser file's name); one that stopped by itself is told of
     /// as `reportRecordEnd` does.
     void stopRecording(const QString& file, bool seenRecording);
-    /// The watched record ended without the page stopping it: the tape ran out (`sawRecording`)
-    /// or the camcorder recorded nothing; says which, with where the tape stands.
+    /// The watched record of a file ended without the page stopping it: the tape ran out
+    /// (`sawRecording`) or the camcorder recorded nothing; says which, with where the tape
+    /// stands.
     void reportRecordEnd(bool sawRecording);
     /// A packed BCD time code as "hh:mm:ss.ff".
     static QString timeCodeText(uint32_t code);
+    /// What the project's settings have that DV has not (its picture size or its sound rate),
+    /// as a clause for `timelineOffReason`; empty when they are DV's.
+    QString projectNotDV() const;
 
     IZRTimeline* m_timeline = nullptr;
     QPointer<ZRVideoWidget> m_videoWidget;
@@ -202,6 +216,12 @@ private:
     std::optional<bool> m_deviceNtsc;
     /// What `say` shows until the next action.
     QString m_said;
+    /// The produce page's profile: name, format id, picture height.
+    QString m_shownProfile;
+    int m_shownFormatId = -1;
+    int m_shownHeight = 0;
+    /// The page was in timeline mode when the window left it for another page.
+    bool m_timelineBeforeHide = false;
     std::unique_ptr<ZRDVDeviceAsker> m_asker;
     bool m_refreshList = false;
     int m_lastIndex = 0;
@@ -210,9 +230,11 @@ private:
     bool m_playToggle = false;
     int m_modeBits = 2; ///< the mode buttons' bits last set: 1 "Timeline", 2 "Browser"
     /// A record of a browser file or of the timeline: asked by the record button, seen
-    /// recording, or not watched.
-    enum class RecordWatch { Off, Asked, Recording };
+    /// recording, or not watched; or the camcorder's own input recorded (no file chosen).
+    enum class RecordWatch { Off, Asked, Recording, OwnInput };
     RecordWatch m_recordWatch = RecordWatch::Off;
+    /// The file's record starting ends the camcorder's own-input record first.
+    bool m_endOwnRecord = false;
     /// The tape's time code when the watched record began, as far as it is known.
     std::optional<uint32_t> m_recordStart;
     uint64_t m_records = 0;      ///< records asked, so that a late answer finds its own

@@ -274,6 +274,8 @@ void ZRExportView::slotFormatActivated(int index) {
     if (found < 0) return;
     m_current = found;
     ExportProfile& profile = m_profiles.at(found);
+    if (ZRExportCameraView* camera = cameraPage())
+        camera->setShownProfile(profile.name, profile.formatId, profile.height);
 
     const QSignalBlocker blockWidth(m_widthBox);
     const QSignalBlocker blockHeight(m_heightBox);

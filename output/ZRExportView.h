@@ -233,14 +233,16 @@ public Q_SLOTS:
     virtual void tabBarChanged(int tab);
     /// The camera page's timeline mode; the live output comes with the camera page.
     virtual void slotTimelineModeActivated(bool on);
-    /// Passes a transport code to the open live output. A record while no play runs waits for
-    /// the play the camera page's record button starts next (then the device records from the
-    /// play's first frame, not the still it shows before); without one it goes out once the
-    /// event loop runs again.
+    /// Passes a transport code to the open live output (on the camera page's thread). A record
+    /// while no play runs goes with the play the camera page's record button starts next (then
+    /// the device records from the play's first frame, not the still it shows before); without
+    /// one it is dropped once the event loop runs again.
     virtual void slotTimelineModeDeviceCommand(long command);
     /// Switches the play toggle on (or off) when it is not already.
     virtual void slotEnablePlaybackButton();
     virtual void slotDisablePlaybackButton();
+    /// Asks the open live output's device its state; `sigTimelineStateChanged` carries the
+    /// answer when it comes.
     virtual void slotTimelineQuery();
     /// Return in the profile name: renames a user profile; a refused name puts the old one back.
     virtual void slotUpdateFormat();

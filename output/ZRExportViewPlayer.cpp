@@ -231,7 +231,8 @@ void ZRExportView::slotTimelineModeActivated(bool on) {
     int width = 0, height = 0;
     m_timeline->settings()->getIntPairSetting("Video Dimensions", &width, &height);
     const int frameSize = int(platform::dvFrameSize(width, height));
-    m_liveOutput = std::make_unique<ZRLiveOutput>(m_timeline);
+    // The transport is asked on the camera page's thread: the window never waits on it.
+    m_liveOutput = std::make_unique<ZRLiveOutput>(m_timeline, cameraPage()->deviceAsker());
     // The camera page's time code shows the timeline position of each frame the device took.
     m_liveOutput->setFrameSent([camera = QPointer(cameraPage())](IZRPos* sent) {
         if (camera) camera->cameraGotoPosition(sent);
@@ -260,26 +261,26 @@ void ZRExportView::slotTimelineModeDeviceCommand(long command) {
     ZRLiveOutput* live = openLiveOutput();
     if (!live) return;
     // Recording now, the camcorder would put the still it shows on its tape until the play's
-    // first frame comes: the play the record button starts next records from that frame.
+    // first frame comes: the play the record button starts next records from that frame. A
+    // record no play took by the time the event loop runs again records nothing: the still
+    // alone would go onto the tape.
     if (command == ZRLiveOutput::kRecordingState && !live->isPlaying()) {
         m_recordPending = true;
-        QTimer::singleShot(0, this, [this] {
-            if (!std::exchange(m_recordPending, false)) return;
-            if (ZRLiveOutput* open = openLiveOutput())
-                open->sendCommand(ZRLiveOutput::kRecordingState);
-        });
+        QTimer::singleShot(0, this, [this] { m_recordPending = false; });
         return;
     }
     m_recordPending = false;
-    live->sendCommand(command);
+    live->command(command);
 }
 
 void ZRExportView::slotTimelineQuery() {
     ZRLiveOutput* live = openLiveOutput();
     if (!live) return;
-    long state = 0;
-    live->queryState(&state);
-    Q_EMIT sigTimelineStateChanged(state, 0);
+    // The answer comes later, from the camera page's thread: a camcorder that does not answer
+    // holds no window.
+    live->askState([page = QPointer(this)](long state) {
+        if (page) Q_EMIT page->sigTimelineStateChanged(state, 0);
+    });
 }
 
 void ZRExportView::sendLiveFrame(IZRPos* position) {
@@ -401,8 +402,9 @@ void ZRExportView::syncMarksFromTimeline() {
     slotMarkInChanged(m_slider->markIn(), m_slider);
     slotMarkOutChanged(m_slider->markOut(), m_slider);
     projectExtentChanged();
-    // The preview shows the frame under the knob it took over.
-    if (m_tab != CameraTab) gotoPosition(m_slider->position(), m_slider);
+    // The preview shows the frame under the knob it took over; on the camera tab the camcorder
+    // the live output plays to does.
+    gotoPosition(m_slider->position(), m_slider);
     m_preview->updateContents(this);
 }
 

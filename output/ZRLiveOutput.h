@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class IZRDevice;
 class IZRPos;
 class IZRTimeline;
+class ZRDVDeviceAsker;
 class ZRLiveOutputThread;
 class ZRSBPSlider;
 
@@ -23,27 +26,57 @@ class ZRSBPSlider;
 /// (so `sendFrameAt` does nothing) and the GUI processes its events between frames: the owner
 /// must not destroy the object then, but request a stop (`isPlaying`, the state object's stop
 /// request) and destroy it after `playRange` returned.
+///
+/// The window never waits on the device's transport: `command` and `askState` go through a
+/// device asker's thread (the one given, else one of the object's own) and answer later, and
+/// what `playRange` asks the transport it waits for with the GUI's events going on. Frames are
+/// written on the GUI thread; the device's queue of three paces them. `sendCommand` and
+/// `queryState` are the same requests answered at once, for callers without a window.
 /// Thread-safety: GUI thread only; `playRange` runs the producer thread beside it.
 class ZRLiveOutput {
 public:
     static constexpr const char* kDeviceUser = "Live Output";
     static constexpr const char* kAvcKey = "AVC";
     static constexpr const char* kDrainKey = "DRAIN";
+    static constexpr const char* kRepeatsKey = "REPEATS";
     /// The transport codes of a device that records, pauses its recording and stops.
     static constexpr long kRecordingState = 4302;
     static constexpr long kRecordPauseCode = 4904;
     static constexpr long kStopCode = 4297;
 
-    /// What the last `playRange` sent: how many frames, the timeline positions of the first and
-    /// the last ("hh:mm:ss.ff"), and whether the device recorded until the end.
+    /// What the last `playRange` sent and what the device's tape holds of it.
     struct PlayEnd {
+        /// Frames the device took, and the timeline positions of the first and the last
+        /// ("hh:mm:ss.ff").
         int frames = 0;
         QString first, last;
+        /// The device recorded until the end (and was then told to pause and stop).
         bool recorded = false;
+        /// A record was asked, and whether the device took the command.
+        bool recordAsked = false;
+        bool recordTaken = false;
+        /// The device was recording before the play's record and was stopped first.
+        bool endedRecord = false;
+        /// The transport was steered (a command passed) while the play ran.
+        bool steered = false;
+        /// Frames the bus gave the device again between the first frame and the last, its
+        /// queue being empty when the next was due (the sender late); a recording device
+        /// records each of them.
+        int repeated = 0;
+        /// The tape's time code (packed BCD) where the record began and where the tape stood
+        /// after the play; none when the device did not say or no record was asked.
+        std::optional<uint32_t> tapeStart, tapeEnd;
+        /// Of a record that ended before the play (the tape ran out, or it was stopped): the
+        /// frames of the timeline the tape holds from `first` on, the position of the last of
+        /// them, and the repeats among them; 0 when unknown or nothing was recorded.
+        int framesOnTape = 0;
+        QString lastOnTape;
+        int repeatedOnTape = 0;
     };
 
-    /// `timeline` is not owned and outlives the object.
-    explicit ZRLiveOutput(IZRTimeline* timeline);
+    /// `timeline` is not owned and outlives the object; so does `asker` (null: the object makes
+    /// one of its own).
+    explicit ZRLiveOutput(IZRTimeline* timeline, ZRDVDeviceAsker* asker = nullptr);
     ~ZRLiveOutput();
     ZRLiveOutput(const ZRLiveOutput&) = delete;
     ZRLiveOutput& operator=(const ZRLiveOutput&) = delete;
@@ -56,20 +89,30 @@ public:
     /// Sends the frame at `position`, its sound muted, unless closed or an export or play runs.
     /// A frame the engine cannot make (null, or not 120000 or 144000 bytes) sends nothing.
     void sendFrameAt(IZRPos* position);
-    /// Passes a transport code to the device ("AVC"); nothing when closed.
+    /// Passes a transport code to the device ("AVC") and waits for its answer; nothing when
+    /// closed.
     void sendCommand(long code);
-    /// The device's transport state as a transport code; 0 when closed or unreadable.
+    /// The device's transport state as a transport code, waiting for its answer; 0 when closed
+    /// or unreadable.
     void queryState(long* out);
+    /// Passes a transport code to the device on the asker's thread; `done`, when set, hears on
+    /// this thread whether the device took it. Nothing when closed. During a play it counts as
+    /// steering the transport.
+    void command(long code, std::function<void(bool)> done = {});
+    /// `answer` hears on this thread the device's transport state as a transport code (0 when
+    /// unreadable), asked on the asker's thread; 0 at once when closed.
+    void askState(std::function<void(long)> answer);
     /// Plays the slider's marked range, the out point included (the frames a render of the
     /// same marks writes), to the device in real time (the device's writes pace it), from the
     /// live position when it lies inside the range and before the out point, else from the in
-    /// point; with `loop` until a stop is requested. With `record` the device is told to record
-    /// just before the first frame goes out, the still it showed taken off the bus first, so that
-    /// its tape starts with the range. Ends on the last frame sent, repeated once with its sound
-    /// muted; a device that records is told instead, once it took the last frame, to pause its
-    /// recording and stop (the tape then holds each frame of the range once, and nothing the bus
-    /// would repeat after it). Played to its end, the live position is then the out point. A
-    /// range whose in point is not before its out point plays nothing.
+    /// point; with `loop` until a stop is requested. With `record` the frames are first made as
+    /// far ahead as the producer goes, a record the device still runs is stopped, and the device
+    /// is told to record just before the first frame goes out, the still it showed taken off the
+    /// bus first, so that its tape starts with the range. Ends on the last frame sent, repeated
+    /// once with its sound muted; a device that records is told instead, once it took the last
+    /// frame, to pause its recording and stop (the tape then holds each frame of the range once,
+    /// and nothing the bus would repeat after it). Played to its end, the live position is then
+    /// the out point. A range whose in point is not before its out point plays nothing.
     void playRange(ZRSBPSlider* slider, bool loop, bool record = false);
     /// What the last `playRange` sent; empty before one.
     const PlayEnd& lastPlay() const { return m_lastPlay; }
@@ -91,13 +134,25 @@ public:
     const ZRLiveOutputThread* producer() const { return m_producer; }
 
 private:
+    struct SentFrame;
     bool writeFrame(const uint8_t* data, int size);
     /// Returns once the device took every frame written; the bus repeats none after it.
     void drain();
-    /// The device reports that it records.
-    bool deviceRecording();
+    /// Frames the bus repeated since its transmission started.
+    int64_t busRepeats();
+    /// The asker's answers, waited for with the GUI's events going on.
+    long awaitState();
+    bool awaitCommand(long code);
+    std::optional<uint32_t> awaitTimeCode();
+    /// Fills the tape's part of `m_lastPlay` for a record that ended before the play: from the
+    /// tape's time codes, the frames `sent` (with the repeats before each) that fit on it.
+    void placeOnTape(const std::vector<SentFrame>& sent, bool ranOut);
 
     IZRTimeline* m_timeline;
+    std::unique_ptr<ZRDVDeviceAsker> m_ownAsker;
+    ZRDVDeviceAsker* m_asker;
+    QString m_deviceName;
+    bool m_steered = false;
     std::unique_ptr<IZRDevice> m_device;
     bool m_open = false;
     bool m_playing = false;

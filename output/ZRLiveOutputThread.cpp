@@ -26,7 +26,10 @@ ZRLiveOutputThread::ZRLiveOutputThread(IZRTimeline* timeline, const IZRPos* end,
       m_ring(std::make_unique<Slot[]>(kSlots)) {
     m_timeline->startAudioAt(m_audio);
     for (int i = 0; i < kSlots; ++i)
-        if (!build(m_ring[size_t(i)])) break;
+        if (!build(m_ring[size_t(i)])) {
+            m_rangeMade.store(true, std::memory_order_release);
+            break;
+        }
 }
 
 ZRLiveOutputThread::~ZRLiveOutputThread() {
@@ -46,6 +49,9 @@ void ZRLiveOutputThread::stopAndWait() {
 void ZRLiveOutputThread::takeAudio(int pairs, bool system50) {
     const size_t want = size_t(pairs) * kPairBytes;
     size_t filled = 0;
+    // Every frame of the range is owed its cadence's pairs, the last one's too: the mix is asked
+    // until they are there, in blocks of a frame's length. Its position is the pairs taken, not
+    // a frame stepped per block (a block of 1600 pairs is short of an NTSC frame's 1601.6).
     while (filled < want) {
         if (m_chunk && m_chunkUsed < m_chunkBytes) {
             const size_t n = std::min(want - filled, size_t(m_chunkBytes - m_chunkUsed));
@@ -54,15 +60,13 @@ void ZRLiveOutputThread::takeAudio(int pairs, bool system50) {
             m_chunkUsed += int(n);
             continue;
         }
-        // Past the end nothing more is asked of the engine: the rest of the frame is silence,
-        // never the last block again (which would repeat sound, or never fill an empty block).
-        if (!(*m_audio.get() < m_end.get())) break;
         int32_t bytes = 0;
         m_chunk =
             static_cast<const uint8_t*>(m_timeline->renderAudio(system50 ? 1920 : 1600, &bytes));
         m_chunkBytes = m_chunk ? std::max(0, int(bytes) - int(bytes % kPairBytes)) : 0;
         m_chunkUsed = 0;
-        m_audio->increment();
+        // A mix that has nothing more (its last clip ended, or it cannot deliver) leaves the rest
+        // of the frame silent, never the last block again.
         if (m_chunkBytes == 0) {
             m_chunk = nullptr;
             break;
@@ -71,7 +75,7 @@ void ZRLiveOutputThread::takeAudio(int pairs, bool system50) {
     std::memset(m_audioBuffer.data() + filled, 0, want - filled);
 }
 
-bool ZRLiveOutputThread::build(Slot& slot) {
+bool ZRLiveOutputThread::build(uint8_t* frameOut, int* size, int64_t* stamp) {
     if (*m_video.get() >= m_end.get()) {
         if (!m_loop) return false;
         m_video->assign(m_start);
@@ -80,36 +84,75 @@ bool ZRLiveOutputThread::build(Slot& slot) {
         m_chunk = nullptr;
         m_chunkBytes = m_chunkUsed = 0;
     }
-    int size = 0;
-    const unsigned char* frame = m_timeline->dvOutputFrame(m_video, &size);
-    slot.size = 0;
-    if (frame && wholeFrameSize(size)) {
-        std::memcpy(slot.frame.data(), frame, size_t(size));
-        slot.size = size;
+    int engineSize = 0;
+    const unsigned char* frame = m_timeline->dvOutputFrame(m_video, &engineSize);
+    *size = 0;
+    if (frame && wholeFrameSize(engineSize)) {
+        std::memcpy(frameOut, frame, size_t(engineSize));
+        *size = engineSize;
         m_system50 = (frame[3] & 0x80) != 0;
     }
     m_video->increment();
-    const int64_t index = m_produced.load(std::memory_order_relaxed);
+    const int64_t index = m_made.load(std::memory_order_relaxed);
     const int pairs = platform::dvCadenceSamples(m_system50, index);
     takeAudio(pairs, m_system50);
-    if (slot.size > 0)
-        platform::dvInsertAudio(std::span(slot.frame.data(), size_t(slot.size)), m_audioBuffer,
+    if (*size > 0)
+        platform::dvInsertAudio(std::span(frameOut, size_t(*size)), m_audioBuffer,
                                 pairs * kPairBytes, kRate);
-    slot.stamp = index;
-    m_produced.store(index + 1, std::memory_order_release);
+    *stamp = index;
+    m_made.store(index + 1, std::memory_order_release);
+    return true;
+}
+
+bool ZRLiveOutputThread::build(Slot& slot) {
+    if (!build(slot.frame.data(), &slot.size, &slot.stamp)) return false;
+    m_produced.store(m_produced.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     slot.ready.store(true, std::memory_order_release);
     return true;
 }
 
+bool ZRLiveOutputThread::handOver() {
+    bool any = false;
+    while (!m_reserve.empty()) {
+        const int64_t produced = m_produced.load(std::memory_order_relaxed);
+        Slot& slot = m_ring[size_t(produced % kSlots)];
+        if (slot.ready.load(std::memory_order_acquire)) break;
+        Made& made = m_reserve.front();
+        std::memcpy(slot.frame.data(), made.frame.data(), size_t(made.size));
+        slot.size = made.size;
+        slot.stamp = made.stamp;
+        m_spare.push_back(std::move(made.frame));
+        m_reserve.pop_front();
+        m_produced.store(produced + 1, std::memory_order_release);
+        slot.ready.store(true, std::memory_order_release);
+        any = true;
+    }
+    return any;
+}
+
+bool ZRLiveOutputThread::aheadInFull() const {
+    return rangeMade() || made() - m_consumed >= kSlots + kReserveFrames;
+}
+
 void ZRLiveOutputThread::run() {
-    bool over = false;
     while (!stopRequested()) {
-        Slot& slot = m_ring[size_t(m_produced.load(std::memory_order_relaxed) % kSlots)];
-        if (over || slot.ready.load(std::memory_order_acquire)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            continue;
+        bool worked = handOver();
+        if (!rangeMade() && m_reserve.size() < size_t(kReserveFrames)) {
+            Made made;
+            if (!m_spare.empty()) {
+                made.frame = std::move(m_spare.back());
+                m_spare.pop_back();
+            } else {
+                made.frame.resize(kFrameBytes);
+            }
+            if (build(made.frame.data(), &made.size, &made.stamp))
+                m_reserve.push_back(std::move(made));
+            else
+                m_rangeMade.store(true, std::memory_order_release);
+            worked = true;
         }
-        over = !build(slot);
+        // Ten slots and the reserve ahead: the sender takes a frame every 33 or 40 ms.
+        if (!worked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     m_finished.store(true, std::memory_order_release);
 }

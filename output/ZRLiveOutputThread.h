@@ -7,31 +7,42 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IZRPos;
 class IZRTimeline;
 
 /// The producer of real-time DV play: builds DV frames of the timeline with their share of the
-/// mix ahead of the sender, in a ring of ten slots.
+/// mix ahead of the sender, in a ring of ten slots, and further ahead in a reserve behind it.
 ///
 /// Each frame comes from the engine's DV output (`dvOutputFrame`); its size and the DSF bit of
 /// its header choose the system, so the audio request (1600 or 1920 pairs a block) and the
 /// cadence (1600, 1602 x 4 or 1920 pairs a frame) follow the frame, not a setting. The frame gets
-/// the cadence's pairs of 48 kHz 16-bit stereo (`dvInsertAudio`); past the range's end, or when
-/// the engine gives no sound, silence. A frame the engine could not make fills its slot with
-/// size 0: the sender sends nothing for it and the next frames keep their places.
+/// the cadence's pairs of 48 kHz 16-bit stereo (`dvInsertAudio`), taken from the mix in order
+/// from the start of each round through the range, so that the pairs sent up to any frame are
+/// those the frames up to it are owed (8008 every five NTSC frames, not 1600 a frame); where the
+/// engine gives no sound, silence. A frame the engine could not make fills its slot with size 0:
+/// the sender sends nothing for it and the next frames keep their places.
+///
+/// The ten slots are the hand-over to the sender. Behind them the thread keeps up to
+/// `kReserveFrames` more frames made (about five seconds): a stretch the engine makes slower
+/// than real time (a busy machine, a costly transition) then uses up the reserve rather than
+/// leaving the sender without a frame, which the bus would fill with the last one again.
 ///
 /// Thread-safety: the constructor fills all ten slots on the caller's thread; then `run` (the
 /// thread) writes only slots whose ready flag is clear and sets the flag last (release); the
 /// sender (`nextFrame`, `release`) reads only slots whose flag is set (acquire) and clears it
-/// after use. The stop request and the finished flag are atomics. The engine's timeline is used
-/// by the producer alone while it runs.
+/// after use. The reserve is the thread's alone. The stop request, the finished flag and the
+/// counters are atomics. The engine's timeline is used by the producer alone while it runs.
 class ZRLiveOutputThread : public QThread {
     Q_OBJECT
 public:
     static constexpr int kSlots = 10;
+    /// Frames made ahead of the ten slots at most.
+    static constexpr int kReserveFrames = 125;
     static constexpr size_t kFrameBytes = 144000;
     static constexpr size_t kAudioBytes = 9000;
     static constexpr int kRate = 48000;
@@ -65,15 +76,35 @@ public:
     void stopAndWait();
     bool stopRequested() const { return m_stop.load(std::memory_order_acquire); }
     bool hasFinished() const { return m_finished.load(std::memory_order_acquire); }
+    /// Frames handed to the ring so far.
     int64_t produced() const { return m_produced.load(std::memory_order_acquire); }
+    /// Frames made so far: those handed to the ring and those waiting in the reserve.
+    int64_t made() const { return m_made.load(std::memory_order_acquire); }
+    /// Frames taken by the sender so far (the sender's thread only).
     int64_t consumed() const { return m_consumed; }
+    /// True once every frame of the range is made (without loop): no more will come.
+    bool rangeMade() const { return m_rangeMade.load(std::memory_order_acquire); }
+    /// True when the ring and the reserve are full, or the range is made: as far ahead as the
+    /// producer goes (the sender's thread only).
+    bool aheadInFull() const;
 
 protected:
     void run() override;
 
 private:
-    /// Builds the next frame into `slot`; false when the range is over (no loop).
+    /// A frame made and not yet handed to the ring.
+    struct Made {
+        std::vector<uint8_t> frame; ///< kFrameBytes long; `size` of them hold the frame
+        int size = 0;
+        int64_t stamp = -1;
+    };
+
+    /// Makes the next frame into `frame` (kFrameBytes long), its size and stamp; false when the
+    /// range is over (no loop).
+    bool build(uint8_t* frame, int* size, int64_t* stamp);
     bool build(Slot& slot);
+    /// Hands the reserve's oldest frames to the ring's free slots, in order; true when any went.
+    bool handOver();
     /// Fills `pairs` pairs of the frame's sound into the audio buffer.
     void takeAudio(int pairs, bool system50);
 
@@ -81,12 +112,16 @@ private:
     ZRScopedPos m_end, m_video, m_audio, m_start;
     bool m_loop;
     std::unique_ptr<Slot[]> m_ring;
+    std::deque<Made> m_reserve;                ///< the thread's alone
+    std::vector<std::vector<uint8_t>> m_spare; ///< buffers of frames handed over, for reuse
     std::array<uint8_t, kAudioBytes> m_audioBuffer{};
     const uint8_t* m_chunk = nullptr;
     int m_chunkBytes = 0;
     int m_chunkUsed = 0;
     bool m_system50 = true;
     std::atomic<int64_t> m_produced{0};
+    std::atomic<int64_t> m_made{0};
+    std::atomic<bool> m_rangeMade{false};
     int64_t m_consumed = 0; ///< the sender's alone
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_finished{false};

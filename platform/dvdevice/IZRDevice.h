@@ -18,7 +18,9 @@ struct ZRDeviceOpenParams {
 /// An output device: opened by name with a parameter record, steered by keyed values, fed one
 /// frame per `write`, closed. The DV output's keys: "AVC", whose set sends a transport code
 /// (the ED_MODE codes of the transport controller) and whose get reads the transport's state as
-/// such a code; "DRAIN", whose set (any value) waits until the device took every frame written.
+/// such a code; "DRAIN", whose set (any value) waits until the device took every frame written;
+/// "REPEATS", whose get reads how many frames the bus gave the device again, its queue empty
+/// when the next was due, since the transmission started (the first write after a drain).
 /// Thread-safety: one thread at a time.
 class IZRDevice {
 public:

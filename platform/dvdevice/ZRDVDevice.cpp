@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kAvcKey = "AVC";
 constexpr const char* kDrainKey = "DRAIN";
+constexpr const char* kRepeatsKey = "REPEATS";
 constexpr int kFrame525 = 120000;
 constexpr int kFrame625 = 144000;
 
@@ -55,7 +56,12 @@ void ZRDVDevice::setValue(const char* key, long* value) {
 }
 
 bool ZRDVDevice::getValue(const char* key, long* out) {
-    if (!m_bus || !key || !out || std::strcmp(key, kAvcKey) != 0) return false;
+    if (!m_bus || !key || !out) return false;
+    if (std::strcmp(key, kRepeatsKey) == 0) {
+        *out = long(repeatedFrames());
+        return true;
+    }
+    if (std::strcmp(key, kAvcKey) != 0) return false;
     const zravc::Frame request = zravc::transportStateRequest();
     std::vector<uint8_t> reply;
     if (m_bus->transact(m_guid, request, &reply) != ZR1394Status::Ok) return false;

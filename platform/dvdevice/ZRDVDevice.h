@@ -18,7 +18,7 @@ class IZR1394Bus;
 /// AV/C tape command of the transport mapping and sends it; get asks the transport state and
 /// gives its transport code (0 for a state without one). "DRAIN": set returns once the device
 /// took every frame written and ends the transmission there (the next write starts it again),
-/// so that the bus repeats no frame after the last.
+/// so that the bus repeats no frame after the last. "REPEATS": get gives `repeatedFrames`.
 /// Thread-safety: one thread at a time (the bus is safe on its own).
 class ZRDVDevice final : public IZRDevice {
 public:

@@ -5,6 +5,7 @@
 #include "platform/ieee1394/ZRRaw1394Bus.h"
 #include "platform/ieee1394/ZRSimulatedCamcorder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -113,12 +114,40 @@ bool registerBus() {
     return registered;
 }
 
-std::shared_ptr<ZRSimulatedCamcorder> registerSimulatedCamcorder() {
+std::optional<SimulatedTape> simulatedTapeOf(std::string_view text) {
+    SimulatedTape tape;
+    if (text.empty()) return tape;
+    const size_t comma = text.find(',');
+    const std::string_view standard = text.substr(0, comma);
+    if (standard == "ntsc")
+        tape.ntsc = true;
+    else if (standard != "pal")
+        return std::nullopt;
+    const int rate = tape.ntsc ? 30 : 25;
+    tape.frames = 10 * rate;
+    if (comma == std::string_view::npos) return tape;
+    const std::string_view length = text.substr(comma + 1);
+    int64_t seconds = 0;
+    if (length.empty() || length.size() > 6) return std::nullopt;
+    for (const char c : length) {
+        if (c < '0' || c > '9') return std::nullopt;
+        seconds = seconds * 10 + (c - '0');
+    }
+    if (seconds < 1 || seconds > 36000) return std::nullopt;
+    tape.frames = seconds * rate;
+    return tape;
+}
+
+std::shared_ptr<ZRSimulatedCamcorder> registerSimulatedCamcorder(const SimulatedTape& tape) {
     static std::once_flag once;
     static std::shared_ptr<ZRSimulatedCamcorder> camcorder;
-    std::call_once(once, [] {
+    std::call_once(once, [&tape] {
+        // Ten seconds are made; a longer tape repeats them.
+        const int64_t made = std::min<int64_t>(tape.frames, tape.ntsc ? 300 : 250);
         camcorder = std::make_shared<ZRSimulatedCamcorder>(
-            0x0800460001C0FFEEull, "Simulated DV Camcorder", generatedTape(250, false));
+            0x0800460001C0FFEEull, "Simulated DV Camcorder",
+            generatedTape(int(std::max<int64_t>(made, 1)), tape.ntsc));
+        camcorder->setTapeLength(tape.frames);
         // It takes what is sent to it at the frame rate, as a camcorder on a real bus does: a
         // sender paced by its writes plays in real time.
         camcorder->setTransmitPacing(true);

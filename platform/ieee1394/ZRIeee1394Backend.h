@@ -3,7 +3,10 @@
 #include "platform/graph/ZRDeviceRegistry.h"
 #include "platform/ieee1394/ZR1394Bus.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace zrieee1394 {
 
@@ -39,8 +42,19 @@ std::shared_ptr<IZR1394Bus> busOfNode(uint64_t guid);
 /// Adds the machine's IEEE 1394 buses (libraw1394) to the device registry; false when the
 /// library cannot open a handle (no firewire support), which leaves the registry unchanged.
 bool registerBus();
-/// Adds a simulated camcorder with a generated ten-second PAL tape to the device registry,
-/// once per process, and returns it. It takes frames sent to it at the frame rate (paced).
-std::shared_ptr<ZRSimulatedCamcorder> registerSimulatedCamcorder();
+/// The tape of the simulated camcorder: its TV standard and its length in frames.
+struct SimulatedTape {
+    bool ntsc = false;
+    int64_t frames = 250;
+};
+/// The tape `text` names: "pal" or "ntsc", with a length in seconds after a comma ("ntsc,90");
+/// the default tape (ten seconds of PAL) for an empty text; nothing for a text it cannot read
+/// or a length outside 1 second to 10 hours.
+std::optional<SimulatedTape> simulatedTapeOf(std::string_view text);
+/// Adds a simulated camcorder with a generated tape (`tape`; ten seconds of PAL by default) to
+/// the device registry, once per process, and returns it; the first call's tape holds. A tape
+/// longer than ten seconds repeats its first ten seconds' pictures and sound, its time code
+/// running on. It takes frames sent to it at the frame rate (paced).
+std::shared_ptr<ZRSimulatedCamcorder> registerSimulatedCamcorder(const SimulatedTape& tape = {});
 
 } // namespace zrieee1394

@@ -10,6 +10,7 @@
 #include "platform/dvcodec/DVFrame.h"
 #include "platform/dvcodec/DVFrameAudio.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -100,6 +101,9 @@ public:
     std::atomic<bool> dvStarted{false};
     /// The mix answers null with no bytes (a mixer that cannot deliver).
     bool audioFails = false;
+    /// The mix ends after this many pairs from the timeline's start (its last clip ends): a
+    /// request past it gets what is left; below 0, it never ends.
+    int64_t audioEnd = -1;
     /// The project's "Audio Settings", and the format a play holds for its run ("Output Audio
     /// Settings", a rate of 0 while none does) with the number of times it was set or ended.
     int audioRate = 48000, audioBits = 16, audioChannels = 2;
@@ -124,6 +128,7 @@ public:
             *bytes = 0;
             return nullptr;
         }
+        if (audioEnd >= 0) frames = int32_t(std::clamp<int64_t>(audioEnd - m_sample, 0, frames));
         m_audio.resize(size_t(frames) * 4);
         for (int32_t i = 0; i < frames; ++i)
             samplePair(m_sample + i, m_audio.data() + 4 * size_t(i));

@@ -19,6 +19,7 @@
 #include "platform/ieee1394/ZRAvcCommands.h"
 #include "platform/ieee1394/ZRGeneratedTape.h"
 #include "platform/segments/ZRDVSceneSplitWriter.h"
+#include "tests/output/CameraTabFixture.h"
 #include "tests/output/DVFakeTimeline.h"
 #include "tests/output/LiveCamcorder.h"
 #include "tests/output/RenderFixture.h"
@@ -100,100 +101,6 @@ void registerKestrel() {
 
 /// The main window's answer for the browser's selection.
 using BrowserHub = rendertest::RecordingHub;
-
-/// The program's own DV paths, as the program registers them at start, for a test's span.
-struct DVPaths {
-    DVPaths() { zrcapture::registerDVPathMakers(); }
-    ~DVPaths() {
-        ZRGraphFactory::registerPathMaker(ZRGraphFactory::WDMCapture, {});
-        ZRGraphFactory::registerPathMaker(ZRGraphFactory::WDMPlayback, {});
-    }
-};
-
-/// A camcorder of 525-line tape whose bus notes every transaction asked on the window's thread.
-class WatchedBus : public IZR1394Bus {
-public:
-    static constexpr uint64_t kGuid = 0x0800460001D00D02ull;
-    WatchedBus()
-        : m_cam(std::make_shared<zrieee1394::ZRSimulatedCamcorder>(
-              kGuid, "Watched Camcorder", zrieee1394::generatedTape(10, true))) {}
-    static QString deviceName() {
-        return QStringLiteral("ieee1394:") + QString::fromStdString(zr1394GuidText(kGuid));
-    }
-    std::atomic<int> guiThreadAsks{0};
-
-    std::vector<ZR1394Node> nodes() override { return m_cam->nodes(); }
-    ZR1394Status transact(uint64_t guid, std::span<const uint8_t> request,
-                          std::vector<uint8_t>* reply) override {
-        if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++guiThreadAsks;
-        return m_cam->transact(guid, request, reply);
-    }
-    bool startReceive(uint64_t guid, FrameSink sink) override {
-        return m_cam->startReceive(guid, std::move(sink));
-    }
-    void stopReceive(uint64_t guid) override { m_cam->stopReceive(guid); }
-    bool startTransmit(uint64_t guid, bool pal) override { return m_cam->startTransmit(guid, pal); }
-    bool transmit(uint64_t guid, std::span<const uint8_t> frame) override {
-        return m_cam->transmit(guid, frame);
-    }
-    void stopTransmit(uint64_t guid) override { m_cam->stopTransmit(guid); }
-    int64_t repeatedFrames(uint64_t guid) override { return m_cam->repeatedFrames(guid); }
-    int addNoticeSink(NoticeSink sink) override { return m_cam->addNoticeSink(std::move(sink)); }
-    void removeNoticeSink(int id) override { m_cam->removeNoticeSink(id); }
-
-private:
-    std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> m_cam;
-};
-
-/// The watched camcorder, on the bus list once per process.
-WatchedBus& watchedBus() {
-    static std::shared_ptr<WatchedBus> bus = [] {
-        auto made = std::make_shared<WatchedBus>();
-        zrieee1394::registerBusBackend(made);
-        return made;
-    }();
-    return *bus;
-}
-
-/// The names of the camera controls shown pressed.
-QStringList litButtons(QWidget* page) {
-    QStringList lit;
-    for (const char* name :
-         {"RECORD", "FRAME_BWD", "FRAME_FWD", "PAUSE", "STOP", "PLAY", "REWIND", "FFWD"})
-        if (auto* b = page->findChild<ZRPushButton*>(QLatin1String(name)); b && b->isChecked())
-            lit << QLatin1String(name);
-    return lit;
-}
-
-/// Frame `frame` of a PAL tape as the status line writes it, "hh:mm:ss.ff".
-QString tapeTime(int64_t frame) {
-    return QString::asprintf("%02d:%02d:%02d.%02d", int(frame / 90000), int(frame / 1500 % 60),
-                             int(frame / 25 % 60), int(frame % 25));
-}
-
-/// Two DV frames carry the same picture: their video blocks are the same (a multiplexer may
-/// write the others anew).
-bool samePicture(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t at = 0; at + 80 <= a.size(); at += 80)
-        if ((a[at] >> 5) == 4 &&
-            !std::equal(a.begin() + ptrdiff_t(at), a.begin() + ptrdiff_t(at + 80),
-                        b.begin() + ptrdiff_t(at)))
-            return false;
-    return true;
-}
-
-/// The frames a time code box shows, from the hour (25 a second).
-int shownFrame(const ZRTCWidget* box) {
-    const ZRTCWidget::Fields f = box->fields();
-    return ((f.hours * 60 + f.minutes) * 60 + f.seconds) * 25 + f.frames;
-}
-
-int rowStartingWith(ZRComboBox* box, const QString& text) {
-    for (int i = 0; i < box->count(); ++i)
-        if (box->itemText(i).startsWith(text)) return i;
-    return -1;
-}
 
 class CameraPageTest : public ::testing::Test {
 protected:
@@ -467,6 +374,88 @@ TEST_F(CameraPageTest, TheWindowNeverWaitsOnTheCamcorder) {
     page->hide();
 }
 
+// What the status line says at the end of a timeline play, by what the tape holds of it.
+TEST_F(CameraPageTest, ATimelinePlaysEndSaysWhatTheTapeHolds) {
+    using PlayEnd = ZRLiveOutput::PlayEnd;
+    const auto play = [](int frames, bool recorded, int repeated) {
+        PlayEnd p;
+        p.frames = frames;
+        p.first = QStringLiteral("00:00:02.00");
+        p.last = QStringLiteral("00:00:08.24");
+        p.recorded = recorded;
+        p.recordAsked = p.recordTaken = true;
+        p.repeated = repeated;
+        p.tapeStart = 0x00000400; // 00:00:04.00
+        p.tapeEnd = 0x00000924;   // 00:00:09.24
+        return p;
+    };
+    const auto ranOut = [&](int onTape, int repeats, bool steered) {
+        PlayEnd p = play(175, false, repeats);
+        p.framesOnTape = onTape;
+        p.repeatedOnTape = repeats;
+        p.lastOnTape = QStringLiteral("00:00:07.24");
+        p.steered = steered;
+        return p;
+    };
+    PlayEnd refused = play(175, false, 0);
+    refused.recordTaken = false;
+    PlayEnd noTimeCodes = play(175, false, 0);
+    noTimeCodes.tapeStart.reset();
+    PlayEnd afterOld = play(175, true, 0);
+    afterOld.endedRecord = true;
+    PlayEnd notRecorded = play(175, false, 0);
+    notRecorded.recordAsked = notRecorded.recordTaken = false;
+    const QString recorded = QStringLiteral("The camcorder recorded the timeline from 00:00:02.00 "
+                                            "to 00:00:08.24 (175 frames) and stopped recording; "
+                                            "its tape stands at 00:00:09.24.");
+    const QString tapeRanOut = QStringLiteral("The tape ran out at 00:00:09.24: the camcorder "
+                                              "recorded the timeline from 00:00:02.00 to "
+                                              "00:00:07.24 (148 frames), not up to 00:00:08.24.");
+    struct Case {
+        const char* what;
+        PlayEnd play;
+        QString says; ///< empty: nothing is said
+    };
+    const Case cases[] = {
+        {"recorded", play(175, true, 0), recorded},
+        {"one repeat", play(175, true, 1),
+         recorded + QStringLiteral(" The machine was late with 1 frame: the camcorder recorded "
+                                   "the frame before it again, so the tape holds 176 frames.")},
+        {"repeats", play(175, true, 7),
+         recorded + QStringLiteral(" The machine was late with 7 frames: the camcorder recorded "
+                                   "the frame before each again, so the tape holds 182 frames.")},
+        {"after an old record", afterOld,
+         QStringLiteral("The camcorder was recording; that record ended before this one. ") +
+             recorded},
+        {"ran out", ranOut(148, 2, false),
+         tapeRanOut + QStringLiteral(" The machine was late with 2 frames: the camcorder recorded "
+                                     "the frame before each again, so the tape holds 150 "
+                                     "frames.")},
+        {"stopped by the user", ranOut(148, 0, true),
+         QStringLiteral("The camcorder recorded the timeline from 00:00:02.00 to 00:00:07.24 (148 "
+                        "frames) until it was stopped; its tape stands at 00:00:09.24.")},
+        {"no time codes", noTimeCodes,
+         QStringLiteral("The camcorder stopped recording before the end: it recorded the "
+                        "timeline from 00:00:02.00 on, not up to 00:00:08.24.")},
+        {"record refused", refused,
+         QStringLiteral("The camcorder records nothing: its tape stands at 00:00:09.24, at its "
+                        "end or where it cannot record. Wind the tape back or put in another "
+                        "one, then press Record again.")},
+        {"a play without a record", notRecorded, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hub.messages.clear();
+        page->timelinePlayEnded(c.play);
+        if (c.says.isEmpty()) {
+            EXPECT_TRUE(hub.messages.empty());
+        } else {
+            ASSERT_FALSE(hub.messages.empty());
+            EXPECT_EQ(hub.messages.back().toStdString(), c.says.toStdString());
+        }
+    }
+}
+
 TEST_F(CameraPageTest, ShowsTheDeviceTimeCode) {
     page->slotShowTimeCode(0x01020304);
     EXPECT_NE(page->timeCodeBox(), nullptr);
@@ -529,17 +518,24 @@ TEST_F(CameraTimelineTest, JogShuttleReachesTheCamcorderAndItsStateReturns) {
     EXPECT_TRUE(view->nativeDVQueryTimer()->isActive());
     EXPECT_EQ(view->nativeDVQueryTimer()->interval(), 1000);
 
+    // The requests and the query reach the camcorder on the camera page's thread; the answers
+    // come back later.
     camera->remoteControl()->guiJogShuttle(4);
-    EXPECT_EQ(livecam::camcorder().modeOpcode(), 0xC3);
-    EXPECT_EQ(livecam::camcorder().modeOperand(), 0x3F);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            return livecam::camcorder().modeOpcode() == 0xC3 &&
+                   livecam::camcorder().modeOperand() == 0x3F;
+        },
+        5000));
     QSignalSpy states(view.get(), &ZRExportView::sigTimelineStateChanged);
     view->slotTimelineQuery();
-    ASSERT_EQ(states.count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return states.count() == 1; }, 5000));
     EXPECT_EQ(states.at(0).at(0).value<long>(), 5029);
     EXPECT_EQ(camera->remoteControl()->lastState(), 5029);
     camera->remoteControl()->guiJogShuttle(0);
     view->slotTimelineQuery();
-    EXPECT_EQ(camera->remoteControl()->lastState(), 4298) << "the knob at rest pauses";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return camera->remoteControl()->lastState() == 4298; }, 5000))
+        << "the knob at rest pauses";
 
     view->tabBarChanged(ZRExportView::DiskTab);
     EXPECT_EQ(view->liveOutput(), nullptr);
@@ -600,6 +596,49 @@ TEST_F(CameraTimelineTest, TheCamcorderStartsOnTheFrameUnderTheKnob) {
     view->transportButton(ZRExportView::FrameForward)->click();
     EXPECT_EQ(view->liveOutput()->position()->toFrames(), 28.0);
     EXPECT_NEAR(view->slider()->position(), 28.0 / 99.0, 1e-9);
+}
+
+// A 720 x 576 project with 44.1 kHz sound is a DVD project to the program, so "Timeline" stays
+// off. What its tool tip says to do holds for the profile the page shows: with "MPEG-II DVD PAL"
+// shown, choose "DV-AVI PAL" and render; with "DV-AVI PAL" shown, render with it.
+TEST_F(CameraTimelineTest, TheTimelineReasonHoldsForTheProfileOnThePage) {
+    makeProject(100, 7, 25.0, 720, 576);
+    timeline->setIntTripleSetting("Audio Settings", 44100, 16, 2);
+    appState().formatIndex = 3;
+    appState().ntsc = false;
+    view->show();
+    view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
+    view->tabBarChanged(ZRExportView::CameraTab);
+    ZRExportCameraView* camera = view->cameraPage();
+    const int row = rowStartingWith(camera->deviceBox(), QStringLiteral("DV CAM/VCR"));
+    ASSERT_GT(row, 0);
+    camera->deviceBox()->setCurrentIndex(row);
+    camera->slotVideoDeviceSelected(row);
+    camera->adaptToFormat(3);
+    const QString cause = QStringLiteral(
+        "The project is a DVD project (its sound is 44100 Hz; DV takes 48000 Hz), and the "
+        "camcorder takes DV: ");
+    struct Case {
+        int profile; ///< the profile box's position
+        const char* todo;
+    };
+    const Case cases[] = {
+        {7, "choose the \"DV-AVI PAL\" profile on the \"Produce Project\" tab, render the "
+            "project with it, then play that file with \"Browser\"."},
+        {1, "render it with the \"DV-AVI PAL\" profile the \"Produce Project\" tab shows, then "
+            "play that file with \"Browser\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        view->profileBox()->setCurrentIndex(c.profile);
+        view->slotFormatActivated(c.profile);
+        EXPECT_FALSE(camera->timelineButton()->isEnabled());
+        const QString why = cause + QLatin1String(c.todo);
+        EXPECT_EQ(camera->timelineOffReason().toStdString(), why.toStdString());
+        EXPECT_EQ(camera->timelineButton()->toolTip().toStdString(),
+                  (QStringLiteral("Play Timeline to Camcorder\n") + why).toStdString());
+    }
+    appState().ntsc = true;
 }
 
 // In timeline mode the slider sends the frame under the knob to the camcorder, and the range
@@ -729,8 +768,9 @@ TEST_F(CameraTimelineTest, TabChangeAndHideDuringPlayStopThenDelete) {
 }
 
 // The window hides the produce page through a plain widget pointer on its way to the capture
-// page: the live output closes there too, and the page comes back in browser mode with the
-// frame buttons off, so that none of them drives a camcorder the page no longer shows.
+// page: the live output closes there too, so that the capture page has the camcorder to itself.
+// The tab keeps its mode: shown again, it opens the live output again, and the frame buttons
+// drive it.
 TEST_F(CameraTimelineTest, LeavingForTheCapturePageClosesTheLiveOutput) {
     ZRExportCameraView* camera = enterTimelineMode();
     ASSERT_NE(view->liveOutput(), nullptr);
@@ -738,127 +778,14 @@ TEST_F(CameraTimelineTest, LeavingForTheCapturePageClosesTheLiveOutput) {
     page->hide();
     EXPECT_EQ(view->liveOutput(), nullptr);
     page->show();
-    EXPECT_TRUE(camera->isBrowserMode());
-    EXPECT_FALSE(view->transportButton(ZRExportView::FrameForward)->isEnabled());
+    EXPECT_FALSE(camera->isBrowserMode());
+    EXPECT_TRUE(camera->timelineButton()->isChecked());
+    ASSERT_NE(view->liveOutput(), nullptr);
+    EXPECT_TRUE(view->transportButton(ZRExportView::FrameForward)->isEnabled());
     const int sent = frames;
     view->framefwd();
-    EXPECT_EQ(frames, sent);
+    EXPECT_EQ(frames, sent + 1);
 }
-
-// Timeline mode as the window drives it, on the program's own simulated camcorder: a project
-// of one-frame clips, each a shade of red of its own, so that a frame the camcorder took tells
-// its place on the timeline.
-class CameraTimelinePlayTest : public rendertest::RenderTest {
-protected:
-    static constexpr int kFrames = 41; ///< the last frame is 40: fractions of it are exact
-    static constexpr int kRedStep = 6;
-
-    void SetUp() override {
-        RenderTest::SetUp();
-        livecam::camcorder();
-        camcorder = zrieee1394::registerSimulatedCamcorder();
-        camcorder->setTransmitSink(
-            [this](std::span<const uint8_t> f) { received.emplace_back(f.begin(), f.end()); });
-        appState().formatIndex = 0;
-        // Each test finds the tape stopped at its start.
-        tell(4297);
-        camcorder->setPosition(0);
-    }
-    void TearDown() override {
-        camcorder->setTransmitSink(nullptr);
-        RenderTest::TearDown();
-        appState().formatIndex = 3;
-    }
-
-    void makeShades() {
-        makeProject(0, 1, 25.0, 720, 576);
-        for (int i = 0; i < kFrames; ++i) {
-            const QByteArray colour = QStringLiteral("RGB(%1,100,60)").arg(i * kRedStep).toLatin1();
-            IZRObject* clip =
-                timeline->createObject("Solid Color", colour.constData(), nullptr, nullptr);
-            const ZRPos length(0, 0, 0, 1, 25.0);
-            clip->duration()->assign(&length);
-            clip->markOut()->assign(&length);
-            ZRPos start(0, 0, 0, i, 25.0);
-            timeline->insertObject(1, &start, clip);
-        }
-        view->syncMarksFromTimeline();
-    }
-
-    /// Camera tab shown, the program's camcorder chosen in the device list.
-    ZRExportCameraView* chooseCamcorder() {
-        view->show();
-        view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
-        view->tabBarChanged(ZRExportView::CameraTab);
-        ZRExportCameraView* camera = view->cameraPage();
-        const QString name =
-            QStringLiteral("ieee1394:") + QString::fromStdString(zr1394GuidText(camcorder->guid()));
-        for (int row = 1; row < camera->deviceBox()->count() && camera->deviceName() != name;
-             ++row) {
-            camera->deviceBox()->setCurrentIndex(row);
-            camera->slotVideoDeviceSelected(row);
-        }
-        EXPECT_EQ(camera->deviceName(), name);
-        return camera;
-    }
-
-    /// Camera tab, the program's camcorder chosen in the device list, "Timeline" pressed.
-    ZRExportCameraView* enterTimelineMode() {
-        ZRExportCameraView* camera = chooseCamcorder();
-        // The picture of the playback path built for the device stays under the page's
-        // controls until a file plays.
-        const QObjectList& stack = view->children();
-        EXPECT_LT(stack.indexOf(view->cameraVideoWidget()), stack.indexOf(camera));
-        EXPECT_TRUE(camera->timelineButton()->isEnabled());
-        camera->timelineButton()->click();
-        EXPECT_NE(view->liveOutput(), nullptr);
-        return camera;
-    }
-
-    /// Sends the camcorder transport code `code` as its own buttons would.
-    void tell(long code) {
-        std::vector<uint8_t> reply;
-        camcorder->transact(camcorder->guid(), zravc::request(code, 0, false).frame, &reply);
-    }
-    /// The timeline frames the camcorder recorded from its `from`th recorded frame on, a frame
-    /// the bus repeated (a sender late on a loaded machine) counted once.
-    std::vector<int> recordedFrames(size_t from) {
-        std::vector<int> shown;
-        const auto recorded = camcorder->recorded();
-        for (size_t i = from; i < recorded.size(); ++i)
-            if (i == from || recorded[i] != recorded[i - 1])
-                shown.push_back(frameShown(recorded[i]));
-        return shown;
-    }
-    static std::vector<int> range(int first, int last) {
-        std::vector<int> frames;
-        for (int f = first; f <= last; ++f)
-            frames.push_back(f);
-        return frames;
-    }
-    /// True once a status line starting with `start` was shown; false after five seconds.
-    bool said(const char* start) {
-        return QTest::qWaitFor(
-            [&] {
-                return std::any_of(hub.messages.begin(), hub.messages.end(),
-                                   [&](const QString& m) { return m.startsWith(start); });
-            },
-            5000);
-    }
-
-    /// The timeline frame a received frame shows, by the red of its centre.
-    int frameShown(const std::vector<uint8_t>& frame) {
-        std::vector<unsigned char> pixels(size_t(720) * 576 * 4);
-        if (decoder.decode(frame, pixels.data(), 720 * 4, 720, 576) != platform::DVStatus::Ok)
-            return -1;
-        const unsigned char red = pixels[(size_t(288) * 720 + 360) * 4 + 2];
-        return int(std::lround(double(red) / kRedStep));
-    }
-
-    std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> camcorder;
-    std::vector<std::vector<uint8_t>> received;
-    platform::DVDecoder decoder;
-};
 
 // The range from mark-in (frame 10) to mark-out (frame 30) played by the camera control's
 // record button, then (the camcorder stopped) again by the play button under the slider: each
@@ -1129,7 +1056,10 @@ TEST_F(CameraTimelinePlayTest, ARecordedPlayStopsTheCamcorderAfterItsLastFrame) 
         << litButtons(camera).join(u' ').toStdString();
     ASSERT_TRUE(said("The camcorder recorded the timeline from 00:00:00.10 to 00:00:01.05 (21 "
                      "frames) and stopped recording; its tape stands at "));
-    EXPECT_TRUE(hub.messages.back().endsWith(tapeTime(at) + u'.'))
+    // A frame the bus repeated (the sender late on a loaded machine) is counted.
+    const size_t repeats = repeatsOnTape(*camcorder, before);
+    EXPECT_TRUE(
+        hub.messages.back().endsWith(tapeTime(at) + u'.' + repeatsSentence(repeats, 21 + repeats)))
         << hub.messages.back().toStdString();
     camcorder->setPosition(0);
 }

@@ -5,6 +5,7 @@
 #include "editor/ZRAppState.h"
 #include "platform/dvcodec/DVFrameAudio.h"
 #include "platform/dvdevice/ZRDVDevice.h"
+#include "platform/ieee1394/ZRAvcCommands.h"
 #include "tests/output/DVFakeTimeline.h"
 #include "tests/output/LiveCamcorder.h"
 #include "tests/support/GuiApplication.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <numeric>
 
 using namespace dvfake;
 
@@ -242,26 +245,34 @@ TEST_F(LiveOutputTest, TransportCommandsReachTheCamcorderAndItsStateReturns) {
     EXPECT_FALSE(timeline->dvStarted.load());
 }
 
-// Where the mix ends before a frame's share does (the NTSC cadence asks 16016 pairs of the ten
-// frames up to the out point, the mix gives 1600 a frame), and where it gives nothing at all, the
-// rest is silence: never the last block again, and the play ends.
-TEST_F(LiveOutputTest, SoundMissingAtTheEndIsSilence) {
+// The NTSC cadence owes 16016 pairs to the ten frames up to the out point (1601.6 a frame): each
+// frame carries its share of the mix, to the last pair. Where the mix ends before (its last clip
+// ends at pair 16000), and where it gives nothing at all, the rest is silence: never the last
+// block again, and the play ends.
+TEST_F(LiveOutputTest, EveryFrameCarriesTheSoundItIsOwed) {
     std::vector<std::vector<uint8_t>> frames;
     liveCamcorder().setTransmitSink(
         [&](std::span<const uint8_t> f) { frames.emplace_back(f.begin(), f.end()); });
-    makeOutput(false, 10);
-    live->playRange(slider.get(), false);
-    ASSERT_EQ(frames.size(), 11u);
-    int64_t first = 0;
-    for (int64_t k = 0; k < 10; ++k) {
-        const int pairs = platform::dvCadenceSamples(false, k);
-        std::vector<uint8_t> sound(size_t(pairs) * 4, 0);
-        for (int i = 0; i < pairs; ++i)
-            if (first + i < 16000) samplePair(first + i, sound.data() + 4 * size_t(i));
-        std::vector<uint8_t> expected = timeline->frameNumber(k);
-        platform::dvInsertAudio(expected, sound, pairs * 4, 48000);
-        EXPECT_EQ(frames[size_t(k)], expected) << k;
-        first += pairs;
+    for (const int64_t mixEnd : {int64_t(-1), int64_t(16000)}) {
+        SCOPED_TRACE(mixEnd);
+        frames.clear();
+        makeOutput(false, 10);
+        timeline->audioEnd = mixEnd;
+        live->playRange(slider.get(), false);
+        ASSERT_EQ(frames.size(), 11u);
+        int64_t first = 0;
+        for (int64_t k = 0; k < 10; ++k) {
+            const int pairs = platform::dvCadenceSamples(false, k);
+            std::vector<uint8_t> sound(size_t(pairs) * 4, 0);
+            for (int i = 0; i < pairs; ++i)
+                if (mixEnd < 0 || first + i < mixEnd)
+                    samplePair(first + i, sound.data() + 4 * size_t(i));
+            std::vector<uint8_t> expected = timeline->frameNumber(k);
+            platform::dvInsertAudio(expected, sound, pairs * 4, 48000);
+            EXPECT_EQ(frames[size_t(k)], expected) << k;
+            first += pairs;
+        }
+        EXPECT_EQ(first, 16016);
     }
 
     frames.clear();
@@ -272,4 +283,50 @@ TEST_F(LiveOutputTest, SoundMissingAtTheEndIsSilence) {
     std::vector<uint8_t> expected = timeline->frameNumber(2);
     platform::dvInsertAudio(expected, std::vector<uint8_t>(1920 * 4, 0), 1920 * 4, 48000);
     EXPECT_EQ(frames[2], expected);
+}
+
+// A recorded play whose frames 30 to 49 take the engine 100 ms each (two seconds for 0.8 s of
+// tape) on the program's camcorder, which takes a frame every 40 ms: frames are made further
+// ahead while recording, so that the producer is ahead of every frame sent through the stretch
+// (the ten slots alone hold 0.4 s) and the camcorder records each frame of the range once.
+TEST_F(LiveOutputTest, ASlowStretchIsMadeAheadOfARecordedPlay) {
+    livecam::camcorder();
+    const std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> taped =
+        zrieee1394::registerSimulatedCamcorder();
+    std::vector<uint8_t> stop;
+    taped->transact(taped->guid(), zravc::request(4297, 0, false).frame, &stop);
+    taped->setPosition(0);
+    constexpr int kFrames = 100;
+    timeline = std::make_unique<DVFakeTimeline>(true, kFrames);
+    std::atomic<int64_t> made{-1};
+    timeline->beforeFrame = [&made](int64_t n) {
+        if (n >= 30 && n < 50) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        made = std::max(made.load(), n);
+    };
+    live = std::make_unique<ZRLiveOutput>(timeline.get());
+    ASSERT_TRUE(live->open(QStringLiteral("ieee1394:") +
+                               QString::fromStdString(zr1394GuidText(taped->guid())),
+                           144000));
+    // How far the producer was ahead of each frame as it went out.
+    std::vector<int64_t> ahead;
+    taped->setTransmitSink(
+        [&](std::span<const uint8_t> f) { ahead.push_back(made.load() - stampOf(f)); });
+    const size_t before = taped->recorded().size();
+    live->playRange(slider.get(), false, true);
+    taped->setTransmitSink(nullptr);
+    live.reset();
+
+    ASSERT_GE(ahead.size(), size_t(kFrames));
+    for (size_t i = 0; i + 10 < size_t(kFrames); ++i)
+        EXPECT_GE(ahead[i], 5) << "frame " << i;
+    // The tape holds the range in order (a frame the bus repeated, the sender late on a loaded
+    // machine, counted once).
+    const auto recorded = taped->recorded();
+    std::vector<int64_t> stamps;
+    for (size_t i = before; i < recorded.size(); ++i)
+        if (i == before || recorded[i] != recorded[i - 1]) stamps.push_back(stampOf(recorded[i]));
+    std::vector<int64_t> range(kFrames);
+    std::iota(range.begin(), range.end(), 0);
+    EXPECT_EQ(stamps, range);
+    taped->setPosition(0);
 }

@@ -1,4 +1,5 @@
 #include "tests/program/CameraScenario.h"
+#include "tests/program/CameraTools.h"
 #include "tests/program/RenderScenario.h"
 #include "tests/program/ScenarioTools.h"
 
@@ -36,6 +37,7 @@ namespace camerascenario {
 
 namespace {
 
+using namespace cameratools;
 using scenariotools::tell;
 using scenariotools::valueAfter;
 
@@ -51,94 +53,6 @@ constexpr int kLastFrame = 112;
 constexpr const char* kRenderName = "render.ovl";
 // Sound samples of a PAL DV frame at 48 kHz, two channels of 16 bits.
 constexpr int kSampleBytesPerFrame = 1920 * 4;
-
-bool stoppedAt(const zrieee1394::ZRSimulatedCamcorder& camcorder, int64_t frame) {
-    return camcorder.modeOpcode() == 0xC4 && camcorder.modeOperand() == 0x60 &&
-           camcorder.position() == frame;
-}
-
-// The camera tab with the program's camcorder chosen and "Timeline" pressed.
-ZRExportCameraView* timelineToCamcorder(ZRExportView& page, const QString& device) {
-    page.tabBar()->setCurrentTab(ZRExportView::CameraTab);
-    page.tabBarChanged(ZRExportView::CameraTab);
-    ZRExportCameraView* camera = page.cameraPage();
-    for (int row = 1; row < camera->deviceBox()->count() && camera->deviceName() != device; ++row) {
-        camera->deviceBox()->setCurrentIndex(row);
-        camera->slotVideoDeviceSelected(row);
-    }
-    if (camera->deviceName() != device || !camera->timelineButton()->isEnabled()) return nullptr;
-    camera->timelineButton()->click();
-    return page.liveOutput() ? camera : nullptr;
-}
-
-void click(QWidget* page, const char* button) {
-    if (auto* b = page->findChild<ZRPushButton*>(QLatin1String(button))) b->click();
-}
-
-// The capture page with the camcorder chosen, recording the tape from where it stands to its
-// end; the files of the capture folder after.
-QStringList captureTheTape(ZRSBMainWindow& window, const QString& device,
-                           zrieee1394::ZRSimulatedCamcorder& camcorder) {
-    window.modeButton(0)->click();
-    ZRImportView& capture = *window.importView();
-    int row = -1;
-    if (const VidCapDevInfoList* list =
-            capture.factory() ? capture.factory()->videoDevices() : nullptr)
-        for (size_t i = 0; i < list->size(); ++i)
-            if ((*list)[i]->displayName == device) row = int(i) + 1;
-    if (row < 0) return {};
-    capture.videoDeviceCombo()->setCurrentIndex(row);
-    capture.slotVideoDeviceSelected(row);
-    const int64_t last = camcorder.tapeFrames() - 1;
-    capture.button(ZRImportView::RecordHddButton)->click();
-    tell(QStringLiteral("recording %1").arg(capture.recordState() == ZRImportView::Recording));
-    (void)QTest::qWaitFor([&] { return stoppedAt(camcorder, last); }, 60000);
-    // The frames on their way from the camcorder reach the file.
-    QTest::qWait(1000);
-    capture.button(ZRImportView::StopHddButton)->click();
-    const QDir folder(QDir::fromNativeSeparators(capture.folderCombo()->currentText()));
-    QStringList files;
-    for (const QString& name : folder.entryList({QStringLiteral("capture*")}, QDir::Files))
-        files << folder.filePath(name);
-    return files;
-}
-
-// --- The parent's checks ----------------------------------------------------------------------
-
-// What ffmpeg writes to its standard output for `arguments` (empty when it fails).
-QByteArray ffmpegOutput(const QStringList& arguments) {
-    QProcess process;
-    process.start(
-        QStringLiteral("ffmpeg"),
-        QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")} +
-            arguments);
-    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
-        ADD_FAILURE() << "ffmpeg " << arguments.join(' ').toStdString() << ": "
-                      << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return process.readAllStandardOutput();
-}
-
-// A checksum of each decoded picture of `path`, in order.
-QStringList pictureSums(const QString& path) {
-    QStringList sums;
-    const QByteArray out =
-        ffmpegOutput({QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:v"),
-                      QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")});
-    for (const QByteArray& line : out.split('\n'))
-        if (!line.startsWith('#') && !line.trimmed().isEmpty())
-            sums << QString::fromLatin1(line.split(',').last().trimmed());
-    return sums;
-}
-
-// The sound of `path` as 48 kHz 16-bit stereo samples.
-QByteArray soundSamples(const QString& path) {
-    return ffmpegOutput({QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a"),
-                         QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ar"),
-                         QStringLiteral("48000"), QStringLiteral("-ac"), QStringLiteral("2"),
-                         QStringLiteral("-")});
-}
 
 } // namespace
 
@@ -188,6 +102,7 @@ void run(ZRSBMainWindow& window) {
     // The camera control's record button records and plays the range; it returns when the play
     // has ended, and the camcorder is stopped then without the user's stop.
     click(camera, "RECORD");
+    tell(QStringLiteral("status ") + statusLine(window, QStringLiteral("The camcorder recorded")));
     const bool stopped = camcorder->modeOpcode() == 0xC4 && camcorder->modeOperand() == 0x60;
     // A frame the bus gave twice (the sender late on a loaded machine) stands twice on the tape:
     // its places on the tape.
@@ -235,6 +150,17 @@ void checkRoundTrip(const QStringList& lines, const QString& folder) {
     const int range = kLastFrame - kFirstFrame + 1;
     EXPECT_EQ(valueAfter(lines, QStringLiteral("recorded")),
               QStringLiteral("%1 frames, tape at %1, stopped 1").arg(range));
+    // The status line names the range and counts the frames the bus repeated, which the tape
+    // holds too.
+    const qsizetype repeats = valueAfter(lines, QStringLiteral("repeated"))
+                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                                  .size();
+    const QString status = QStringLiteral("The camcorder recorded the timeline from 00:00:02.06 "
+                                          "to 00:00:04.12 (57 frames) and stopped recording; its "
+                                          "tape stands at %1.")
+                               .arg(tapeTimeText(range + repeats, 25)) +
+                           repeatsSentence(int(repeats), int(range + repeats));
+    EXPECT_EQ(valueAfter(lines, QStringLiteral("status")).toStdString(), status.toStdString());
     EXPECT_EQ(valueAfter(lines, QStringLiteral("rewound")), QStringLiteral("1"));
     EXPECT_EQ(valueAfter(lines, QStringLiteral("recording")), QStringLiteral("1"));
     const QString render = valueAfter(lines, QStringLiteral("rendered"));

@@ -22,6 +22,7 @@
 #include "engine/api/IZRObjectFactory.h"
 #include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
+#include "tests/program/CameraRecordScenario.h"
 #include "tests/program/CameraScenario.h"
 #include "tests/program/DragScenario.h"
 #include "tests/program/RenderScenario.h"
@@ -176,7 +177,8 @@ void dropAndTell(const QString& name, ZRIconView* view, ZRTimelineView* timeline
 // scrolls by itself), and tells "video yes" or "video no" when it did or did not go before the
 // clip there; then closes without saving.
 // "camera": plays a project's marked range to the simulated camcorder and captures it back
-// (CameraScenario.h), then closes without saving.
+// (CameraScenario.h), then closes without saving. "camera-records" and "camera-ntsc": the
+// records of CameraRecordScenario.h, likewise.
 // "moves": builds a project of the media in the folder CLIPSTEAD_TEST_MEDIA and answers the
 // parent's commands while it drags (DragScenario.h), then closes without saving.
 // "combos": opens the list of every drop-down box of the window that holds entries and tells
@@ -260,6 +262,10 @@ void act(const QByteArray& scenario, ZRSBMainWindow& window) {
         dragscenario::run(window);
     } else if (scenario == "camera") {
         camerascenario::run(window);
+    } else if (scenario == "camera-records") {
+        camerascenario::runRecords(window);
+    } else if (scenario == "camera-ntsc") {
+        camerascenario::runNtsc(window);
     }
     say(QStringLiteral("after ") + clipList(editor));
     // The shut-down gives the lock up before it tears the window down.
@@ -277,7 +283,8 @@ void act(const QByteArray& scenario, ZRSBMainWindow& window) {
 int runSession(const QByteArray& scenario, int argc, char** argv) {
     ScriptedServices services;
     // A project only looked at is left as it is (an opened project counts as changed).
-    if (scenario == "report" || scenario == "drops" || scenario == "moves" || scenario == "camera")
+    if (scenario == "report" || scenario == "drops" || scenario == "moves" ||
+        scenario.startsWith("camera"))
         services.saveAnswer = ZRWindowServices::SaveAnswer::DontSave;
     ZRWindowServices::install(&services);
     ScriptedNotifier notifier;
@@ -340,6 +347,8 @@ protected:
         if (!argumentHex.isEmpty())
             env.insert(QStringLiteral("CLIPSTEAD_TEST_ARGUMENT_HEX"), argumentHex);
         if (simulatedDevices) env.insert(QStringLiteral("CLIPSTEAD_SIMULATED_DEVICES"), "1");
+        if (!simulatedTape.isEmpty())
+            env.insert(QStringLiteral("CLIPSTEAD_SIMULATED_TAPE"), simulatedTape);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), env.contains(QStringLiteral("DISPLAY"))
                                                           ? QStringLiteral("xcb")
                                                           : QStringLiteral("offscreen"));
@@ -462,6 +471,8 @@ protected:
     QString media;
     /// The children list the simulated devices (a camcorder, capture cards, a CD writer).
     bool simulatedDevices = false;
+    /// The simulated camcorder's tape (CLIPSTEAD_SIMULATED_TAPE); empty: the default one.
+    QString simulatedTape;
 };
 
 QString valueOf(const Outcome& outcome, const QString& key) {
@@ -562,6 +573,45 @@ TEST_F(ProgramRun, ARangePlayedToTheCamcorderCapturesBackAsItsRender) {
     EXPECT_FALSE(outcome.crashed) << outcome.lines.join('\n').toStdString();
     EXPECT_EQ(outcome.exitCode, 0);
     camerascenario::checkRoundTrip(outcome.lines, folder);
+}
+
+// On the camera tab: Record with no file chosen records the camcorder's own input and says so,
+// "Timeline" stops it; PRODUCE shown again with the EDIT page's knob moved keeps "Timeline" and
+// starts there; a record that runs out of tape names the frames the tape holds, which the tape
+// taken back on the capture page holds, pictures and sound, as a render of them does.
+TEST_F(ProgramRun, CameraTabRecordsSayWhatTheTapeHolds) {
+    const QString folder = home.filePath(QStringLiteral("records"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(renderscenario::makeMedia(folder));
+    ASSERT_TRUE(camerascenario::writeSettings(
+        home.filePath(QStringLiteral("config/clipstead/")) + settingsfile::kFileName, folder));
+    saveAs = folder + QStringLiteral("/records.zrs");
+    simulatedDevices = true;
+    QProcess process;
+    start(process, "camera-records", {});
+    const Outcome outcome = finish(process, 240000);
+    EXPECT_FALSE(outcome.crashed) << outcome.lines.join('\n').toStdString();
+    EXPECT_EQ(outcome.exitCode, 0);
+    camerascenario::checkRecords(outcome.lines, folder);
+}
+
+// Over a minute of an NTSC project recorded to an NTSC tape: the tape holds every frame and every
+// sample of the sound as the DV-AVI NTSC render holds them.
+TEST_F(ProgramRun, AnNtscTapeHoldsTheRenderSampleForSample) {
+    const QString folder = home.filePath(QStringLiteral("ntsc"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(camerascenario::makeNtscMedia(folder));
+    ASSERT_TRUE(camerascenario::writeNtscSettings(
+        home.filePath(QStringLiteral("config/clipstead/")) + settingsfile::kFileName, folder));
+    saveAs = folder + QStringLiteral("/ntsc.zrs");
+    simulatedDevices = true;
+    simulatedTape = QLatin1String(camerascenario::kNtscTape);
+    QProcess process;
+    start(process, "camera-ntsc", {});
+    const Outcome outcome = finish(process, 300000);
+    EXPECT_FALSE(outcome.crashed) << outcome.lines.join('\n').toStdString();
+    EXPECT_EQ(outcome.exitCode, 0);
+    camerascenario::checkNtsc(outcome.lines, folder);
 }
 
 // Under a window manager, as a user runs the program: each drop-down list opens at least as wide

@@ -170,6 +170,34 @@ TEST(Ieee1394Backend, ListsTheCamcorderAndMakesItsNode) {
     EXPECT_FALSE(backend.createNode(ZRDeviceCategory::VideoInput, "ieee1394:zz"));
 }
 
+// The simulated camcorder's tape as CLIPSTEAD_SIMULATED_TAPE names it: a standard, and a length
+// in seconds after a comma; anything else names none.
+TEST(Ieee1394Backend, SimulatedTapeByName) {
+    struct Case {
+        const char* text;
+        bool named;
+        bool ntsc;
+        int64_t frames;
+    };
+    const Case cases[] = {
+        {"", true, false, 250},         {"pal", true, false, 250},
+        {"ntsc", true, true, 300},      {"ntsc,90", true, true, 2700},
+        {"pal,1", true, false, 25},     {"pal,36000", true, false, 900000},
+        {"NTSC", false, false, 0},      {"secam", false, false, 0},
+        {"ntsc,", false, false, 0},     {"ntsc,0", false, false, 0},
+        {"pal,36001", false, false, 0}, {"pal,-5", false, false, 0},
+        {"pal,1e3", false, false, 0},   {"pal,9999999999", false, false, 0},
+        {"ntsc,90,1", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<zrieee1394::SimulatedTape> tape = zrieee1394::simulatedTapeOf(c.text);
+        ASSERT_EQ(tape.has_value(), c.named) << c.text;
+        if (!tape) continue;
+        EXPECT_EQ(tape->ntsc, c.ntsc) << c.text;
+        EXPECT_EQ(tape->frames, c.frames) << c.text;
+    }
+}
+
 TEST(Raw1394Bus, FindsNoDeviceWithoutAdapters) {
     // firewire-core answers with no ports when the machine has no /dev/fw*.
     auto bus = zrieee1394::ZRRaw1394Bus::open();

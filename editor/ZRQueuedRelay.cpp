@@ -1,4 +1,4 @@
-#include "capture/ZRQueuedRelay.h"
+#include "editor/ZRQueuedRelay.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -33,24 +33,28 @@ public:
 protected:
     bool event(QEvent* event) override {
         if (event->type() != kNoticeType) return QObject::event(event);
+        // Nothing of this object after the calls: they may have destroyed it.
         deliver();
         return true;
     }
 
 private:
+    /// Runs the calls due. A call may close and destroy the relay, and this receiver with it
+    /// (its owner going): from the first call on, nothing of the receiver is touched, only the
+    /// state, which the local share keeps alive, and the calls left are dropped.
     void deliver() {
+        const std::shared_ptr<State> state = m_state;
         std::vector<std::function<void()>> due;
         auto nextNotice = std::make_unique<QEvent>(kNoticeType);
         {
-            std::lock_guard lock(m_state->mutex);
-            due.swap(m_state->calls);
-            m_state->notice = std::move(nextNotice);
+            std::lock_guard lock(state->mutex);
+            due.swap(state->calls);
+            state->notice = std::move(nextNotice);
         }
         for (std::function<void()>& call : due) {
-            // A call may close the relay (its owner going): the rest are dropped then.
             {
-                std::lock_guard lock(m_state->mutex);
-                if (!m_state->receiver) return;
+                std::lock_guard lock(state->mutex);
+                if (!state->receiver) return;
             }
             call();
         }

@@ -1,5 +1,5 @@
 // The relay that hands calls from device threads to an object's thread.
-#include "capture/ZRQueuedRelay.h"
+#include "editor/ZRQueuedRelay.h"
 
 #include "tests/support/GuiApplication.h"
 
@@ -42,4 +42,29 @@ TEST(ZRQueuedRelay, CallsRunOnTheOwnersThreadInOrderAndNoneAfterClose) {
     poster.post([&] { ran.push_back(-3); });
     QTest::qWait(50);
     EXPECT_EQ(ran.size(), 100u);
+}
+
+// A call may close and destroy the relay it came through (its owner going): the calls posted
+// with it after it never run, and the relay touches nothing of itself after that call (the
+// address sanitizer would see the freed receiver read).
+TEST(ZRQueuedRelay, ACallThatDestroysTheRelayEndsTheDelivery) {
+    testsupport::guiApplication();
+    QObject owner;
+    auto relay = std::make_unique<ZRQueuedRelay>(&owner);
+    const ZRQueuedRelay::Poster poster = relay->poster();
+    std::vector<int> ran;
+    // Posted from another thread, so that both go under one notice.
+    std::thread([&] {
+        poster.post([&] {
+            ran.push_back(1);
+            relay.reset();
+        });
+        poster.post([&] { ran.push_back(2); });
+    }).join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !relay; }, 5000));
+    QTest::qWait(20);
+    EXPECT_EQ(ran, std::vector<int>{1});
+    poster.post([&] { ran.push_back(3); });
+    QTest::qWait(20);
+    EXPECT_EQ(ran, std::vector<int>{1});
 }

@@ -1,0 +1,250 @@
+// Records on the camera tab as the window drives them, on the program's simulated camcorder:
+// what the status line says the tape holds against what the tape holds (a record that runs out
+// of tape, one whose frames the bus repeated), what Record does in each mode, and that the
+// window asks the camcorder nothing itself.
+#include "output/ZRExportCameraView.h"
+
+#include "capture/ZRJogShuttle.h"
+#include "capture/ZRRemoteCtrl.h"
+#include "output/ZRExportView.h"
+#include "platform/segments/ZRDVSceneSplitWriter.h"
+#include "tests/output/CameraTabFixture.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace cameratest;
+
+namespace {
+
+/// The knob of the window's own slider at `frame` of the shades project (the last is frame 40),
+/// as the EDIT page leaves it when PRODUCE opens.
+class EditPageKnob {
+public:
+    explicit EditPageKnob(int frame) {
+        m_slider.gotoPosition(frame / 40.0, nullptr);
+        appState().positionSlider = &m_slider;
+    }
+    ~EditPageKnob() { appState().positionSlider = nullptr; }
+
+private:
+    ZRSBPSlider m_slider{nullptr};
+};
+
+} // namespace
+
+// PRODUCE opened with the EDIT page's knob at frame 5, and room on the tape for ten frames: the
+// record starts at the knob and the tape runs out on the way. The status line names the frames
+// of the timeline the tape holds, the first and the last, and where the range would have ended.
+TEST_F(CameraTimelinePlayTest, ARecordThatRunsOutOfTapeSaysWhichFramesItHolds) {
+    makeShades();
+    const EditPageKnob knob(5);
+    view->show();
+    view->syncMarksFromTimeline();
+    ZRExportCameraView* camera = enterTimelineMode();
+    ASSERT_NE(view->liveOutput(), nullptr);
+    ASSERT_EQ(view->liveOutput()->position()->toFrames(), 5.0);
+    auto* record = camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"));
+    const int64_t last = camcorder->tapeFrames() - 1;
+    camcorder->setPosition(last - 9);
+    hub.messages.clear();
+    const size_t before = camcorder->recorded().size();
+    record->click(); // returns when the play has ended
+    // A frame the bus repeated (the sender late on a loaded machine) took a place on the tape.
+    const size_t repeats = repeatsOnTape(*camcorder, before);
+    const int onTape = 10 - int(repeats);
+    EXPECT_EQ(recordedFrames(before), range(5, 4 + onTape));
+    ASSERT_TRUE(said("The tape ran out at 00:00:09.24: the camcorder recorded the timeline from "
+                     "00:00:00.05 to "));
+    EXPECT_EQ(hub.messages.back().toStdString(),
+              (QStringLiteral("The tape ran out at 00:00:09.24: the camcorder recorded the "
+                              "timeline from 00:00:00.05 to %1 (%2 frames), not up to 00:00:01.15.")
+                   .arg(tapeTime(4 + onTape))
+                   .arg(onTape) +
+               repeatsSentence(repeats, 10))
+                  .toStdString());
+    camcorder->setPosition(0);
+}
+
+// The machine held the sender up for half a second in the middle of a recorded play: the bus
+// gave the camcorder the last frame again meanwhile, which it recorded. The status line counts
+// those repeats rather than saying that the range went onto the tape as it is.
+TEST_F(CameraTimelinePlayTest, ARecordWithRepeatedFramesCountsThem) {
+    makeShades();
+    ZRExportCameraView* camera = enterTimelineMode();
+    ASSERT_NE(view->liveOutput(), nullptr);
+    view->slider()->setMarkIn(0.25);
+    view->slider()->setMarkOut(0.25);
+    camcorder->setPosition(100);
+    camcorder->setTransmitSink([this](std::span<const uint8_t> f) {
+        received.emplace_back(f.begin(), f.end());
+        if (received.size() == 8)
+            QTimer::singleShot(0,
+                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
+    });
+    auto* record = camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"));
+    hub.messages.clear();
+    const size_t before = camcorder->recorded().size();
+    record->click();
+    EXPECT_EQ(recordedFrames(before), range(10, 30));
+    const size_t repeats = repeatsOnTape(*camcorder, before);
+    ASSERT_GT(repeats, 5u);
+    ASSERT_TRUE(said("The camcorder recorded the timeline from 00:00:00.10 to 00:00:01.05 (21 "
+                     "frames) and stopped recording; its tape stands at "));
+    EXPECT_TRUE(hub.messages.back().endsWith(repeatsSentence(repeats, 21 + repeats)))
+        << hub.messages.back().toStdString();
+    camcorder->setPosition(0);
+}
+
+// Record does what the chosen mode names. In "Browser" mode with no file chosen it records the
+// camcorder's own input, which the status line says, and no play starts (the play button stays
+// out). "Timeline" then stops that record before it shows the timeline's picture, and its Record
+// puts the range on the tape from its first frame, no still before it; the status line says so.
+TEST_F(CameraTimelinePlayTest, RecordDoesWhatTheModeNames) {
+    DVPaths paths;
+    hub.selected.clear();
+    makeShades();
+    ZRExportCameraView* camera = chooseCamcorder();
+    ASSERT_TRUE(camera->isBrowserMode());
+    auto* record = camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"));
+    hub.messages.clear();
+    record->click();
+    EXPECT_FALSE(view->transportButton(ZRExportView::Play)->isChecked());
+    EXPECT_FALSE(camera->isPlaying());
+    ASSERT_TRUE(said("No file is chosen in the browser: the camcorder records its own input from "
+                     "00:00:00.00. Press Stop to end the record."))
+        << (hub.messages.empty() ? std::string() : hub.messages.back().toStdString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camcorder->modeOpcode() == 0xC2; }, 5000));
+
+    camera->timelineButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->liveOutput() != nullptr; }, 5000));
+    EXPECT_EQ(camcorder->modeOpcode(), 0xC4);
+    EXPECT_FALSE(view->transportButton(ZRExportView::Play)->isChecked());
+    camcorder->setPosition(100);
+    hub.messages.clear();
+    const size_t before = camcorder->recorded().size();
+    record->click(); // returns when the play has ended
+    EXPECT_EQ(recordedFrames(before), range(0, 40));
+    const size_t repeats = repeatsOnTape(*camcorder, before);
+    ASSERT_TRUE(said("The camcorder recorded the timeline from 00:00:00.00 to 00:00:01.15 (41 "
+                     "frames) and stopped recording; its tape stands at "));
+    EXPECT_EQ(hub.messages.back().toStdString(),
+              (QStringLiteral("The camcorder recorded the timeline from 00:00:00.00 to 00:00:01.15 "
+                              "(41 frames) and stopped recording; its tape stands at %1.")
+                   .arg(tapeTime(141 + int64_t(repeats))) +
+               repeatsSentence(repeats, 41 + repeats))
+                  .toStdString());
+    camcorder->setPosition(0);
+}
+
+// A file recorded while the camcorder still records its own input (Record pressed with no file
+// chosen before): that record ends first, with a record pause and a stop, and the file's record
+// starts anew; the tape holds the file.
+TEST_F(CameraTimelinePlayTest, AFilesRecordEndsTheOwnInputRecordFirst) {
+    constexpr int kFileFrames = 20;
+    const auto file = zrieee1394::generatedTape(kFileFrames, false);
+    {
+        segments::ZRDVSceneSplitWriter writer;
+        ASSERT_TRUE(writer.open(dir.filePath(QStringLiteral("file")).toStdString(), {}));
+        for (const auto& frame : file)
+            ASSERT_EQ(writer.write(frame), segments::ZRDVSceneSplitWriter::Result::Written);
+        ASSERT_TRUE(writer.finish());
+    }
+    DVPaths paths;
+    hub.selected.clear();
+    makeShades();
+    ZRExportCameraView* camera = chooseCamcorder();
+    auto* record = camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"));
+    camcorder->setPosition(100);
+    record->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return camcorder->modeOpcode() == 0xC2 && camcorder->modeOperand() == 0x75; }, 5000));
+    hub.selected = dir.filePath(QStringLiteral("file.avi"));
+    const size_t asked = camcorder->requests().size();
+    const size_t before = camcorder->recorded().size();
+    record->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !camera->isPlaying(); }, 20000));
+    ASSERT_TRUE(said("The camcorder recorded \"file.avi\" and stopped recording"));
+    // The transport commands since the second click, in order.
+    std::vector<std::pair<int, int>> commands;
+    const auto requests = camcorder->requests();
+    for (size_t i = asked; i < requests.size(); ++i)
+        if (requests[i].size() >= 4 && requests[i][0] == zravc::kControl)
+            commands.emplace_back(requests[i][2], requests[i][3]);
+    const auto at = [&](std::pair<int, int> command, size_t from) {
+        return size_t(std::find(commands.begin() + ptrdiff_t(std::min(from, commands.size())),
+                                commands.end(), command) -
+                      commands.begin());
+    };
+    const size_t pause = at({0xC2, 0x7D}, 0);
+    const size_t stop = at({0xC4, 0x60}, pause);
+    const size_t again = at({0xC2, 0x75}, stop);
+    EXPECT_LT(again, commands.size()) << "a record pause, a stop, then the file's record";
+    const auto recorded = camcorder->recorded();
+    std::vector<std::vector<uint8_t>> got;
+    for (size_t i = before; i < recorded.size(); ++i)
+        if (i == before || recorded[i] != recorded[i - 1]) got.push_back(recorded[i]);
+    ASSERT_EQ(got.size(), size_t(kFileFrames));
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_TRUE(samePicture(got[i], file[i])) << "frame " << i;
+    camcorder->setPosition(0);
+}
+
+// Left in "Timeline" for the EDIT page, where the knob moves to frame 5, and shown again, the tab
+// sends the camcorder the frame under the knob it took over, and its Record records the timeline
+// from there, not the camcorder's own input.
+TEST_F(CameraTimelinePlayTest, TimelineModeOutlivesAVisitToAnotherPage) {
+    makeShades();
+    ZRExportCameraView* camera = enterTimelineMode();
+    QWidget* page = view.get();
+    page->hide();
+    const EditPageKnob knob(5);
+    page->show();
+    ASSERT_NE(view->liveOutput(), nullptr);
+    EXPECT_EQ(view->liveOutput()->position()->toFrames(), 5.0);
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(frameShown(received.back()), 5);
+    camcorder->setPosition(100);
+    const size_t before = camcorder->recorded().size();
+    camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"))->click();
+    EXPECT_EQ(recordedFrames(before), range(5, 40));
+    camcorder->setPosition(0);
+}
+
+// In timeline mode the window asks the camcorder nothing itself: the state query every second,
+// the transport requests and a recorded play to its end (the record, its pause and stop, the
+// questions of where the tape stands) all go through the tab's own thread, so a camcorder that
+// does not answer holds no window. Its state still reaches the remote control.
+TEST_F(CameraTimelinePlayTest, TimelineModeNeverWaitsOnTheCamcorder) {
+    WatchedBus& bus = watchedBus();
+    makeProject(30, 2, 29.97, 720, 480);
+    view->show();
+    view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
+    view->tabBarChanged(ZRExportView::CameraTab);
+    ZRExportCameraView* camera = view->cameraPage();
+    for (int row = 1; row < camera->deviceBox()->count(); ++row) {
+        if (camera->deviceName() == WatchedBus::deviceName()) break;
+        camera->deviceBox()->setCurrentIndex(row);
+        camera->slotVideoDeviceSelected(row);
+    }
+    ASSERT_EQ(camera->deviceName(), WatchedBus::deviceName());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera->timelineButton()->isEnabled(); }, 5000));
+    bus.guiThreadAsks = 0;
+    camera->timelineButton()->click();
+    ASSERT_NE(view->liveOutput(), nullptr);
+    camera->remoteControl()->guiJogShuttle(4);
+    view->slotTimelineQuery();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return camera->remoteControl()->lastState() == 5029; }, 5000));
+    camera->remoteControl()->guiJogShuttle(0);
+    camera->findChild<ZRPushButton*>(QStringLiteral("STOP"))->click();
+    hub.messages.clear();
+    camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"))->click();
+    EXPECT_TRUE(said("The "));
+    EXPECT_EQ(bus.guiThreadAsks.load(), 0);
+    view->tabBarChanged(ZRExportView::DiskTab);
+}

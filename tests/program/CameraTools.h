@@ -1,0 +1,165 @@
+#pragma once
+
+// What the camera scenarios share: the camera tab driven as the window does, the capture page
+// taking the tape back, and the parent's readings of the files with ffmpeg.
+
+#include "app/ZRSBMainWindow.h"
+#include "capture/ZRGraphFactory.h"
+#include "capture/ZRImportView.h"
+#include "classes/widgets/ZRComboBox.h"
+#include "classes/widgets/ZRPushButton.h"
+#include "classes/widgets/ZRTabBar.h"
+#include "output/ZRExportCameraView.h"
+#include "output/ZRExportView.h"
+#include "platform/ieee1394/ZRSimulatedCamcorder.h"
+#include "tests/program/ScenarioTools.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace cameratools {
+
+using scenariotools::tell;
+
+inline bool stoppedAt(const zrieee1394::ZRSimulatedCamcorder& camcorder, int64_t frame) {
+    return camcorder.modeOpcode() == 0xC4 && camcorder.modeOperand() == 0x60 &&
+           camcorder.position() == frame;
+}
+
+// The camera tab with the program's camcorder chosen (in "Browser" mode); null when it is not in
+// the list.
+inline ZRExportCameraView* chooseCamcorder(ZRExportView& page, const QString& device) {
+    page.tabBar()->setCurrentTab(ZRExportView::CameraTab);
+    page.tabBarChanged(ZRExportView::CameraTab);
+    ZRExportCameraView* camera = page.cameraPage();
+    for (int row = 1; row < camera->deviceBox()->count() && camera->deviceName() != device; ++row) {
+        camera->deviceBox()->setCurrentIndex(row);
+        camera->slotVideoDeviceSelected(row);
+    }
+    return camera->deviceName() == device ? camera : nullptr;
+}
+
+// The camera tab with the program's camcorder chosen and "Timeline" pressed.
+inline ZRExportCameraView* timelineToCamcorder(ZRExportView& page, const QString& device) {
+    ZRExportCameraView* camera = chooseCamcorder(page, device);
+    if (!camera || !camera->timelineButton()->isEnabled()) return nullptr;
+    camera->timelineButton()->click();
+    return page.liveOutput() ? camera : nullptr;
+}
+
+// The window's status line once it starts with `start` (five seconds at most), else as it is.
+inline QString statusLine(ZRSBMainWindow& window, const QString& start) {
+    (void)QTest::qWaitFor([&] { return window.statusBar()->currentMessage().startsWith(start); },
+                          5000);
+    return window.statusBar()->currentMessage();
+}
+
+// The places, from the camcorder's `from`th recorded frame on, of the frames that repeat the one
+// before them (the bus gave the last frame again, the sender late), counted from `from`.
+inline QStringList repeatedPlaces(const zrieee1394::ZRSimulatedCamcorder& camcorder, size_t from) {
+    const auto recorded = camcorder.recorded();
+    QStringList places;
+    for (size_t i = from + 1; i < recorded.size(); ++i)
+        if (recorded[i] == recorded[i - 1]) places << QString::number(i - from);
+    return places;
+}
+
+inline void click(QWidget* page, const char* button) {
+    if (auto* b = page->findChild<ZRPushButton*>(QLatin1String(button))) b->click();
+}
+
+// The capture page with the camcorder chosen, recording the tape from where it stands to its
+// end; the files of the capture folder after.
+inline QStringList captureTheTape(ZRSBMainWindow& window, const QString& device,
+                                  zrieee1394::ZRSimulatedCamcorder& camcorder) {
+    window.modeButton(0)->click();
+    ZRImportView& capture = *window.importView();
+    int row = -1;
+    if (const VidCapDevInfoList* list =
+            capture.factory() ? capture.factory()->videoDevices() : nullptr)
+        for (size_t i = 0; i < list->size(); ++i)
+            if ((*list)[i]->displayName == device) row = int(i) + 1;
+    if (row < 0) return {};
+    capture.videoDeviceCombo()->setCurrentIndex(row);
+    capture.slotVideoDeviceSelected(row);
+    const int64_t last = camcorder.tapeFrames() - 1;
+    const int64_t playing = last - camcorder.position();
+    capture.button(ZRImportView::RecordHddButton)->click();
+    tell(QStringLiteral("recording %1").arg(capture.recordState() == ZRImportView::Recording));
+    // The tape plays in real time (25 or 30 frames a second); the limit only stops a camcorder
+    // that stopped.
+    (void)QTest::qWaitFor([&] { return stoppedAt(camcorder, last); },
+                          int(60000 + playing * 40 * 2));
+    // The frames on their way from the camcorder reach the file.
+    QTest::qWait(1000);
+    capture.button(ZRImportView::StopHddButton)->click();
+    const QDir folder(QDir::fromNativeSeparators(capture.folderCombo()->currentText()));
+    QStringList files;
+    for (const QString& name : folder.entryList({QStringLiteral("capture*")}, QDir::Files))
+        files << folder.filePath(name);
+    return files;
+}
+
+// Frame `frame` of a tape at `rate` frames a second as the status line writes it,
+// "hh:mm:ss.ff".
+inline QString tapeTimeText(int64_t frame, int rate) {
+    return QString::asprintf("%02d:%02d:%02d.%02d", int(frame / rate / 3600),
+                             int(frame / rate / 60 % 60), int(frame / rate % 60),
+                             int(frame % rate));
+}
+
+// What the status line adds when the tape holds `repeats` frames the bus gave again among the
+// `onTape` it recorded.
+inline QString repeatsSentence(int repeats, int onTape) {
+    if (repeats == 0) return {};
+    return repeats == 1 ? QStringLiteral(" The machine was late with 1 frame: the camcorder "
+                                         "recorded the frame before it again, so the tape holds "
+                                         "%1 frames.")
+                              .arg(onTape)
+                        : QStringLiteral(" The machine was late with %1 frames: the camcorder "
+                                         "recorded the frame before each again, so the tape holds "
+                                         "%2 frames.")
+                              .arg(repeats)
+                              .arg(onTape);
+}
+
+// What ffmpeg writes to its standard output for `arguments` (empty when it fails).
+inline QByteArray ffmpegOutput(const QStringList& arguments) {
+    QProcess process;
+    process.start(
+        QStringLiteral("ffmpeg"),
+        QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")} +
+            arguments);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg " << arguments.join(' ').toStdString() << ": "
+                      << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return process.readAllStandardOutput();
+}
+
+// A checksum of each decoded picture of `path`, in order.
+inline QStringList pictureSums(const QString& path) {
+    QStringList sums;
+    const QByteArray out =
+        ffmpegOutput({QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:v"),
+                      QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")});
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.startsWith('#') && !line.trimmed().isEmpty())
+            sums << QString::fromLatin1(line.split(',').last().trimmed());
+    return sums;
+}
+
+// The sound of `path` as 48 kHz 16-bit stereo samples.
+inline QByteArray soundSamples(const QString& path) {
+    return ffmpegOutput({QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a"),
+                         QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ar"),
+                         QStringLiteral("48000"), QStringLiteral("-ac"), QStringLiteral("2"),
+                         QStringLiteral("-")});
+}
+
+} // namespace cameratools
