@@ -6,12 +6,11 @@
 #include "classes/widgets/ZRLabel.h"
 #include "classes/widgets/ZRPushButton.h"
 #include "classes/widgets/ZRTCWidget.h"
-#include "platform/aviwriter/AviWriter.h"
 #include "platform/ieee1394/ZRGeneratedTape.h"
 #include "platform/media/MediaFile.h"
-#include "platform/segments/ZRDVSceneSplitWriter.h"
 #include "platform/system/OwnFiles.h"
 #include "tests/capture/ImportViewFixture.h"
+#include "tests/platform/aviwriter/KilledRecording.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,11 +24,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include <csignal>
 #include <fcntl.h>
-#include <functional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using importtest::ImportViewTest;
@@ -733,46 +729,11 @@ TEST_F(ImportViewTest, ManyKilledSegmentsAreToldOnOneShortLine) {
 // names, and moves the name in force on past the one they hold; a question that would write
 // over one of them says what it is.
 TEST_F(ImportViewTest, CapturesKilledWhileRecordingAreKeptWholeAndNamed) {
-    // The child kills itself while its writer is open.
-    const auto killedWhile = [](const std::function<bool()>& write) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            write();
-            ::_exit(1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the child failed before it was killed";
-    };
-    const auto tape = zrieee1394::generatedTape(40, false);
-    killedWhile([&] {
-        segments::ZRDVSceneSplitWriter writer;
-        if (!writer.open(QFile::encodeName(file("capture0006")).toStdString(), {})) return false;
-        for (const auto& frame : tape)
-            if (writer.write(frame) != segments::ZRDVSceneSplitWriter::Result::Written)
-                return false;
-        return ::raise(SIGKILL) == 0;
-    });
-    killedWhile([&] {
-        platform::AviWriter writer;
-        writer.setRecording(true);
-        const QByteArray path = QFile::encodeName(file("card0001.avi"));
-        if (writer.openDShow("Motion JPEG", "PCM", path.constData(), 160, 120, 25.0, 32000, 2, 16,
-                             0, -1, -1, -1) != platform::kAviOk)
-            return false;
-        // Pictures that change, so that the frames fill the writer's buffers and reach the disk.
-        std::vector<unsigned char> picture(160 * 120 * 4);
-        const std::vector<unsigned char> sound(32000 / 25 * 4, 0);
-        for (int i = 0; i < 60; ++i) {
-            for (size_t p = 0; p < picture.size(); ++p)
-                picture[p] = uint8_t(p * 7 + size_t(i) * 13 + p / 640 * 3);
-            if (writer.genVideoSample(picture.data(), 160 * 4) != 0 ||
-                writer.genAudioSample(sound.data(), int(sound.size())) != 0)
-                return false;
-        }
-        return ::raise(SIGKILL) == 0;
-    });
+    killedrecording::killedCamcorderCapture(QFile::encodeName(file("capture0006")).toStdString(),
+                                            zrieee1394::generatedTape(40, false));
+    // Pictures that change, so that the frames fill the writer's buffers and reach the disk.
+    killedrecording::killedCardRecording(QFile::encodeName(file("card0001.avi")).toStdString(),
+                                         "Motion JPEG", 60);
     ASSERT_TRUE(QFileInfo::exists(file("card0001.avi.part")));
     settings().writeEntry(QStringLiteral("MediaFile"), QStringLiteral("capture0006"));
 

@@ -18,12 +18,16 @@
 #include "platform/ieee1394/ZRGeneratedTape.h"
 #include "platform/ieee1394/ZRIeee1394Backend.h"
 #include "platform/ieee1394/ZRSimulatedCamcorder.h"
+#include "platform/segments/ZRDVSceneSplitWriter.h"
+#include "tests/output/CameraTabTools.h"
 #include "tests/output/LiveCamcorder.h"
 #include "tests/output/RenderFixture.h"
 
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,6 +36,8 @@
 #include <vector>
 
 namespace cameratest {
+
+using cameratab::repeatsSentence;
 
 /// The program's own DV paths, as the program registers them at start, for a test's span.
 struct DVPaths {
@@ -49,9 +55,7 @@ public:
     WatchedBus()
         : m_cam(std::make_shared<zrieee1394::ZRSimulatedCamcorder>(
               kGuid, "Watched Camcorder", zrieee1394::generatedTape(10, true))) {}
-    static QString deviceName() {
-        return QStringLiteral("ieee1394:") + QString::fromStdString(zr1394GuidText(kGuid));
-    }
+    static QString deviceName() { return livecam::deviceNameOf(kGuid); }
     std::atomic<int> guiThreadAsks{0};
 
     std::vector<ZR1394Node> nodes() override { return m_cam->nodes(); }
@@ -99,8 +103,7 @@ inline QStringList litButtons(QWidget* page) {
 
 /// Frame `frame` of a PAL tape as the status line writes it, "hh:mm:ss.ff".
 inline QString tapeTime(int64_t frame) {
-    return QString::asprintf("%02d:%02d:%02d.%02d", int(frame / 90000), int(frame / 1500 % 60),
-                             int(frame / 25 % 60), int(frame % 25));
+    return cameratab::tapeTimeText(frame, 25);
 }
 
 /// Two DV frames carry the same picture: their video blocks are the same (a multiplexer may
@@ -127,19 +130,29 @@ inline int rowStartingWith(ZRComboBox* box, const QString& text) {
     return -1;
 }
 
-/// What the status line adds when the tape holds `repeats` frames the bus gave again (the
-/// sender late) among the `onTape` it recorded.
-inline QString repeatsSentence(size_t repeats, size_t onTape) {
-    if (repeats == 0) return {};
-    return repeats == 1 ? QStringLiteral(" The machine was late with 1 frame: the camcorder "
-                                         "recorded the frame before it again, so the tape holds "
-                                         "%1 frames.")
-                              .arg(onTape)
-                        : QStringLiteral(" The machine was late with %1 frames: the camcorder "
-                                         "recorded the frame before each again, so the tape holds "
-                                         "%2 frames.")
-                              .arg(repeats)
-                              .arg(onTape);
+/// Chooses the first device of the camera tab's list whose label starts with `label`, as the
+/// user does; false when there is none.
+inline bool selectDevice(ZRExportCameraView* camera, const QString& label) {
+    const int row = rowStartingWith(camera->deviceBox(), label);
+    if (row <= 0) return false;
+    camera->deviceBox()->setCurrentIndex(row);
+    camera->slotVideoDeviceSelected(row);
+    return true;
+}
+
+/// `frames` written to a DV AVI file under the base name `base`, as a capture writes one. It is
+/// written in the process: a child process started here (QProcess) leaves the thread
+/// sanitizer's view of this one's locks broken.
+inline ::testing::AssertionResult writeDVFile(const QString& base,
+                                              const std::vector<std::vector<uint8_t>>& frames) {
+    segments::ZRDVSceneSplitWriter writer;
+    if (!writer.open(base.toStdString(), {}))
+        return ::testing::AssertionFailure() << "cannot open " << base.toStdString();
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (writer.write(frames[i]) != segments::ZRDVSceneSplitWriter::Result::Written)
+            return ::testing::AssertionFailure() << "frame " << i << " not written";
+    if (!writer.finish()) return ::testing::AssertionFailure() << "not finished";
+    return ::testing::AssertionSuccess();
 }
 
 /// Frames of the camcorder's record from its `from`th recorded frame on that repeat the frame
@@ -195,17 +208,9 @@ protected:
     /// Camera tab shown, the program's camcorder chosen in the device list.
     ZRExportCameraView* chooseCamcorder() {
         view->show();
-        view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
-        view->tabBarChanged(ZRExportView::CameraTab);
-        ZRExportCameraView* camera = view->cameraPage();
-        const QString name =
-            QStringLiteral("ieee1394:") + QString::fromStdString(zr1394GuidText(camcorder->guid()));
-        for (int row = 1; row < camera->deviceBox()->count() && camera->deviceName() != name;
-             ++row) {
-            camera->deviceBox()->setCurrentIndex(row);
-            camera->slotVideoDeviceSelected(row);
-        }
-        EXPECT_EQ(camera->deviceName(), name);
+        ZRExportCameraView* camera = cameratab::showCameraTab(*view);
+        EXPECT_TRUE(cameratab::chooseDevice(camera, livecam::deviceNameOf(camcorder->guid())))
+            << camera->deviceName().toStdString();
         return camera;
     }
 
@@ -227,14 +232,21 @@ protected:
         std::vector<uint8_t> reply;
         camcorder->transact(camcorder->guid(), zravc::request(code, 0, false).frame, &reply);
     }
-    /// The timeline frames the camcorder recorded from its `from`th recorded frame on, a frame
-    /// the bus repeated (a sender late on a loaded machine) counted once.
-    std::vector<int> recordedFrames(size_t from) {
-        std::vector<int> shown;
+    /// The frames the camcorder recorded from its `from`th recorded frame on, a frame the bus
+    /// repeated (a sender late on a loaded machine) kept once.
+    std::vector<std::vector<uint8_t>> recordedOnce(size_t from) {
+        std::vector<std::vector<uint8_t>> frames;
         const auto recorded = camcorder->recorded();
         for (size_t i = from; i < recorded.size(); ++i)
-            if (i == from || recorded[i] != recorded[i - 1])
-                shown.push_back(frameShown(recorded[i]));
+            if (i == from || recorded[i] != recorded[i - 1]) frames.push_back(recorded[i]);
+        return frames;
+    }
+    /// The timeline frames the camcorder recorded from its `from`th recorded frame on, a frame
+    /// the bus repeated counted once.
+    std::vector<int> recordedFrames(size_t from) {
+        std::vector<int> shown;
+        for (const auto& frame : recordedOnce(from))
+            shown.push_back(frameShown(frame));
         return shown;
     }
     static std::vector<int> range(int first, int last) {

@@ -24,8 +24,26 @@ inline zrieee1394::ZRSimulatedCamcorder& camcorder() {
     return *c;
 }
 
+/// The name the device lists give the camcorder of GUID `guid`.
+inline QString deviceNameOf(uint64_t guid) {
+    return QStringLiteral("ieee1394:") + QString::fromStdString(zr1394GuidText(guid));
+}
+
 inline QString deviceName() {
-    return QStringLiteral("ieee1394:") + QString::fromStdString(zr1394GuidText(kGuid));
+    return deviceNameOf(kGuid);
+}
+
+/// The camcorder as a test that sends it frames wants it: it takes them as they come, and its
+/// clock stands still (the tapeless camcorder would otherwise wind to its end at once).
+inline void beginTest() {
+    camcorder().setTransmitPacing(false);
+    camcorder().setClock([] { return int64_t(0); });
+}
+
+/// After such a test: nothing takes the frames the camcorder gets, and its clock runs.
+inline void endTest() {
+    camcorder().setTransmitSink(nullptr);
+    camcorder().setClock(nullptr);
 }
 
 } // namespace livecam

@@ -7,7 +7,6 @@
 #include "capture/ZRJogShuttle.h"
 #include "capture/ZRRemoteCtrl.h"
 #include "output/ZRExportView.h"
-#include "platform/segments/ZRDVSceneSplitWriter.h"
 #include "tests/output/CameraTabFixture.h"
 
 #include <QTimer>
@@ -147,13 +146,7 @@ TEST_F(CameraTimelinePlayTest, RecordDoesWhatTheModeNames) {
 TEST_F(CameraTimelinePlayTest, AFilesRecordEndsTheOwnInputRecordFirst) {
     constexpr int kFileFrames = 20;
     const auto file = zrieee1394::generatedTape(kFileFrames, false);
-    {
-        segments::ZRDVSceneSplitWriter writer;
-        ASSERT_TRUE(writer.open(dir.filePath(QStringLiteral("file")).toStdString(), {}));
-        for (const auto& frame : file)
-            ASSERT_EQ(writer.write(frame), segments::ZRDVSceneSplitWriter::Result::Written);
-        ASSERT_TRUE(writer.finish());
-    }
+    ASSERT_TRUE(writeDVFile(dir.filePath(QStringLiteral("file")), file));
     DVPaths paths;
     hub.selected.clear();
     makeShades();
@@ -184,10 +177,7 @@ TEST_F(CameraTimelinePlayTest, AFilesRecordEndsTheOwnInputRecordFirst) {
     const size_t stop = at({0xC4, 0x60}, pause);
     const size_t again = at({0xC2, 0x75}, stop);
     EXPECT_LT(again, commands.size()) << "a record pause, a stop, then the file's record";
-    const auto recorded = camcorder->recorded();
-    std::vector<std::vector<uint8_t>> got;
-    for (size_t i = before; i < recorded.size(); ++i)
-        if (i == before || recorded[i] != recorded[i - 1]) got.push_back(recorded[i]);
+    const auto got = recordedOnce(before);
     ASSERT_EQ(got.size(), size_t(kFileFrames));
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_TRUE(samePicture(got[i], file[i])) << "frame " << i;
@@ -223,15 +213,9 @@ TEST_F(CameraTimelinePlayTest, TimelineModeNeverWaitsOnTheCamcorder) {
     WatchedBus& bus = watchedBus();
     makeProject(30, 2, 29.97, 720, 480);
     view->show();
-    view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
-    view->tabBarChanged(ZRExportView::CameraTab);
-    ZRExportCameraView* camera = view->cameraPage();
-    for (int row = 1; row < camera->deviceBox()->count(); ++row) {
-        if (camera->deviceName() == WatchedBus::deviceName()) break;
-        camera->deviceBox()->setCurrentIndex(row);
-        camera->slotVideoDeviceSelected(row);
-    }
-    ASSERT_EQ(camera->deviceName(), WatchedBus::deviceName());
+    ZRExportCameraView* camera = cameratab::showCameraTab(*view);
+    ASSERT_TRUE(cameratab::chooseDevice(camera, WatchedBus::deviceName()))
+        << camera->deviceName().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return camera->timelineButton()->isEnabled(); }, 5000));
     bus.guiThreadAsks = 0;
     camera->timelineButton()->click();

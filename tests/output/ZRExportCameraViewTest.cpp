@@ -18,7 +18,6 @@
 #include "platform/graph/ZRDeviceRegistry.h"
 #include "platform/ieee1394/ZRAvcCommands.h"
 #include "platform/ieee1394/ZRGeneratedTape.h"
-#include "platform/segments/ZRDVSceneSplitWriter.h"
 #include "tests/output/CameraTabFixture.h"
 #include "tests/output/DVFakeTimeline.h"
 #include "tests/output/LiveCamcorder.h"
@@ -125,10 +124,7 @@ protected:
         appState().formatIndex = 3;
     }
     void select(const QString& label) {
-        const int row = rowStartingWith(page->deviceBox(), label);
-        ASSERT_GT(row, 0) << label.toStdString();
-        page->deviceBox()->setCurrentIndex(row);
-        page->slotVideoDeviceSelected(row);
+        ASSERT_TRUE(selectDevice(page.get(), label)) << label.toStdString();
     }
 
     QTemporaryDir dir;
@@ -358,12 +354,8 @@ TEST_F(CameraPageTest, TheWindowNeverWaitsOnTheCamcorder) {
     WatchedBus& bus = watchedBus();
     page->show();
     bus.guiThreadAsks = 0;
-    for (int row = 1; row < page->deviceBox()->count(); ++row) {
-        if (page->deviceName() == WatchedBus::deviceName()) break;
-        page->deviceBox()->setCurrentIndex(row);
-        page->slotVideoDeviceSelected(row);
-    }
-    ASSERT_EQ(page->deviceName(), WatchedBus::deviceName());
+    ASSERT_TRUE(cameratab::chooseDevice(page.get(), WatchedBus::deviceName()))
+        << page->deviceName().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !page->timelineButton()->isEnabled(); }, 5000));
     EXPECT_TRUE(page->timelineOffReason().contains(QLatin1String("camcorder takes NTSC DV")))
         << page->timelineOffReason().toStdString();
@@ -468,9 +460,7 @@ class CameraTimelineTest : public rendertest::RenderTest {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
-        livecam::camcorder().setTransmitPacing(false);
-        // A still clock: the tapeless camcorder would otherwise wind to its end at once.
-        livecam::camcorder().setClock([] { return int64_t(0); });
+        livecam::beginTest();
         livecam::camcorder().setTransmitSink([this](std::span<const uint8_t> f) {
             ++frames;
             if (onFrame) onFrame(frames);
@@ -479,8 +469,7 @@ protected:
         appState().formatIndex = 0;
     }
     void TearDown() override {
-        livecam::camcorder().setTransmitSink(nullptr);
-        livecam::camcorder().setClock(nullptr);
+        livecam::endTest();
         appState().formatIndex = 3;
         RenderTest::TearDown();
     }
@@ -495,13 +484,8 @@ protected:
             view->gotoPosition(at, nullptr);
             timeline->factory()->destroyPos(at);
         }
-        view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
-        view->tabBarChanged(ZRExportView::CameraTab);
-        ZRExportCameraView* camera = view->cameraPage();
-        const int row = rowStartingWith(camera->deviceBox(), QStringLiteral("DV CAM/VCR"));
-        EXPECT_GT(row, 0);
-        camera->deviceBox()->setCurrentIndex(row);
-        camera->slotVideoDeviceSelected(row);
+        ZRExportCameraView* camera = cameratab::showCameraTab(*view);
+        EXPECT_TRUE(selectDevice(camera, QStringLiteral("DV CAM/VCR")));
         EXPECT_TRUE(camera->timelineButton()->isEnabled());
         camera->timelineButton()->click();
         return camera;
@@ -607,13 +591,8 @@ TEST_F(CameraTimelineTest, TheTimelineReasonHoldsForTheProfileOnThePage) {
     appState().formatIndex = 3;
     appState().ntsc = false;
     view->show();
-    view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
-    view->tabBarChanged(ZRExportView::CameraTab);
-    ZRExportCameraView* camera = view->cameraPage();
-    const int row = rowStartingWith(camera->deviceBox(), QStringLiteral("DV CAM/VCR"));
-    ASSERT_GT(row, 0);
-    camera->deviceBox()->setCurrentIndex(row);
-    camera->slotVideoDeviceSelected(row);
+    ZRExportCameraView* camera = cameratab::showCameraTab(*view);
+    ASSERT_TRUE(selectDevice(camera, QStringLiteral("DV CAM/VCR")));
     camera->adaptToFormat(3);
     const QString cause = QStringLiteral(
         "The project is a DVD project (its sound is 44100 Hz; DV takes 48000 Hz), and the "
@@ -670,9 +649,7 @@ TEST_F(CameraTimelineTest, SliderAndRangeButtonsFollowTheLiveOutput) {
 TEST_F(CameraTimelineTest, PlayWithNothingToPlayComesBackOut) {
     makeProject(100, 1, 25.0, 720, 576);
     view->show();
-    view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
-    view->tabBarChanged(ZRExportView::CameraTab);
-    ZRExportCameraView* camera = view->cameraPage();
+    ZRExportCameraView* camera = cameratab::showCameraTab(*view);
     ZRPushButton* play = view->transportButton(ZRExportView::Play);
     const auto press = [&](const char* what) {
         SCOPED_TRACE(what);
@@ -682,10 +659,7 @@ TEST_F(CameraTimelineTest, PlayWithNothingToPlayComesBackOut) {
         EXPECT_EQ(frames, 0);
     };
     press("no device");
-    const int row = rowStartingWith(camera->deviceBox(), QStringLiteral("DV CAM/VCR"));
-    ASSERT_GT(row, 0);
-    camera->deviceBox()->setCurrentIndex(row);
-    camera->slotVideoDeviceSelected(row);
+    ASSERT_TRUE(selectDevice(camera, QStringLiteral("DV CAM/VCR")));
     press("no file from the browser");
     EXPECT_EQ(
         hub.messages.back(),
@@ -713,13 +687,8 @@ TEST_F(CameraTimelineTest, PlayWithNothingToPlayComesBackOut) {
 TEST_F(CameraTimelineTest, ClicksReachTheCameraPageUnderItsVideoWidget) {
     makeProject(10, 1, 25.0, 720, 576);
     view->show();
-    view->tabBar()->setCurrentTab(ZRExportView::CameraTab);
-    view->tabBarChanged(ZRExportView::CameraTab);
-    ZRExportCameraView* camera = view->cameraPage();
-    const int row = rowStartingWith(camera->deviceBox(), QStringLiteral("DV CAM/VCR"));
-    ASSERT_GT(row, 0);
-    camera->deviceBox()->setCurrentIndex(row);
-    camera->slotVideoDeviceSelected(row);
+    ZRExportCameraView* camera = cameratab::showCameraTab(*view);
+    ASSERT_TRUE(selectDevice(camera, QStringLiteral("DV CAM/VCR")));
     for (bool cameBack : {false, true}) {
         const char* when = cameBack ? "after the window came back" : "on the tab change";
         if (cameBack) {
@@ -875,15 +844,7 @@ TEST_F(CameraTimelinePlayTest, TheMarkedRangeReachesTheCamcorderInOrderAndThePag
 TEST_F(CameraTimelinePlayTest, RecordingAFileShowsTheTapeAndSaysWhatDidNotFit) {
     constexpr int kFileFrames = 30;
     const auto file = zrieee1394::generatedTape(kFileFrames, false);
-    // The file is written in the process, as a capture writes one: a child process started
-    // here (QProcess) leaves the thread sanitizer's view of this one's locks broken.
-    {
-        segments::ZRDVSceneSplitWriter writer;
-        ASSERT_TRUE(writer.open(dir.filePath(QStringLiteral("file")).toStdString(), {}));
-        for (const auto& frame : file)
-            ASSERT_EQ(writer.write(frame), segments::ZRDVSceneSplitWriter::Result::Written);
-        ASSERT_TRUE(writer.finish());
-    }
+    ASSERT_TRUE(writeDVFile(dir.filePath(QStringLiteral("file")), file));
     DVPaths paths;
     hub.selected = dir.filePath(QStringLiteral("file.avi"));
     ASSERT_TRUE(QFileInfo(hub.selected).isFile());
@@ -930,10 +891,8 @@ TEST_F(CameraTimelinePlayTest, RecordingAFileShowsTheTapeAndSaysWhatDidNotFit) {
         ASSERT_TRUE(said(c.says));
         const int64_t at = camcorder->position();
         // The tape holds the file's frames (a frame the bus repeated once) and nothing after.
-        const auto recorded = camcorder->recorded();
-        std::vector<std::vector<uint8_t>> got;
-        for (size_t i = before; i < recorded.size(); ++i)
-            if (i == before || recorded[i] != recorded[i - 1]) got.push_back(recorded[i]);
+        const size_t recorded = camcorder->recorded().size();
+        const auto got = recordedOnce(before);
         if (c.recorded == 10) {
             ASSERT_GE(got.size(), 1u);
             ASSERT_LE(got.size(), c.recorded);
@@ -945,7 +904,7 @@ TEST_F(CameraTimelinePlayTest, RecordingAFileShowsTheTapeAndSaysWhatDidNotFit) {
             EXPECT_TRUE(samePicture(got[i], file[i])) << "frame " << i;
         QTest::qWait(300);
         tell(4297);
-        EXPECT_EQ(camcorder->recorded().size(), recorded.size());
+        EXPECT_EQ(camcorder->recorded().size(), recorded);
         EXPECT_EQ(camcorder->position(), at);
         // The time code box shows where the tape stands, and the record button is out.
         EXPECT_TRUE(QTest::qWaitFor([&] { return shownFrame(camera->timeCodeBox()) == at; }, 5000))

@@ -55,9 +55,7 @@ TEST_F(LiveProjectTest, TheTapeSaysTheProjectsShapeAndThePlayLeavesItsSoundForma
         SCOPED_TRACE(shape);
         makeShapedProject(20, wide ? 16 : 4, wide ? 9 : 3);
         ZRLiveOutput live(timeline.get());
-        ASSERT_TRUE(live.open(QStringLiteral("ieee1394:") +
-                                  QString::fromStdString(zr1394GuidText(camcorder->guid())),
-                              144000));
+        ASSERT_TRUE(live.open(livecam::deviceNameOf(camcorder->guid()), 144000));
         live.sendCommand(ZRLiveOutput::kStopCode);
         camcorder->setPosition(0);
         live.sendCommand(ZRLiveOutput::kRecordingState);

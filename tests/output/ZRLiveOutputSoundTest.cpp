@@ -92,13 +92,10 @@ class LiveOutputSoundTest : public rendertest::RenderTest {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
-        livecam::camcorder().setTransmitPacing(false);
-        // A still clock: the tapeless camcorder would otherwise wind to its end at once.
-        livecam::camcorder().setClock([] { return int64_t(0); });
+        livecam::beginTest();
     }
     void TearDown() override {
-        livecam::camcorder().setTransmitSink(nullptr);
-        livecam::camcorder().setClock(nullptr);
+        livecam::endTest();
         RenderTest::TearDown();
     }
 };

@@ -41,9 +41,7 @@ class LiveOutputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testsupport::guiApplication();
-        liveCamcorder().setTransmitPacing(false);
-        // A still clock: the tapeless camcorder would otherwise wind to its end at once.
-        liveCamcorder().setClock([] { return int64_t(0); });
+        livecam::beginTest();
         liveCamcorder().setTransmitSink([this](std::span<const uint8_t> frame) {
             std::lock_guard lock(mutex);
             // A muted frame has FF payloads in its first AAUX source pack.
@@ -54,8 +52,7 @@ protected:
         slider = std::make_unique<ZRSBPSlider>(nullptr);
     }
     void TearDown() override {
-        liveCamcorder().setTransmitSink(nullptr);
-        liveCamcorder().setClock(nullptr);
+        livecam::endTest();
         appState().exportRunning = false;
         appState().stopRequested = false;
         appState().ntsc = true;
@@ -304,9 +301,7 @@ TEST_F(LiveOutputTest, ASlowStretchIsMadeAheadOfARecordedPlay) {
         made = std::max(made.load(), n);
     };
     live = std::make_unique<ZRLiveOutput>(timeline.get());
-    ASSERT_TRUE(live->open(QStringLiteral("ieee1394:") +
-                               QString::fromStdString(zr1394GuidText(taped->guid())),
-                           144000));
+    ASSERT_TRUE(live->open(livecam::deviceNameOf(taped->guid()), 144000));
     // How far the producer was ahead of each frame as it went out.
     std::vector<int64_t> ahead;
     taped->setTransmitSink(

@@ -35,7 +35,6 @@ using scenariotools::ffmpeg;
 using scenariotools::tell;
 using scenariotools::valueAfter;
 
-constexpr const char* kSaveAs = "CLIPSTEAD_TEST_SAVE_AS";
 const char* const kPalClips[] = {"bars.avi", "pattern.avi", "grid.avi"};
 const char* const kNtscClips[] = {"ntsc_bars.avi", "ntsc_pattern.avi"};
 constexpr int kNtscClipSeconds = 33;
@@ -47,67 +46,6 @@ constexpr int kTapeFrom = 100;
 constexpr int kTapeRoom = 150;
 constexpr int kPalFrames = 225;
 constexpr int kPalSampleBytesPerFrame = 1920 * 4;
-
-// The clips named, one after another, in a project of the window's; tells its frames. False
-// (told) when one cannot be placed.
-template <size_t N>
-bool placeClips(ZRSBMainWindow& window, const QDir& folder, const char* const (&names)[N]) {
-    ZRVeskEditor& editor = *window.editor();
-    for (const char* name : names) {
-        IZRObject* clip = editor.importFile(folder.filePath(QLatin1String(name)));
-        if (!clip || !editor.insertClip(clip, editor.objectCount())) {
-            tell(QStringLiteral("failed ") + QLatin1String(name));
-            return false;
-        }
-    }
-    window.updateContents(&window);
-    tell(
-        QStringLiteral("frames %1").arg(std::lround(window.timeline()->endPosition()->toFrames())));
-    return true;
-}
-
-QString deviceOf(const zrieee1394::ZRSimulatedCamcorder& camcorder) {
-    return QStringLiteral("ieee1394:") + QString::fromStdString(zr1394GuidText(camcorder.guid()));
-}
-
-// The page's marked range rendered with `profile` to `name` beside the project; tells the file.
-void renderRange(ZRSBMainWindow& window, const QDir& folder, const char* profile,
-                 const char* name) {
-    ZRExportView& page = *window.producePage();
-    page.tabBar()->setCurrentTab(ZRExportView::DiskTab);
-    page.tabBarChanged(ZRExportView::DiskTab);
-    const int index = page.profileBox()->findText(QLatin1String(profile));
-    if (index < 0) {
-        tell(QStringLiteral("failed no profile"));
-        return;
-    }
-    page.profileBox()->setCurrentIndex(index);
-    page.slotFormatActivated(index);
-    const QByteArray project = qgetenv(kSaveAs);
-    qputenv(kSaveAs, QFile::encodeName(folder.filePath(QLatin1String(name))));
-    page.slotRenderClicked();
-    qputenv(kSaveAs, project);
-    char* written = nullptr;
-    if (!window.timeline()->settings()->getStringSetting("Export Filename", &written))
-        written = nullptr;
-    tell(QStringLiteral("rendered ") + (written ? QFile::decodeName(written) : QString()));
-}
-
-// The sums of the pictures of the capture `path`, those at the places the bus repeated a frame
-// left out.
-QStringList picturesBack(const QString& path, const QList<int>& repeated) {
-    QStringList back = pictureSums(path);
-    for (qsizetype i = repeated.size() - 1; i >= 0; --i)
-        if (repeated[i] < back.size()) back.removeAt(repeated[i]);
-    return back;
-}
-
-QList<int> placesOf(const QString& text) {
-    QList<int> places;
-    for (const QString& at : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        places << at.toInt();
-    return places;
-}
 
 } // namespace
 
@@ -212,9 +150,7 @@ void checkRecords(const QStringList& lines, const QString& folder) {
     for (int i = 0; i < onTape; ++i)
         EXPECT_EQ(back[i], rendered[kKnobFrame + i]) << "frame " << kKnobFrame + i;
     const QByteArray renderedSound = soundSamples(renderFiles.front());
-    QByteArray backSound = soundSamples(captured.front());
-    for (qsizetype i = repeated.size() - 1; i >= 0; --i)
-        backSound.remove(qsizetype(repeated[i]) * kPalSampleBytesPerFrame, kPalSampleBytesPerFrame);
+    const QByteArray backSound = soundBack(captured.front(), repeated, kPalSampleBytesPerFrame);
     ASSERT_EQ(renderedSound.size(), kPalFrames * kPalSampleBytesPerFrame);
     ASSERT_GE(backSound.size(), onTape * kPalSampleBytesPerFrame);
     EXPECT_EQ(

@@ -41,7 +41,6 @@ using namespace cameratools;
 using scenariotools::tell;
 using scenariotools::valueAfter;
 
-constexpr const char* kSaveAs = "CLIPSTEAD_TEST_SAVE_AS";
 const char* const kClips[] = {"bars.avi", "pattern.avi", "grid.avi"};
 // The marks, as the slider keeps them: mark-in from the start, mark-out from the end. On the
 // 225 frames of the three clips (the last is frame 224, 8,960 ms) they fall on whole frames:
@@ -69,24 +68,12 @@ bool writeSettings(const QString& path, const QString& mediaFolder) {
 }
 
 void run(ZRSBMainWindow& window) {
-    const QByteArray project = qgetenv(kSaveAs);
-    const QDir folder = QFileInfo(QFile::decodeName(project)).absoluteDir();
-    ZRVeskEditor& editor = *window.editor();
-    for (const char* name : kClips) {
-        IZRObject* clip = editor.importFile(folder.filePath(QLatin1String(name)));
-        if (!clip || !editor.insertClip(clip, editor.objectCount())) {
-            tell(QStringLiteral("failed ") + QLatin1String(name));
-            return;
-        }
-    }
-    window.updateContents(&window);
-    tell(
-        QStringLiteral("frames %1").arg(std::lround(window.timeline()->endPosition()->toFrames())));
+    const QDir folder = QFileInfo(QFile::decodeName(qgetenv(kSaveAs))).absoluteDir();
+    if (!placeClips(window, folder, kClips)) return;
 
     const std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> camcorder =
         zrieee1394::registerSimulatedCamcorder();
-    const QString device =
-        QStringLiteral("ieee1394:") + QString::fromStdString(zr1394GuidText(camcorder->guid()));
+    const QString device = deviceOf(*camcorder);
 
     window.modeButton(2)->click();
     ZRExportView& page = *window.producePage();
@@ -106,12 +93,9 @@ void run(ZRSBMainWindow& window) {
     const bool stopped = camcorder->modeOpcode() == 0xC4 && camcorder->modeOperand() == 0x60;
     // A frame the bus gave twice (the sender late on a loaded machine) stands twice on the tape:
     // its places on the tape.
-    const auto recorded = camcorder->recorded();
-    QStringList repeated;
-    for (size_t i = 1; i < recorded.size(); ++i)
-        if (recorded[i] == recorded[i - 1]) repeated << QString::number(i);
+    const QStringList repeated = repeatedPlaces(*camcorder, 0);
     tell(QStringLiteral("recorded %1 frames, tape at %2, stopped %3")
-             .arg(qsizetype(recorded.size()) - repeated.size())
+             .arg(qsizetype(camcorder->recorded().size()) - repeated.size())
              .arg(camcorder->position() - repeated.size())
              .arg(stopped));
     tell(QStringLiteral("repeated ") + repeated.join(QLatin1Char(' ')));
@@ -120,22 +104,7 @@ void run(ZRSBMainWindow& window) {
              .arg(QTest::qWaitFor([&] { return stoppedAt(*camcorder, 0); }, 10000)));
 
     // The same marks rendered to a file.
-    page.tabBar()->setCurrentTab(ZRExportView::DiskTab);
-    page.tabBarChanged(ZRExportView::DiskTab);
-    const int profile = page.profileBox()->findText(QStringLiteral("DV-AVI PAL"));
-    if (profile < 0) {
-        tell(QStringLiteral("failed no profile"));
-        return;
-    }
-    page.profileBox()->setCurrentIndex(profile);
-    page.slotFormatActivated(profile);
-    qputenv(kSaveAs, QFile::encodeName(folder.filePath(QLatin1String(kRenderName))));
-    page.slotRenderClicked();
-    qputenv(kSaveAs, project);
-    char* written = nullptr;
-    if (!window.timeline()->settings()->getStringSetting("Export Filename", &written))
-        written = nullptr;
-    tell(QStringLiteral("rendered ") + (written ? QFile::decodeName(written) : QString()));
+    renderRange(window, folder, "DV-AVI PAL", kRenderName);
 
     tell(QStringLiteral("captured ") +
          captureTheTape(window, device, *camcorder).join(QLatin1Char('|')));
@@ -152,9 +121,8 @@ void checkRoundTrip(const QStringList& lines, const QString& folder) {
               QStringLiteral("%1 frames, tape at %1, stopped 1").arg(range));
     // The status line names the range and counts the frames the bus repeated, which the tape
     // holds too.
-    const qsizetype repeats = valueAfter(lines, QStringLiteral("repeated"))
-                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts)
-                                  .size();
+    const QList<int> repeated = placesOf(valueAfter(lines, QStringLiteral("repeated")));
+    const qsizetype repeats = repeated.size();
     const QString status = QStringLiteral("The camcorder recorded the timeline from 00:00:02.06 "
                                           "to 00:00:04.12 (57 frames) and stopped recording; its "
                                           "tape stands at %1.")
@@ -176,20 +144,12 @@ void checkRoundTrip(const QStringList& lines, const QString& folder) {
     const QStringList rendered = pictureSums(renderFiles.front());
     ASSERT_EQ(rendered.size(), range);
     // The frames the bus gave twice are left out of what came back.
-    QList<int> repeated;
-    for (const QString& at :
-         valueAfter(lines, QStringLiteral("repeated")).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        repeated << at.toInt();
-    QStringList back = pictureSums(captured.front());
-    for (qsizetype i = repeated.size() - 1; i >= 0; --i)
-        if (repeated[i] < back.size()) back.removeAt(repeated[i]);
+    const QStringList back = picturesBack(captured.front(), repeated);
     ASSERT_GE(back.size(), range);
     for (int i = 0; i < range; ++i)
         EXPECT_EQ(back[i], rendered[i]) << "frame " << kFirstFrame + i;
     const QByteArray renderedSound = soundSamples(renderFiles.front());
-    QByteArray backSound = soundSamples(captured.front());
-    for (qsizetype i = repeated.size() - 1; i >= 0; --i)
-        backSound.remove(qsizetype(repeated[i]) * kSampleBytesPerFrame, kSampleBytesPerFrame);
+    const QByteArray backSound = soundBack(captured.front(), repeated, kSampleBytesPerFrame);
     ASSERT_EQ(renderedSound.size(), range * kSampleBytesPerFrame);
     ASSERT_GE(backSound.size(), renderedSound.size());
     QStringList differing;

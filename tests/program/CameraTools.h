@@ -1,7 +1,8 @@
 #pragma once
 
-// What the camera scenarios share: the camera tab driven as the window does, the capture page
-// taking the tape back, and the parent's readings of the files with ffmpeg.
+// What the camera scenarios share: the project's clips placed, the camera tab driven as the
+// window does, the range rendered to a file, the capture page taking the tape back, and the
+// parent's readings of the files with ffmpeg.
 
 #include "app/ZRSBMainWindow.h"
 #include "capture/ZRGraphFactory.h"
@@ -9,21 +10,58 @@
 #include "classes/widgets/ZRComboBox.h"
 #include "classes/widgets/ZRPushButton.h"
 #include "classes/widgets/ZRTabBar.h"
+#include "editor/ZRVeskEditor.h"
+#include "engine/api/IZRPos.h"
+#include "engine/api/IZRSettings.h"
+#include "engine/api/IZRTimeline.h"
 #include "output/ZRExportCameraView.h"
 #include "output/ZRExportView.h"
 #include "platform/ieee1394/ZRSimulatedCamcorder.h"
+#include "tests/output/CameraTabTools.h"
+#include "tests/output/LiveCamcorder.h"
 #include "tests/program/ScenarioTools.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace cameratools {
 
+using cameratab::repeatsSentence;
+using cameratab::tapeTimeText;
 using scenariotools::tell;
+
+/// The variable that answers the program's save dialogs: the project's path, and a render's
+/// while it is made.
+inline constexpr const char* kSaveAs = "CLIPSTEAD_TEST_SAVE_AS";
+
+// The clips named, one after another, in a project of the window's; tells its frames. False
+// (told) when one cannot be placed.
+template <size_t N>
+bool placeClips(ZRSBMainWindow& window, const QDir& folder, const char* const (&names)[N]) {
+    ZRVeskEditor& editor = *window.editor();
+    for (const char* name : names) {
+        IZRObject* clip = editor.importFile(folder.filePath(QLatin1String(name)));
+        if (!clip || !editor.insertClip(clip, editor.objectCount())) {
+            tell(QStringLiteral("failed ") + QLatin1String(name));
+            return false;
+        }
+    }
+    window.updateContents(&window);
+    tell(
+        QStringLiteral("frames %1").arg(std::lround(window.timeline()->endPosition()->toFrames())));
+    return true;
+}
+
+inline QString deviceOf(const zrieee1394::ZRSimulatedCamcorder& camcorder) {
+    return livecam::deviceNameOf(camcorder.guid());
+}
 
 inline bool stoppedAt(const zrieee1394::ZRSimulatedCamcorder& camcorder, int64_t frame) {
     return camcorder.modeOpcode() == 0xC4 && camcorder.modeOperand() == 0x60 &&
@@ -33,14 +71,8 @@ inline bool stoppedAt(const zrieee1394::ZRSimulatedCamcorder& camcorder, int64_t
 // The camera tab with the program's camcorder chosen (in "Browser" mode); null when it is not in
 // the list.
 inline ZRExportCameraView* chooseCamcorder(ZRExportView& page, const QString& device) {
-    page.tabBar()->setCurrentTab(ZRExportView::CameraTab);
-    page.tabBarChanged(ZRExportView::CameraTab);
-    ZRExportCameraView* camera = page.cameraPage();
-    for (int row = 1; row < camera->deviceBox()->count() && camera->deviceName() != device; ++row) {
-        camera->deviceBox()->setCurrentIndex(row);
-        camera->slotVideoDeviceSelected(row);
-    }
-    return camera->deviceName() == device ? camera : nullptr;
+    ZRExportCameraView* camera = cameratab::showCameraTab(page);
+    return cameratab::chooseDevice(camera, device) ? camera : nullptr;
 }
 
 // The camera tab with the program's camcorder chosen and "Timeline" pressed.
@@ -104,27 +136,36 @@ inline QStringList captureTheTape(ZRSBMainWindow& window, const QString& device,
     return files;
 }
 
-// Frame `frame` of a tape at `rate` frames a second as the status line writes it,
-// "hh:mm:ss.ff".
-inline QString tapeTimeText(int64_t frame, int rate) {
-    return QString::asprintf("%02d:%02d:%02d.%02d", int(frame / rate / 3600),
-                             int(frame / rate / 60 % 60), int(frame / rate % 60),
-                             int(frame % rate));
+// The produce page's marked range rendered with `profile` to `name` in `folder`, the project's
+// own; tells the file.
+inline void renderRange(ZRSBMainWindow& window, const QDir& folder, const char* profile,
+                        const char* name) {
+    ZRExportView& page = *window.producePage();
+    page.tabBar()->setCurrentTab(ZRExportView::DiskTab);
+    page.tabBarChanged(ZRExportView::DiskTab);
+    const int index = page.profileBox()->findText(QLatin1String(profile));
+    if (index < 0) {
+        tell(QStringLiteral("failed no profile"));
+        return;
+    }
+    page.profileBox()->setCurrentIndex(index);
+    page.slotFormatActivated(index);
+    const QByteArray project = qgetenv(kSaveAs);
+    qputenv(kSaveAs, QFile::encodeName(folder.filePath(QLatin1String(name))));
+    page.slotRenderClicked();
+    qputenv(kSaveAs, project);
+    char* written = nullptr;
+    if (!window.timeline()->settings()->getStringSetting("Export Filename", &written))
+        written = nullptr;
+    tell(QStringLiteral("rendered ") + (written ? QFile::decodeName(written) : QString()));
 }
 
-// What the status line adds when the tape holds `repeats` frames the bus gave again among the
-// `onTape` it recorded.
-inline QString repeatsSentence(int repeats, int onTape) {
-    if (repeats == 0) return {};
-    return repeats == 1 ? QStringLiteral(" The machine was late with 1 frame: the camcorder "
-                                         "recorded the frame before it again, so the tape holds "
-                                         "%1 frames.")
-                              .arg(onTape)
-                        : QStringLiteral(" The machine was late with %1 frames: the camcorder "
-                                         "recorded the frame before each again, so the tape holds "
-                                         "%2 frames.")
-                              .arg(repeats)
-                              .arg(onTape);
+// The places a scenario told as numbers apart ("3 17 40").
+inline QList<int> placesOf(const QString& text) {
+    QList<int> places;
+    for (const QString& at : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        places << at.toInt();
+    return places;
 }
 
 // What ffmpeg writes to its standard output for `arguments` (empty when it fails).
@@ -160,6 +201,24 @@ inline QByteArray soundSamples(const QString& path) {
                          QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ar"),
                          QStringLiteral("48000"), QStringLiteral("-ac"), QStringLiteral("2"),
                          QStringLiteral("-")});
+}
+
+// The sums of the pictures of the capture `path`, those at the places the bus repeated a frame
+// left out.
+inline QStringList picturesBack(const QString& path, const QList<int>& repeated) {
+    QStringList back = pictureSums(path);
+    for (qsizetype i = repeated.size() - 1; i >= 0; --i)
+        if (repeated[i] < back.size()) back.removeAt(repeated[i]);
+    return back;
+}
+
+// The sound of the capture `path` (`bytesPerFrame` a frame), that of the frames at the places
+// the bus repeated a frame left out.
+inline QByteArray soundBack(const QString& path, const QList<int>& repeated, int bytesPerFrame) {
+    QByteArray back = soundSamples(path);
+    for (qsizetype i = repeated.size() - 1; i >= 0; --i)
+        back.remove(qsizetype(repeated[i]) * bytesPerFrame, bytesPerFrame);
+    return back;
 }
 
 } // namespace cameratools

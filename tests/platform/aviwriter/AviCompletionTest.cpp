@@ -4,6 +4,7 @@
 #include "platform/ieee1394/ZRGeneratedTape.h"
 #include "platform/media/MediaFile.h"
 #include "platform/segments/ZRDVSceneSplitWriter.h"
+#include "tests/platform/aviwriter/KilledRecording.h"
 #include "tests/platform/ieee1394/DvTestFiles.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -13,10 +14,7 @@
 #include <QFile>
 
 #include <cmath>
-#include <csignal>
 #include <functional>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using platform::AviCompletion;
 using platform::completeCutShortAvi;
@@ -48,65 +46,9 @@ const std::vector<std::vector<uint8_t>>& tape() {
     return frames;
 }
 
-// Runs `write` in a child process, which kills itself while its writer is still open (false:
-// the writing failed): what a writer leaves when the program is killed while it records.
-void killedWhile(const std::function<bool()>& write) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        write();
-        ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child failed before it was killed";
-}
-
-// A picture that changes from frame to frame.
-std::vector<unsigned char> cardPicture(int frame) {
-    std::vector<unsigned char> pixels(160 * 120 * 4);
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160; ++x) {
-            unsigned char* p = &pixels[(size_t(y) * 160 + size_t(x)) * 4];
-            p[0] = uint8_t(x + frame * 4);
-            p[1] = uint8_t(y * 2 + frame);
-            p[2] = uint8_t(x / 8 * 8 + y / 8 * 8);
-            p[3] = 255;
-        }
-    return pixels;
-}
-
-// A recording of the capture card's writer, killed after `frames` pictures with their sound;
-// the file it left under its pending name.
-std::string killedCardRecording(const std::string& dir, const char* compressor, int frames) {
-    const std::string path = dir + "/card.avi";
-    killedWhile([&] {
-        platform::AviWriter writer;
-        writer.setRecording(true);
-        if (writer.openDShow(compressor, "PCM", path.c_str(), 160, 120, 25.0, 32000, 2, 16, 0, -1,
-                             -1, -1) != platform::kAviOk)
-            return false;
-        const std::vector<unsigned char> sound(32000 / 25 * 4, 0);
-        for (int i = 0; i < frames; ++i)
-            if (writer.genVideoSample(cardPicture(i).data(), 160 * 4) != 0 ||
-                writer.genAudioSample(sound.data(), int(sound.size())) != 0)
-                return false;
-        return ::raise(SIGKILL) == 0;
-    });
-    return path + ".part";
-}
-
-// A camcorder capture, killed after the tape's frames: its first segment.
+// A camcorder capture of the tape to `dir`, killed after the tape's frames: its first segment.
 std::string killedCamcorderCapture(const std::string& dir) {
-    killedWhile([&] {
-        segments::ZRDVSceneSplitWriter writer;
-        if (!writer.open(dir + "/capture0006", {})) return false;
-        for (const auto& frame : tape())
-            if (writer.write(frame) != segments::ZRDVSceneSplitWriter::Result::Written)
-                return false;
-        return ::raise(SIGKILL) == 0;
-    });
-    return dir + "/capture000601.avi";
+    return killedrecording::killedCamcorderCapture(dir + "/capture0006", tape());
 }
 
 // The picture frame `index` of `path` shows, reached by `seek` from where the reader stands.
@@ -133,9 +75,15 @@ TEST(AviCompletion, AKilledRecordingPlaysInFull) {
     } cases[] = {
         {"camcorder DV", killedCamcorderCapture, 60},
         {"card Motion JPEG",
-         [](const std::string& dir) { return killedCardRecording(dir, "Motion JPEG", 60); }, 60},
+         [](const std::string& dir) {
+             return killedrecording::killedCardRecording(dir + "/card.avi", "Motion JPEG", 60);
+         },
+         60},
         {"card MPEG-4 (key frames)",
-         [](const std::string& dir) { return killedCardRecording(dir, "MPEG-4", 60); }, 60},
+         [](const std::string& dir) {
+             return killedrecording::killedCardRecording(dir + "/card.avi", "MPEG-4", 60);
+         },
+         60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
