@@ -272,6 +272,11 @@ private:
     /// next free name becomes the file name (told in the status bar once the graph for it is
     /// built); true then.
     bool moveToFreeName();
+    /// The next free name beside the one shown in `folder` becomes the file name, kept by the
+    /// settings.
+    void takeNextFreeName(const QString& folder);
+    /// Those of `names` in `folder` that are captures kept from one cut short.
+    QStringList keptAmong(const QString& folder, const QStringList& names) const;
     void cleanFolders();
     void deletePendingFile();
     void clearTiming();

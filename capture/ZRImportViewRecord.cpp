@@ -110,10 +110,7 @@ void ZRImportView::targetFileCheck() {
     const QStringList atStake = capturefiles::filesAtStake(folder, base);
     if (atStake.isEmpty()) return;
     // No is the default: Enter keeps what may be the only copy of a recording.
-    const QDir dir(folder);
-    QStringList kept;
-    for (const QString& name : atStake)
-        if (m_keptCaptures.contains(QFileInfo(dir.filePath(name)).absoluteFilePath())) kept << name;
+    const QStringList kept = keptAmong(folder, atStake);
     const int answer = ZRWindowServices::current().question(
         this, tr("Overwriting Media Files"), capturefiles::overwriteQuestion(folder, atStake, kept),
         {tr("Yes"), tr("No"), tr("Abort")}, 1, 2);
@@ -131,12 +128,24 @@ bool ZRImportView::moveToFreeName() {
     const QString folder = QDir::fromNativeSeparators(folderText());
     const QString base = fileText();
     if (capturefiles::filesAtStake(folder, base).isEmpty()) return false;
-    setFileName(capturefiles::nextFreeName(folder, base));
+    takeNextFreeName(folder);
+    m_nameNote = tr("'%1' was taken meanwhile: the capture goes to '%2'").arg(base, fileText());
+    return true;
+}
+
+void ZRImportView::takeNextFreeName(const QString& folder) {
+    setFileName(capturefiles::nextFreeName(folder, fileText()));
     m_rememberedFile = fileText();
     recomputeCapturePath();
-    m_nameNote = tr("'%1' was taken meanwhile: the capture goes to '%2'").arg(base, fileText());
     writeMediaKeys();
-    return true;
+}
+
+QStringList ZRImportView::keptAmong(const QString& folder, const QStringList& names) const {
+    const QDir dir(folder);
+    QStringList kept;
+    for (const QString& name : names)
+        if (m_keptCaptures.contains(QFileInfo(dir.filePath(name)).absoluteFilePath())) kept << name;
+    return kept;
 }
 
 void ZRImportView::cleanFolders() {
@@ -502,17 +511,9 @@ int ZRImportView::listUnfinishedCaptures() {
     // The capture cut short never reached the step that moves the name on: the next capture
     // would be asked to write over it.
     const QString folder = QDir::fromNativeSeparators(folderText());
-    const QDir dir(folder);
-    const QStringList atStake = capturefiles::filesAtStake(folder, fileText());
-    const bool kept = std::any_of(atStake.begin(), atStake.end(), [&](const QString& name) {
-        return found.contains(QFileInfo(dir.filePath(name)).absoluteFilePath());
-    });
-    if (kept && m_recordState != Recording) {
-        setFileName(capturefiles::nextFreeName(folder, fileText()));
-        m_rememberedFile = fileText();
-        recomputeCapturePath();
-        writeMediaKeys();
-    }
+    if (m_recordState != Recording &&
+        !keptAmong(folder, capturefiles::filesAtStake(folder, fileText())).isEmpty())
+        takeNextFreeName(folder);
     return int(found.size());
 }
 

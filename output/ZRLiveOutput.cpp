@@ -116,7 +116,7 @@ void ZRLiveOutput::queryState(long* out) {
 
 void ZRLiveOutput::command(long code, std::function<void(bool)> done) {
     if (!m_device || !m_open) return;
-    if (m_playing) m_steered = true;
+    if (m_playing) m_lastPlay.steered = true;
     m_asker->command(m_deviceName, code, std::move(done));
 }
 
@@ -133,8 +133,9 @@ void ZRLiveOutput::askState(std::function<void(long)> answer) {
 namespace {
 
 // Asks through `ask` and returns the answer once it came: the GUI's events go on meanwhile (the
-// answer itself comes as one of them). The asker always answers, a silent device after its
-// time-out.
+// answer itself comes as one of them). The asker answers every question, a silent device after
+// its time-out; only `ZRDVDeviceAsker::forget` drops answers, and nothing calls it while a play
+// waits here.
 template <class T, class Ask> T awaitAnswer(Ask&& ask) {
     auto answer = std::make_shared<std::optional<T>>();
     ask([answer](T value) { *answer = std::move(value); });
@@ -156,6 +157,13 @@ long ZRLiveOutput::awaitState() {
 bool ZRLiveOutput::awaitCommand(long code) {
     return awaitAnswer<bool>(
         [this, code](auto answer) { m_asker->command(m_deviceName, code, std::move(answer)); });
+}
+
+bool ZRLiveOutput::endDeviceRecord() {
+    if (awaitState() != kRecordingState) return false;
+    awaitCommand(kRecordPauseCode);
+    awaitCommand(kStopCode);
+    return true;
 }
 
 std::optional<uint32_t> ZRLiveOutput::awaitTimeCode() {
@@ -221,7 +229,6 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop, bool record) {
     if (state.sharedPos) state.sharedPos->assign(last);
 
     m_playing = true;
-    m_steered = false;
     DVAudioFormat format(m_timeline);
     const double lastFrames = last->toFrames();
     // The out point is played, as a render of the same marks includes it: the producer stops
@@ -258,11 +265,7 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop, bool record) {
         if (!state.stopRequested.load()) {
             // A record the device still runs (its own input, or one started on it) ends first:
             // the new one starts with the range.
-            if (awaitState() == kRecordingState) {
-                m_lastPlay.endedRecord = true;
-                awaitCommand(kRecordPauseCode);
-                awaitCommand(kStopCode);
-            }
+            m_lastPlay.endedRecord = endDeviceRecord();
             m_lastPlay.tapeStart = awaitTimeCode();
             // The still the device showed leaves the bus; the first frame follows the record.
             drain();
@@ -279,8 +282,9 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop, bool record) {
             if (!slot) break;
             slider->gotoPosition(lastFrames > 0 ? current->toFrames() / lastFrames : 0.0, nullptr);
             if (!sent && !drained) repeatsAtStart = busRepeats();
-            // The repeats since the first frame went out came before this one.
-            const int64_t repeats = sent ? busRepeats() - repeatsAtStart : 0;
+            // The repeats since the first frame went out came before this one; only a record
+            // places its frames by them, so a play without one does not ask the bus each frame.
+            const int64_t repeats = recording && sent ? busRepeats() - repeatsAtStart : 0;
             if (writeFrame(slot->frame.data(), slot->size)) {
                 std::memcpy(m_frame.data(), slot->frame.data(), size_t(slot->size));
                 m_frameSize = slot->size;
@@ -308,22 +312,17 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop, bool record) {
         // The device stays on a still picture without sound. A recording camcorder would put
         // that still on its tape after the out point: once it took the last frame of the range
         // it pauses its recording and stops.
-        m_lastPlay.recorded = awaitState() == kRecordingState;
-        if (m_lastPlay.recorded) {
-            awaitCommand(kRecordPauseCode);
-            awaitCommand(kStopCode);
-        }
+        m_lastPlay.recorded = endDeviceRecord();
         if (m_lastPlay.recorded || m_lastPlay.recordAsked) m_lastPlay.tapeEnd = awaitTimeCode();
         if (!m_lastPlay.recorded) {
             // A record that ended on its own ran out of tape; one the user stopped did not.
-            if (recording) placeOnTape(recordedSent, !m_steered);
+            if (recording) placeOnTape(recordedSent, !m_lastPlay.steered);
             if (wholeFrameSize(m_frameSize)) {
                 platform::dvMuteAudioPacks(std::span(m_frame.data(), size_t(m_frameSize)));
                 writeFrame(m_frame.data(), m_frameSize);
             }
         }
     }
-    m_lastPlay.steered = m_steered;
     producer->stopAndWait();
     m_producer = nullptr;
     producer.reset();

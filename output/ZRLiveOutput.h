@@ -144,6 +144,8 @@ private:
     long awaitState();
     bool awaitCommand(long code);
     std::optional<uint32_t> awaitTimeCode();
+    /// A record the device runs is paused, then stopped; true when it was recording.
+    bool endDeviceRecord();
     /// Fills the tape's part of `m_lastPlay` for a record that ended before the play: from the
     /// tape's time codes, the frames `sent` (with the repeats before each) that fit on it.
     void placeOnTape(const std::vector<SentFrame>& sent, bool ranOut);
@@ -152,7 +154,6 @@ private:
     std::unique_ptr<ZRDVDeviceAsker> m_ownAsker;
     ZRDVDeviceAsker* m_asker;
     QString m_deviceName;
-    bool m_steered = false;
     std::unique_ptr<IZRDevice> m_device;
     bool m_open = false;
     bool m_playing = false;

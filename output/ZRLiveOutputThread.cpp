@@ -22,9 +22,9 @@ bool wholeFrameSize(int size) {
 ZRLiveOutputThread::ZRLiveOutputThread(IZRTimeline* timeline, const IZRPos* end,
                                        const IZRPos* start, const IZRPos* loopStart, bool loop)
     : m_timeline(timeline), m_end(timeline->factory(), end), m_video(timeline->factory(), start),
-      m_audio(timeline->factory(), start), m_start(timeline->factory(), loopStart), m_loop(loop),
+      m_start(timeline->factory(), loopStart), m_loop(loop),
       m_ring(std::make_unique<Slot[]>(kSlots)) {
-    m_timeline->startAudioAt(m_audio);
+    m_timeline->startAudioAt(m_video);
     for (int i = 0; i < kSlots; ++i)
         if (!build(m_ring[size_t(i)])) {
             m_rangeMade.store(true, std::memory_order_release);
@@ -79,8 +79,7 @@ bool ZRLiveOutputThread::build(uint8_t* frameOut, int* size, int64_t* stamp) {
     if (*m_video.get() >= m_end.get()) {
         if (!m_loop) return false;
         m_video->assign(m_start);
-        m_audio->assign(m_start);
-        m_timeline->startAudioAt(m_audio);
+        m_timeline->startAudioAt(m_start);
         m_chunk = nullptr;
         m_chunkBytes = m_chunkUsed = 0;
     }

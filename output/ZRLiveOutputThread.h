@@ -109,7 +109,7 @@ private:
     void takeAudio(int pairs, bool system50);
 
     IZRTimeline* m_timeline;
-    ZRScopedPos m_end, m_video, m_audio, m_start;
+    ZRScopedPos m_end, m_video, m_start;
     bool m_loop;
     std::unique_ptr<Slot[]> m_ring;
     std::deque<Made> m_reserve;                ///< the thread's alone

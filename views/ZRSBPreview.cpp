@@ -22,7 +22,6 @@
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRegion>
 #include <QSignalBlocker>
 #include <QUrl>
 
@@ -459,27 +458,16 @@ void ZRSBPreview::hide() {
 
 // Painting.
 
-// Where a frame of the project goes in a view of `area`: whole, in the project's shape; the rest
-// is painted black, as the playing surface paints its bars.
-QRect ZRSBPreview::framePlace(QPainter& painter, const QRect& area, IZRTimeline* timeline) {
-    const QRect place = ZRVideoSurface::pictureRect(area, zrProjectShape(timeline));
-    if (place != area) {
-        QRegion bars(area);
-        bars -= place;
-        for (const QRect& bar : bars)
-            painter.fillRect(bar, Qt::black);
-    }
-    return place;
-}
-
 bool ZRSBPreview::renderFrame(const RenderRequest& request, IZRImage* target) {
     if (!request.enabled || !request.timeline || !request.position) return false;
     if (double(zrFrameOf(request.position)) >= m_endFrames) return false;
     QImage wrapped(target->pixels(), target->width(), target->height(), target->stride(),
                    QImage::Format_RGB32);
     QPainter painter(&wrapped);
-    return stretchFrameToRect(painter, framePlace(painter, wrapped.rect(), request.timeline),
-                              request.timeline, request.position);
+    return stretchFrameToRect(
+        painter,
+        ZRVideoSurface::paintBars(painter, wrapped.rect(), zrProjectShape(request.timeline)),
+        request.timeline, request.position);
 }
 
 void ZRSBPreview::slotDisplayIZRImage(IZRImage* image) {
@@ -488,7 +476,8 @@ void ZRSBPreview::slotDisplayIZRImage(IZRImage* image) {
     QImage copy(width(), height(), QImage::Format_RGB32);
     {
         QPainter painter(&copy);
-        const QRect place = framePlace(painter, copy.rect(), m_timeline);
+        const QRect place =
+            ZRVideoSurface::paintBars(painter, copy.rect(), zrProjectShape(m_timeline));
         std::lock_guard imageLock(*image);
         stretchFrameToWidget(image, painter, place.x(), place.y(), place.width(), place.height());
     }

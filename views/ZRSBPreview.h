@@ -16,7 +16,6 @@
 class IZRPos;
 class IZRTimeline;
 class QAbstractButton;
-class QPainter;
 class ZRTCWidget;
 
 /// The player that shows and plays the project, whole in its shape (a wide project between black
@@ -158,9 +157,6 @@ private:
     class SliderRelay;
     friend class SliderRelay;
 
-    /// Where a project frame is drawn in `area`: whole, in the project's shape, the rest
-    /// painted black through `painter`.
-    static QRect framePlace(QPainter& painter, const QRect& area, IZRTimeline* timeline);
     /// The editor's end of the edit (the timeline's without an editor); null without either.
     IZRPos* editEnd() const;
     bool editEmpty() const;

@@ -6,8 +6,8 @@
 #include "engine/base/ZRHostCallbacks.h"
 #include "engine/modules/ZRImageRecord.h"
 #include "engine/modules/ZRModuleGuard.h"
-#include "engine/render/ZRPictureFit.h"
 #include "platform/scaler/SRScaler.h"
+#include "platform/scaler/ZRPictureFit.h"
 #include "platform/text/KeyCompare.h"
 
 #include <QByteArray>

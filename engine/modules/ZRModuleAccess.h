@@ -4,7 +4,7 @@
 #include "engine/base/ZRObjectBindings.h"
 #include "engine/modules/ZRDecoderCache.h"
 #include "engine/modules/ZRPluginModule.h"
-#include "engine/render/ZRPictureFit.h"
+#include "platform/scaler/ZRPictureFit.h"
 
 #include <QString>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/render/ZRImage.h"
+
 #include <optional>
 #include <string>
 
@@ -11,7 +13,7 @@
 namespace zrproject {
 
 inline constexpr int kMinFrameSide = 1;
-inline constexpr int kMaxFrameSide = 16384;
+inline constexpr int kMaxFrameSide = ZRImage::kMaxSide;
 inline constexpr int kMinSampleRate = 8000;
 inline constexpr int kMaxSampleRate = 384000;
 inline constexpr int kMinChannels = 1;

@@ -7,8 +7,8 @@
 #include "engine/base/ZRRenderTime.h"
 #include "engine/objects/ZRObject.h"
 #include "engine/render/ZROverlayBlend.h"
-#include "engine/render/ZRPictureFit.h"
 #include "engine/timeline/ZRTrackTable.h"
+#include "platform/scaler/ZRPictureFit.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -8,6 +8,7 @@
 #include "engine/fonts/ZRProcessFont.h"
 #include "engine/objects/ZRObject.h"
 #include "engine/process/ZREngine.h"
+#include "engine/render/ZRImage.h"
 
 #include <cmath>
 #include <cstring>
@@ -229,7 +230,7 @@ struct ZRTimeline::SettingKeys {
              return true;
          },
          [](T& t, int a, int b) {
-             if (a < 0 || b < 0 || a > 16384 || b > 16384) return false;
+             if (a < 0 || b < 0 || a > ZRImage::kMaxSide || b > ZRImage::kMaxSide) return false;
              t.setVideoDimensions(a, b);
              return true;
          }},

@@ -1,9 +1,5 @@
 #include "platform/aviwriter/AviCompletion.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "platform/ffmpeg/FFmpegHandles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -77,34 +73,10 @@ public:
     explicit AviFile(int fd) : m_fd(fd) {}
 
     bool read(int64_t at, void* data, size_t bytes) const {
-        auto* out = static_cast<uint8_t*>(data);
-        while (bytes > 0) {
-            const ssize_t n = ::pread(m_fd, out, bytes, off_t(at));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                if (n == 0) errno = EIO;
-                return false;
-            }
-            out += n;
-            at += n;
-            bytes -= size_t(n);
-        }
-        return true;
+        return transfer(::pread, at, static_cast<uint8_t*>(data), bytes);
     }
     bool write(int64_t at, const void* data, size_t bytes) const {
-        const auto* in = static_cast<const uint8_t*>(data);
-        while (bytes > 0) {
-            const ssize_t n = ::pwrite(m_fd, in, bytes, off_t(at));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                if (n == 0) errno = EIO;
-                return false;
-            }
-            in += n;
-            at += n;
-            bytes -= size_t(n);
-        }
-        return true;
+        return transfer(::pwrite, at, static_cast<const uint8_t*>(data), bytes);
     }
     bool write32(int64_t at, uint32_t value) const {
         const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
@@ -126,7 +98,32 @@ public:
         return true;
     }
 
+    // What was written reaches the disk.
+    bool syncData() const { return ::fdatasync(m_fd) == 0; }
+    // The file ends at `end`, on the disk too.
+    bool truncate(int64_t end) const {
+        return ::ftruncate(m_fd, off_t(end)) == 0 && ::fsync(m_fd) == 0;
+    }
+
 private:
+    // Reads or writes all `bytes` at `at` with `op` (pread or pwrite), going on after a signal;
+    // a short end counts as an I/O error.
+    template <class Op, class Byte>
+    bool transfer(Op op, int64_t at, Byte* data, size_t bytes) const {
+        while (bytes > 0) {
+            const ssize_t n = op(m_fd, data, bytes, off_t(at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n == 0) errno = EIO;
+                return false;
+            }
+            data += n;
+            at += n;
+            bytes -= size_t(n);
+        }
+        return true;
+    }
+
     int m_fd;
 };
 
@@ -153,20 +150,11 @@ public:
         const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec);
         m_allKey = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
         if (m_allKey) return;
-        m_parser = av_parser_init(int(codec));
-        m_context = m_parser ? avcodec_alloc_context3(nullptr) : nullptr;
-        if (m_parser && !m_context) {
-            av_parser_close(m_parser);
-            m_parser = nullptr;
-        }
+        m_parser.reset(av_parser_init(int(codec)));
+        if (m_parser) m_context.reset(avcodec_alloc_context3(nullptr));
+        if (!m_context) m_parser.reset();
         if (m_parser) m_parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
     }
-    ~KeyFrames() {
-        if (m_parser) av_parser_close(m_parser);
-        avcodec_free_context(&m_context);
-    }
-    KeyFrames(const KeyFrames&) = delete;
-    KeyFrames& operator=(const KeyFrames&) = delete;
 
     /// Whether the frames' data must be read to tell.
     bool parses() const { return m_parser != nullptr; }
@@ -179,21 +167,21 @@ public:
         uint8_t* out = nullptr;
         int outSize = 0;
         const int size = int(data.size() - AV_INPUT_BUFFER_PADDING_SIZE);
-        av_parser_parse2(m_parser, m_context, &out, &outSize, data.data(), size, AV_NOPTS_VALUE,
-                         AV_NOPTS_VALUE, 0);
+        av_parser_parse2(m_parser.get(), m_context.get(), &out, &outSize, data.data(), size,
+                         AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
         return m_parser->key_frame == 1 ||
                (m_parser->key_frame == -1 && m_parser->pict_type == AV_PICTURE_TYPE_I);
     }
 
 private:
     bool m_allKey = false;
-    AVCodecParserContext* m_parser = nullptr;
-    AVCodecContext* m_context = nullptr;
+    platform::ffmpeg::ParserHandle m_parser;
+    platform::ffmpeg::CodecContextHandle m_context;
 };
 
 class Completion {
 public:
-    Completion(int fd, int64_t size) : m_fd(fd), m_file(fd), m_size(size) {}
+    Completion(int fd, int64_t size) : m_file(fd), m_size(size) {}
 
     AviCompletion run();
 
@@ -214,7 +202,6 @@ private:
         return result;
     }
 
-    int m_fd;
     AviFile m_file;
     int64_t m_size;
     int64_t m_avih = -1; // the avih data
@@ -422,11 +409,11 @@ AviCompletion Completion::run() {
 }
 
 bool Completion::writeDurably(int64_t at, const std::vector<uint8_t>& bytes) {
-    return m_file.write(at, bytes.data(), bytes.size()) && ::fdatasync(m_fd) == 0;
+    return m_file.write(at, bytes.data(), bytes.size()) && m_file.syncData();
 }
 
 bool Completion::finish(int64_t end) {
-    return ::ftruncate(m_fd, off_t(end)) == 0 && ::fsync(m_fd) == 0;
+    return m_file.truncate(end);
 }
 
 bool Completion::patchLengths() {

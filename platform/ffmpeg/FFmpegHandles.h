@@ -43,6 +43,9 @@ struct SwsDeleter {
 struct SwrDeleter {
     void operator()(SwrContext* context) const { swr_free(&context); }
 };
+struct ParserDeleter {
+    void operator()(AVCodecParserContext* parser) const { av_parser_close(parser); }
+};
 
 using InputHandle = std::unique_ptr<AVFormatContext, InputDeleter>;
 using OutputHandle = std::unique_ptr<AVFormatContext, OutputDeleter>;
@@ -51,6 +54,7 @@ using FrameHandle = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketHandle = std::unique_ptr<AVPacket, PacketDeleter>;
 using SwsHandle = std::unique_ptr<SwsContext, SwsDeleter>;
 using SwrHandle = std::unique_ptr<SwrContext, SwrDeleter>;
+using ParserHandle = std::unique_ptr<AVCodecParserContext, ParserDeleter>;
 
 /// A new output context of the muxer `muxer` (by name) for the file `path`, its file not opened
 /// yet; null when none can be made, with FFmpeg's error code in `result`.

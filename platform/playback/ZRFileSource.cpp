@@ -2,6 +2,7 @@
 
 #include "platform/media/MediaFile.h"
 #include "platform/scaler/SRScaler.h"
+#include "platform/scaler/ZRPictureFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,32 +13,6 @@ namespace {
 constexpr int kBlankWidth = 320;
 constexpr int kBlankHeight = 240;
 constexpr double kBlankRate = 25.0;
-// Shapes closer than this part of each other count as the same: the picture fills the frame.
-constexpr double kSameShape = 0.01;
-
-struct Rect {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-// Where a `width` x `height` picture of pixels shaped `pixelWidth` : `pixelHeight` (1:1 when
-// not told) goes in a `frameWidth` x `frameHeight` frame shown as `frameShape` (its width over
-// its height): the whole frame for the same shape, otherwise the largest centred rectangle of
-// the picture's shape.
-Rect fitPicture(int width, int height, int pixelWidth, int pixelHeight, int frameWidth,
-                int frameHeight, double frameShape) {
-    if (pixelWidth < 1 || pixelHeight < 1) pixelWidth = pixelHeight = 1;
-    const double wider = double(width) * pixelWidth / (double(height) * pixelHeight) / frameShape;
-    Rect rect{0, 0, frameWidth, frameHeight};
-    if (!std::isfinite(wider) || wider <= 0.0 || std::abs(wider - 1.0) < kSameShape) return rect;
-    if (wider > 1.0) {
-        rect.height = int(std::clamp(std::lround(frameHeight / wider), 1L, long(frameHeight)));
-        rect.y = (frameHeight - rect.height) / 2;
-    } else {
-        rect.width = int(std::clamp(std::lround(frameWidth * wider), 1L, long(frameWidth)));
-        rect.x = (frameWidth - rect.width) / 2;
-    }
-    return rect;
-}
 
 } // namespace
 
@@ -63,14 +38,14 @@ bool ZRFileSource::open(const QString& path, QString* error) {
             return false;
         }
         const AVRational pixel = file->pixelAspect();
-        m_shape = pixel.num > 0 && pixel.den > 0
-                      ? double(m_width) * pixel.num / (double(m_height) * pixel.den)
-                      : double(m_width) / m_height;
+        m_frameShape = pixel.num > 0 && pixel.den > 0
+                           ? ZRShape{int64_t(m_width) * pixel.num, int64_t(m_height) * pixel.den}
+                           : ZRShape{m_width, m_height};
     } else {
         m_width = kBlankWidth;
         m_height = kBlankHeight;
         m_rate = kBlankRate;
-        m_shape = double(kBlankWidth) / kBlankHeight;
+        m_frameShape = {kBlankWidth, kBlankHeight};
     }
     const double seconds = file->playLength();
     m_length = std::isfinite(seconds) && seconds > 0 && seconds < 1e6
@@ -126,12 +101,14 @@ ZRResult ZRFileSource::renderIndex(int64_t index, unsigned char* pixels, int str
     m_picture.resize(size_t(width) * size_t(height) * 4);
     if (!reader->convertUpright(m_picture.data(), width * 4)) return kZRFail;
     const AVRational pixel = reader->pixelAspect();
-    const Rect place = fitPicture(width, height, pixel.num, pixel.den, m_width, m_height, m_shape);
+    const ZRPictureRect place =
+        zrFitPicture(width, height, {pixel.num, pixel.den}, m_width, m_height, m_frameShape, false);
     if (place.width < 1 || place.height < 1) return kZRFail;
-    for (int y = 0; y < m_height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(pixels + ptrdiff_t(y) * stride);
-        std::fill(row, row + m_width, 0xFF000000u);
-    }
+    if (place != ZRPictureRect{0, 0, m_width, m_height})
+        for (int y = 0; y < m_height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(pixels + ptrdiff_t(y) * stride);
+            std::fill(row, row + m_width, 0xFF000000u);
+        }
     unsigned char* corner = pixels + ptrdiff_t(place.y) * stride + ptrdiff_t(place.x) * 4;
     return SRScaler_FourCC_BGRA(0, kFourCC_BGRA, m_picture.data(), width * 4, width, height, corner,
                                 stride, place.width, place.height, 0, 1)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/playback/IZRPreviewSourceCallback.h"
+#include "platform/scaler/ZRPictureFit.h"
 
 #include <QString>
 
@@ -35,7 +36,7 @@ public:
     ZRMediaTime length() const { return m_length; }
     /// The shape of the pictures as shown, width over height: their size as delivered with the
     /// shape of the file's pixels (a 720 x 576 DV picture flagged 16:9 is 16:9).
-    double pictureShape() const { return m_shape; }
+    double pictureShape() const { return double(m_frameShape.width) / double(m_frameShape.height); }
 
     ZRResult renderVideoAt(ZRMediaTime time, int64_t unused, unsigned char* pixels,
                            int stride) override;
@@ -63,7 +64,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     double m_rate = 25.0;
-    double m_shape = 4.0 / 3.0;
+    ZRShape m_frameShape{4, 3};
     int64_t m_frames = 0;
     ZRMediaTime m_length = 0;
     int m_sampleRate = 0;

@@ -86,6 +86,17 @@ QRect ZRVideoSurface::pictureRect(const QRect& area, double shape) {
     return rect;
 }
 
+QRect ZRVideoSurface::paintBars(QPainter& painter, const QRect& area, double shape) {
+    const QRect picture = pictureRect(area, shape);
+    if (picture != area) {
+        QRegion bars(area);
+        bars -= picture;
+        for (const QRect& bar : bars)
+            painter.fillRect(bar, Qt::black);
+    }
+    return picture;
+}
+
 void ZRVideoSurface::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     std::shared_ptr<const ZRVideoFrame> frame;
@@ -97,14 +108,8 @@ void ZRVideoSurface::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    const QRect picture = pictureRect(rect(), m_shape > 0.0 ? m_shape : frame->shape);
-    if (picture != rect()) {
-        // The bars: the surface is opaque, so everything outside the picture is painted.
-        QRegion bars(rect());
-        bars -= picture;
-        for (const QRect& bar : bars)
-            painter.fillRect(bar, Qt::black);
-    }
+    // The surface is opaque: everything outside the picture is painted.
+    const QRect picture = paintBars(painter, rect(), m_shape > 0.0 ? m_shape : frame->shape);
     painter.drawImage(picture, wrap(*frame));
 }
 

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <vector>
 
+class QPainter;
+
 /// One rendered picture: 32-bit RGB rows (bytes blue, green, red, unused), top-down. Shared
 /// between threads through `std::shared_ptr` (whose counts the thread sanitizer sees, unlike
 /// those of Qt's implicitly shared images); never changed once handed over.
@@ -46,6 +48,9 @@ public:
     /// Where a frame is painted in a surface of `area`: all of it, or for a positive `shape`
     /// the largest centred rectangle of that shape inside it.
     static QRect pictureRect(const QRect& area, double shape);
+    /// Paints black in `area` outside the picture of `shape` (as `pictureRect` places it);
+    /// returns the picture's rectangle.
+    static QRect paintBars(QPainter& painter, const QRect& area, double shape);
 
     /// Hands a frame over for painting (thread-safe); the latest frame wins.
     void presentFrame(std::shared_ptr<const ZRVideoFrame> frame, ZRMediaTime time);

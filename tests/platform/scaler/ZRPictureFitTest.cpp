@@ -1,4 +1,4 @@
-#include "engine/render/ZRPictureFit.h"
+#include "platform/scaler/ZRPictureFit.h"
 
 #include <gtest/gtest.h>
 
