@@ -31,6 +31,17 @@ ZRMediaTime mediaTime(const IZRPos* pos) {
     return ZRMediaTime(pos->toMilliseconds()) * 10000;
 }
 
+// The window's components a play (or a file preview) greys and lights again. The storyboard is
+// the editing page's: while the capture or produce page has the editing column (the window's
+// preview frame is hidden then) it stays greyed as the page switch left it, so that nothing is
+// dropped into the project behind that page's back.
+unsigned componentsToLight() {
+    const QWidget* editing = appState().previewFrame;
+    if (!editing || !editing->isHidden()) return ZRAppState::AllComponents;
+    return ZRAppState::ModeButtons | ZRAppState::Browser | ZRAppState::MenuBar |
+           ZRAppState::Trimmers;
+}
+
 } // namespace
 
 /// Watches the slider while a file preview runs and hands its custom events over once each.
@@ -177,7 +188,8 @@ void ZRSBPreview::loop() {
 }
 
 void ZRSBPreview::setPlayingLook(bool playing) {
-    appState().setComponentsEnabled(!playing, ZRAppState::AllComponents);
+    appState().setComponentsEnabled(!playing,
+                                    playing ? ZRAppState::AllComponents : componentsToLight());
     Q_EMIT playingChanged(playing);
 }
 
@@ -608,7 +620,7 @@ void ZRSBPreview::restoreAfterFilePreview() {
         showCurrent();
     }
     if (m_savedSliderFraction == -1.0) return;
-    appState().setComponentsEnabled(true, ZRAppState::AllComponents);
+    appState().setComponentsEnabled(true, componentsToLight());
     if (m_slider) m_slider->gotoPosition(m_savedSliderFraction, this);
     m_savedSliderFraction = -1.0;
     if (m_slider) m_slider->blockSignals(false);

@@ -18,6 +18,9 @@
 #include "output/ZRExportECIView.h"
 #include "output/ZRExportView.h"
 #include "platform/cdwriter/ZRVcdWriter.h"
+#include "platform/playback/ZRNullOutput.h"
+#include "platform/playback/ZRPlaybackClock.h"
+#include "platform/playback/ZRPreviewOutput.h"
 #include "platform/system/SystemPaths.h"
 #include "views/ZRAudioTrack.h"
 #include "views/ZRSBPSlider.h"
@@ -41,7 +44,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -515,6 +520,62 @@ TEST_F(MainWindowCommands, TheProducePagesTransportAndRenderFollowTheProject) {
         addClips({40});
         EXPECT_EQ(lit(), all);
     }
+}
+
+// On PRODUCE the storyboard and the timeline view stay greyed after every play of the page's
+// player, on each of its tabs, stopped or played to its end: lit, the storyboard took drops
+// that changed the project behind the page's marks. The rest of the window comes back, and on
+// EDIT a play lights the views again.
+TEST_F(MainWindowCommands, APlayOnTheProducePageLeavesTheEditingViewsGreyed) {
+    // The players play through a null output on this clock, which outlives the window.
+    static ZRManualClock clock;
+    zrSetPreviewOutputFactory([] { return std::make_unique<ZRNullOutput>(&clock); });
+    struct Restore {
+        ~Restore() { zrSetPreviewOutputFactory({}); }
+    } restore;
+    makeWindow();
+    showWindow();
+    addClips({50});
+    QWidget* views[] = {window->storyboard(), window->timelineView()};
+    const auto greyed = [&] { return !views[0]->isEnabled() && !views[1]->isEnabled(); };
+    const auto runOut = [](ZRSBPreview* player) {
+        for (int i = 0; i < 2500 && player->playState() != ZRSBPreview::Stopped; ++i) {
+            clock.advance(400000);
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return player->playState() == ZRSBPreview::Stopped;
+    };
+
+    QTest::mouseClick(window->modeButton(2), Qt::LeftButton);
+    ZRExportView* page = window->producePage();
+    ASSERT_TRUE(page->isVisible());
+    ASSERT_TRUE(greyed());
+    ZRPushButton* play = page->transportButton(ZRExportView::Play);
+    for (int tab : {ZRExportView::DiskTab, ZRExportView::WebTab, ZRExportView::VcdTab,
+                    ZRExportView::DvdTab}) {
+        for (bool toTheEnd : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "tab " << tab << (toTheEnd ? ", to its end" : ""));
+            page->tabBarChanged(tab);
+            page->gotoPosition(0.0, nullptr);
+            QTest::mouseClick(play, Qt::LeftButton);
+            ASSERT_EQ(page->preview()->playState(), ZRSBPreview::Playing);
+            EXPECT_FALSE(window->modeButton(1)->isEnabled());
+            if (!toTheEnd) QTest::mouseClick(play, Qt::LeftButton);
+            ASSERT_TRUE(runOut(page->preview()));
+            EXPECT_TRUE(greyed());
+            EXPECT_TRUE(window->modeButton(1)->isEnabled());
+        }
+    }
+
+    QTest::mouseClick(window->modeButton(1), Qt::LeftButton);
+    ASSERT_FALSE(greyed());
+    ZRSBPreview* player = window->previewFrame()->preview();
+    player->play();
+    ASSERT_EQ(player->playState(), ZRSBPreview::Playing);
+    EXPECT_TRUE(greyed());
+    player->stop();
+    EXPECT_TRUE(views[0]->isEnabled());
 }
 
 TEST_F(MainWindowCommands, OpenLoadsAndAFailedOpenLeavesUntitled) {

@@ -659,6 +659,37 @@ TEST_F(ZRSBPreviewDropTest, AfterAFilePreviewLoopShowsTheProjectsLoop) {
     EXPECT_FALSE(preview->loopEnabled());
 }
 
+// A play and a file's play light the storyboard again only on the editing page, where the
+// frame shows: the browser's clips also start a file's play while the capture or produce page
+// has the editing column, and the storyboard stays greyed under that page.
+TEST_F(ZRSBPreviewDropTest, TheStoryboardComesBackOnlyOnTheEditingPage) {
+    makeProject();
+    QWidget storyboard;
+    appState().storyboard = &storyboard;
+    appState().previewFrame = frame.data();
+    for (bool editing : {true, false}) {
+        SCOPED_TRACE(editing ? "editing" : "another page");
+        frame->setVisible(editing);
+        if (editing) {
+            storyboard.setEnabled(true);
+            preview->play();
+            ASSERT_EQ(preview->playState(), ZRSBPreview::Playing);
+            EXPECT_FALSE(storyboard.isEnabled());
+            preview->stop();
+            EXPECT_TRUE(storyboard.isEnabled());
+        }
+        storyboard.setEnabled(editing);
+        ASSERT_TRUE(preview->startFilePreview(dir->filePath("clip.avi")));
+        QPointer<ZRFilePlayer> fp = preview->filePreview();
+        EXPECT_FALSE(storyboard.isEnabled());
+        playButton->setChecked(false);
+        EXPECT_EVENTUALLY(fp.isNull());
+        EXPECT_EQ(storyboard.isEnabled(), editing);
+    }
+    frame->show();
+    appState().previewFrame = nullptr;
+}
+
 TEST_F(ZRSBPreviewDropTest, AFileThatDoesNotOpenLeavesThePlayerAsItWas) {
     drop(preview, {QUrl::fromLocalFile(dir->filePath("missing.avi"))});
     EXPECT_EQ(preview->filePreview(), nullptr);
