@@ -74,8 +74,10 @@ ZRClipLayout layoutClip(const ZRClipPieceWidths& w, int64_t x, int64_t width, in
         bodyEnd = at;
     }
     // A side under a transition has no cap, but the clip still shows its picture there: the
-    // slot sits just past the transition, where the clip is seen alone, when it fits before
-    // the other end's pieces.
+    // slot sits just past the transition, where the clip is seen alone. Where the room runs
+    // out before the other end's pieces (or the transition after) the slot is cut there, as a
+    // capped clip's slot is cut by its right cap: a short clip keeps a part of its picture
+    // rather than none.
     const int64_t firstFree = x + before;       // first pixel not under the transition before
     const int64_t lastFree = x + width - after; // one past the last not under the one after
     int64_t leftEnd = box.left;
@@ -83,9 +85,11 @@ ZRClipLayout layoutClip(const ZRClipPieceWidths& w, int64_t x, int64_t width, in
         if (p.kind == ZRClipPiece::FirstThumb) leftEnd = p.span.left + p.span.width;
     if (!capLeft) {
         const int64_t limit = capRight ? bodyEnd : lastFree;
-        if (firstFree >= box.left && firstFree + w.thumb + 1 <= limit) {
-            ends.push_back({ZRClipPiece::FirstThumb, {firstFree, w.thumb}, leftClip});
-            leftEnd = firstFree + w.thumb;
+        // The picture lies one pixel inside its slot: at least a column of it shows.
+        if (firstFree >= box.left && firstFree + 1 < limit) {
+            const ZRSpan room = ZRSpan{box.left, limit - box.left}.intersected(leftClip);
+            ends.push_back({ZRClipPiece::FirstThumb, {firstFree, w.thumb}, room});
+            leftEnd = std::min(firstFree + w.thumb, limit);
         }
     }
     if (!capRight && out.style == ZRClipLayout::Wide) {

@@ -35,8 +35,10 @@ TEST(ZRClipLayoutTest, StylesThumbnailsAndTransitionsShapeTheBox) {
          120, 100},
         {"transitions on both sides", 300, 40, 40, ZRClipLayout::Wide, false, true, true, false,
          120, 260},
-        {"no room past the transition", 80, 40, 0, ZRClipLayout::Middle, false, false, false, true,
-         120, 60},
+        {"a slot cut short past the transition", 80, 40, 0, ZRClipLayout::Middle, false, true,
+         false, true, 120, 60},
+        {"no room past the transition", 46, 40, 0, ZRClipLayout::Middle, false, false, false, true,
+         120, 26},
     };
     for (const Case& c : cases) {
         const ZRClipLayout l = layoutClip(kWidths, 100, c.width, c.before, c.after);
@@ -71,6 +73,16 @@ TEST(ZRClipLayoutTest, StylesThumbnailsAndTransitionsShapeTheBox) {
     EXPECT_EQ(overlapped.piece(ZRClipPiece::FirstThumb)->span.left, 140);
     const ZRClipLayout both = layoutClip(kWidths, 100, 300, 40, 40);
     EXPECT_EQ(both.piece(ZRClipPiece::LastThumb)->span.left, 100 + 300 - 40 - 52);
+    // Where the slot past a transition does not fit it is cut where the room ends: at the right
+    // cap, or where the transition after begins.
+    const ZRClipLayout cut = layoutClip(kWidths, 100, 80, 40, 0);
+    EXPECT_EQ(cut.piece(ZRClipPiece::FirstThumb)->span.left, 140);
+    EXPECT_EQ(cut.piece(ZRClipPiece::FirstThumb)->clip.left +
+                  cut.piece(ZRClipPiece::FirstThumb)->clip.width,
+              cut.piece(ZRClipPiece::RightCap)->span.left);
+    const ZRClipLayout between = layoutClip(kWidths, 100, 120, 40, 40);
+    const ZRSpan room = between.piece(ZRClipPiece::FirstThumb)->clip;
+    EXPECT_EQ(room.left + room.width, 100 + 120 - 40);
 }
 
 TEST(ZRClipLayoutTest, TransitionsLongerThanTheClipLeaveNothingToDraw) {
@@ -182,6 +194,28 @@ TEST_F(ZRVideoTrackTest, ClipsShowTheirFirstAndLastFrames) {
     EXPECT_EQ(frameNumber(shot.pixel(end1 - 5 - 52 + 10, top + 10)), 49);
     // A middle clip has no last-frame slot: its right end is body and cap.
     EXPECT_NE(frameNumber(shot.pixel(xOf(Video, 40) - 5 - 40, top + 10)), 39);
+}
+
+// A clip whose start lies under a transition shows its first frame just past the transition, a
+// short one the part of it that fits, as every other clip does: it was plain body.
+TEST_F(ZRVideoTrackTest, AClipStartingUnderATransitionShowsItsFirstFrame) {
+    addClips(1); // 0..49
+    IZRObject* trimmed = clip("trimmed.avi");
+    timeline->setObjectMarkIn(trimmed, pos(10));
+    timeline->setObjectMarkOut(trimmed, pos(50));
+    ASSERT_TRUE(editor->insertClip(trimmed, 1)); // 40 frames: 120 pixels, a middle clip
+    addClips(1);
+    addTransition(0, 25); // the trimmed clip 25..64, under the transition until 49
+    ASSERT_EQ(trimmed->startPos()->toFrames(), 25);
+    view->updateHorizontalRange();
+    const QImage shot = view->grab().toImage();
+    const int top = at(Video, 0, 0).y();
+    // The slot starts where the transition ends (frame 50), its picture a pixel inside it; 40
+    // pixels are left before the right cap, less than a whole slot.
+    EXPECT_EQ(frameNumber(shot.pixel(xOf(Video, 50) + 10, top + 10)), 10);
+    EXPECT_EQ(frameNumber(shot.pixel(xOf(Video, 50) + 30, top + 10)), 10);
+    // Cut at the right cap: the next clip keeps its own first frame past its cap.
+    EXPECT_EQ(frameNumber(shot.pixel(xOf(Video, 65) + 5 + 10, top + 10)), 0);
 }
 
 TEST_F(ZRVideoTrackTest, EffectMarkersSelectTheirEffect) {
