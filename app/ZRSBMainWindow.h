@@ -202,9 +202,13 @@ protected:
 
     /// The save-changes prompt; true cancels the command that asked.
     virtual bool maybeSave();
-    /// Asks before a close would stop the produce page's render or Video CD burn (Keep
-    /// Working is the default); true when nothing runs or the user chose to close.
+    /// Asks before a close would stop the produce page's render or Video CD burn, or a record
+    /// to the camcorder (Keep Working is the default); true when nothing runs or the user chose
+    /// to close. A record is then ended before this returns: the camcorder paused and stopped.
     bool mayStopWorkToClose();
+    /// Before New and Open replace the project: a play to the camcorder ends, one that records
+    /// only when the user agrees (Keep Working is the default); true when the command goes on.
+    bool mayStopCameraPlay();
 
 private:
     void setUp();

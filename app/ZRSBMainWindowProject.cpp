@@ -200,7 +200,7 @@ void ZRSBMainWindow::applyProjectFormat(int profile, bool ntsc, int width, int h
 }
 
 void ZRSBMainWindow::slotNewProject() {
-    if (!m_timeline || maybeSave()) return;
+    if (!m_timeline || !mayStopCameraPlay() || maybeSave()) return;
     ZRAppState& state = appState();
     int format = kDefaultProfileFormat;
     bool standard = true;
@@ -296,7 +296,7 @@ void ZRSBMainWindow::projectLoadFailed(const QString& status) {
 }
 
 void ZRSBMainWindow::slotOpenProject() {
-    if (maybeSave() || !m_timeline) return;
+    if (!m_timeline || !mayStopCameraPlay() || maybeSave()) return;
     const QString name = ZRWindowServices::current().fileName(this, true, tr("Open Project..."),
                                                               projectStartPath(), projectFilter());
     if (name.isEmpty()) return;
@@ -411,12 +411,37 @@ bool ZRSBMainWindow::mayStopWorkToClose() {
     else if (m_producePage && m_producePage->rendering())
         text = tr("A render is running. Closing the program stops it, and its file is not "
                   "kept.\nDo you want to close the program?");
+    else if (m_producePage && m_producePage->recordingToCamcorder())
+        text = tr("A record to the camcorder is running. Closing the program stops it; the tape "
+                  "keeps what was recorded up to then.\nDo you want to close the program?");
     else
         return true;
     enum { Close, KeepWorking };
-    return ZRWindowServices::current().question(this, QStringLiteral("Clipstead 5"), text,
-                                                {tr("Close"), tr("Keep Working")}, KeepWorking,
-                                                KeepWorking) == Close;
+    if (ZRWindowServices::current().question(this, QStringLiteral("Clipstead 5"), text,
+                                             {tr("Close"), tr("Keep Working")}, KeepWorking,
+                                             KeepWorking) != Close)
+        return false;
+    // The camcorder pauses and stops before anything else is asked: left recording behind a
+    // question, it would record the last frame again until its tape ends.
+    if (m_producePage && m_producePage->recordingToCamcorder()) m_producePage->stopCameraPlay();
+    return true;
+}
+
+bool ZRSBMainWindow::mayStopCameraPlay() {
+    if (!m_producePage || !m_producePage->playingToCamcorder()) return true;
+    if (m_producePage->recordingToCamcorder()) {
+        enum { Stop, KeepWorking };
+        const QString text =
+            tr("A record to the camcorder is running. Another project stops it; the tape keeps "
+               "what was recorded up to then.\nDo you want to stop the record?");
+        if (ZRWindowServices::current().question(this, QStringLiteral("Clipstead 5"), text,
+                                                 {tr("Stop the Record"), tr("Keep Working")},
+                                                 KeepWorking, KeepWorking) != Stop)
+            return false;
+    }
+    // The play reads the project the command replaces: it ends first.
+    m_producePage->stopCameraPlay();
+    return true;
 }
 
 void ZRSBMainWindow::closeEvent(QCloseEvent* e) {

@@ -5,8 +5,11 @@
 // percentile, i.e. 99 % of the samples) and in frames made ahead (the slots and the reserve behind
 // them), the GUI thread's event delay (goal: at most 50 ms) and the CPU time as a share of one
 // core. With --free the camcorder takes frames as fast as they
-// come and the frames per second of the whole chain are printed instead.
-// Usage: bench_live_output [seconds (600)] [--free]
+// come and the frames per second of the whole chain are printed instead. With --block the
+// window's thread is held for 500 ms every two seconds, as a slow paint or a question box would
+// hold it: the camcorder must still repeat no frame, and the event delay is printed for the
+// ticks outside those holds (it must not grow).
+// Usage: bench_live_output [seconds (600)] [--free] [--block]
 // Run on two cores: taskset -c 0,1 build/default/bin/bench_live_output
 #include "benchmarks/AnchorTimeline.h"
 #include "editor/ZRAppState.h"
@@ -23,8 +26,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -51,9 +56,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int seconds = 600;
     bool free = false;
+    bool block = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--free") == 0)
             free = true;
+        else if (std::strcmp(argv[i], "--block") == 0)
+            block = true;
         else
             seconds = std::max(1, std::atoi(argv[i]));
     }
@@ -84,11 +92,13 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     double due = 10;
+    bool held = false;
     QTimer tick;
     tick.setInterval(10);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const double now = double(clock.nsecsElapsed()) / 1e6;
-        delays.push_back(std::max(0.0, now - due));
+        // A tick that waited for a hold of our own measures the hold, not the output.
+        if (!std::exchange(held, false)) delays.push_back(std::max(0.0, now - due));
         due = now + 10;
         if (const ZRLiveOutputThread* p = live.producer()) {
             leads.push_back(p->produced() - p->consumed());
@@ -96,6 +106,13 @@ int main(int argc, char** argv) {
         }
     });
     tick.start();
+    QTimer hold;
+    hold.setInterval(2000);
+    QObject::connect(&hold, &QTimer::timeout, [&held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        held = true;
+    });
+    if (block) hold.start();
     QTimer::singleShot(seconds * 1000, [] { appState().stopRequested = true; });
 
     const double cpu0 = cpuSeconds();
@@ -106,8 +123,7 @@ int main(int argc, char** argv) {
     const double cpu = cpuSeconds() - cpu0;
 
     std::printf("seconds %.1f, frames sent %lld, repeated by the camcorder %lld\n", elapsed,
-                static_cast<long long>(sent),
-                static_cast<long long>(camcorder->repeatedFrames(kGuid)));
+                static_cast<long long>(sent), static_cast<long long>(live.lastPlay().repeated));
     std::printf(
         "producer lead (slots): p1 %lld, median %lld, min %lld\n",
         static_cast<long long>(percentile(leads, 0.01)),
@@ -118,7 +134,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(percentile(madeAhead, 0.5)),
                 static_cast<long long>(
                     madeAhead.empty() ? 0 : *std::min_element(madeAhead.begin(), madeAhead.end())));
-    std::printf("GUI event delay (ms): p99 %.1f, max %.1f\n", percentile(delays, 0.99),
+    std::printf("GUI event delay (ms)%s: p99 %.1f, max %.1f\n", block ? " outside the holds" : "",
+                percentile(delays, 0.99),
                 delays.empty() ? 0.0 : *std::max_element(delays.begin(), delays.end()));
     std::printf("CPU %.0f %% of one core\n", 100.0 * cpu / elapsed);
     if (free) std::printf("unpaced: %.1f frames/s\n", double(sent) / elapsed);

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 
 /// What the two threads share, under its lock: the questions not yet asked, each with the
@@ -27,7 +28,30 @@ struct ZRDVDeviceAsker::Shared {
 };
 
 ZRDVDeviceAsker::ZRDVDeviceAsker(QObject* parent)
-    : QObject(parent), m_relay(this), m_shared(std::make_shared<Shared>(this, m_relay.poster())) {}
+    : QObject(parent), m_relay(this), m_shared(std::make_shared<Shared>(this, m_relay.poster())) {
+    // The thread runs from the start: a question asked in order from another thread finds it.
+    m_thread = std::thread([shared = m_shared] {
+        std::unique_lock lock(shared->mutex);
+        for (;;) {
+            shared->wake.wait(lock, [&] { return shared->quit || !shared->questions.empty(); });
+            if (shared->quit) return;
+            Shared::Question q = std::move(shared->questions.front());
+            shared->questions.pop_front();
+            lock.unlock();
+            std::function<void()> run = q.ask();
+            // The question is done with here, not under the lock: a waiter it wakes may ask again.
+            q.ask = nullptr;
+            lock.lock();
+            // A question asked in order gave its answer to its waiter already.
+            if (!run || q.generation != shared->generation) continue;
+            // An answer may forget the ones after it: each checks the generation when it runs.
+            shared->poster.post(
+                [asker = shared->asker, generation = q.generation, run = std::move(run)] {
+                    if (generation == asker->m_generation) run();
+                });
+        }
+    });
+}
 
 ZRDVDeviceAsker::~ZRDVDeviceAsker() {
     m_relay.close();
@@ -86,23 +110,43 @@ void ZRDVDeviceAsker::ask(std::function<std::function<void()>()> question) {
         m_shared->questions.push_back({m_generation, std::move(question)});
     }
     m_shared->wake.notify_one();
-    if (m_thread.joinable()) return;
-    m_thread = std::thread([shared = m_shared] {
-        std::unique_lock lock(shared->mutex);
-        for (;;) {
-            shared->wake.wait(lock, [&] { return shared->quit || !shared->questions.empty(); });
-            if (shared->quit) return;
-            Shared::Question q = std::move(shared->questions.front());
-            shared->questions.pop_front();
-            lock.unlock();
-            std::function<void()> run = q.ask();
-            lock.lock();
-            if (q.generation != shared->generation) continue;
-            // An answer may forget the ones after it: each checks the generation when it runs.
-            shared->poster.post(
-                [asker = shared->asker, generation = q.generation, run = std::move(run)] {
-                    if (generation == asker->m_generation) run();
-                });
-        }
-    });
+}
+
+template <class T> std::optional<T> ZRDVDeviceAsker::askInOrder(std::function<T()> question) {
+    // The promise lives in the question: the destructor dropping the question breaks it, and the
+    // waiter hears none.
+    auto promise = std::make_shared<std::promise<T>>();
+    std::future<T> answer = promise->get_future();
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (m_shared->quit) return std::nullopt;
+        // Its generation does not matter: it posts no answer.
+        m_shared->questions.push_back(
+            {0, [promise, question = std::move(question)]() -> std::function<void()> {
+                 promise->set_value(question());
+                 return {};
+             }});
+    }
+    m_shared->wake.notify_one();
+    try {
+        return answer.get();
+    } catch (const std::future_error&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<long> ZRDVDeviceAsker::stateInOrder(const QString& deviceName) {
+    return askInOrder<std::optional<long>>([deviceName] { return zrDVDeviceState(deviceName); })
+        .value_or(std::nullopt);
+}
+
+std::optional<uint32_t> ZRDVDeviceAsker::timeCodeInOrder(const QString& deviceName) {
+    return askInOrder<std::optional<uint32_t>>(
+               [deviceName] { return zrDVDeviceTimeCode(deviceName); })
+        .value_or(std::nullopt);
+}
+
+bool ZRDVDeviceAsker::commandInOrder(const QString& deviceName, long code) {
+    return askInOrder<bool>([deviceName, code] { return zrDVDeviceCommand(deviceName, code); })
+        .value_or(false);
 }

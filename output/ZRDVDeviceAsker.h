@@ -21,8 +21,14 @@
 /// An answer is dropped when `forget` came after its question, or when the asker is destroyed
 /// first. The destructor waits for the question the device is being asked (its transaction's
 /// time-out at most) and drops the others, commands included.
+///
+/// A thread of its own that talks to the device (the live output's sender) asks through the
+/// `...InOrder` calls: each waits, on the calling thread, until its question was asked behind
+/// every question asked before it, and returns the answer; `forget` does not drop it. Nothing
+/// waits on the asker's thread for those, so the window's thread may be held meanwhile.
 /// Thread-safety: construct, ask, forget and destroy on one thread (the GUI thread); the
-/// questions and answers pass under the asker's own lock.
+/// `...InOrder` calls from any other thread while the asker lives (one asked on the asker's own
+/// thread would wait for itself); the questions and answers pass under the asker's own lock.
 class ZRDVDeviceAsker : public QObject {
     Q_OBJECT
 public:
@@ -45,10 +51,19 @@ public:
     /// command still reaches its device).
     void forget();
 
+    /// The answers of `askState`, `askTimeCode` and `command`, returned to the calling thread
+    /// once the question was asked in its turn; none (false) when the asker went first.
+    std::optional<long> stateInOrder(const QString& deviceName);
+    std::optional<uint32_t> timeCodeInOrder(const QString& deviceName);
+    bool commandInOrder(const QString& deviceName, long code);
+
 private:
     struct Shared;
     /// Queues `question`, which runs on the asking thread and gives what runs on this one.
     void ask(std::function<std::function<void()>()> question);
+    /// Queues `question` behind the others and returns its result once it ran; none when the
+    /// asker was destroyed first.
+    template <class T> std::optional<T> askInOrder(std::function<T()> question);
 
     ZRQueuedRelay m_relay; ///< the answers, run on the asker's thread
     std::shared_ptr<Shared> m_shared;

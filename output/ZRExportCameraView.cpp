@@ -658,10 +658,22 @@ QString framesText(int frames) {
                        : ZRExportCameraView::tr("%1 frames").arg(frames);
 }
 
-// The frames the bus gave the camcorder again (the sender late), which it recorded in the place
-// of the next ones; empty for none.
-QString repeatsText(int repeats, int onTape) {
+// The frames the bus gave the camcorder again, which it recorded in the place of the next ones:
+// the engine made them too late (`makingLate`), or the machine held the sender up; empty for
+// none.
+QString repeatsText(int repeats, int onTape, bool makingLate) {
     if (repeats <= 0) return {};
+    if (makingLate)
+        return repeats == 1
+                   ? ZRExportCameraView::tr(" The frames were made too late for 1 frame: the "
+                                            "camcorder recorded the frame before it again, so the "
+                                            "tape holds %1 frames.")
+                         .arg(onTape)
+                   : ZRExportCameraView::tr(" The frames were made too late for %1 frames: the "
+                                            "camcorder recorded the frame before each again, so "
+                                            "the tape holds %2 frames.")
+                         .arg(repeats)
+                         .arg(onTape);
     if (repeats == 1)
         return ZRExportCameraView::tr(" The machine was late with 1 frame: the camcorder recorded "
                                       "the frame before it again, so the tape holds %1 frames.")
@@ -678,12 +690,15 @@ void ZRExportCameraView::timelinePlayEnded(const ZRLiveOutput::PlayEnd& play) {
     m_recordWatch = RecordWatch::Off;
     if (play.frames == 0 || !(play.recordAsked || play.recorded)) return;
     const QString where = play.tapeEnd ? timeCodeText(*play.tapeEnd) : tr("an unknown place");
+    // A record the tape ended ends the play there too: the range would have gone on to its out
+    // point.
+    const QString upTo = play.outPoint.isEmpty() ? play.last : play.outPoint;
     QString text;
     if (play.recorded) {
         text = tr("The camcorder recorded the timeline from %1 to %2 (%3) and stopped recording")
                    .arg(play.first, play.last, framesText(play.frames));
         text += play.tapeEnd ? tr("; its tape stands at %1.").arg(where) : QStringLiteral(".");
-        text += repeatsText(play.repeated, play.frames + play.repeated);
+        text += repeatsText(play.repeated, play.frames + play.repeated, play.makingLate);
     } else if (play.framesOnTape > 0) {
         const QString held = framesText(play.framesOnTape);
         text = play.steered
@@ -692,14 +707,15 @@ void ZRExportCameraView::timelinePlayEnded(const ZRLiveOutput::PlayEnd& play) {
                          .arg(play.first, play.lastOnTape, held, where)
                    : tr("The tape ran out at %1: the camcorder recorded the timeline from %2 to %3 "
                         "(%4), not up to %5.")
-                         .arg(where, play.first, play.lastOnTape, held, play.last);
-        text += repeatsText(play.repeatedOnTape, play.framesOnTape + play.repeatedOnTape);
+                         .arg(where, play.first, play.lastOnTape, held, upTo);
+        text += repeatsText(play.repeatedOnTape, play.framesOnTape + play.repeatedOnTape,
+                            play.makingLate);
     } else if (play.recordTaken && (!play.tapeStart || !play.tapeEnd)) {
         // Without the tape's time codes the frames it holds are not known, only where they begin.
         if (play.steered) return;
         text = tr("The camcorder stopped recording before the end: it recorded the timeline from "
                   "%1 on, not up to %2.")
-                   .arg(play.first, play.last);
+                   .arg(play.first, upTo);
     } else {
         // The user's own stop needs no word.
         if (play.steered && play.recordTaken) return;
@@ -879,6 +895,13 @@ void ZRExportCameraView::slotDeviceState(long state, long parameter) {
     const bool sawRecording = m_recordWatch == RecordWatch::Recording;
     m_recordWatch = RecordWatch::Off;
     reportRecordEnd(sawRecording);
+    // The play was for the record, which the camcorder ended (its tape ran out, or it never
+    // recorded): the file stops there, as the Play button's stop stops it, rather than playing
+    // on past the tape. Not from inside the path's own report.
+    const uint64_t start = m_starts;
+    QTimer::singleShot(0, this, [this, start] {
+        if (m_playing && m_browserMode && start == m_starts) Q_EMIT disablePlaybackButton();
+    });
 }
 
 void ZRExportCameraView::reportRecordEnd(bool sawRecording) {

@@ -121,6 +121,14 @@ public:
     bool burning() const;
     /// Stops the Video CD page's burn at once, its temporary files removed.
     void stopBurn();
+    /// True while the camera tab plays the timeline to the camcorder, and while that play
+    /// records it (`recordingToCamcorder`).
+    bool playingToCamcorder() const;
+    bool recordingToCamcorder() const;
+    /// Ends the camera tab's play of the timeline now, as its stop does: a camcorder that
+    /// records it is told to pause its recording and stop once it took the last frame. Returns
+    /// once that was done; the window's events run meanwhile.
+    void stopCameraPlay();
 
     void show();
     /// The project's length changed (an edit, a New, a load): the transport, the slider and

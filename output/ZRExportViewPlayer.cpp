@@ -191,6 +191,18 @@ void ZRExportView::stopBurn() {
     m_vcdPage->stopBurn();
 }
 
+bool ZRExportView::playingToCamcorder() const {
+    return m_liveOutput && m_liveOutput->isPlaying();
+}
+
+bool ZRExportView::recordingToCamcorder() const {
+    return m_liveOutput && m_liveOutput->isRecording();
+}
+
+void ZRExportView::stopCameraPlay() {
+    if (m_liveOutput) m_liveOutput->stopPlay();
+}
+
 void ZRExportView::slotShowInTimeCode(long) {}
 void ZRExportView::slotShowOutTimeCode(long) {}
 

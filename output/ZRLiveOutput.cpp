@@ -12,16 +12,17 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <span>
-#include <thread>
 
 namespace {
 
 constexpr int kDVMode = 1;
+/// How often the window shows where a play stands.
+constexpr int kShowIntervalMs = 40;
 
 bool wholeFrameSize(int size) {
     return size == 120000 || size == 144000;
@@ -44,13 +45,6 @@ private:
 };
 
 } // namespace
-
-/// A frame of a recorded play as it went out: its timeline frame and the frames the bus had
-/// repeated since the first one, before it.
-struct ZRLiveOutput::SentFrame {
-    int64_t frame;
-    int64_t repeatsBefore;
-};
 
 ZRLiveOutput::ZRLiveOutput(IZRTimeline* timeline, ZRDVDeviceAsker* asker)
     : m_timeline(timeline), m_ownAsker(asker ? nullptr : std::make_unique<ZRDVDeviceAsker>()),
@@ -116,7 +110,7 @@ void ZRLiveOutput::queryState(long* out) {
 
 void ZRLiveOutput::command(long code, std::function<void(bool)> done) {
     if (!m_device || !m_open) return;
-    if (m_playing) m_lastPlay.steered = true;
+    if (m_playing) m_steered.store(true, std::memory_order_release);
     m_asker->command(m_deviceName, code, std::move(done));
 }
 
@@ -130,64 +124,21 @@ void ZRLiveOutput::askState(std::function<void(long)> answer) {
     });
 }
 
-namespace {
-
-// Asks through `ask` and returns the answer once it came: the GUI's events go on meanwhile (the
-// answer itself comes as one of them). The asker answers every question, a silent device after
-// its time-out; only `ZRDVDeviceAsker::forget` drops answers, and nothing calls it while a play
-// waits here.
-template <class T, class Ask> T awaitAnswer(Ask&& ask) {
-    auto answer = std::make_shared<std::optional<T>>();
-    ask([answer](T value) { *answer = std::move(value); });
-    while (!*answer) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (!*answer) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return std::move(**answer);
+QString ZRLiveOutput::frameText(int64_t frame) const {
+    ZRScopedPos at(m_timeline->factory());
+    at->setFramerate(m_position->framerate());
+    at->assignFrames(int(frame));
+    return QString::fromLatin1(at->toText());
 }
 
-} // namespace
-
-long ZRLiveOutput::awaitState() {
-    return awaitAnswer<std::optional<long>>(
-               [this](auto answer) { m_asker->askState(m_deviceName, std::move(answer)); })
-        .value_or(0);
-}
-
-bool ZRLiveOutput::awaitCommand(long code) {
-    return awaitAnswer<bool>(
-        [this, code](auto answer) { m_asker->command(m_deviceName, code, std::move(answer)); });
-}
-
-bool ZRLiveOutput::endDeviceRecord() {
-    if (awaitState() != kRecordingState) return false;
-    awaitCommand(kRecordPauseCode);
-    awaitCommand(kStopCode);
-    return true;
-}
-
-std::optional<uint32_t> ZRLiveOutput::awaitTimeCode() {
-    return awaitAnswer<std::optional<uint32_t>>(
-        [this](auto answer) { m_asker->askTimeCode(m_deviceName, std::move(answer)); });
-}
-
-void ZRLiveOutput::drain() {
-    long any = 0;
-    if (m_device && m_open) m_device->setValue(kDrainKey, &any);
-}
-
-int64_t ZRLiveOutput::busRepeats() {
-    long repeats = 0;
-    return m_device && m_open && m_device->getValue(kRepeatsKey, &repeats) ? repeats : 0;
-}
-
-void ZRLiveOutput::placeOnTape(const std::vector<SentFrame>& sent, bool ranOut) {
+int64_t ZRLiveOutput::placeOnTape(const std::vector<ZRLiveOutputSender::SentFrame>& sent,
+                                  bool ranOut) {
     PlayEnd& play = m_lastPlay;
-    if (sent.empty() || !play.tapeStart || !play.tapeEnd) return;
+    if (sent.empty() || !play.tapeStart || !play.tapeEnd) return -1;
     const bool ntsc = m_frameSize == 120000;
     const long start = zravc::frameCount(*play.tapeStart, ntsc);
     const long end = zravc::frameCount(*play.tapeEnd, ntsc);
-    if (start < 0 || end <= start) return;
+    if (start < 0 || end <= start) return -1;
     // A tape that ran out leaves the head on its last frame, which was recorded; a record
     // stopped on the way leaves it on the first frame not recorded.
     const int64_t places = end - start + (ranOut ? 1 : 0);
@@ -195,13 +146,72 @@ void ZRLiveOutput::placeOnTape(const std::vector<SentFrame>& sent, bool ranOut) 
     size_t onTape = 0;
     while (onTape < sent.size() && int64_t(onTape) + sent[onTape].repeatsBefore < places)
         ++onTape;
-    if (onTape == 0) return;
+    if (onTape == 0) return -1;
     play.framesOnTape = int(onTape);
     play.repeatedOnTape = int(places - int64_t(onTape));
-    ZRScopedPos last(m_timeline->factory());
-    last->setFramerate(m_position->framerate());
-    last->assignFrames(int(sent[onTape - 1].frame));
-    play.lastOnTape = QString::fromLatin1(last->toText());
+    play.lastOnTape = frameText(sent[onTape - 1].frame);
+    return sent[onTape - 1].frame;
+}
+
+void ZRLiveOutput::showFrame(int64_t frame, ZRSBPSlider* slider, double lastFrames) {
+    slider->gotoPosition(lastFrames > 0 ? double(frame) / lastFrames : 0.0, nullptr);
+    if (!m_frameSent) return;
+    ZRScopedPos at(m_timeline->factory());
+    at->setFramerate(m_position->framerate());
+    at->assignFrames(int(frame));
+    m_frameSent(at);
+}
+
+void ZRLiveOutput::showPlay(const ZRLiveOutputSender& sender, ZRSBPSlider* slider,
+                            double lastFrames) {
+    ZRAppState& state = appState();
+    ZRAppState::Hub* toldAhead = nullptr;
+    int64_t shown = -1;
+    QEventLoop wait;
+    const auto show = [&] {
+        // While a record waits for its frames to be made ahead, the status line says so.
+        const bool makingAhead = sender.phase() == ZRLiveOutputSender::Phase::MakingAhead;
+        if (makingAhead && !toldAhead && state.hub) {
+            toldAhead = state.hub;
+            toldAhead->message(QCoreApplication::translate(
+                                   "ZRLiveOutput", "Making the frames ahead of the record..."),
+                               0);
+        } else if (!makingAhead && toldAhead) {
+            if (toldAhead == state.hub) toldAhead->message(QStringLiteral(" "), 0);
+            toldAhead = nullptr;
+        }
+        const int64_t frame = sender.shownFrame();
+        if (frame >= 0 && frame != shown) {
+            shown = frame;
+            showFrame(frame, slider, lastFrames);
+        }
+        if (sender.finished()) wait.quit();
+    };
+    QTimer tick;
+    tick.setInterval(kShowIntervalMs);
+    QObject::connect(&tick, &QTimer::timeout, &wait, show);
+    show();
+    if (!sender.finished()) {
+        tick.start();
+        wait.exec();
+    }
+    if (toldAhead && toldAhead == state.hub) toldAhead->message(QStringLiteral(" "), 0);
+}
+
+void ZRLiveOutput::stopPlay() {
+    if (!m_sender) return;
+    m_sender->requestStop();
+    // The sender ends the record on its own thread; the window's events go on meanwhile.
+    QEventLoop wait;
+    QTimer tick;
+    tick.setInterval(kShowIntervalMs);
+    QObject::connect(&tick, &QTimer::timeout, &wait, [&] {
+        if (!m_sender || m_sender->finished()) wait.quit();
+    });
+    tick.start();
+    if (m_sender && !m_sender->finished()) wait.exec();
+    // Nothing reads the project any more once this returns: the caller may replace it.
+    if (m_producerToStop) m_producerToStop->stopAndWait();
 }
 
 void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop, bool record) {
@@ -229,6 +239,8 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop, bool record) {
     if (state.sharedPos) state.sharedPos->assign(last);
 
     m_playing = true;
+    m_recordAsked = record;
+    m_steered = false;
     DVAudioFormat format(m_timeline);
     const double lastFrames = last->toFrames();
     // The out point is played, as a render of the same marks includes it: the producer stops
@@ -237,96 +249,65 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop, bool record) {
     afterOut->increment();
     auto producer = std::make_unique<ZRLiveOutputThread>(m_timeline, afterOut, current, in, loop);
     producer->start();
-    m_producer = producer.get();
-    const auto keepWaiting = [&state] {
-        QCoreApplication::processEvents();
-        return !state.stopRequested.load();
-    };
-    const ZRLiveOutputThread::Slot* sent = nullptr;
-    // The frames of a record as they went out, to place them on the tape should it end early.
-    std::vector<SentFrame> recordedSent;
-    bool recording = false;
-    bool drained = false;
-    if (record) {
-        m_lastPlay.recordAsked = true;
-        // A stretch the engine makes slowly would leave the bus without a frame, and the
-        // camcorder records the last one again in its place: the record waits until the frames
-        // are made as far ahead as the producer goes.
-        ZRAppState::Hub* hub = producer->aheadInFull() ? nullptr : state.hub;
-        if (hub)
-            hub->message(QCoreApplication::translate("ZRLiveOutput",
-                                                     "Making the frames ahead of the record..."),
-                         0);
-        while (!state.stopRequested.load() && !producer->aheadInFull()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (hub && hub == state.hub) hub->message(QStringLiteral(" "), 0);
-        if (!state.stopRequested.load()) {
-            // A record the device still runs (its own input, or one started on it) ends first:
-            // the new one starts with the range.
-            m_lastPlay.endedRecord = endDeviceRecord();
-            m_lastPlay.tapeStart = awaitTimeCode();
-            // The still the device showed leaves the bus; the first frame follows the record.
-            drain();
-            drained = true;
-            recording = m_lastPlay.recordTaken = awaitCommand(kRecordingState);
-        }
+    m_producer = m_producerToStop = producer.get();
+    ZRLiveOutputSender::Plan plan;
+    plan.device = m_device.get();
+    plan.asker = m_asker;
+    plan.deviceName = m_deviceName;
+    plan.producer = producer.get();
+    plan.first = int64_t(current->toFrames());
+    plan.in = int64_t(in->toFrames());
+    plan.out = int64_t(out->toFrames());
+    plan.loop = loop;
+    plan.record = record;
+    plan.stopFlag = &state.stopRequested;
+    plan.steered = &m_steered;
+    ZRLiveOutputSender sender(std::move(plan));
+    m_sender = &sender;
+    sender.start();
+    showPlay(sender, slider, lastFrames);
+    sender.wait();
+    m_sender = nullptr;
+
+    const ZRLiveOutputSender::Result& result = sender.result();
+    PlayEnd& play = m_lastPlay;
+    play.frames = result.frames;
+    play.outPoint = frameText(int64_t(out->toFrames()));
+    if (result.frames > 0) {
+        play.first = frameText(result.firstFrame);
+        play.last = frameText(result.lastFrame);
     }
-    // The bus counts its repeats from the start of a transmission: the first write after the
-    // drain starts one; without it the still's repeats up to the first frame are not the play's.
-    int64_t repeatsAtStart = 0;
-    for (;;) {
-        while (!state.stopRequested.load() && *current <= out.get()) {
-            ZRLiveOutputThread::Slot* slot = producer->nextFrame(keepWaiting);
-            if (!slot) break;
-            slider->gotoPosition(lastFrames > 0 ? current->toFrames() / lastFrames : 0.0, nullptr);
-            if (!sent && !drained) repeatsAtStart = busRepeats();
-            // The repeats since the first frame went out came before this one; only a record
-            // places its frames by them, so a play without one does not ask the bus each frame.
-            const int64_t repeats = recording && sent ? busRepeats() - repeatsAtStart : 0;
-            if (writeFrame(slot->frame.data(), slot->size)) {
-                std::memcpy(m_frame.data(), slot->frame.data(), size_t(slot->size));
-                m_frameSize = slot->size;
-                sent = slot;
-                if (recording) recordedSent.push_back({int64_t(current->toFrames()), repeats});
-                const QString at = QString::fromLatin1(current->toText());
-                if (m_lastPlay.frames++ == 0) m_lastPlay.first = at;
-                m_lastPlay.last = at;
-                if (m_frameSent) m_frameSent(current);
-            }
-            producer->release(slot);
-            current->increment();
-            QCoreApplication::processEvents();
-        }
-        if (!loop || state.stopRequested.load() || producer->hasFinished()) break;
-        current->assign(in);
+    play.recorded = result.recorded;
+    play.recordAsked = result.recordAsked;
+    play.recordTaken = result.recordTaken;
+    play.endedRecord = result.endedRecord;
+    play.steered = m_steered.load(std::memory_order_acquire);
+    play.repeated = result.repeated;
+    play.tapeStart = result.tapeStart;
+    play.tapeEnd = result.tapeEnd;
+    play.makingLate = result.producerLate;
+    play.endedByDevice = result.recordEndedByDevice;
+    if (sender.lastFrameSize() > 0) {
+        // What the device shows now: the last frame, its sound muted unless it was recorded.
+        std::memcpy(m_frame.data(), sender.lastFrame(), size_t(sender.lastFrameSize()));
+        m_frameSize = sender.lastFrameSize();
     }
-    // Played to the end, the device rests on the out point, and so does the live position.
-    if (*current > out.get()) current->assign(out);
-    if (sent) {
-        // The device takes what the bus holds; then nothing more reaches it, and the bus
-        // repeats nothing.
-        drain();
-        m_lastPlay.repeated = int(busRepeats() - repeatsAtStart);
-        // The device stays on a still picture without sound. A recording camcorder would put
-        // that still on its tape after the out point: once it took the last frame of the range
-        // it pauses its recording and stops.
-        m_lastPlay.recorded = endDeviceRecord();
-        if (m_lastPlay.recorded || m_lastPlay.recordAsked) m_lastPlay.tapeEnd = awaitTimeCode();
-        if (!m_lastPlay.recorded) {
-            // A record that ended on its own ran out of tape; one the user stopped did not.
-            if (recording) placeOnTape(recordedSent, !m_lastPlay.steered);
-            if (wholeFrameSize(m_frameSize)) {
-                platform::dvMuteAudioPacks(std::span(m_frame.data(), size_t(m_frameSize)));
-                writeFrame(m_frame.data(), m_frameSize);
-            }
-        }
+    int64_t rest = result.restFrame;
+    // A record that ended before the play did: the frames the tape holds are told, and a tape
+    // that ran out leaves the play on the last frame it holds. One that ended on its own ran
+    // out of tape; one the user stopped did not.
+    if (result.recordTaken && !result.recorded && result.frames > 0) {
+        const int64_t lastOnTape =
+            placeOnTape(result.recordedSent, result.recordEndedByDevice || !play.steered);
+        if (result.recordEndedByDevice && lastOnTape >= 0) rest = lastOnTape;
     }
+    current->assignFrames(int(rest));
+    showFrame(rest, slider, lastFrames);
     producer->stopAndWait();
-    m_producer = nullptr;
+    m_producer = m_producerToStop = nullptr;
     producer.reset();
     m_playing = false;
+    m_recordAsked = false;
     state.exportRunning = false;
     state.stopRequested = false;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "output/ZRLiveOutputSender.h"
+
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,16 +26,21 @@ class ZRSBPSlider;
 /// Closed -> open (`open`) -> closed (`close`, the destructor). `open` starts the engine's DV
 /// output and opens the device ("Live Output"); a failed device open stops the DV output again
 /// and leaves no device. While `playRange` runs the state object's export-running flag is set
-/// (so `sendFrameAt` does nothing) and the GUI processes its events between frames: the owner
-/// must not destroy the object then, but request a stop (`isPlaying`, the state object's stop
-/// request) and destroy it after `playRange` returned.
+/// (so `sendFrameAt` does nothing) and the GUI processes its events: the owner must not destroy
+/// the object then, but request a stop (`isPlaying`, the state object's stop request, or
+/// `stopPlay`) and destroy it after `playRange` returned.
 ///
-/// The window never waits on the device's transport: `command` and `askState` go through a
-/// device asker's thread (the one given, else one of the object's own) and answer later, and
-/// what `playRange` asks the transport it waits for with the GUI's events going on. Frames are
-/// written on the GUI thread; the device's queue of three paces them. `sendCommand` and
-/// `queryState` are the same requests answered at once, for callers without a window.
-/// Thread-safety: GUI thread only; `playRange` runs the producer thread beside it.
+/// The window never waits on the device: the frames of a play go to it from a sender thread of
+/// their own (`ZRLiveOutputSender`), paced by the device's queue of three, with a recorded
+/// play's start and end; the window only shows where the play stands (the slider, the frame
+/// the device took, the status line) from what the sender reports, on a timer. A modal
+/// question, a held menu or a slow paint on the window's thread never reaches the device.
+/// `command` and `askState` go through a device asker's thread (the one given, else one of the
+/// object's own) and answer later; the sender asks through the same asker, in order with them.
+/// `sendCommand` and `queryState` are the same requests answered at once, for callers without
+/// a window.
+/// Thread-safety: GUI thread only; `playRange` runs the producer and sender threads beside it,
+/// and the device is the sender's alone while it runs.
 class ZRLiveOutput {
 public:
     static constexpr const char* kDeviceUser = "Live Output";
@@ -50,6 +58,8 @@ public:
         /// ("hh:mm:ss.ff").
         int frames = 0;
         QString first, last;
+        /// The range's out point ("hh:mm:ss.ff"): where a play not cut short ends.
+        QString outPoint;
         /// The device recorded until the end (and was then told to pause and stop).
         bool recorded = false;
         /// A record was asked, and whether the device took the command.
@@ -72,6 +82,12 @@ public:
         int framesOnTape = 0;
         QString lastOnTape;
         int repeatedOnTape = 0;
+        /// The producer had not made a frame when it was due (the making was late): the
+        /// repeats, if any, came from there.
+        bool makingLate = false;
+        /// The device ended the record on its own while the play ran (its tape ran out): the
+        /// play ended there.
+        bool endedByDevice = false;
     };
 
     /// `timeline` is not owned and outlives the object; so does `asker` (null: the object makes
@@ -111,14 +127,24 @@ public:
     /// bus first, so that its tape starts with the range. Ends on the last frame sent, repeated
     /// once with its sound muted; a device that records is told instead, once it took the last
     /// frame, to pause its recording and stop (the tape then holds each frame of the range once,
-    /// and nothing the bus would repeat after it). Played to its end, the live position is then
-    /// the out point. A range whose in point is not before its out point plays nothing.
+    /// and nothing the bus would repeat after it). A record the device ends on its own (its tape
+    /// ran out) ends the play, the live position on the last frame the tape holds. Played to its
+    /// end, the live position is then the out point. A range whose in point is not before its
+    /// out point plays nothing. Returns when the play ended; the window's events run meanwhile.
     void playRange(ZRSBPSlider* slider, bool loop, bool record = false);
+    /// Ends a running play now, as its stop does (a record paused and stopped once the device
+    /// took the last frame), and returns once the device was told and nothing of the play reads
+    /// the timeline any more; the window's events run meanwhile. `playRange`, below on the
+    /// stack, then returns when its turn comes. Nothing when no play runs.
+    void stopPlay();
+    /// A play runs whose device was asked to record.
+    bool isRecording() const { return m_playing && m_recordAsked; }
     /// What the last `playRange` sent; empty before one.
     const PlayEnd& lastPlay() const { return m_lastPlay; }
 
-    /// Called on the GUI thread with the timeline position of each frame the device took, by
-    /// `sendFrameAt` and by `playRange` (the position is valid during the call only).
+    /// Called on the GUI thread with the timeline position of the frame the device took, by
+    /// `sendFrameAt` for each frame and by `playRange` as the play moves on, at each turn of its
+    /// timer (the position is valid during the call only).
     using FrameSent = std::function<void(IZRPos* position)>;
     void setFrameSent(FrameSent sent) { m_frameSent = std::move(sent); }
 
@@ -134,21 +160,17 @@ public:
     const ZRLiveOutputThread* producer() const { return m_producer; }
 
 private:
-    struct SentFrame;
     bool writeFrame(const uint8_t* data, int size);
-    /// Returns once the device took every frame written; the bus repeats none after it.
-    void drain();
-    /// Frames the bus repeated since its transmission started.
-    int64_t busRepeats();
-    /// The asker's answers, waited for with the GUI's events going on.
-    long awaitState();
-    bool awaitCommand(long code);
-    std::optional<uint32_t> awaitTimeCode();
-    /// A record the device runs is paused, then stopped; true when it was recording.
-    bool endDeviceRecord();
+    /// Shows where the play of `sender` stands, at each turn of a timer, until it ended.
+    void showPlay(const ZRLiveOutputSender& sender, ZRSBPSlider* slider, double lastFrames);
+    /// Moves the slider and the frame-sent callback to timeline frame `frame`.
+    void showFrame(int64_t frame, ZRSBPSlider* slider, double lastFrames);
+    /// The timeline position of `frame` as the status line writes it ("hh:mm:ss.ff").
+    QString frameText(int64_t frame) const;
     /// Fills the tape's part of `m_lastPlay` for a record that ended before the play: from the
     /// tape's time codes, the frames `sent` (with the repeats before each) that fit on it.
-    void placeOnTape(const std::vector<SentFrame>& sent, bool ranOut);
+    /// Returns the timeline frame of the last of them; -1 when not known.
+    int64_t placeOnTape(const std::vector<ZRLiveOutputSender::SentFrame>& sent, bool ranOut);
 
     IZRTimeline* m_timeline;
     std::unique_ptr<ZRDVDeviceAsker> m_ownAsker;
@@ -161,6 +183,11 @@ private:
     std::array<uint8_t, 144000> m_frame{};
     int m_frameSize = 0;
     const ZRLiveOutputThread* m_producer = nullptr;
+    ZRLiveOutputSender* m_sender = nullptr;
+    ZRLiveOutputThread* m_producerToStop = nullptr;
+    bool m_recordAsked = false;
+    /// The user steered the transport during the play; the sender reads it.
+    std::atomic<bool> m_steered{false};
     FrameSent m_frameSent;
     PlayEnd m_lastPlay;
 };

@@ -111,6 +111,7 @@ bool ZRLiveOutputThread::build(Slot& slot) {
 }
 
 bool ZRLiveOutputThread::handOver() {
+    std::lock_guard lock(m_reserveMutex);
     bool any = false;
     while (!m_reserve.empty()) {
         const int64_t produced = m_produced.load(std::memory_order_relaxed);
@@ -130,21 +131,29 @@ bool ZRLiveOutputThread::handOver() {
 }
 
 bool ZRLiveOutputThread::aheadInFull() const {
-    return rangeMade() || made() - m_consumed >= kSlots + kReserveFrames;
+    return rangeMade() || made() - consumed() >= kSlots + kReserveFrames;
 }
 
 void ZRLiveOutputThread::run() {
     while (!stopRequested()) {
         bool worked = handOver();
-        if (!rangeMade() && m_reserve.size() < size_t(kReserveFrames)) {
-            Made made;
-            if (!m_spare.empty()) {
-                made.frame = std::move(m_spare.back());
-                m_spare.pop_back();
-            } else {
-                made.frame.resize(kFrameBytes);
+        Made made;
+        {
+            std::lock_guard lock(m_reserveMutex);
+            if (!rangeMade() && m_reserve.size() < size_t(kReserveFrames)) {
+                if (!m_spare.empty()) {
+                    made.frame = std::move(m_spare.back());
+                    m_spare.pop_back();
+                } else {
+                    made.frame.resize(kFrameBytes);
+                }
             }
-            if (build(made.frame.data(), &made.size, &made.stamp))
+        }
+        if (!made.frame.empty()) {
+            // Made outside the lock: the sender hands the reserve over meanwhile.
+            const bool built = build(made.frame.data(), &made.size, &made.stamp);
+            std::lock_guard lock(m_reserveMutex);
+            if (built)
                 m_reserve.push_back(std::move(made));
             else
                 m_rangeMade.store(true, std::memory_order_release);
@@ -156,15 +165,21 @@ void ZRLiveOutputThread::run() {
     m_finished.store(true, std::memory_order_release);
 }
 
-ZRLiveOutputThread::Slot* ZRLiveOutputThread::nextFrame(const std::function<bool()>& waitStep) {
-    Slot& slot = m_ring[size_t(m_consumed % kSlots)];
-    // The sender never takes a slot the producer is still writing: it waits for the flag.
-    while (!slot.ready.load(std::memory_order_acquire)) {
+ZRLiveOutputThread::Slot* ZRLiveOutputThread::nextFrame(const std::function<bool()>& waitStep,
+                                                        bool* waited) {
+    const int64_t consumed = m_consumed.load(std::memory_order_relaxed);
+    Slot& slot = m_ring[size_t(consumed % kSlots)];
+    if (waited) *waited = false;
+    // The sender never takes a slot the producer is still writing: it waits for the flag. A
+    // frame made and waiting in the reserve comes over at once, even while the thread makes a
+    // slow one.
+    while (!slot.ready.load(std::memory_order_acquire) && !handOver()) {
         if (stopRequested() || hasFinished()) return nullptr;
         if (waitStep && !waitStep()) return nullptr;
+        if (waited) *waited = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ++m_consumed;
+    m_consumed.store(consumed + 1, std::memory_order_release);
     return &slot;
 }
 

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class IZRPos;
@@ -30,13 +31,18 @@ class IZRTimeline;
 /// The ten slots are the hand-over to the sender. Behind them the thread keeps up to
 /// `kReserveFrames` more frames made (about five seconds): a stretch the engine makes slower
 /// than real time (a busy machine, a costly transition) then uses up the reserve rather than
-/// leaving the sender without a frame, which the bus would fill with the last one again.
+/// leaving the sender without a frame, which the bus would fill with the last one again. The
+/// sender hands the reserve over itself when it finds the next slot empty, so that one frame
+/// the engine takes long over (longer than the ten slots last) does not starve it either.
 ///
-/// Thread-safety: the constructor fills all ten slots on the caller's thread; then `run` (the
-/// thread) writes only slots whose ready flag is clear and sets the flag last (release); the
-/// sender (`nextFrame`, `release`) reads only slots whose flag is set (acquire) and clears it
-/// after use. The reserve is the thread's alone. The stop request, the finished flag and the
-/// counters are atomics. The engine's timeline is used by the producer alone while it runs.
+/// Thread-safety: the constructor fills all ten slots on the caller's thread; then slots are
+/// written only by the hand-over from the reserve, under the reserve's lock, by the thread or
+/// the sender, only while their ready flag is clear, the flag set last (release); the sender
+/// (`nextFrame`, `release`, `aheadInFull`: one thread, the sender's, at a time) reads only slots
+/// whose flag is set (acquire) and clears it after use. The reserve and its spare buffers are
+/// under the reserve's lock; a frame is made outside it. The stop request, the finished flag
+/// and the counters are atomics, read from any thread. The engine's timeline is used by the
+/// producer alone while it runs.
 class ZRLiveOutputThread : public QThread {
     Q_OBJECT
 public:
@@ -63,10 +69,11 @@ public:
     /// Stops the thread and waits for it.
     ~ZRLiveOutputThread() override;
 
-    /// The next slot in ring order once it is ready. While it waits, `waitStep` runs (the
-    /// sender processes its events there); when it answers false, or the producer stopped, the
-    /// wait ends with null.
-    Slot* nextFrame(const std::function<bool()>& waitStep);
+    /// The next slot in ring order once it is ready, handed over from the reserve when the
+    /// thread has not done so yet. While it waits, `waitStep` runs; when it answers false, or
+    /// the producer stopped, the wait ends with null. `waited`, when given, says whether the
+    /// frame was not made yet when asked for.
+    Slot* nextFrame(const std::function<bool()>& waitStep, bool* waited = nullptr);
     /// Hands a slot back to the producer after sending it.
     void release(Slot* slot);
 
@@ -80,12 +87,12 @@ public:
     int64_t produced() const { return m_produced.load(std::memory_order_acquire); }
     /// Frames made so far: those handed to the ring and those waiting in the reserve.
     int64_t made() const { return m_made.load(std::memory_order_acquire); }
-    /// Frames taken by the sender so far (the sender's thread only).
-    int64_t consumed() const { return m_consumed; }
+    /// Frames taken by the sender so far.
+    int64_t consumed() const { return m_consumed.load(std::memory_order_acquire); }
     /// True once every frame of the range is made (without loop): no more will come.
     bool rangeMade() const { return m_rangeMade.load(std::memory_order_acquire); }
     /// True when the ring and the reserve are full, or the range is made: as far ahead as the
-    /// producer goes (the sender's thread only).
+    /// producer goes.
     bool aheadInFull() const;
 
 protected:
@@ -112,7 +119,8 @@ private:
     ZRScopedPos m_end, m_video, m_start;
     bool m_loop;
     std::unique_ptr<Slot[]> m_ring;
-    std::deque<Made> m_reserve;                ///< the thread's alone
+    std::mutex m_reserveMutex;
+    std::deque<Made> m_reserve;                ///< under m_reserveMutex
     std::vector<std::vector<uint8_t>> m_spare; ///< buffers of frames handed over, for reuse
     std::array<uint8_t, kAudioBytes> m_audioBuffer{};
     const uint8_t* m_chunk = nullptr;
@@ -122,7 +130,7 @@ private:
     std::atomic<int64_t> m_produced{0};
     std::atomic<int64_t> m_made{0};
     std::atomic<bool> m_rangeMade{false};
-    int64_t m_consumed = 0; ///< the sender's alone
+    std::atomic<int64_t> m_consumed{0}; ///< written by the sender alone
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_finished{false};
 };

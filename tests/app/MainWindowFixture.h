@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -73,8 +74,10 @@ public:
         questions.append(text);
         return answers.isEmpty() ? escapeButton : answers.takeFirst();
     }
+    std::function<void()> onSavePrompt; ///< runs as the save-changes prompt opens
     SaveAnswer askSaveChanges(QWidget*, const QString&, const QString&) override {
         ++savePrompts;
+        if (onSavePrompt) onSavePrompt();
         return saveAnswer;
     }
     bool confirmOverwrite(QWidget*, const QString&, const QString& text) override {

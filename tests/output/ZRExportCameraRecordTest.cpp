@@ -9,6 +9,7 @@
 #include "output/ZRExportView.h"
 #include "tests/output/CameraTabFixture.h"
 
+#include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -69,33 +70,52 @@ TEST_F(CameraTimelinePlayTest, ARecordThatRunsOutOfTapeSaysWhichFramesItHolds) {
     camcorder->setPosition(0);
 }
 
-// The machine held the sender up for half a second in the middle of a recorded play: the bus
-// gave the camcorder the last frame again meanwhile, which it recorded. The status line counts
-// those repeats rather than saying that the range went onto the tape as it is.
-TEST_F(CameraTimelinePlayTest, ARecordWithRepeatedFramesCountsThem) {
+// The window's thread is held for fifty frame times in the middle of a recorded play, asleep
+// or in a nested event loop as a question box runs one: the frames go to the camcorder from the
+// sender's thread meanwhile, so the tape holds each frame of the range once, and the record ends
+// (paused, stopped) as it does when nothing holds the window.
+TEST_F(CameraTimelinePlayTest, TheWindowHeldDuringARecordPutsEachFrameOnTapeOnce) {
     makeShades();
     ZRExportCameraView* camera = enterTimelineMode();
     ASSERT_NE(view->liveOutput(), nullptr);
-    view->slider()->setMarkIn(0.25);
-    view->slider()->setMarkOut(0.25);
-    camcorder->setPosition(100);
-    camcorder->setTransmitSink([this](std::span<const uint8_t> f) {
-        received.emplace_back(f.begin(), f.end());
-        if (received.size() == 8)
-            QTimer::singleShot(0,
-                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
-    });
     auto* record = camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"));
-    hub.messages.clear();
-    const size_t before = camcorder->recorded().size();
-    record->click();
-    EXPECT_EQ(recordedFrames(before), range(10, 30));
-    const size_t repeats = repeatsOnTape(*camcorder, before);
-    ASSERT_GT(repeats, 5u);
-    ASSERT_TRUE(said("The camcorder recorded the timeline from 00:00:00.10 to 00:00:01.05 (21 "
-                     "frames) and stopped recording; its tape stands at "));
-    EXPECT_TRUE(hub.messages.back().endsWith(repeatsSentence(repeats, 21 + repeats)))
-        << hub.messages.back().toStdString();
+    for (const bool nestedLoop : {false, true}) {
+        SCOPED_TRACE(nestedLoop ? "a nested event loop" : "asleep");
+        view->slider()->setMarkIn(0.25);
+        view->slider()->setMarkOut(0.25);
+        camcorder->setPosition(100);
+        received.clear();
+        camcorder->setTransmitSink([this, nestedLoop](std::span<const uint8_t> f) {
+            received.emplace_back(f.begin(), f.end());
+            if (received.size() != 8) return;
+            QMetaObject::invokeMethod(
+                view.get(),
+                [nestedLoop] {
+                    constexpr int kHeldMs = 50 * 40;
+                    if (!nestedLoop) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs));
+                        return;
+                    }
+                    QEventLoop held;
+                    QTimer::singleShot(kHeldMs, &held, &QEventLoop::quit);
+                    held.exec();
+                },
+                Qt::QueuedConnection);
+        });
+        hub.messages.clear();
+        const size_t before = camcorder->recorded().size();
+        record->click();
+        EXPECT_EQ(recordedFrames(before), range(10, 30));
+        EXPECT_EQ(repeatsOnTape(*camcorder, before), 0u);
+        ASSERT_TRUE(said("The camcorder recorded the timeline from "));
+        EXPECT_EQ(hub.messages.back().toStdString(),
+                  QStringLiteral("The camcorder recorded the timeline from 00:00:00.10 to "
+                                 "00:00:01.05 (21 frames) and stopped recording; its tape stands "
+                                 "at %1.")
+                      .arg(tapeTime(121))
+                      .toStdString());
+        EXPECT_EQ(camcorder->modeOpcode(), 0xC4);
+    }
     camcorder->setPosition(0);
 }
 
@@ -181,6 +201,64 @@ TEST_F(CameraTimelinePlayTest, AFilesRecordEndsTheOwnInputRecordFirst) {
     ASSERT_EQ(got.size(), size_t(kFileFrames));
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_TRUE(samePicture(got[i], file[i])) << "frame " << i;
+    camcorder->setPosition(0);
+}
+
+// A file of 100 frames recorded in "Browser" mode with room for ten on the tape: the camcorder
+// ends the record at the tape's end, and the file's play ends there too (the play button comes
+// out), the status line saying where the tape ran out, rather than the file playing on.
+TEST_F(CameraTimelinePlayTest, AFilesRecordTheTapeEndsEndsItsPlay) {
+    constexpr int kFileFrames = 100;
+    const auto file = zrieee1394::generatedTape(kFileFrames, false);
+    ASSERT_TRUE(writeDVFile(dir.filePath(QStringLiteral("long")), file));
+    DVPaths paths;
+    makeShades();
+    ZRExportCameraView* camera = chooseCamcorder();
+    hub.selected = dir.filePath(QStringLiteral("long.avi"));
+    auto* record = camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"));
+    camcorder->setPosition(camcorder->tapeFrames() - 10);
+    hub.messages.clear();
+    received.clear();
+    record->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera->isPlaying(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !camera->isPlaying(); }, 20000));
+    EXPECT_FALSE(view->transportButton(ZRExportView::Play)->isChecked());
+    EXPECT_TRUE(said("The tape ran out at 00:00:09.24: the camcorder recorded the file only up "
+                     "to there."));
+    // Ten on the tape, and the few the camcorder got before it was seen stopped.
+    EXPECT_LT(received.size(), size_t(kFileFrames) / 2);
+    camcorder->setPosition(0);
+}
+
+// "Timeline" and its Record soon after the camcorder's own input was recorded in "Browser" mode
+// with no file, again and again: each time the own-input record ends first, and the tape holds
+// the timeline from where it stood, never nothing.
+TEST_F(CameraTimelinePlayTest, ATimelineRecordAfterAnOwnInputRecordRecordsEveryTime) {
+    DVPaths paths;
+    hub.selected.clear();
+    makeShades();
+    ZRExportCameraView* camera = chooseCamcorder();
+    auto* record = camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"));
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        camcorder->setPosition(20);
+        camera->browserButton()->click();
+        ASSERT_TRUE(camera->isBrowserMode());
+        record->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return camcorder->modeOpcode() == 0xC2 && camcorder->modeOperand() == 0x75; },
+            5000));
+        QTest::qWait(100 * round);
+        camera->timelineButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->liveOutput() != nullptr; }, 5000));
+        hub.messages.clear();
+        const size_t before = camcorder->recorded().size();
+        record->click(); // returns when the play has ended
+        EXPECT_EQ(recordedFrames(before), range(0, 40));
+        ASSERT_TRUE(said("The camcorder recorded the timeline from 00:00:00.00 to 00:00:01.15 (41 "
+                         "frames) and stopped recording"))
+            << (hub.messages.empty() ? std::string() : hub.messages.back().toStdString());
+    }
     camcorder->setPosition(0);
 }
 

@@ -397,6 +397,8 @@ TEST_F(CameraPageTest, ATimelinePlaysEndSaysWhatTheTapeHolds) {
     afterOld.endedRecord = true;
     PlayEnd notRecorded = play(175, false, 0);
     notRecorded.recordAsked = notRecorded.recordTaken = false;
+    PlayEnd madeLate = play(175, true, 7);
+    madeLate.makingLate = true;
     const QString recorded = QStringLiteral("The camcorder recorded the timeline from 00:00:02.00 "
                                             "to 00:00:08.24 (175 frames) and stopped recording; "
                                             "its tape stands at 00:00:09.24.");
@@ -416,6 +418,10 @@ TEST_F(CameraPageTest, ATimelinePlaysEndSaysWhatTheTapeHolds) {
         {"repeats", play(175, true, 7),
          recorded + QStringLiteral(" The machine was late with 7 frames: the camcorder recorded "
                                    "the frame before each again, so the tape holds 182 frames.")},
+        {"frames made too late", madeLate,
+         recorded + QStringLiteral(" The frames were made too late for 7 frames: the camcorder "
+                                   "recorded the frame before each again, so the tape holds 182 "
+                                   "frames.")},
         {"after an old record", afterOld,
          QStringLiteral("The camcorder was recording; that record ended before this one. ") +
              recorded},

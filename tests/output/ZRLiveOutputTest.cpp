@@ -325,3 +325,85 @@ TEST_F(LiveOutputTest, ASlowStretchIsMadeAheadOfARecordedPlay) {
     EXPECT_EQ(stamps, range);
     taped->setPosition(0);
 }
+
+namespace {
+
+/// The program's own camcorder (paced: a frame every 40 ms from a queue of three), stopped,
+/// its head on tape frame `at`.
+std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> tapedCamcorder(int64_t at) {
+    livecam::camcorder();
+    std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> taped =
+        zrieee1394::registerSimulatedCamcorder();
+    std::vector<uint8_t> stop;
+    taped->transact(taped->guid(), zravc::request(4297, 0, false).frame, &stop);
+    taped->setPosition(at);
+    return taped;
+}
+
+/// The stamps the camcorder recorded from its `from`th recorded frame on.
+std::vector<int64_t> recordedStamps(const zrieee1394::ZRSimulatedCamcorder& camcorder,
+                                    size_t from) {
+    std::vector<int64_t> stamps;
+    const auto recorded = camcorder.recorded();
+    for (size_t i = from; i < recorded.size(); ++i)
+        stamps.push_back(stampOf(recorded[i]));
+    return stamps;
+}
+
+} // namespace
+
+// A record of 200 frames with room for ten on the tape: the camcorder ends the record there,
+// and so the play ends, long before the range's end; the live position rests on the last frame
+// the tape holds, and the play says so.
+TEST_F(LiveOutputTest, ARecordTheTapeEndsEndsThePlay) {
+    const auto taped = tapedCamcorder(240);
+    timeline = std::make_unique<DVFakeTimeline>(true, 200);
+    live = std::make_unique<ZRLiveOutput>(timeline.get());
+    ASSERT_TRUE(live->open(livecam::deviceNameOf(taped->guid()), 144000));
+    std::atomic<int> sent{0};
+    taped->setTransmitSink([&](std::span<const uint8_t>) { ++sent; });
+    const size_t before = taped->recorded().size();
+    live->playRange(slider.get(), false, true);
+    taped->setTransmitSink(nullptr);
+    const auto stamps = recordedStamps(*taped, before);
+    const ZRLiveOutput::PlayEnd play = live->lastPlay();
+    EXPECT_TRUE(play.endedByDevice);
+    EXPECT_FALSE(play.recorded);
+    ASSERT_EQ(stamps.size(), 10u);
+    EXPECT_EQ(play.framesOnTape, 10 - play.repeatedOnTape);
+    EXPECT_EQ(live->position()->toFrames(), double(stamps.back()));
+    EXPECT_EQ(play.lastOnTape, QStringLiteral("00:00:00.%1").arg(stamps.back(), 2, 10, QChar('0')));
+    // Half the range would take four seconds more.
+    EXPECT_LT(sent.load(), 100);
+    live.reset();
+    taped->setPosition(0);
+}
+
+// The engine makes frame 140 of a recorded play only after the sender wanted it (the ring and
+// the reserve, 135 frames ahead, used up): the bus gives the camcorder the frame before again,
+// and the play says that the making was late, not the machine.
+TEST_F(LiveOutputTest, RepeatsOfFramesMadeTooLateAreToldSo) {
+    const auto taped = tapedCamcorder(0);
+    timeline = std::make_unique<DVFakeTimeline>(true, 150);
+    std::atomic<int64_t> lastSent{-1};
+    timeline->beforeFrame = [&lastSent](int64_t n) {
+        if (n != 140) return;
+        // Until the camcorder took frame 138 (or the play ended without it), and a quarter
+        // second more.
+        for (int waited = 0; lastSent.load() < 138 && waited < 10000; waited += 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    };
+    live = std::make_unique<ZRLiveOutput>(timeline.get());
+    ASSERT_TRUE(live->open(livecam::deviceNameOf(taped->guid()), 144000));
+    taped->setTransmitSink([&](std::span<const uint8_t> f) { lastSent = stampOf(f); });
+    live->playRange(slider.get(), false, true);
+    taped->setTransmitSink(nullptr);
+    const ZRLiveOutput::PlayEnd play = live->lastPlay();
+    EXPECT_TRUE(play.recorded);
+    EXPECT_EQ(play.frames, 150);
+    EXPECT_GT(play.repeated, 0);
+    EXPECT_TRUE(play.makingLate);
+    live.reset();
+    taped->setPosition(0);
+}
