@@ -168,13 +168,14 @@ int clipsteadMain(int argc, char** argv, const ZRStartupHooks& hooks) {
     if (qEnvironmentVariableIntValue("CLIPSTEAD_SIMULATED_DEVICES") == 1) {
         cdwriter::registerSimulatedWriter();
         // The camcorder's tape: ten seconds of PAL, or as CLIPSTEAD_SIMULATED_TAPE says
-        // ("ntsc,90": ninety seconds of NTSC).
+        // ("ntsc,90": ninety seconds of NTSC; "ntsc,90,df": with drop-frame time code).
         const QByteArray tapeText = qgetenv("CLIPSTEAD_SIMULATED_TAPE");
         std::optional<zrieee1394::SimulatedTape> tape =
             zrieee1394::simulatedTapeOf(tapeText.toStdString());
         if (!tape) {
-            qWarning("CLIPSTEAD_SIMULATED_TAPE=%s names no tape (\"pal\" or \"ntsc\", and "
-                     "seconds after a comma): ten seconds of PAL instead",
+            qWarning("CLIPSTEAD_SIMULATED_TAPE=%s names no tape (\"pal\" or \"ntsc\", "
+                     "seconds after a comma, and \"df\" after another for NTSC drop-frame time "
+                     "code): ten seconds of PAL instead",
                      tapeText.constData());
             tape = zrieee1394::SimulatedTape{};
         }

@@ -21,6 +21,7 @@
 #include "classes/widgets/ZRTabBar.h"
 #include "common/config/QConfig.h"
 #include "editor/ZRAppState.h"
+#include "platform/ieee1394/ZRAvcCommands.h"
 #include "platform/system/FileNameCheck.h"
 
 #include <QApplication>
@@ -679,11 +680,21 @@ void ZRImportView::slotStop() {
 }
 
 void ZRImportView::slotShowTimeCode(long tc) {
+    // The camcorder reports: by now its stream, or its answer when the graph started, tells the
+    // system it sends, which the page may have shown before it was known.
+    if (m_videoClass == 2 && m_resolutionCombo->count() == 1) {
+        const QString dv = dvResolutionText();
+        if (m_resolutionCombo->itemText(0) != dv) {
+            m_resolutionCombo->setItemText(0, dv);
+            m_resolutionCombo->setToolTip(dv);
+        }
+    }
     if ((tc & 0xFF) >= 0x99) {
         m_cameraCode->setEnabled(false);
         return;
     }
-    m_cameraCode->setTimeCode(uint32_t(tc));
+    // A drop-frame code shows its digits; the flag is no part of the frames field.
+    m_cameraCode->setTimeCode(zravc::timeCodeDigits(uint32_t(tc)));
     m_cameraCode->setEnabled(true);
 }
 

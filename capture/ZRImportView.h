@@ -255,6 +255,9 @@ private:
     void lookUpDeviceTypes();
     void showDeviceControls();
     void fillFormatLists();
+    /// The resolution entry of a DV camcorder: the system its stream has, or the device says it
+    /// plays, else the project's standard.
+    QString dvResolutionText() const;
     void setDeviceComboItem(ZRComboBox* combo, int index);
     void maybeWarnWren80();
     // Files and recording (ZRImportViewRecord.cpp)

@@ -295,16 +295,10 @@ void ZRImportView::fillFormatLists() {
         m_audioFormatCombo->setEnabled(true);
         break;
     }
-    case 2: {
-        bool ntsc = !pal;
-        if (m_factory) {
-            if (const std::optional<long> dv = m_factory->dvVideoFormat()) ntsc = *dv == 0x1026;
-        }
-        m_resolutionCombo->addItem(ntsc ? QStringLiteral("NTSC DV 720x480")
-                                        : QStringLiteral("PAL DV 720x576"));
+    case 2:
+        m_resolutionCombo->addItem(dvResolutionText());
         m_audioFormatCombo->addItem(QStringLiteral("DV Audio"));
         break;
-    }
     case 4: {
         const char* const palNames[] = {"PAL VCD 352x288", "PAL SVCD 480x576", "PAL DVD 720x576"};
         const char* const ntscNames[] = {"NTSC VCD 352x240", "NTSC SVCD 480x480",
@@ -349,6 +343,14 @@ void ZRImportView::fillFormatLists() {
     writeNumber("lastASamplerate", rate);
     writeNumber("lastAChannels", channels);
     writeNumber("lastASampleSize", bits);
+}
+
+QString ZRImportView::dvResolutionText() const {
+    bool ntsc = appState().ntsc;
+    if (m_factory) {
+        if (const std::optional<long> dv = m_factory->dvVideoFormat()) ntsc = *dv == 0x1026;
+    }
+    return ntsc ? QStringLiteral("NTSC DV 720x480") : QStringLiteral("PAL DV 720x576");
 }
 
 void ZRImportView::slotResolutionSelected(int index) {

@@ -908,12 +908,14 @@ void ZRExportCameraView::reportRecordEnd(bool sawRecording) {
     const QString device = m_deviceName;
     const uint64_t record = m_records;
     // Where the tape stands now: the time code poll may not have reached it yet. A recording
-    // shorter than a poll is seen by the tape having moved on from where it started (packed BCD
-    // from the hours down compares as the times do); that answer came before this one.
+    // shorter than a poll is seen by the tape having moved on from where it started (the digits
+    // of packed BCD from the hours down compare as the times do); that answer came before this
+    // one.
     m_asker->askTimeCode(device, [this, device, record, sawRecording](std::optional<uint32_t> at) {
         if (device != m_deviceName) return;
         const bool moved =
-            at && record == m_records && m_recordStart && *at > m_recordStart.value_or(0);
+            at && record == m_records && m_recordStart &&
+            zravc::timeCodeDigits(*at) > zravc::timeCodeDigits(m_recordStart.value_or(0));
         const bool recorded = sawRecording || moved;
         if (at && m_browserMode) slotShowTimeCode(long(*at));
         const QString where = at ? timeCodeText(*at) : tr("an unknown place");
@@ -929,7 +931,8 @@ void ZRExportCameraView::reportRecordEnd(bool sawRecording) {
 }
 
 QString ZRExportCameraView::timeCodeText(uint32_t code) {
-    const auto field = [code](int shift) {
+    // A drop-frame code is written with its digits alone, as the camcorder shows it.
+    const auto field = [code = zravc::timeCodeDigits(code)](int shift) {
         const uint32_t b = (code >> shift) & 0xFF;
         return QStringLiteral("%1%2").arg(b >> 4).arg(b & 0xF);
     };
@@ -1005,7 +1008,7 @@ void ZRExportCameraView::slotCmdToTimeline(long code, long operand) {
 void ZRExportCameraView::slotShowTimeCode(long code) {
     const auto packed = uint32_t(code);
     if ((packed & 0xFF) >= 0x99) return;
-    m_timeCode->setTimeCode(packed);
+    m_timeCode->setTimeCode(zravc::timeCodeDigits(packed));
 }
 
 void ZRExportCameraView::resizeEvent(QResizeEvent* e) {

@@ -197,7 +197,7 @@ private:
     /// (`sawRecording`) or the camcorder recorded nothing; says which, with where the tape
     /// stands.
     void reportRecordEnd(bool sawRecording);
-    /// A packed BCD time code as "hh:mm:ss.ff".
+    /// A packed BCD time code as "hh:mm:ss.ff", without its drop-frame flag.
     static QString timeCodeText(uint32_t code);
     /// What the project's settings have that DV has not (its picture size or its sound rate),
     /// as a clause for `timelineOffReason`; empty when they are DV's.

@@ -226,9 +226,6 @@ void ZRTimelineView::setPosFrames(IZRPos* pos, qint64 frames) const {
     if (!pos) return;
     pos->set(0, 0, 0, 0, m_scale.framerate());
     pos->addFrames(int(std::clamp<qint64>(frames, 0, INT32_MAX)));
-    // Counted up from 0 at 29.97, frame 599 reads 00:00:19.30; normalised it reads 00:00:20.00,
-    // as the clips' own positions spell it, so that the cursor and the ruler show the same time.
-    pos->assign(pos);
 }
 
 void ZRTimelineView::notifyContentsChanged() {

@@ -58,9 +58,10 @@ public:
 };
 
 /// The frame a position names: the whole frame nearest its time, a half rounded up, never below
-/// frame 0. At a rate such as 29.97 a frame has more than one spelling (frame 899 is 00:00:29.30
-/// and 00:00:30.00, whose `toFrames` are 899.13 and 899.1), so positions are counted, compared
-/// and shown by this number, never by `toFrames` truncated or compared exactly.
+/// frame 0. At a rate such as 29.97 a frame has more than one spelling (frame 899 is 00:00:30.00,
+/// and a text read without normalising may spell it 00:00:29.30, whose `toFrames` are 899.1 and
+/// 899.13), so positions are counted, compared and shown by this number, never by `toFrames`
+/// truncated or compared exactly.
 inline int64_t zrFrameOf(const IZRPos* p) {
     const double frame = std::floor(p->toFrames() + 0.5);
     if (!(frame > 0)) return 0; // negative, or not a number

@@ -41,7 +41,7 @@ bool readDecimal(const char*& p, int& out) {
 }
 
 // A rate such as 29.97 fits no whole number of frames into a second: its positions count
-// frames 0 to 29 (at times 30) in each second and name the frame nearest to their time.
+// frames 0 to 29 in each second and name the frame nearest to their time.
 bool fractionalRate(double rate) {
     return std::isfinite(rate) && rate > 0 && rate != std::trunc(rate);
 }
@@ -76,19 +76,26 @@ ZRPos::ZRPos(int hours, int minutes, int seconds, int frames, double rate) : m_r
     set(hours, minutes, seconds, frames, rate);
 }
 
-// The frames left over a second's fraction of a frame: the nearest count, and the lower one
-// at exactly half way. A position names the frame nearest its time, rounding a half up (see
-// `toFrames`): at 29.97 frame 1499 lies half a frame past 00:00:50.00, and counted as frame 1
-// of that second it would name frame 1500.
-int ZRPos::leftoverFrames(double frames, double whole) const {
-    return saturatingInt(std::ceil(frames - whole * m_rate - 0.5));
+// Splits `frames` into whole seconds (`*whole`) and the frames left over their fraction of a
+// frame: the nearest count, and the lower one at exactly half way. A position names the frame
+// nearest its time, rounding a half up (see `toFrames`): at 29.97 frame 1499 lies half a frame
+// past 00:00:50.00, and counted as frame 1 of that second it would name frame 1500. A count
+// that reaches the rate (frame 1978 lies 30.45 frames past 00:01:05.00 at 29.97, less than half
+// a frame before 00:01:06.00) is the next second's frame 0 or 1: a second counts frames 0 to 29.
+int ZRPos::leftoverFrames(double frames, double* whole) const {
+    int left = saturatingInt(std::ceil(frames - *whole * m_rate - 0.5));
+    if (left >= m_rate) {
+        *whole += 1;
+        left = saturatingInt(std::ceil(frames - *whole * m_rate - 0.5));
+    }
+    return left;
 }
 
 void ZRPos::normalise() {
     if (m_rate == 0) return;
     if (m_frames >= m_rate) {
-        const double whole = std::trunc(m_frames / m_rate);
-        m_frames = leftoverFrames(m_frames, whole);
+        double whole = std::trunc(m_frames / m_rate);
+        m_frames = leftoverFrames(m_frames, &whole);
         m_seconds = saturatingAdd(m_seconds, saturatingInt(whole));
     }
     if (m_seconds > 59) {
@@ -114,12 +121,12 @@ bool ZRPos::countsWholeFrames(const IZRPos* other) const {
 void ZRPos::setFrameNumber(double frame) {
     setZero();
     if (!(frame > 0)) return;
-    const double whole = std::trunc(frame / m_rate);
+    double whole = std::trunc(frame / m_rate);
     if (!(whole < double(INT_MAX) * 3600)) {
         m_hours = INT_MAX;
         return;
     }
-    m_frames = leftoverFrames(frame, whole);
+    m_frames = leftoverFrames(frame, &whole);
     const auto seconds = (long long)whole;
     const long long minutes = seconds / 60;
     m_seconds = int(seconds % 60);

@@ -7,10 +7,12 @@
 /// negative fields are never carried. Arithmetic below zero saturates at 00:00:00.00.
 /// A position names frame round(`toFrames`) (a half rounded up); normalising leaves the frames
 /// that name the same frame (a half left over rounds down). At a rate that is not a whole number
-/// (29.97) a second still counts frames from 0, so a second's last frame is 29 (or 30 where the
-/// seconds' fractions have added up); there `add`, `subtract`, `addFrames` (n >= 0), `increment`
-/// and `decrement` of positions without negative fields count whole frames: the result names the
-/// frame the sum or difference of the frames named, in the fields `setTotalFrames` gives it.
+/// (29.97) a second still counts frames from 0 and its last frame is 29: a frame that lies less
+/// than half a frame before a whole second, once the seconds' fractions have added up, is that
+/// second's frame 0 (frame 1978 is 00:01:06.00, never 00:01:05.30); there `add`, `subtract`,
+/// `addFrames` (n >= 0), `increment` and `decrement` of positions without negative fields count
+/// whole frames: the result names the frame the sum or difference of the frames named, in the
+/// fields `setTotalFrames` gives it.
 /// Not thread-safe; the engine-wide default frame rate may be read from any thread.
 class ZRPos : public IZRPos {
 public:
@@ -63,7 +65,7 @@ public:
 
 private:
     void normalise();
-    int leftoverFrames(double frames, double whole) const;
+    int leftoverFrames(double frames, double* whole) const;
     void setZero();
     /// True at a fractional rate when this position and `other` (if any) have no negative
     /// field: the arithmetic then counts whole frames.

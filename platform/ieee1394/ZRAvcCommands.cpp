@@ -147,11 +147,16 @@ bool transportState(std::span<const uint8_t> reply, long* state, long* parameter
 }
 
 bool validTimeCode(uint32_t bcd, bool ntsc) {
+    // Only 30-frame counting drops frames: on a 625-line tape the bit stays part of the frames
+    // digit, which it makes too large.
+    const bool drop = ntsc && isDropFrame(bcd);
+    const uint32_t digits = drop ? timeCodeDigits(bcd) : bcd;
     for (int n = 0; n < 8; ++n)
-        if (digit(bcd, n) > 9) return false;
-    const int frames = digit(bcd, 1) * 10 + digit(bcd, 0);
-    const int seconds = digit(bcd, 3) * 10 + digit(bcd, 2);
-    const int minutes = digit(bcd, 5) * 10 + digit(bcd, 4);
+        if (digit(digits, n) > 9) return false;
+    const int frames = digit(digits, 1) * 10 + digit(digits, 0);
+    const int seconds = digit(digits, 3) * 10 + digit(digits, 2);
+    const int minutes = digit(digits, 5) * 10 + digit(digits, 4);
+    if (drop && seconds == 0 && frames < 2 && minutes % 10 != 0) return false;
     return frames < (ntsc ? 30 : 25) && seconds < 60 && minutes < 60;
 }
 
@@ -178,19 +183,35 @@ std::optional<bool> signalModeNtsc(std::span<const uint8_t> reply) {
 
 long frameCount(uint32_t bcd, bool ntsc) {
     if (!validTimeCode(bcd, ntsc)) return -1;
+    const bool drop = ntsc && isDropFrame(bcd);
+    const uint32_t digits = drop ? timeCodeDigits(bcd) : bcd;
     const long rate = ntsc ? 30 : 25;
-    const long h = digit(bcd, 7) * 10 + digit(bcd, 6);
-    const long m = digit(bcd, 5) * 10 + digit(bcd, 4);
-    const long s = digit(bcd, 3) * 10 + digit(bcd, 2);
-    const long f = digit(bcd, 1) * 10 + digit(bcd, 0);
-    return (((h * 60) + m) * 60 + s) * rate + f;
+    const long h = digit(digits, 7) * 10 + digit(digits, 6);
+    const long m = digit(digits, 5) * 10 + digit(digits, 4);
+    const long s = digit(digits, 3) * 10 + digit(digits, 2);
+    const long f = digit(digits, 1) * 10 + digit(digits, 0);
+    const long labels = (((h * 60) + m) * 60 + s) * rate + f;
+    if (!drop) return labels;
+    // Two labels skipped in every minute but each tenth, up to this one.
+    const long minutes = h * 60 + m;
+    return labels - 2 * (minutes - minutes / 10);
 }
 
-uint32_t timeCodeOf(long count, bool ntsc) {
+uint32_t timeCodeOf(long count, bool ntsc, bool dropFrame) {
     const long rate = ntsc ? 30 : 25;
+    const bool drop = ntsc && dropFrame;
+    long label = count;
+    if (drop) {
+        // Ten minutes hold 17982 frames: 1800 in the first minute, 1798 in each other, whose
+        // labels start at 02.
+        constexpr long kTenMinutes = 17982, kMinute = 1798;
+        const long tens = count / kTenMinutes, within = count % kTenMinutes;
+        label += 18 * tens + (within < 2 ? 0 : 2 * ((within - 2) / kMinute));
+    }
     const long perHour = rate * 3600;
-    return bcd2(count / perHour % 10) << 24 | bcd2(count / (rate * 60) % 60) << 16 |
-           bcd2(count / rate % 60) << 8 | bcd2(count % rate);
+    const uint32_t code = bcd2(label / perHour % 10) << 24 | bcd2(label / (rate * 60) % 60) << 16 |
+                          bcd2(label / rate % 60) << 8 | bcd2(label % rate);
+    return drop ? code | kDropFrameFlag : code;
 }
 
 long modeCode(long state, long parameter) {

@@ -83,11 +83,29 @@ bool transportState(std::span<const uint8_t> reply, long* state, long* parameter
 /// stop 4297 and the other modes of the table; 0 for a pair of no mode.
 long modeCode(long state, long parameter);
 
+/// The drop-frame flag of a 525-line time code: bit 6 of its frames byte, as SMPTE time code
+/// carries it. Such a code skips the frame labels 00 and 01 at the start of every minute but
+/// each tenth, so that its time keeps up with 29.97 frames a second. Codes pass through the
+/// program with the flag; what shows or compares one takes its digits.
+inline constexpr uint32_t kDropFrameFlag = 0x40;
+
+/// The packed BCD digits hh:mm:ss:ff of time code `code`, its drop-frame flag taken off.
+inline constexpr uint32_t timeCodeDigits(uint32_t code) {
+    return code & ~kDropFrameFlag;
+}
+
+/// True when time code `code` carries the drop-frame flag.
+inline constexpr bool isDropFrame(uint32_t code) {
+    return (code & kDropFrameFlag) != 0;
+}
+
 /// True when `bcd` is a packed BCD time code hh:mm:ss:ff with every nibble a digit, minutes and
-/// seconds below 60 and frames below the rate (25, or 30 for 525-line tapes).
+/// seconds below 60 and frames below the rate (25, or 30 for 525-line tapes). A 525-line code
+/// may carry the drop-frame flag; it then names no label that drop-frame counting skips.
 bool validTimeCode(uint32_t bcd, bool ntsc);
 /// The time code of a TIME CODE status reply (hh mm ss ff in operand bytes 1-4), -1 when the
-/// reply is refused, malformed or not a valid time code.
+/// reply is refused, malformed or not a valid time code. A 525-line code keeps its drop-frame
+/// flag.
 long timeCode(std::span<const uint8_t> reply, bool ntsc);
 /// The time code computed from an ABSOLUTE TRACK NUMBER status reply: the track number (three
 /// bytes, lowest first) over 24 (12 tracks a frame at 25 frames a second) or over 20 for
@@ -98,9 +116,11 @@ long timeCodeFromTrack(std::span<const uint8_t> reply, bool ntsc);
 /// of the mode set); nothing for a refused or malformed reply or one that gives no mode (0xFF).
 std::optional<bool> signalModeNtsc(std::span<const uint8_t> reply);
 
-/// The frame count of a BCD time code at 25 (or 30) frames a second; -1 for an invalid code.
+/// The frame count of a BCD time code at 25 (or 30) frames a second, the labels a 525-line
+/// drop-frame code skips left out; -1 for an invalid code.
 long frameCount(uint32_t bcd, bool ntsc);
-/// The BCD time code of frame `count` (count >= 0).
-uint32_t timeCodeOf(long count, bool ntsc);
+/// The BCD time code of frame `count` (count >= 0); on 525-line tapes with `dropFrame`, the
+/// drop-frame label with the flag.
+uint32_t timeCodeOf(long count, bool ntsc, bool dropFrame = false);
 
 } // namespace zravc

@@ -1,5 +1,6 @@
 #include "platform/ieee1394/ZRDVCameraNode.h"
 
+#include "platform/ieee1394/ZRAvcCommands.h"
 #include "platform/segments/DvFrame.h"
 
 ZRDVCameraNode::ZRDVCameraNode(std::shared_ptr<IZR1394Bus> bus, uint64_t guid, std::string label)
@@ -72,6 +73,13 @@ ZRGraphResult ZRDVCameraNode::onPause(ZRGraphState from) {
     if (from != ZRGraphState::Stopped) return kZRGraphOk;
     m_received = m_incomplete = m_sentFrames = m_clockFrames = 0;
     m_lost = false;
+    // A stopped tape sends no frame to tell its system: the device is asked which it plays. A
+    // frame that came first tells it already.
+    if (!m_framesSeen.load())
+        submit(zravc::signalModeRequest(), [this](ZR1394Status status, std::vector<uint8_t> reply) {
+            if (status != ZR1394Status::Ok || m_framesSeen.load()) return;
+            if (const std::optional<bool> ntsc = zravc::signalModeNtsc(reply)) m_ntsc = *ntsc;
+        });
     if (outputPin(0)->isConnected()) {
         const bool started =
             m_bus->startReceive(m_guid, [this](std::span<const uint8_t> frame, bool complete) {
@@ -102,6 +110,7 @@ void ZRDVCameraNode::frameArrived(std::span<const uint8_t> frame, bool complete)
         return;
     }
     m_ntsc = segments::isDv525(frame);
+    m_framesSeen = true;
     if (state() != ZRGraphState::Running) return;
     const int64_t n = m_received++;
     ZRMediaSample sample =
@@ -117,7 +126,10 @@ void ZRDVCameraNode::frameArrived(std::span<const uint8_t> frame, bool complete)
 
 void ZRDVCameraNode::receive(ZRGraphPin*, const ZRMediaSample& sample) {
     if (!m_transmitting.load() || !sample.data) return;
-    if (segments::isWholeDvFrame(sample.size())) m_ntsc = segments::isDv525(*sample.data);
+    if (segments::isWholeDvFrame(sample.size())) {
+        m_ntsc = segments::isDv525(*sample.data);
+        m_framesSeen = true;
+    }
     if (m_bus->transmit(m_guid, *sample.data)) {
         ++m_sentFrames;
         ++m_clockFrames;

@@ -14,9 +14,10 @@
 /// A DV camcorder or deck on an IEEE 1394 bus as a graph node: its frames come out of
 /// "DV A/V Out" (interleaved DV, whole frames only: incomplete ones are counted as dropped),
 /// frames reaching "DV A/V In" go to its input plug. It is a clock: the frames it moved, at
-/// their rate. Its transport takes AV/C commands in order on a thread of its own. When it
-/// leaves the bus while the graph runs, it queues event 0x1F (with itself) and ends its stream,
-/// so what was captured is completed.
+/// their rate. Its system (525 or 625 lines) is the last frame's; before the first frame, the
+/// one the device says it plays when the graph starts. Its transport takes AV/C commands in
+/// order on a thread of its own. When it leaves the bus while the graph runs, it queues event
+/// 0x1F (with itself) and ends its stream, so what was captured is completed.
 /// Thread-safety: state changes on the GUI thread; frames arrive on the bus's thread; the
 /// transport's queue and the counters are guarded.
 class ZRDVCameraNode final : public ZRGraphNode,
@@ -56,6 +57,8 @@ private:
     const std::string m_label;
     int m_noticeId = 0;
     std::atomic<bool> m_ntsc{false};
+    /// A frame came from the device or went to it: its system is the stream's.
+    std::atomic<bool> m_framesSeen{false};
     std::atomic<bool> m_receiving{false};
     std::atomic<bool> m_transmitting{false};
     std::atomic<bool> m_lost{false};

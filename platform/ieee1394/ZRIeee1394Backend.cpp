@@ -126,7 +126,12 @@ std::optional<SimulatedTape> simulatedTapeOf(std::string_view text) {
     const int rate = tape.ntsc ? 30 : 25;
     tape.frames = 10 * rate;
     if (comma == std::string_view::npos) return tape;
-    const std::string_view length = text.substr(comma + 1);
+    std::string_view length = text.substr(comma + 1);
+    if (const size_t second = length.find(','); second != std::string_view::npos) {
+        if (!tape.ntsc || length.substr(second + 1) != "df") return std::nullopt;
+        tape.dropFrame = true;
+        length = length.substr(0, second);
+    }
     int64_t seconds = 0;
     if (length.empty() || length.size() > 6) return std::nullopt;
     for (const char c : length) {
@@ -148,6 +153,7 @@ std::shared_ptr<ZRSimulatedCamcorder> registerSimulatedCamcorder(const Simulated
             0x0800460001C0FFEEull, "Simulated DV Camcorder",
             generatedTape(int(std::max<int64_t>(made, 1)), tape.ntsc));
         camcorder->setTapeLength(tape.frames);
+        camcorder->setDropFrame(tape.dropFrame);
         // It takes what is sent to it at the frame rate, as a camcorder on a real bus does: a
         // sender paced by its writes plays in real time.
         camcorder->setTransmitPacing(true);

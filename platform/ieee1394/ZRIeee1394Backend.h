@@ -42,14 +42,17 @@ std::shared_ptr<IZR1394Bus> busOfNode(uint64_t guid);
 /// Adds the machine's IEEE 1394 buses (libraw1394) to the device registry; false when the
 /// library cannot open a handle (no firewire support), which leaves the registry unchanged.
 bool registerBus();
-/// The tape of the simulated camcorder: its TV standard and its length in frames.
+/// The tape of the simulated camcorder: its TV standard, its length in frames and, on NTSC,
+/// whether its time code counts in drop frames.
 struct SimulatedTape {
     bool ntsc = false;
     int64_t frames = 250;
+    bool dropFrame = false;
 };
-/// The tape `text` names: "pal" or "ntsc", with a length in seconds after a comma ("ntsc,90");
-/// the default tape (ten seconds of PAL) for an empty text; nothing for a text it cannot read
-/// or a length outside 1 second to 10 hours.
+/// The tape `text` names: "pal" or "ntsc", with a length in seconds after a comma ("ntsc,90"),
+/// and for NTSC "df" after a second comma for drop-frame time code ("ntsc,90,df"); the default
+/// tape (ten seconds of PAL) for an empty text; nothing for a text it cannot read or a length
+/// outside 1 second to 10 hours.
 std::optional<SimulatedTape> simulatedTapeOf(std::string_view text);
 /// Adds a simulated camcorder with a generated tape (`tape`; ten seconds of PAL by default) to
 /// the device registry, once per process, and returns it; the first call's tape holds. A tape

@@ -140,6 +140,11 @@ void ZRSimulatedCamcorder::setTimeCodeReader(bool on) {
     m_timeCodeReader = on;
 }
 
+void ZRSimulatedCamcorder::setDropFrame(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_dropFrame = on;
+}
+
 void ZRSimulatedCamcorder::setIncompleteFrames(std::set<int64_t> frames) {
     std::lock_guard lock(m_mutex);
     m_incomplete = std::move(frames);
@@ -300,7 +305,7 @@ std::vector<uint8_t> ZRSimulatedCamcorder::answerLocked(std::span<const uint8_t>
         return {zravc::kStable, zravc::kTapeSubunit, opcode, uint8_t(m_ntsc ? 0x00 : 0x80)};
     if (opcode == zravc::kOpTimeCode && operand == 0x71 && request.size() >= 8) {
         if (!m_timeCodeReader) return refuse(zravc::kNotImplemented);
-        uint32_t bcd = zravc::timeCodeOf(long(frame), m_ntsc);
+        uint32_t bcd = zravc::timeCodeOf(long(frame), m_ntsc, m_dropFrame);
         if (m_fault == Fault::NonBcd) bcd = 0x005A0000;
         return {zravc::kStable,     zravc::kTapeSubunit, opcode,      operand, uint8_t(bcd >> 24),
                 uint8_t(bcd >> 16), uint8_t(bcd >> 8),   uint8_t(bcd)};

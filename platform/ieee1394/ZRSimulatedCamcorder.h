@@ -108,6 +108,9 @@ public:
     void setFault(Fault fault, int count = -1);
     /// No TIME CODE status: the time code is read from the track number.
     void setTimeCodeReader(bool on);
+    /// A 525-line tape's TIME CODE status gives drop-frame time code, flag set, as consumer
+    /// NTSC camcorders record it (off: non-drop). A 625-line tape ignores it.
+    void setDropFrame(bool on);
     /// These tape frames arrive incomplete.
     void setIncompleteFrames(std::set<int64_t> frames);
     /// A bus reset now (notices sent; the node keeps its GUID).
@@ -171,6 +174,7 @@ private:
     Fault m_fault = Fault::None;
     int m_faultCount = 0;
     bool m_timeCodeReader = true;
+    bool m_dropFrame = false;
     std::set<int64_t> m_incomplete;
     bool m_resetInFlight = false;
     bool m_plugged = true;

@@ -205,6 +205,26 @@ TEST_F(CameraPageTest, ShowsTheCameraTimeCode) {
     EXPECT_FALSE(view.button(ZRImportView::Play)->isChecked());
 }
 
+// An NTSC camcorder whose tape stands still (no frame tells its system) and which gives
+// drop-frame time code: the page names the standard the camcorder plays, and shows the tape's
+// time code as the camcorder does, frame 1800 as 00:01:00.02 (the flag no part of its frames).
+TEST_F(CameraPageTest, NamesTheNtscStandardAndShowsDropFrameTimeCode) {
+    ZRImportView& view = showWith(zrieee1394::generatedTape(30, true));
+    camera->camera->setTapeLength(20000);
+    camera->camera->setDropFrame(true);
+    EXPECT_TRUE(DVCameraFixture::waitFor(
+        [&] { return view.resolutionCombo()->currentText() == "NTSC DV 720x480"; }, 5000))
+        << view.resolutionCombo()->currentText().toStdString();
+    EXPECT_EQ(view.resolutionCombo()->toolTip(), "NTSC DV 720x480");
+    camera->camera->setPosition(1800);
+    view.remoteControl()->guiClickPausFwd();
+    ASSERT_TRUE(DVCameraFixture::waitFor([&] {
+        const ZRTCWidget::Fields f = view.cameraTimeCode()->fields();
+        return view.cameraTimeCode()->isEnabled() && f.hours == 0 && f.minutes == 1 &&
+               f.seconds == 0 && f.frames == 2;
+    }));
+}
+
 TEST_F(CameraPageTest, HundredFramesBecomeTheFirstCaptureAndTheNameMovesOn) {
     const auto tape = zrieee1394::generatedTape(100, false);
     ZRImportView& view = showWith(tape);

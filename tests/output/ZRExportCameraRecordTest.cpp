@@ -310,3 +310,29 @@ TEST_F(CameraTimelinePlayTest, TimelineModeNeverWaitsOnTheCamcorder) {
     EXPECT_EQ(bus.guiThreadAsks.load(), 0);
     view->tabBarChanged(ZRExportView::DiskTab);
 }
+
+// An NTSC project of 1979 frames: its last frame, 1978, reads 00:01:06.00 wherever the window
+// writes it (the produce page's End, the live position sent to the camcorder, the camera tab's
+// time code), never 00:01:05.30, a frame 30 that a second at 29.97 does not have.
+TEST_F(CameraTimelinePlayTest, TheLastFrameOfAnNtscTimelineReadsAlikeEverywhere) {
+    watchedBus();
+    makeProject(1979, 2, 29.97, 720, 480);
+    view->show();
+    ZRExportCameraView* camera = cameratab::showCameraTab(*view);
+    ASSERT_TRUE(cameratab::chooseDevice(camera, WatchedBus::deviceName()))
+        << camera->deviceName().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera->timelineButton()->isEnabled(); }, 5000));
+    camera->timelineButton()->click();
+    ASSERT_NE(view->liveOutput(), nullptr);
+    const auto shown = [](const ZRTCWidget* box) {
+        const ZRTCWidget::Fields f = box->fields();
+        return QString::asprintf("%02d:%02d:%02d.%02d", f.hours, f.minutes, f.seconds, f.frames)
+            .toStdString();
+    };
+    EXPECT_EQ(shown(view->markOutCode()), "00:01:06.00");
+    view->gotoPosition(1.0, nullptr);
+    EXPECT_EQ(zrFrameOf(view->liveOutput()->position()), 1978);
+    EXPECT_EQ(std::string(view->liveOutput()->position()->toText()), "00:01:06.00");
+    EXPECT_EQ(shown(camera->timeCodeBox()), "00:01:06.00");
+    view->tabBarChanged(ZRExportView::DiskTab);
+}

@@ -399,6 +399,9 @@ TEST_F(CameraPageTest, ATimelinePlaysEndSaysWhatTheTapeHolds) {
     notRecorded.recordAsked = notRecorded.recordTaken = false;
     PlayEnd madeLate = play(175, true, 7);
     madeLate.makingLate = true;
+    // A drop-frame tape's code carries its flag; the text gives its digits, as the camcorder.
+    PlayEnd dropFrame = ranOut(148, 0, true);
+    dropFrame.tapeEnd = 0x00010042; // 00:01:00;02
     const QString recorded = QStringLiteral("The camcorder recorded the timeline from 00:00:02.00 "
                                             "to 00:00:08.24 (175 frames) and stopped recording; "
                                             "its tape stands at 00:00:09.24.");
@@ -432,6 +435,9 @@ TEST_F(CameraPageTest, ATimelinePlaysEndSaysWhatTheTapeHolds) {
         {"stopped by the user", ranOut(148, 0, true),
          QStringLiteral("The camcorder recorded the timeline from 00:00:02.00 to 00:00:07.24 (148 "
                         "frames) until it was stopped; its tape stands at 00:00:09.24.")},
+        {"stopped on a drop-frame tape", dropFrame,
+         QStringLiteral("The camcorder recorded the timeline from 00:00:02.00 to 00:00:07.24 (148 "
+                        "frames) until it was stopped; its tape stands at 00:01:00.02.")},
         {"no time codes", noTimeCodes,
          QStringLiteral("The camcorder stopped recording before the end: it recorded the "
                         "timeline from 00:00:02.00 on, not up to 00:00:08.24.")},
@@ -455,9 +461,17 @@ TEST_F(CameraPageTest, ATimelinePlaysEndSaysWhatTheTapeHolds) {
 }
 
 TEST_F(CameraPageTest, ShowsTheDeviceTimeCode) {
+    const auto shown = [this] {
+        const ZRTCWidget::Fields f = page->timeCodeBox()->fields();
+        return std::vector<int>{f.hours, f.minutes, f.seconds, f.frames};
+    };
     page->slotShowTimeCode(0x01020304);
-    EXPECT_NE(page->timeCodeBox(), nullptr);
+    EXPECT_EQ(shown(), (std::vector<int>{1, 2, 3, 4}));
     page->slotShowTimeCode(0x01020399); // no code: nothing changes, nothing breaks
+    EXPECT_EQ(shown(), (std::vector<int>{1, 2, 3, 4}));
+    // A drop-frame code shows its digits: the flag is no part of its frames.
+    page->slotShowTimeCode(0x00010042);
+    EXPECT_EQ(shown(), (std::vector<int>{0, 1, 0, 2}));
 }
 
 // Timeline mode on the produce page: the live output opens on the chosen camcorder, the jog

@@ -6,6 +6,7 @@
 #include "platform/dvcodec/DVFrameAudio.h"
 #include "platform/dvdevice/ZRDVDevice.h"
 #include "platform/ieee1394/ZRAvcCommands.h"
+#include "platform/ieee1394/ZRGeneratedTape.h"
 #include "tests/output/DVFakeTimeline.h"
 #include "tests/output/LiveCamcorder.h"
 #include "tests/support/GuiApplication.h"
@@ -406,4 +407,75 @@ TEST_F(LiveOutputTest, RepeatsOfFramesMadeTooLateAreToldSo) {
     EXPECT_TRUE(play.makingLate);
     live.reset();
     taped->setPosition(0);
+}
+
+// Records of over a minute of an NTSC timeline onto a camcorder whose drop-frame time code skips
+// the labels 00 and 01 at the minute: one whose tape of 2000 frames runs out at 00:01:06;21
+// (frame 1999), one stopped past the minute. What the play says the tape holds (the frames of the
+// timeline, the last of them, where the tape stands) is what the camcorder recorded.
+TEST_F(LiveOutputTest, ADropFrameTapeHoldsTheFramesThePlaySays) {
+    static constexpr uint64_t kDropFrameGuid = 0x0800460001D00D03ull;
+    static const std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> taped = [] {
+        auto made = std::make_shared<zrieee1394::ZRSimulatedCamcorder>(
+            kDropFrameGuid, "Drop-Frame Camcorder", zrieee1394::generatedTape(30, true));
+        zrieee1394::registerBusBackend(made);
+        return made;
+    }();
+    taped->setDropFrame(true);
+    taped->setClock([] { return int64_t(0); });
+    // The fake timeline's positions count 25 frames a second.
+    const auto textOf = [](int64_t frame) {
+        return QString::asprintf("%02d:%02d:%02d.%02d", int(frame / 90000), int(frame / 1500 % 60),
+                                 int(frame / 25 % 60), int(frame % 25));
+    };
+    struct Case {
+        const char* what;
+        int64_t tapeFrom;
+        bool stopped;
+    } cases[] = {{"runs out", 100, false}, {"stopped", 1700, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> reply;
+        taped->transact(taped->guid(), zravc::request(4297, 0, true).frame, &reply);
+        taped->setTapeLength(c.stopped ? 20000 : 2000);
+        taped->setPosition(c.tapeFrom);
+        timeline = std::make_unique<DVFakeTimeline>(false, 2000);
+        live = std::make_unique<ZRLiveOutput>(timeline.get());
+        ASSERT_TRUE(live->open(livecam::deviceNameOf(kDropFrameGuid), 120000));
+        size_t sent = 0;
+        taped->setTransmitSink([&](std::span<const uint8_t>) {
+            // The user's Stop, through the transport, once the tape passed the minute.
+            if (++sent == 300 && c.stopped)
+                QMetaObject::invokeMethod(qApp, [&] { live->command(ZRLiveOutput::kStopCode); });
+        });
+        const size_t before = taped->recorded().size();
+        live->playRange(slider.get(), false, true);
+        taped->setTransmitSink(nullptr);
+
+        const auto recorded = taped->recorded();
+        ASSERT_GT(recorded.size(), before);
+        std::vector<int64_t> stamps;
+        for (size_t i = before; i < recorded.size(); ++i)
+            stamps.push_back(stampOf(recorded[i]));
+        std::vector<int64_t> range(stamps.size());
+        std::iota(range.begin(), range.end(), 0);
+        ASSERT_EQ(stamps, range) << "the range from its start, each frame once";
+        const int64_t tapeEnd = c.tapeFrom + int64_t(stamps.size()) - (c.stopped ? 0 : 1);
+        ASSERT_GT(tapeEnd, 1800) << "past the minute";
+        if (!c.stopped) {
+            EXPECT_EQ(tapeEnd, 1999);
+        }
+
+        const ZRLiveOutput::PlayEnd& play = live->lastPlay();
+        EXPECT_FALSE(play.recorded);
+        EXPECT_EQ(play.steered, c.stopped);
+        EXPECT_EQ(play.framesOnTape, int(stamps.size()));
+        EXPECT_EQ(play.repeatedOnTape, 0);
+        EXPECT_EQ(play.lastOnTape, textOf(stamps.back()));
+        ASSERT_TRUE(play.tapeStart && play.tapeEnd);
+        EXPECT_EQ(*play.tapeStart, zravc::timeCodeOf(long(c.tapeFrom), true, true));
+        EXPECT_EQ(*play.tapeEnd, zravc::timeCodeOf(long(tapeEnd), true, true));
+        live.reset();
+    }
+    taped->setClock(nullptr);
 }

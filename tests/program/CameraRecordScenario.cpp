@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,7 @@ void runNtsc(ZRSBMainWindow& window) {
     camcorder->setPosition(0);
     click(camera, "RECORD");
     tell(QStringLiteral("status ") + statusLine(window, QStringLiteral("The camcorder recorded")));
+    tell(QStringLiteral("tape at %1").arg(camcorder->position()));
     tell(QStringLiteral("recorded %1, repeated %2")
              .arg(camcorder->recorded().size())
              .arg(repeatedPlaces(*camcorder, 0).size()));
@@ -250,6 +252,25 @@ void checkNtsc(const QStringList& lines, const QString& folder) {
         << status.toStdString();
     EXPECT_EQ(valueAfter(lines, QStringLiteral("recorded")),
               QStringLiteral("%1, repeated 0").arg(frames));
+    // The last frame is written as every time of the timeline is at 29.97 (frames 0 to 29 in a
+    // second), the time naming that frame; where the tape stands is its drop-frame time code
+    // as the camcorder shows it, the labels skipped at the minute counted out.
+    const QRegularExpressionMatch last =
+        QRegularExpression(QStringLiteral(" to (\\d\\d):(\\d\\d):(\\d\\d)\\.(\\d\\d) \\("))
+            .match(status);
+    ASSERT_TRUE(last.hasMatch()) << status.toStdString();
+    const int seconds =
+        (last.captured(1).toInt() * 60 + last.captured(2).toInt()) * 60 + last.captured(3).toInt();
+    EXPECT_LE(last.captured(4).toInt(), 29) << status.toStdString();
+    EXPECT_EQ(std::llround(seconds * 29.97 + last.captured(4).toInt()), frames - 1)
+        << status.toStdString();
+    const long tapeAt = valueAfter(lines, QStringLiteral("tape at")).toLong();
+    EXPECT_EQ(tapeAt, frames) << "the head on the first frame not recorded";
+    const uint32_t code = zravc::timeCodeOf(tapeAt, true, true);
+    const QString shown = QString::asprintf("%02x:%02x:%02x.%02x", code >> 24, (code >> 16) & 0xFF,
+                                            (code >> 8) & 0xFF, code & 0x3F);
+    EXPECT_TRUE(status.contains(QStringLiteral("its tape stands at %1.").arg(shown)))
+        << status.toStdString() << " / " << shown.toStdString();
 
     const QString render = valueAfter(lines, QStringLiteral("rendered"));
     ASSERT_EQ(render, QDir(folder).filePath(QLatin1String(kRenderName)));

@@ -8,9 +8,10 @@
 // a record from there with room on the tape for 150 frames, which runs out; the whole timeline
 // rendered as DV; the tape taken back from where the record began.
 //
-// "camera-ntsc" (`makeNtscMedia`, `writeNtscSettings`, a simulated NTSC tape of 70 seconds):
-// a timeline of over a minute of NTSC DV recorded from its start and rendered with "DV-AVI
-// NTSC"; the tape (the frames the camcorder recorded, as raw DV) against the render.
+// "camera-ntsc" (`makeNtscMedia`, `writeNtscSettings`, a simulated NTSC tape of 70 seconds
+// with drop-frame time code): a timeline of over a minute of NTSC DV recorded from its start and
+// rendered with "DV-AVI NTSC"; the tape (the frames the camcorder recorded, as raw DV) against
+// the render, and the status line's times against the timeline and the tape.
 
 #include <QString>
 #include <QStringList>
@@ -30,7 +31,7 @@ bool makeNtscMedia(const QString& folder);
 /// The settings of a DV NTSC user capturing into `mediaFolder`, at `path`.
 bool writeNtscSettings(const QString& path, const QString& mediaFolder);
 /// The tape "camera-ntsc" needs (CLIPSTEAD_SIMULATED_TAPE).
-inline constexpr const char* kNtscTape = "ntsc,70";
+inline constexpr const char* kNtscTape = "ntsc,70,df";
 void runNtsc(ZRSBMainWindow& window);
 void checkNtsc(const QStringList& lines, const QString& folder);
 

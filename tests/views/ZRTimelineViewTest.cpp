@@ -118,7 +118,7 @@ TEST_F(TimelineTest, RulerLabels) {
 }
 
 // At 29.97 a tick's label reads the time of its frame as every other time of that frame reads:
-// the tick at 20 s is frame 599, which counted up from 0 would be 00:00:19.30.
+// the tick at 20 s is frame 599, 00:00:20.00, never frame 30 of the second before.
 TEST_F(TimelineTest, RulerLabelsAtNtscRate) {
     timeline->settings()->setDoubleSetting("Framerate", 29.97);
     {

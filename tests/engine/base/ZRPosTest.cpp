@@ -169,9 +169,49 @@ ZRPos frame(long long n, double rate) {
 
 } // namespace
 
-// At 29.97 a second counts frames 0 to 29 (30 where its fractions have added up), and a
-// position names the frame nearest its time: sums, differences and steps name the frames the
-// frame numbers give, so an object of N frames ends on frame N - 1 and the next starts on N.
+// At 29.97 every frame has one text, whichever way a position reaches it (its frame count, a
+// step from the frame before, a time typed with a frame 30): each second counts frames 0 to 29,
+// and a frame less than half a frame before a whole second, once the seconds' fractions have
+// added up, is that second's frame 0.
+TEST(ZRPos, FractionalRatesWriteFramesZeroToTwentyNine) {
+    const struct {
+        int frame;
+        const char* text;
+    } rows[] = {
+        {29, "00:00:00.29"},     {30, "00:00:01.00"},    {599, "00:00:20.00"},
+        {899, "00:00:30.00"},    {1797, "00:00:59.29"},  {1798, "00:01:00.00"},
+        {1799, "00:01:00.01"},   {1977, "00:01:05.29"},  {1978, "00:01:06.00"},
+        {1979, "00:01:06.01"},   {3596, "00:02:00.00"},  {17981, "00:09:59.29"},
+        {17982, "00:10:00.00"},  {17983, "00:10:00.01"}, {107891, "00:59:59.29"},
+        {107892, "01:00:00.00"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.frame);
+        EXPECT_EQ(text(ZRPos(0, 0, 0, row.frame, 29.97)), row.text);
+        ZRPos stepped(0, 0, 0, row.frame - 1, 29.97);
+        stepped.increment();
+        EXPECT_EQ(text(stepped), row.text);
+    }
+    ZRPos typed;
+    typed.set(0, 1, 5, 30, 29.97);
+    EXPECT_EQ(text(typed), "00:01:06.00");
+
+    for (const double rate : {29.97, 30000.0 / 1001, 23.976, 59.94}) {
+        ZRPos stepped(0, 0, 0, 0, rate);
+        for (int n = 0; n < 2 * 107892; ++n) {
+            const ZRPos counted(0, 0, 0, n, rate);
+            ASSERT_LT(counted.frames(), rate) << rate << " " << n;
+            ASSERT_EQ(frameOf(counted), n) << rate << " " << n;
+            const std::string spelled = text(counted);
+            ASSERT_EQ(text(stepped), spelled) << rate << " " << n;
+            stepped.increment();
+        }
+    }
+}
+
+// At 29.97 a second counts frames 0 to 29, and a position names the frame nearest its time: sums,
+// differences and steps name the frames the frame numbers give, so an object of N frames ends on
+// frame N - 1 and the next starts on N.
 TEST(ZRPos, FractionalRatesCountWholeFrames) {
     const long long counts[] = {0,   1,   29,  30,  31,  59,   60,   90,     299,    300,
                                 509, 569, 598, 599, 600, 1798, 5395, 107892, 2000000};

@@ -140,6 +140,48 @@ TEST(AvcRequests, LocateCountsThirtyFramesOnNtsc) {
     EXPECT_EQ(zravc::frameCount(0x01000000, false), 90000);
     EXPECT_EQ(zravc::request(0x3004, 0x00000129, true).frame,
               (Frame{0x00, 0x20, 0x52, 0x20, 59, 0, 0, 0xFF}));
+    // 00:01:00;02 in drop-frame time code is frame 1800 (0x708), two labels on from non-drop.
+    EXPECT_EQ(zravc::request(0x3004, 0x00010042, true).frame,
+              (Frame{0x00, 0x20, 0x52, 0x20, 0x08, 0x07, 0, 0xFF}));
+}
+
+// Drop-frame time code (525-line tapes, the flag in bit 6 of the frames byte) skips the labels
+// 00 and 01 at the start of every minute but each tenth: frames around the minute, ten-minute
+// and hour boundaries count both ways, and a skipped label names no frame.
+TEST(AvcRequests, DropFrameTimeCodeCountsTheFramesOnTape) {
+    const struct {
+        long frame;
+        uint32_t code;
+    } rows[] = {
+        {0, 0x00000040},      {29, 0x00000069},     {1799, 0x00005969},   {1800, 0x00010042},
+        {1801, 0x00010043},   {3597, 0x00015969},   {3598, 0x00020042},   {17981, 0x00095969},
+        {17982, 0x00100040},  {17983, 0x00100041},  {19781, 0x00105969},  {19782, 0x00110042},
+        {107891, 0x00595969}, {107892, 0x01000040}, {109692, 0x01010042},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.frame);
+        EXPECT_EQ(zravc::timeCodeOf(row.frame, true, true), row.code);
+        EXPECT_EQ(zravc::frameCount(row.code, true), row.frame);
+        EXPECT_EQ(zravc::timeCodeDigits(row.code), row.code & ~0x40u);
+    }
+    // Every frame of the first hour and a half goes there and back, the labels rising.
+    uint32_t before = 0;
+    for (long n = 0; n < 162000; ++n) {
+        const uint32_t code = zravc::timeCodeOf(n, true, true);
+        ASSERT_EQ(zravc::frameCount(code, true), n);
+        ASSERT_TRUE(n == 0 || zravc::timeCodeDigits(code) > before) << n;
+        before = zravc::timeCodeDigits(code);
+    }
+    // Labels the counting skips, and the flag where no frames are dropped (25 frames a second,
+    // where it is no part of a valid code), name no frame; without the flag a label is non-drop.
+    for (const uint32_t skipped : {0x00010040u, 0x00010041u, 0x00590041u, 0x01010040u}) {
+        EXPECT_FALSE(zravc::validTimeCode(skipped, true)) << std::hex << skipped;
+        EXPECT_EQ(zravc::frameCount(skipped, true), -1) << std::hex << skipped;
+    }
+    EXPECT_EQ(zravc::frameCount(0x00100040, true), 17982);
+    EXPECT_EQ(zravc::frameCount(0x00010000, true), 1800);
+    EXPECT_EQ(zravc::frameCount(0x00000040, false), -1);
+    EXPECT_EQ(zravc::timeCodeOf(1800, false, true), 0x00011200u);
 }
 
 namespace {
@@ -170,6 +212,10 @@ TEST(AvcReplies, TimeCodesAreCheckedBeforeTheyAreRead) {
         {"empty", {}, false, -1},
         {"another subunit", {0x0C, 0x28, 0x51, 0x71, 0x00, 0x00, 0x00, 0x00}, false, -1},
         {"another opcode", {0x0C, 0x20, 0x52, 0x71, 0x00, 0x00, 0x00, 0x00}, false, -1},
+        {"drop frame", {0x0C, 0x20, 0x51, 0x71, 0x00, 0x01, 0x00, 0x42}, true, 0x00010042},
+        {"drop frame 29", {0x0C, 0x20, 0x51, 0x71, 0x00, 0x10, 0x59, 0x69}, true, 0x00105969},
+        {"dropped label", {0x0C, 0x20, 0x51, 0x71, 0x00, 0x01, 0x00, 0x41}, true, -1},
+        {"drop flag on PAL", {0x0C, 0x20, 0x51, 0x71, 0x00, 0x01, 0x00, 0x42}, false, -1},
     };
     for (const ReplyRow& row : rows) {
         SCOPED_TRACE(row.what);

@@ -83,6 +83,25 @@ TEST(SimulatedCamcorder, TransportAnswersAndMovesByItsClock) {
               0x00000205);
 }
 
+// Told to, an NTSC camcorder gives drop-frame time code: past the first minute its labels run
+// two frames ahead of the frames on tape, and a locate to one of them finds its frame.
+TEST(SimulatedCamcorder, NtscDropFrameTimeCode) {
+    auto cam = camcorder(30, true);
+    cam->setTapeLength(20000);
+    cam->setPosition(1800);
+    EXPECT_EQ(zravc::timeCode(ask(*cam, zravc::timeCodeRequest()), true), 0x00010000);
+    cam->setDropFrame(true);
+    EXPECT_EQ(zravc::timeCode(ask(*cam, zravc::timeCodeRequest()), true), 0x00010042);
+    ask(*cam, zravc::request(0x3004, 0x00100040, true).frame);
+    EXPECT_EQ(cam->position(), 17982);
+    // A PAL tape's time code has no frames to drop.
+    auto pal = camcorder(10);
+    pal->setTapeLength(2000);
+    pal->setDropFrame(true);
+    pal->setPosition(1500);
+    EXPECT_EQ(zravc::timeCode(ask(*pal, zravc::timeCodeRequest()), false), 0x00010000);
+}
+
 TEST(SimulatedCamcorder, FaultsOnDemand) {
     auto cam = camcorder(10);
     const auto state = zravc::transportStateRequest();
@@ -180,14 +199,25 @@ TEST(Ieee1394Backend, SimulatedTapeByName) {
         int64_t frames;
     };
     const Case cases[] = {
-        {"", true, false, 250},         {"pal", true, false, 250},
-        {"ntsc", true, true, 300},      {"ntsc,90", true, true, 2700},
-        {"pal,1", true, false, 25},     {"pal,36000", true, false, 900000},
-        {"NTSC", false, false, 0},      {"secam", false, false, 0},
-        {"ntsc,", false, false, 0},     {"ntsc,0", false, false, 0},
-        {"pal,36001", false, false, 0}, {"pal,-5", false, false, 0},
-        {"pal,1e3", false, false, 0},   {"pal,9999999999", false, false, 0},
+        {"", true, false, 250},
+        {"pal", true, false, 250},
+        {"ntsc", true, true, 300},
+        {"ntsc,90", true, true, 2700},
+        {"pal,1", true, false, 25},
+        {"pal,36000", true, false, 900000},
+        {"NTSC", false, false, 0},
+        {"secam", false, false, 0},
+        {"ntsc,", false, false, 0},
+        {"ntsc,0", false, false, 0},
+        {"pal,36001", false, false, 0},
+        {"pal,-5", false, false, 0},
+        {"pal,1e3", false, false, 0},
+        {"pal,9999999999", false, false, 0},
         {"ntsc,90,1", false, false, 0},
+        {"ntsc,90,df", true, true, 2700},
+        {"pal,90,df", false, false, 0},
+        {"ntsc,df", false, false, 0},
+        {"ntsc,90,df,df", false, false, 0},
     };
     for (const Case& c : cases) {
         const std::optional<zrieee1394::SimulatedTape> tape = zrieee1394::simulatedTapeOf(c.text);
@@ -195,6 +225,7 @@ TEST(Ieee1394Backend, SimulatedTapeByName) {
         if (!tape) continue;
         EXPECT_EQ(tape->ntsc, c.ntsc) << c.text;
         EXPECT_EQ(tape->frames, c.frames) << c.text;
+        EXPECT_EQ(tape->dropFrame, std::string_view(c.text).ends_with(",df")) << c.text;
     }
 }
 
