@@ -24,6 +24,7 @@
 #include "platform/cdwriter/ZRCdWriter.h"
 #include "platform/cdwriter/ZRVcdWriter.h"
 #include "platform/ieee1394/ZRIeee1394Backend.h"
+#include "platform/system/FileSizeLimit.h"
 #include "platform/system/PendingFiles.h"
 #include "platform/system/SystemMemory.h"
 #include "platform/v4l2/ZRV4l2Backend.h"
@@ -126,6 +127,7 @@ int clipsteadMain(int argc, char** argv) {
 
 int clipsteadMain(int argc, char** argv, const ZRStartupHooks& hooks) {
     platform::limitAllocatorArenas();
+    platform::failWritesPastFileSizeLimit();
     // The program's own dialogs, for whatever asks the window services for them.
     static ZRProgramServices programServices;
     ZRWindowServices::setProgramServices(&programServices);
