@@ -504,24 +504,25 @@ void ZRImportView::announce(const QString& path) {
 
 int ZRImportView::listUnfinishedCaptures() {
     const capturefiles::UnfinishedCaptures found = capturefiles::takeUnfinishedCaptures();
-    // Those that could not be kept stay where they are, for the next start: the user learns which
-    // and why, so that the cause (a disk read-only or full) can be put right meanwhile.
-    if (!found.notKept.isEmpty())
-        ZRWindowServices::current().information(this, tr("Capture Cut Short"),
-                                                capturefiles::notKeptMessage(found.notKept));
     for (const QString& path : found.kept)
         announce(path);
     m_keptCaptures += found.kept;
-    if (found.kept.isEmpty()) return 0;
-    status(capturefiles::unfinishedCapturesNote(found.kept));
-    // The capture cut short never reached the step that moves the name on: the next capture
-    // would be asked to write over it.
-    const QString folder = QDir::fromNativeSeparators(folderText());
-    if (m_recordState != Recording &&
-        !keptAmong(folder, capturefiles::filesAtStake(folder, fileText())).isEmpty())
-        takeNextFreeName(folder);
-    // Their records are gone: only the settings list them from now on.
-    saveSettingsNow();
+    if (!found.kept.isEmpty()) {
+        status(capturefiles::unfinishedCapturesNote(found.kept));
+        // The capture cut short never reached the step that moves the name on: the next capture
+        // would be asked to write over it.
+        const QString folder = QDir::fromNativeSeparators(folderText());
+        if (m_recordState != Recording &&
+            !keptAmong(folder, capturefiles::filesAtStake(folder, fileText())).isEmpty())
+            takeNextFreeName(folder);
+        // Their records are gone: only the settings list them from now on.
+        saveSettingsNow();
+    }
+    // Those not kept stay where they are: the user learns which and why, so that the cause (a
+    // disk read-only or full) can be put right before the next start tries again.
+    if (!found.notKept.isEmpty())
+        ZRWindowServices::current().information(this, tr("Capture Cut Short"),
+                                                capturefiles::notKeptMessage(found.notKept));
     return int(found.kept.size());
 }
 

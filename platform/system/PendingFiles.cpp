@@ -94,10 +94,12 @@ void removeRecord(const std::string& pending) {
 // `record` is the one read for `pending`.
 int lockedLeftover(const std::string& pending, const std::optional<Record>& record,
                    bool kept = false) {
-    errno = ENOENT;
-    if (!record || record->kept != kept) return -1;
     // Looked at by name first, so that a device or a FIFO under the name is never opened.
-    if (identityOf(AT_FDCWD, pending.c_str(), AT_SYMLINK_NOFOLLOW) != record->identity) return -1;
+    if (!record || record->kept != kept ||
+        identityOf(AT_FDCWD, pending.c_str(), AT_SYMLINK_NOFOLLOW) != record->identity) {
+        errno = ENOENT;
+        return -1;
+    }
     const int fd = ::open(pending.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     const bool same = identityOf(fd, "", AT_EMPTY_PATH) == record->identity;
