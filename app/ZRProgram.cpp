@@ -24,6 +24,7 @@
 #include "platform/cdwriter/ZRCdWriter.h"
 #include "platform/cdwriter/ZRVcdWriter.h"
 #include "platform/ieee1394/ZRIeee1394Backend.h"
+#include "platform/system/FileSizeLimit.h"
 #include "platform/system/PendingFiles.h"
 #include "platform/system/SystemMemory.h"
 #include "platform/v4l2/ZRV4l2Backend.h"
@@ -126,6 +127,7 @@ int clipsteadMain(int argc, char** argv) {
 
 int clipsteadMain(int argc, char** argv, const ZRStartupHooks& hooks) {
     platform::limitAllocatorArenas();
+    platform::failWritesPastFileSizeLimit();
     // The program's own dialogs, for whatever asks the window services for them.
     static ZRProgramServices programServices;
     ZRWindowServices::setProgramServices(&programServices);
@@ -135,12 +137,15 @@ int clipsteadMain(int argc, char** argv, const ZRStartupHooks& hooks) {
     const ZRSingleInstance::Result instance = run.instance.acquire();
     switch (instance) {
     case ZRSingleInstance::Result::AlreadyRunning:
-        // Nothing is shown: the user would otherwise see no sign at all of the refused start.
-        qWarning("Clipstead is already running (lock file %s)", qPrintable(run.instance.path()));
-        return 0;
+        // Told in a box as well, once the application stands: a start from the desktop has no
+        // terminal to read.
+        qWarning("Clipstead is already running (lock files %s)",
+                 qPrintable(run.instance.paths().join(QStringLiteral(", "))));
+        break;
     case ZRSingleInstance::Result::Unavailable:
-        // Without a runtime folder the guard cannot work; the program still runs.
-        qWarning("Cannot create the lock file %s", qPrintable(run.instance.path()));
+        // Without a runtime or state folder the guard cannot work; the program still runs.
+        qWarning("Cannot create the lock files %s",
+                 qPrintable(run.instance.paths().join(QStringLiteral(", "))));
         break;
     case ZRSingleInstance::Result::Acquired:
         break;
@@ -156,6 +161,19 @@ int clipsteadMain(int argc, char** argv, const ZRStartupHooks& hooks) {
     run.application = std::make_unique<ZRApplication>(argc, argv, true);
     // Every message box's text can be selected and copied, Qt's own dialogs' boxes too.
     makeEveryMessageBoxCopyable();
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const QString code = chooseLanguageCode(QLocale::system(), arguments, installedLanguage());
+    installTranslators(*run.application, code, programFolder);
+    defaultTextFont() = defaultFontFromTag(translated(kDefaultFontTag));
+    const QString caption = translated("Clipstead 5 - [Untitled]");
+
+    if (instance == ZRSingleInstance::Result::AlreadyRunning) {
+        showCritical(hooks, captionTitle(caption),
+                     translated("Clipstead is already running. Only one copy of the program runs "
+                                "at a time."));
+        return 0;
+    }
     // What a render killed part way left under pending names goes now; a live output's files
     // are locked and a recording's are kept for the user. So does the image of a Video CD burn
     // that never ended, when this is the one copy running: no burn of another can be using it.
@@ -184,8 +202,6 @@ int clipsteadMain(int argc, char** argv, const ZRStartupHooks& hooks) {
     }
     zrcapture::registerCardPathMakers();
     zrcapture::registerDVPathMakers();
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
     // The arguments' own bytes: a file name that is no text in the locale's encoding is
     // already altered in QCoreApplication::arguments().
     QList<QByteArray> rawArguments;
@@ -198,12 +214,6 @@ int clipsteadMain(int argc, char** argv, const ZRStartupHooks& hooks) {
     const int skinFiles = preloadSkins();
     run.skinsLoaded = true;
     stageDone(hooks, "skins");
-
-    const QString code = chooseLanguageCode(QLocale::system(), arguments, installedLanguage());
-    installTranslators(*run.application, code, programFolder);
-
-    defaultTextFont() = defaultFontFromTag(translated(kDefaultFontTag));
-    const QString caption = translated("Clipstead 5 - [Untitled]");
 
     // Without its skins every widget of the program is invisible, and the loader's reasons
     // reach only the terminal.

@@ -1,5 +1,7 @@
 #include "app/ZRSingleInstance.h"
 
+#include "platform/system/SystemPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -34,34 +36,67 @@ QString ZRSingleInstance::runtimeFolder() {
     return folder.isEmpty() ? QDir::tempPath() : folder;
 }
 
+ZRSingleInstance::ZRSingleInstance()
+    : ZRSingleInstance(QStringList{runtimeFolder(), platform::stateFolder()}) {}
+
 ZRSingleInstance::ZRSingleInstance(const QString& folder)
-    : m_path(QDir(folder.isEmpty() ? runtimeFolder() : folder)
-                 .absoluteFilePath(QLatin1String(kLockName))),
-      m_lock(std::make_unique<QLockFile>(m_path)) {
-    // Held for the whole run: a lock is only stale when its owner no longer runs.
-    m_lock->setStaleLockTime(0);
+    : ZRSingleInstance(QStringList{folder.isEmpty() ? runtimeFolder() : folder}) {}
+
+ZRSingleInstance::ZRSingleInstance(const QStringList& folders) {
+    for (const QString& folder : folders) {
+        const QString path = QDir(folder).absoluteFilePath(QLatin1String(kLockName));
+        // One folder named twice (a state folder inside the runtime one) is one lock.
+        if (m_paths.contains(path)) continue;
+        m_paths << path;
+        m_locks.push_back(std::make_unique<QLockFile>(path));
+        // Held for the whole run: a lock is only stale when its owner no longer runs.
+        m_locks.back()->setStaleLockTime(0);
+    }
 }
 
 ZRSingleInstance::~ZRSingleInstance() {
     release();
 }
 
-ZRSingleInstance::Result ZRSingleInstance::acquire() {
-    if (m_lock->isLocked()) return Result::Acquired;
-    if (m_lock->tryLock(0)) return Result::Acquired;
+namespace {
+
+ZRSingleInstance::Result take(QLockFile& lock, const QString& path) {
+    using Result = ZRSingleInstance::Result;
+    if (lock.isLocked()) return Result::Acquired;
+    if (lock.tryLock(0)) return Result::Acquired;
     // QLockFile judges a lock stale only by the owner it reads from the file, so an empty or
     // garbled lock (a copy killed while writing it, a disk that filled up) would refuse every
     // later start. Such a lock is taken over unless a live process still holds it.
     qint64 owner = 0;
     QString host, program;
-    if (m_lock->error() == QLockFile::LockFailedError &&
-        !m_lock->getLockInfo(&owner, &host, &program) && !heldByAnyone(m_path) &&
-        m_lock->removeStaleLockFile() && m_lock->tryLock(0))
+    if (lock.error() == QLockFile::LockFailedError && !lock.getLockInfo(&owner, &host, &program) &&
+        !heldByAnyone(path) && lock.removeStaleLockFile() && lock.tryLock(0))
         return Result::Acquired;
-    return m_lock->error() == QLockFile::LockFailedError ? Result::AlreadyRunning
-                                                         : Result::Unavailable;
+    return lock.error() == QLockFile::LockFailedError ? Result::AlreadyRunning
+                                                      : Result::Unavailable;
+}
+
+} // namespace
+
+ZRSingleInstance::Result ZRSingleInstance::acquire() {
+    Result result = Result::Acquired;
+    for (size_t i = 0; i < m_locks.size(); ++i) {
+        switch (take(*m_locks[i], m_paths[qsizetype(i)])) {
+        case Result::Acquired:
+            break;
+        case Result::AlreadyRunning:
+            // The copy that runs keeps every lock: this one holds none.
+            release();
+            return Result::AlreadyRunning;
+        case Result::Unavailable:
+            result = Result::Unavailable;
+            break;
+        }
+    }
+    return result;
 }
 
 void ZRSingleInstance::release() {
-    if (m_lock->isLocked()) m_lock->unlock();
+    for (const std::unique_ptr<QLockFile>& lock : m_locks)
+        if (lock->isLocked()) lock->unlock();
 }

@@ -225,7 +225,10 @@ public:
     /// Lists under "Captured" what captures of an earlier run wrote without finishing (the
     /// program was killed while recording), completed so that they play in full, and says so
     /// once in the status bar. When they hold the name in force, the next free name takes its
-    /// place, as after a capture. Called at start; the number of files listed.
+    /// place, as after a capture. Those that could not be completed or named now (a disk
+    /// read-only or full), or that hold nothing the program can read, are named in a box with
+    /// why, and whether they are tried again at the next start. Called at start; the number of
+    /// files listed.
     int listUnfinishedCaptures();
 
 Q_SIGNALS:
@@ -261,6 +264,9 @@ private:
     void setDeviceComboItem(ZRComboBox* combo, int index);
     void maybeWarnWren80();
     // Files and recording (ZRImportViewRecord.cpp)
+    /// Starts saving the settings file now, so that what was just stored in it survives the
+    /// program being killed.
+    void saveSettingsNow();
     void setFolder(const QString& text);
     void setFileName(const QString& text);
     QString folderText() const;

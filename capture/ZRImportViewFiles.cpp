@@ -5,10 +5,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
 #include <sys/stat.h>
 
 #include "classes/helpers/ZRTextFormat.h"
 #include "platform/aviwriter/AviCompletion.h"
+#include "platform/media/MediaFile.h"
 #include "platform/system/OwnFiles.h"
 #include "platform/system/PendingFiles.h"
 
@@ -186,6 +191,45 @@ QString unfinishedCapturesNote(const QStringList& paths) {
         .arg(nameListText(names, 3, QStringLiteral(", ")));
 }
 
+QString notKeptMessage(const QList<CaptureNotKept>& notKept) {
+    // A few names of each kind, with why, and how many more.
+    const auto lines = [&notKept](bool again) {
+        constexpr qsizetype kShown = 3;
+        QStringList shown;
+        qsizetype count = 0;
+        for (const CaptureNotKept& capture : notKept) {
+            if (capture.triedAgain != again) continue;
+            if (++count <= kShown)
+                shown << QStringLiteral("'%1': %2")
+                             .arg(QDir::toNativeSeparators(capture.path), capture.why);
+        }
+        if (count > kShown)
+            shown << QCoreApplication::translate("ZRImportView", "and %1 more").arg(count - kShown);
+        return std::make_pair(count, shown.join(u'\n'));
+    };
+    QStringList paragraphs;
+    if (const auto [count, text] = lines(true); count > 0)
+        paragraphs << QCoreApplication::translate(
+                          "ZRImportView",
+                          count == 1 ? "A capture cut short when the program ended could not be "
+                                       "completed:\n%1\nIt is left as it is and tried again at "
+                                       "the next start."
+                                     : "Captures cut short when the program ended could not be "
+                                       "completed:\n%1\nThey are left as they are and tried "
+                                       "again at the next start.")
+                          .arg(text);
+    if (const auto [count, text] = lines(false); count > 0)
+        paragraphs << QCoreApplication::translate(
+                          "ZRImportView",
+                          count == 1 ? "A capture cut short when the program ended is not listed "
+                                       "under \"Captured\":\n%1\nIt is left as it is."
+                                     : "Captures cut short when the program ended are not "
+                                       "listed under \"Captured\":\n%1\nThey are left as they "
+                                       "are.")
+                          .arg(text);
+    return paragraphs.join(QStringLiteral("\n\n"));
+}
+
 int removeFiles(const QString& folder, const QStringList& names) {
     const QDir dir(folder);
     int removed = 0;
@@ -204,60 +248,133 @@ int removeEmptyCaptureFiles(const QString& folder) {
     for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (info.isSymLink() || info.size() != 0) continue;
         if (!isCaptureExtension(info.suffix(), false)) continue;
-        // An empty file is the user's (a placeholder, a name kept free) unless a capture of
-        // this program made it.
-        const std::string path = QFile::encodeName(info.absoluteFilePath()).toStdString();
-        if (!platform::isOwnFile(path)) continue;
-        if (QFile::remove(info.absoluteFilePath())) {
-            platform::forgetOwnFile(path);
-            ++removed;
-        }
+        if (removeEmptyOwnFile(info.absoluteFilePath())) ++removed;
     }
     return removed;
 }
 
-bool isEmptyOwnFile(const QString& path) {
+bool removeEmptyOwnFile(const QString& path) {
     const QFileInfo info(path);
-    return info.isFile() && !info.isSymLink() && info.size() == 0 &&
-           platform::isOwnFile(QFile::encodeName(path).toStdString());
+    if (!info.isFile() || info.isSymLink() || info.size() != 0) return false;
+    // An empty file is the user's (a placeholder, a name kept free) unless a capture of this
+    // program made it; one whose writer still runs may be about to get its first frame.
+    const std::string name = QFile::encodeName(path).toStdString();
+    const platform::OwnFileHold hold = platform::holdOwnFile(name);
+    if (!hold || QFileInfo(path).size() != 0 || !QFile::remove(path)) return false;
+    platform::forgetOwnFile(name);
+    return true;
 }
 
 } // namespace capturefiles
 
 namespace capturefiles {
 
-QStringList takeUnfinishedCaptures() {
-    // An AVI file is completed before its record goes, so that a start cut short while it is
-    // completed does it again. False for a file that holds nothing: not a frame, not a sound
-    // reached the disk.
-    const auto complete = [](const std::string& path) {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
-            return false;
-        const platform::AviCompletion done = platform::completeCutShortAvi(path);
-        if (done.outcome == platform::AviCompletion::Outcome::Failed)
-            qWarning("A capture cut short could not be completed: %s: %s", path.c_str(),
-                     done.error.c_str());
-        return done.chunks > 0 || (done.outcome != platform::AviCompletion::Outcome::Completed &&
-                                   done.outcome != platform::AviCompletion::Outcome::WasWhole);
+namespace {
+
+using Prepared = platform::PendingFiles::Prepared;
+
+// Whether `path` names an AVI file: under its own name, or a pending one ("<name>.avi.part",
+// "<name>.avi.<n>.part").
+bool isAviName(std::string_view path) {
+    if (path.ends_with(".part")) {
+        path.remove_suffix(5);
+        const size_t dot = path.find_last_of("./");
+        if (dot != std::string_view::npos && path[dot] == '.' && dot + 1 < path.size() &&
+            path.find_first_not_of("0123456789", dot + 1) == std::string_view::npos)
+            path = path.substr(0, dot);
+    }
+    return path.ends_with(".avi");
+}
+
+// Makes a capture cut short whole where it lies: an AVI file is completed before its record
+// goes, so that a start cut short while it is completed does it again. Empty for a file that
+// holds nothing (not a frame, not a sound reached the disk); failed, with why, for one that
+// could not be completed (a disk read-only or full): its record stays for the next start.
+Prepared prepareCapture(const std::string& path, std::string& why) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
+        return Prepared::Empty;
+    if (!isAviName(path)) return Prepared::Ready;
+    const platform::AviCompletion done = platform::completeCutShortAvi(path);
+    switch (done.outcome) {
+    case platform::AviCompletion::Outcome::Failed:
+        why = done.error;
+        return Prepared::Failed;
+    case platform::AviCompletion::Outcome::NotAvi:
+        return Prepared::Ready;
+    case platform::AviCompletion::Outcome::Completed:
+    case platform::AviCompletion::Outcome::WasWhole:
+        break;
+    }
+    return done.chunks > 0 ? Prepared::Ready : Prepared::Empty;
+}
+
+QString localText(const std::string& text) {
+    return QString::fromLocal8Bit(text.c_str());
+}
+
+} // namespace
+
+UnfinishedCaptures takeUnfinishedCaptures() {
+    UnfinishedCaptures found;
+    const auto notKept = [&found](const std::string& path, const QString& why) {
+        found.notKept.append(
+            {QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath(), why, true});
     };
-    QStringList found;
+    QStringList taken; // recordings now, their records gone
     for (const std::string& path : platform::ownFiles()) {
         const QFileInfo info(QFile::decodeName(path.c_str()));
         if (info.isSymLink() || !info.isFile() || info.size() == 0) continue;
         if (!isCaptureExtension(info.suffix(), true)) continue;
-        if (info.suffix() == QLatin1String("avi") && !complete(path)) {
+        // Held while it is completed and forgotten: a file another copy of the program still
+        // records into is left to it, and no other start takes this one meanwhile.
+        const platform::OwnFileHold hold = platform::holdOwnFile(path);
+        if (!hold) {
+            if (errno != EWOULDBLOCK && errno != ENOENT)
+                notKept(path, QStringLiteral("cannot open: ") +
+                                  QString::fromLocal8Bit(std::strerror(errno)));
+            continue;
+        }
+        std::string why;
+        switch (prepareCapture(path, why)) {
+        case Prepared::Empty:
             QFile::remove(info.absoluteFilePath());
             platform::forgetOwnFile(path);
             continue;
+        case Prepared::Failed:
+            notKept(path, localText(why));
+            continue;
+        case Prepared::Ready:
+            break;
         }
         platform::forgetOwnFile(path);
-        found << info.absoluteFilePath();
+        taken << info.absoluteFilePath();
     }
     // A file the capture wrote under a pending name takes its own.
-    for (const std::string& name : platform::PendingFiles::publishKeptLeftovers(complete))
-        found << QFileInfo(QFile::decodeName(name.c_str())).absoluteFilePath();
-    found.sort();
+    for (const platform::PendingFiles::KeptLeftover& left :
+         platform::PendingFiles::publishKeptLeftovers(prepareCapture)) {
+        if (left.error.empty())
+            taken << QFileInfo(QFile::decodeName(left.name.c_str())).absoluteFilePath();
+        else
+            notKept(left.pending, localText(left.error));
+    }
+    // The browser lists only what the program can read: one that holds nothing it can read is
+    // told, not listed, and left as it is.
+    for (const QString& path : taken) {
+        mediaimport::MediaFile media;
+        std::string error;
+        if (media.open(QFile::encodeName(path).toStdString(), &error))
+            found.kept << path;
+        else
+            found.notKept.append(
+                {path,
+                 QCoreApplication::translate("ZRImportView",
+                                             "no picture or sound the program can read is in it"),
+                 false});
+    }
+    found.kept.sort();
+    std::sort(found.notKept.begin(), found.notKept.end(),
+              [](const CaptureNotKept& a, const CaptureNotKept& b) { return a.path < b.path; });
     return found;
 }
 

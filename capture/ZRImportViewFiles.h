@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,15 @@
 /// regular files (finding captures cut short reads the program's records of its own files and
 /// changes only those files).
 namespace capturefiles {
+
+/// A capture cut short that was not kept: its file (absolute), why, and whether it is tried
+/// again at the next start (it could not be read, completed or given its name: its record
+/// stays) or not (it holds nothing the program can read: it is the user's file from now on).
+struct CaptureNotKept {
+    QString path;
+    QString why;
+    bool triedAgain = true;
+};
 
 /// The capture file extension (without the dot) of a video device class: 0, 1 and 16 "avi",
 /// 2 "ovl", 4 "mvl", any other "ovl".
@@ -48,6 +58,10 @@ QString overwriteQuestion(const QString& folder, const QStringList& atStake,
 /// The status line that lists the captures `paths` found cut short: a few file names and how
 /// many more, on one line.
 QString unfinishedCapturesNote(const QStringList& paths);
+/// The message that names the captures cut short that were not kept (a few, with why, and how
+/// many more) and says that they stay as they are, those that are tried again at the next start
+/// apart from those that hold nothing the program can read.
+QString notKeptMessage(const QList<CaptureNotKept>& notKept);
 /// Deletes the regular files `names` of `folder` (what the user agreed to). Returns how many
 /// went.
 int removeFiles(const QString& folder, const QStringList& names);
@@ -55,15 +69,27 @@ int removeFiles(const QString& folder, const QStringList& names);
 /// ".mvl", ".mpg") that a capture of this program created and left; empty files the user made
 /// stay. Returns how many went.
 int removeEmptyCaptureFiles(const QString& folder);
-/// True when `path` is an empty file a capture of this program created and left.
-bool isEmptyOwnFile(const QString& path);
+/// Deletes `path` when it is an empty file a capture of this program created and left, its
+/// writer gone. True when it went.
+bool removeEmptyOwnFile(const QString& path);
+
+/// What `takeUnfinishedCaptures` found.
+struct UnfinishedCaptures {
+    /// The captures kept, recordings of their own from now on that the program can read
+    /// (absolute paths), sorted.
+    QStringList kept;
+    /// The others, each left as it is, by path.
+    QList<CaptureNotKept> notKept;
+};
 /// The segments a capture of this program wrote but never finished (the program was killed
-/// while recording), sorted: non-empty files it created with a segment extension (".avi",
-/// ".mpg") that are still its own, and the files a capture wrote under a pending name, which
-/// take their own names now (or a free one beside a file that came under it). An AVI file among
-/// them is completed, so that it plays in full (platform/aviwriter/AviCompletion.h); one that
-/// holds no frame and no sound is removed. They are recordings from now on: their records are
-/// forgotten, so each is found once. Empty segments are left to `removeEmptyCaptureFiles`.
-QStringList takeUnfinishedCaptures();
+/// while recording): non-empty files it created with a segment extension (".avi", ".mpg") that
+/// are still its own, and the files a capture wrote under a pending name, which take their own
+/// names now (or a free one beside a file that came under it). An AVI file among them is
+/// completed, so that it plays in full (platform/aviwriter/AviCompletion.h); one that holds no
+/// frame and no sound is removed. A file its writer still writes (another copy of the program
+/// records into it) is passed over. Once made whole and named, they are recordings: their
+/// records are forgotten, so each is found once. Empty segments are left to
+/// `removeEmptyCaptureFiles`.
+UnfinishedCaptures takeUnfinishedCaptures();
 
 } // namespace capturefiles

@@ -157,10 +157,7 @@ void ZRImportView::cleanFolders() {
 
 void ZRImportView::deletePendingFile() {
     // Only an empty file the capture itself left: the name may belong to the user's file now.
-    if (!m_pendingFile.isEmpty() && capturefiles::isEmptyOwnFile(m_pendingFile)) {
-        QFile::remove(m_pendingFile);
-        platform::forgetOwnFile(QFile::encodeName(m_pendingFile).toStdString());
-    }
+    if (!m_pendingFile.isEmpty()) capturefiles::removeEmptyOwnFile(m_pendingFile);
     m_pendingFile.clear();
 }
 
@@ -455,6 +452,10 @@ void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame,
     setButtonsEnabled(RecordHdd, StopHdd | RecordHdd);
     setButtonsToggled(0, RecordHdd);
     writeMediaKeys();
+    // The capture's entry under "Captured" and the name moved on past it are saved now, not a
+    // few seconds later: a program killed meanwhile would list the capture nowhere and offer
+    // its name to the next one.
+    if (captured) saveSettingsNow();
     if (fromGraphStop &&
         (writerReason == capturedisplay::DiskFull || writerReason == capturedisplay::FileTooLarge))
         ZRWindowServices::current().information(this, tr("Capture Stopped"),
@@ -502,19 +503,34 @@ void ZRImportView::announce(const QString& path) {
 }
 
 int ZRImportView::listUnfinishedCaptures() {
-    const QStringList found = capturefiles::takeUnfinishedCaptures();
-    for (const QString& path : found)
+    const capturefiles::UnfinishedCaptures found = capturefiles::takeUnfinishedCaptures();
+    for (const QString& path : found.kept)
         announce(path);
-    m_keptCaptures += found;
-    if (found.isEmpty()) return 0;
-    status(capturefiles::unfinishedCapturesNote(found));
-    // The capture cut short never reached the step that moves the name on: the next capture
-    // would be asked to write over it.
-    const QString folder = QDir::fromNativeSeparators(folderText());
-    if (m_recordState != Recording &&
-        !keptAmong(folder, capturefiles::filesAtStake(folder, fileText())).isEmpty())
-        takeNextFreeName(folder);
-    return int(found.size());
+    m_keptCaptures += found.kept;
+    if (!found.kept.isEmpty()) {
+        status(capturefiles::unfinishedCapturesNote(found.kept));
+        // The capture cut short never reached the step that moves the name on: the next capture
+        // would be asked to write over it.
+        const QString folder = QDir::fromNativeSeparators(folderText());
+        if (m_recordState != Recording &&
+            !keptAmong(folder, capturefiles::filesAtStake(folder, fileText())).isEmpty())
+            takeNextFreeName(folder);
+        // Their records are gone: only the settings list them from now on.
+        saveSettingsNow();
+    }
+    // Those not kept stay where they are: the user learns which and why, so that the cause (a
+    // disk read-only or full) can be put right before the next start tries again.
+    if (!found.notKept.isEmpty())
+        ZRWindowServices::current().information(this, tr("Capture Cut Short"),
+                                                capturefiles::notKeptMessage(found.notKept));
+    return int(found.kept.size());
+}
+
+void ZRImportView::saveSettingsNow() {
+    QConfig* config = appState().settings();
+    if (!config || !config->isModified()) return;
+    // A save still running takes no more changes: this one then waits for it.
+    if (!config->saveInBackground() && config->isModified()) (void)config->writeFile();
 }
 
 QString ZRImportView::collectCapture(bool fromGraphStop, const std::optional<QString>& written) {

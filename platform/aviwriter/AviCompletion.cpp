@@ -70,13 +70,13 @@ struct Riff {
 
 class AviFile {
 public:
-    explicit AviFile(int fd) : m_fd(fd) {}
+    AviFile(int fd, const std::function<bool()>& mayWrite) : m_fd(fd), m_mayWrite(mayWrite) {}
 
     bool read(int64_t at, void* data, size_t bytes) const {
         return transfer(::pread, at, static_cast<uint8_t*>(data), bytes);
     }
     bool write(int64_t at, const void* data, size_t bytes) const {
-        return transfer(::pwrite, at, static_cast<const uint8_t*>(data), bytes);
+        return allowed() && transfer(::pwrite, at, static_cast<const uint8_t*>(data), bytes);
     }
     bool write32(int64_t at, uint32_t value) const {
         const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
@@ -100,12 +100,18 @@ public:
 
     // What was written reaches the disk.
     bool syncData() const { return ::fdatasync(m_fd) == 0; }
-    // The file ends at `end`, on the disk too.
+    // The file ends at `end`, on the disk too, with everything written before.
     bool truncate(int64_t end) const {
-        return ::ftruncate(m_fd, off_t(end)) == 0 && ::fsync(m_fd) == 0;
+        return allowed() && ::ftruncate(m_fd, off_t(end)) == 0 && ::fsync(m_fd) == 0;
     }
 
 private:
+    bool allowed() const {
+        if (!m_mayWrite || m_mayWrite()) return true;
+        errno = ECANCELED;
+        return false;
+    }
+
     // Reads or writes all `bytes` at `at` with `op` (pread or pwrite), going on after a signal;
     // a short end counts as an I/O error.
     template <class Op, class Byte>
@@ -125,6 +131,7 @@ private:
     }
 
     int m_fd;
+    const std::function<bool()>& m_mayWrite;
 };
 
 int64_t padded(uint32_t size) {
@@ -181,7 +188,8 @@ private:
 
 class Completion {
 public:
-    Completion(int fd, int64_t size) : m_file(fd), m_size(size) {}
+    Completion(int fd, int64_t size, const std::function<bool()>& mayWrite)
+        : m_file(fd, mayWrite), m_size(size) {}
 
     AviCompletion run();
 
@@ -194,7 +202,7 @@ private:
     bool completeLater(Riff& riff, size_t index);
     bool patchLengths();
     bool writeDurably(int64_t at, const std::vector<uint8_t>& bytes);
-    bool finish(int64_t end);
+    bool close(const Riff& riff, int64_t moviEnd, int64_t end);
     AviCompletion failed(const std::string& why) const {
         AviCompletion result;
         result.outcome = AviCompletion::Outcome::Failed;
@@ -277,6 +285,10 @@ bool Completion::readHeader() {
             uint32_t innerType = 0;
             if (innerSize >= 4 && !m_file.read32(in + 8, innerType)) return false;
             if (inner == tag("avih") && innerSize >= 40) m_avih = in + 8;
+            // Where most writers put the OpenDML header: inside the header list.
+            if ((inner == tag("JUNK") || inner == tag("LIST")) && innerType == tag("odml") &&
+                innerSize >= 16)
+                m_odml = in;
             if (inner == tag("LIST") && innerType == tag("strl") &&
                 (int(m_streams.size()) >= kMaxStreams ||
                  !readStreamList(in + 12, std::min(end, in + 8 + int64_t(innerSize)))))
@@ -412,8 +424,13 @@ bool Completion::writeDurably(int64_t at, const std::vector<uint8_t>& bytes) {
     return m_file.write(at, bytes.data(), bytes.size()) && m_file.syncData();
 }
 
-bool Completion::finish(int64_t end) {
-    return m_file.truncate(end);
+// The last steps of a completion: the size of the movi list (ending at `moviEnd`), the file cut
+// at `end` (all that was written before reaching the disk with it), and last the size of the RIFF
+// list, which marks the file whole: a completion stopped before that write is found and done
+// again the same way.
+bool Completion::close(const Riff& riff, int64_t moviEnd, int64_t end) {
+    return m_file.write32(riff.movi - 4, uint32_t(moviEnd - riff.movi)) && m_file.truncate(end) &&
+           m_file.write32(riff.at + 4, uint32_t(end - riff.at - 8)) && m_file.syncData();
 }
 
 bool Completion::patchLengths() {
@@ -456,9 +473,8 @@ bool Completion::completeFirst(Riff& riff) {
         put32(index, uint32_t(entry.at - riff.movi));
         put32(index, entry.size);
     }
-    return writeDurably(riff.end, index) &&
-           m_file.write32(riff.movi - 4, uint32_t(riff.end - riff.movi)) &&
-           m_file.write32(4, uint32_t(end - 8)) && patchLengths() && finish(end);
+    // The movi list ends before its index.
+    return writeDurably(riff.end, index) && patchLengths() && close(riff, riff.end, end);
 }
 
 // A later RIFF list of an OpenDML file: a standard index of each stream at the end of its movi
@@ -504,10 +520,7 @@ bool Completion::completeLater(Riff& riff, size_t number) {
         errno = EFBIG;
         return false;
     }
-    if (!writeDurably(riff.end, indexes) ||
-        !m_file.write32(riff.movi - 4, uint32_t(end - riff.movi)) ||
-        !m_file.write32(riff.at + 4, uint32_t(end - riff.at - 8)))
-        return false;
+    if (!writeDurably(riff.end, indexes)) return false;
     for (size_t s = 0; s < m_streams.size(); ++s) {
         const int64_t master = m_streams[s].masterIndex;
         std::vector<uint8_t> entry;
@@ -530,12 +543,17 @@ bool Completion::completeLater(Riff& riff, size_t number) {
              !m_file.write32(m_odml + 20, uint32_t(std::min<int64_t>(frames, UINT32_MAX)))))
             return false;
     }
-    return patchLengths() && finish(end);
+    // The standard indexes lie inside the movi list.
+    return patchLengths() && close(riff, end, end);
 }
 
 } // namespace
 
 AviCompletion completeCutShortAvi(const std::string& path) {
+    return completeCutShortAvi(path, {});
+}
+
+AviCompletion completeCutShortAvi(const std::string& path, const std::function<bool()>& mayWrite) {
     AviCompletion result;
     // Never through a link, and never a device or a FIFO: only a regular file is completed.
     const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -549,7 +567,7 @@ AviCompletion completeCutShortAvi(const std::string& path) {
         result.outcome = AviCompletion::Outcome::NotAvi;
         return result;
     }
-    result = Completion(fd, int64_t(info.st_size)).run();
+    result = Completion(fd, int64_t(info.st_size), mayWrite).run();
     ::close(fd);
     return result;
 }

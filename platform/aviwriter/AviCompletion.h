@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 /// Completing an AVI file whose writer was stopped before it could finish it (the program was
@@ -28,11 +29,17 @@ struct AviCompletion {
     std::string error;
 };
 
-/// Completes the AVI file `path` when it was cut short. The index is written before the header
-/// is changed, so that a completion stopped part way leaves the file as a later one finds it:
-/// cut short, with nothing of it lost. Key frames are marked as the video's codec says: every
-/// frame of a codec that has no other, those its parser finds in the others, and otherwise the
-/// first frame alone (every frame then decodes from the start).
+/// Completes the AVI file `path` when it was cut short. The index, the counts and the lengths
+/// reach the disk first and the file is cut to its end; the size of the last RIFF list, the
+/// bytes that mark the file whole, is written last. A completion stopped after any write thus
+/// leaves the file cut short, with nothing of it lost, and the next one completes it the same
+/// way, byte for byte. Key frames are marked as the video's codec says: every frame of a codec
+/// that has no other, those its parser finds in the others, and otherwise the first frame alone
+/// (every frame then decodes from the start).
 [[nodiscard]] AviCompletion completeCutShortAvi(const std::string& path);
+/// As above, asking `mayWrite` before each change to the file (a write, or the cut of its end):
+/// refused, the completion ends there and fails, as one whose program was killed at that point.
+[[nodiscard]] AviCompletion completeCutShortAvi(const std::string& path,
+                                                const std::function<bool()>& mayWrite);
 
 } // namespace platform

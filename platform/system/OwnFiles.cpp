@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace platform {
@@ -69,8 +70,12 @@ std::optional<FileIdentity> readRecord(const std::string& path) {
 int createOwnFile(const std::string& path, int flags) {
     const int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
-    if (const std::optional<FileIdentity> id = fileIdentity(fd, "", AT_EMPTY_PATH))
-        writeRecord(path, *id);
+    // Locked before it is recorded, so that no start takes it for a leftover. Only someone who
+    // took the new file for a leftover (an inode given again, on a file system that keeps no
+    // birth time) holds the lock already: it is not recorded then, and stays unknown.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (const std::optional<FileIdentity> id = fileIdentity(fd, "", AT_EMPTY_PATH))
+            writeRecord(path, *id);
     return fd;
 }
 
@@ -102,6 +107,42 @@ bool isOwnFile(const std::string& path) {
 
 void forgetOwnFile(const std::string& path) {
     ::unlink(identityRecordPath(kRecords, keyOf(path)).c_str());
+}
+
+OwnFileHold::~OwnFileHold() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+OwnFileHold& OwnFileHold::operator=(OwnFileHold&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+OwnFileHold holdOwnFile(const std::string& path) {
+    const std::optional<FileIdentity> record = readRecord(path);
+    // Looked at by name first, so that a device or a FIFO under the name is never opened.
+    if (!record || fileIdentity(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW) != record) {
+        errno = ENOENT;
+        return {};
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    if (fileIdentity(fd, "", AT_EMPTY_PATH) != record) {
+        ::close(fd);
+        errno = ENOENT;
+        return {};
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return {};
+    }
+    return OwnFileHold(fd);
 }
 
 std::vector<std::string> ownFiles() {

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
@@ -88,18 +89,24 @@ void removeRecord(const std::string& pending) {
 }
 
 // The pending file of a crashed output, locked by us, or -1 when `pending` is anything else: a
-// file the user made, one of a live output (its lock is held), or a leftover of the other kind
-// (`kept`: a recording's); `record` is the one read for `pending`.
+// file the user made or a leftover of the other kind (`kept`: a recording's), `errno` ENOENT; one
+// of a live output (its lock is held), EWOULDBLOCK; or one that cannot be opened, the reason.
+// `record` is the one read for `pending`.
 int lockedLeftover(const std::string& pending, const std::optional<Record>& record,
                    bool kept = false) {
-    if (!record || record->kept != kept) return -1;
     // Looked at by name first, so that a device or a FIFO under the name is never opened.
-    if (identityOf(AT_FDCWD, pending.c_str(), AT_SYMLINK_NOFOLLOW) != record->identity) return -1;
+    if (!record || record->kept != kept ||
+        identityOf(AT_FDCWD, pending.c_str(), AT_SYMLINK_NOFOLLOW) != record->identity) {
+        errno = ENOENT;
+        return -1;
+    }
     const int fd = ::open(pending.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
-    if (identityOf(fd, "", AT_EMPTY_PATH) != record->identity ||
-        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool same = identityOf(fd, "", AT_EMPTY_PATH) == record->identity;
+    if (!same || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = same ? errno : ENOENT;
         ::close(fd);
+        errno = error;
         return -1;
     }
     return fd;
@@ -488,29 +495,48 @@ int PendingFiles::removeLeftovers() {
     return removed;
 }
 
-std::vector<std::string>
-PendingFiles::publishKeptLeftovers(const std::function<bool(const std::string& pending)>& prepare) {
-    std::vector<std::string> names;
+std::vector<PendingFiles::KeptLeftover> PendingFiles::publishKeptLeftovers(const Prepare& prepare) {
+    std::vector<KeptLeftover> found;
     for (const std::string& path : recordedPaths("pending")) {
         const std::optional<Record> record = readRecord(path);
         if (!record) continue;
         // Locked while it is prepared and renamed, so that no other process takes it as well.
         const int leftover = lockedLeftover(path, record, true);
-        if (leftover < 0) continue;
+        if (leftover < 0) {
+            // A live recording's, or no recording's: not ours to tell.
+            if (errno != ENOENT && errno != EWOULDBLOCK)
+                found.push_back({path, {}, "cannot open: " + std::string(std::strerror(errno))});
+            continue;
+        }
         const std::string target = targetOf(path, *record);
-        if (!target.empty() && prepare && !prepare(path)) {
+        if (target.empty()) {
+            ::close(leftover);
+            continue;
+        }
+        std::string why;
+        switch (prepare ? prepare(path, why) : Prepared::Ready) {
+        case Prepared::Empty:
             ::unlink(path.c_str());
             removeRecord(path);
-        } else if (!target.empty()) {
+            break;
+        case Prepared::Failed:
+            found.push_back({path, {}, why});
+            break;
+        case Prepared::Ready: {
             std::string name;
             if (publishUnderFreeName(path, target, name)) {
                 removeRecord(path);
-                names.push_back(name);
+                found.push_back({path, name, {}});
+            } else {
+                found.push_back(
+                    {path, {}, "cannot take the name " + target + ": " + std::strerror(errno)});
             }
+            break;
+        }
         }
         ::close(leftover);
     }
-    return names;
+    return found;
 }
 
 void PendingFiles::release(File& file) {

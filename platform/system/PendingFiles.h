@@ -103,15 +103,30 @@ public:
     /// by no live output) with its record, and the records of pending files that are gone from
     /// a folder that is there. Nothing else is touched. The number of files removed.
     static int removeLeftovers();
+    /// What `prepare` of `publishKeptLeftovers` found in a recording.
+    enum class Prepared {
+        Ready,  ///< it holds a recording, ready to take its name
+        Empty,  ///< it holds nothing of a recording: it goes
+        Failed, ///< it could not be made ready (`why` says why): it stays as it is
+    };
+    /// One recording `publishKeptLeftovers` found: its pending name, and the name it took or, when
+    /// it could not take one, why (it then stays under its pending name with its record, for the
+    /// next run to try again).
+    struct KeptLeftover {
+        std::string pending;
+        std::string name;
+        std::string error;
+    };
     /// Gives its name to every recording whose process ended before it was complete (a
     /// `Leftover::Kept` pending file still the file recorded and locked by no live output):
     /// each is handed to `prepare` under its pending name first, its record kept, so that a run
     /// stopped part way prepares it again; then it takes its target's name, or the first free
     /// name beside it, never replacing a file, and its record goes. One that holds nothing of
-    /// a recording (`prepare` answers false) is removed with its record instead. The names
-    /// taken, in no particular order.
-    static std::vector<std::string>
-    publishKeptLeftovers(const std::function<bool(const std::string& pending)>& prepare);
+    /// a recording (`Prepared::Empty`) is removed with its record instead; one that could not be
+    /// prepared (`Prepared::Failed`), opened or renamed stays as it is, recorded. Every recording
+    /// but those removed, in no particular order.
+    using Prepare = std::function<Prepared(const std::string& pending, std::string& why)>;
+    static std::vector<KeptLeftover> publishKeptLeftovers(const Prepare& prepare);
 
 private:
     struct File {

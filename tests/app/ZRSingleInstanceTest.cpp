@@ -86,3 +86,25 @@ TEST(SingleInstance, ALockThatNamesNoOwnerIsTakenOver) {
     EXPECT_EQ(second.acquire(), Result::AlreadyRunning);
     EXPECT_TRUE(QFile::exists(holder.path()));
 }
+
+// The program takes the lock of its runtime folder and of its state folder: a copy started
+// with another runtime folder but the same state folder is refused as well, and a refused copy
+// holds none of the locks (it takes none from the copy that runs).
+TEST(SingleInstance, EveryFolderIsGuardedAndARefusedCopyHoldsNone) {
+    QTemporaryDir runtime, otherRuntime, state;
+    ZRSingleInstance first(QStringList{runtime.path(), state.path()});
+    ASSERT_EQ(first.acquire(), Result::Acquired);
+    EXPECT_EQ(first.paths().size(), 2);
+    EXPECT_TRUE(QFile::exists(state.filePath(QStringLiteral("VESK_STARTUP_INDICATOR.lock"))));
+
+    ZRSingleInstance second(QStringList{otherRuntime.path(), state.path()});
+    EXPECT_EQ(second.acquire(), Result::AlreadyRunning);
+    EXPECT_FALSE(QFile::exists(second.path())) << "the refused copy let its first lock go";
+
+    first.release();
+    EXPECT_EQ(second.acquire(), Result::Acquired);
+    ZRSingleInstance third(QStringList{runtime.path(), otherRuntime.path()});
+    EXPECT_EQ(third.acquire(), Result::AlreadyRunning);
+    EXPECT_FALSE(QFile::exists(third.path()));
+    EXPECT_TRUE(QFile::exists(second.path()));
+}

@@ -88,7 +88,8 @@ TEST(CaptureFiles, FilesAtStakeAreOnlyWhatACaptureWrites) {
 }
 
 // Cleaning takes the empty files a capture of the program left, never an empty file of the
-// user's (a placeholder, a name kept free), whatever its name.
+// user's (a placeholder, a name kept free), whatever its name, nor one a live writer holds open
+// (its first frame on the way).
 TEST(CaptureFiles, CleaningTakesOnlyTheProgramsEmptyLeftovers) {
     QTemporaryDir tmp;
     const QDir dir(tmp.path());
@@ -110,13 +111,19 @@ TEST(CaptureFiles, CleaningTakesOnlyTheProgramsEmptyLeftovers) {
     touch(dir, "capture0004.mvl", "");
     // A leftover that grew is no leftover.
     touch(dir, "capture000201.mpg", "data");
-    EXPECT_TRUE(capturefiles::isEmptyOwnFile(dir.filePath("capture0001.avi")));
-    EXPECT_FALSE(capturefiles::isEmptyOwnFile(dir.filePath("my-placeholder.avi")));
+    const int live = platform::createOwnFile(dir.filePath("live000101.avi").toStdString(), O_RDWR);
+    ASSERT_GE(live, 0);
+    EXPECT_FALSE(capturefiles::removeEmptyOwnFile(dir.filePath("my-placeholder.avi")));
+    EXPECT_FALSE(capturefiles::removeEmptyOwnFile(dir.filePath("live000101.avi")));
     EXPECT_EQ(capturefiles::removeEmptyCaptureFiles(tmp.path()), 2);
     EXPECT_EQ(filestest::names(dir),
               (QStringList{"Wedding-reserved.mpg", "capture000201.mpg", "capture0003.avi",
-                           "capture0004.mvl", "my-placeholder.avi"}));
+                           "capture0004.mvl", "live000101.avi", "my-placeholder.avi"}));
     EXPECT_EQ(capturefiles::removeEmptyCaptureFiles(QString()), 0);
+    // Its writer gone, it is a leftover like the others.
+    ::close(live);
+    EXPECT_TRUE(capturefiles::removeEmptyOwnFile(dir.filePath("live000101.avi")));
+    EXPECT_FALSE(dir.exists("live000101.avi"));
 }
 
 TEST(CaptureFiles, NameChecksAndTypes) {

@@ -6,11 +6,15 @@
 #include "classes/widgets/ZRLabel.h"
 #include "classes/widgets/ZRPushButton.h"
 #include "classes/widgets/ZRTCWidget.h"
+#include "platform/aviwriter/AviWriter.h"
 #include "platform/ieee1394/ZRGeneratedTape.h"
 #include "platform/media/MediaFile.h"
+#include "platform/segments/ZRDVSceneSplitWriter.h"
 #include "platform/system/OwnFiles.h"
 #include "tests/capture/ImportViewFixture.h"
 #include "tests/platform/aviwriter/KilledRecording.h"
+#include "tests/support/FullDisk.h"
+#include "tests/support/Unwritable.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,7 +28,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -658,60 +664,109 @@ TEST_F(ImportViewTest, TheQuestionOverManySegmentsKeepsTheSizeOfTheScreen) {
     EXPECT_LT(height, 300);
 }
 
+namespace {
+
+// The bytes of a camcorder capture of a few frames killed while it recorded: a segment the
+// program can read once completed.
+const QByteArray& killedSegmentBytes() {
+    static const QByteArray bytes = [] {
+        QTemporaryDir seed;
+        const std::string path = killedrecording::killedCamcorderCapture(
+            QFile::encodeName(seed.filePath("seed0001")).toStdString(),
+            zrieee1394::generatedTape(4, false));
+        QFile file(QFile::decodeName(path.c_str()));
+        QByteArray read = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        platform::forgetOwnFile(path);
+        return read;
+    }();
+    return bytes;
+}
+
+// Writes `bytes` to `path`, created as the program's own file (a capture's segment) or the
+// user's.
+void writeSegment(const QString& path, const QByteArray& bytes, bool own = true) {
+    const std::string name = QFile::encodeName(path).toStdString();
+    const int fd = own ? platform::createOwnFile(name, O_WRONLY)
+                       : ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+}
+
+QByteArray bytesIn(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+// "MediaFile" as the settings file on the disk holds it, once a save under way ended.
+QString savedMediaFile() {
+    for (int i = 0; i < 500 && appState().settings()->isSaving(); ++i)
+        QTest::qWait(10);
+    QConfig saved(QConfig::Flavour::Program, appState().settings()->fileName());
+    saved.setGroup(QStringLiteral("General Settings"));
+    return saved.readEntry(QStringLiteral("MediaFile"));
+}
+
+double framesIn(const QString& path) {
+    mediaimport::MediaFile clip;
+    std::string error;
+    return clip.open(QFile::encodeName(path).toStdString(), &error)
+               ? clip.playLength() * clip.frameRate()
+               : -1;
+}
+
+} // namespace
+
 // A capture the program was killed in leaves segments that are still recorded as the
-// program's: the next start lists them under "Captured" and says so, once.
+// program's: the next start lists them under "Captured" and says so, once. One that holds
+// nothing the program can read is not listed, and the line does not count it: a box names it.
 TEST_F(ImportViewTest, SegmentsOfAKilledCaptureAreListedOnceAtTheNextStart) {
-    const auto write = [this](const char* name, QByteArray bytes, bool own) {
-        const std::string path = QFile::encodeName(file(QLatin1String(name))).toStdString();
-        const int fd = own ? platform::createOwnFile(path, O_WRONLY)
-                           : ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        ASSERT_GE(fd, 0) << name;
-        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
-        ::close(fd);
-    };
-    write("killed000301.avi", QByteArray(4096, 'a'), true);
-    write("killed000302.avi", QByteArray(2048, 'b'), true);
-    write("killed0004.mpg", QByteArray(1024, 'c'), true);
-    write("killed000501.avi", QByteArray(), true);         // empty: a leftover, cleaned elsewhere
-    write("users000601.avi", QByteArray(100, 'u'), false); // the user's own file
-    write("killed0007.ovl", QByteArray(100, 'l'), true);   // no segment
+    writeSegment(file("killed000301.avi"), killedSegmentBytes());
+    writeSegment(file("killed000302.avi"), killedSegmentBytes());
+    writeSegment(file("killed0004.mpg"), QByteArray(1024, 'c'));        // no picture in it
+    writeSegment(file("killed000501.avi"), QByteArray());               // empty: cleaned elsewhere
+    writeSegment(file("users000601.avi"), killedSegmentBytes(), false); // the user's own file
+    writeSegment(file("killed0007.ovl"), QByteArray(100, 'l'));         // no segment
 
     ZRImportView& view = shown();
     hub.captured.clear();
     hub.messages.clear();
-    EXPECT_GE(view.listUnfinishedCaptures(), 3);
+    services.informations.clear();
+    EXPECT_GE(view.listUnfinishedCaptures(), 2);
     const QStringList mine = hub.captured.filter(QStringLiteral("killed")) +
                              hub.captured.filter(QStringLiteral("users"));
-    EXPECT_EQ(mine, (QStringList{"Captured:killed000301.avi", "Captured:killed000302.avi",
-                                 "Captured:killed0004.mpg"}));
+    EXPECT_EQ(mine, (QStringList{"Captured:killed000301.avi", "Captured:killed000302.avi"}));
     ASSERT_EQ(hub.messages.size(), 1);
     EXPECT_TRUE(hub.messages[0].contains(QStringLiteral("killed000302.avi")))
         << hub.messages[0].toStdString();
     EXPECT_TRUE(hub.messages[0].contains(QStringLiteral("Captured")));
+    EXPECT_FALSE(hub.messages[0].contains(QStringLiteral("killed0004"))) << "counted, not listed";
+    ASSERT_EQ(services.informations.size(), 1);
+    EXPECT_EQ(services.informations[0],
+              QStringLiteral("A capture cut short when the program ended is not listed under "
+                             "\"Captured\":\n'%1': no picture or sound the program can read is "
+                             "in it\nIt is left as it is.")
+                  .arg(QDir::toNativeSeparators(file("killed0004.mpg"))));
 
     // Said once: the next start finds nothing more of them, and every file stays.
     hub.captured.clear();
     hub.messages.clear();
+    services.informations.clear();
     view.listUnfinishedCaptures();
     EXPECT_TRUE(hub.captured.filter(QStringLiteral("killed")).isEmpty());
     EXPECT_TRUE(hub.messages.filter(QStringLiteral("killed")).isEmpty());
-    EXPECT_EQ(QFileInfo(file(QStringLiteral("killed000301.avi"))).size(), 4096);
-    EXPECT_EQ(QFileInfo(file(QStringLiteral("users000601.avi"))).size(), 100);
+    EXPECT_TRUE(services.informations.isEmpty());
+    EXPECT_GT(framesIn(file("killed000301.avi")), 3.5);
+    EXPECT_EQ(bytesIn(file("killed0004.mpg")), QByteArray(1024, 'c'));
+    EXPECT_EQ(bytesIn(file("users000601.avi")), killedSegmentBytes());
 }
 
 // The start-up line after a capture of many segments was killed: a few names and how many
 // more, on one line.
 TEST_F(ImportViewTest, ManyKilledSegmentsAreToldOnOneShortLine) {
-    for (int i = 1; i <= 39; ++i) {
-        const std::string path =
-            QFile::encodeName(
-                file(QStringLiteral("long0001%1.avi").arg(i, 2, 10, QLatin1Char('0'))))
-                .toStdString();
-        const int fd = platform::createOwnFile(path, O_WRONLY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, "segment", 7), 7);
-        ::close(fd);
-    }
+    for (int i = 1; i <= 39; ++i)
+        writeSegment(file(QStringLiteral("long0001%1.avi").arg(i, 2, 10, QLatin1Char('0'))),
+                     killedSegmentBytes());
     ZRImportView& view = shown();
     hub.messages.clear();
     EXPECT_GE(view.listUnfinishedCaptures(), 39);
@@ -754,6 +809,8 @@ TEST_F(ImportViewTest, CapturesKilledWhileRecordingAreKeptWholeAndNamed) {
         EXPECT_GT(clip.playLength() * clip.frameRate(), 20.0) << "no longer one frame long";
     }
     EXPECT_EQ(view.fileNameCombo()->currentText(), QStringLiteral("capture0007"));
+    // Their records are gone: the settings that list them and the name past them are saved.
+    EXPECT_EQ(savedMediaFile(), QStringLiteral("capture0007"));
     EXPECT_EQ(view.listUnfinishedCaptures(), 0);
 
     // Chosen again by hand, the name asks before anything is written over.
@@ -768,6 +825,133 @@ TEST_F(ImportViewTest, CapturesKilledWhileRecordingAreKeptWholeAndNamed) {
                        "Do you want to overwrite '")))
         << services.questions[0].toStdString();
     EXPECT_TRUE(QFileInfo::exists(file("capture000601.avi")));
+}
+
+// A capture cut short that cannot be completed or named now (its file read-only, as on a disk
+// remounted so; a file size limit, as on a full disk; a folder the program may not rename in) is
+// not listed nor counted as kept: a box names it, says why and that it is tried again at the
+// next start, and its record stays. The next start, the cause gone, completes and lists it in
+// full.
+TEST_F(ImportViewTest, ACaptureThatCannotBeCompletedNowIsToldAndTriedAgain) {
+    enum class Cause { ReadOnlyFile, SizeLimit, ReadOnlyFolder };
+    struct Case {
+        const char* what;
+        Cause cause;
+        bool card; // the capture card's recording under its pending name, else a segment
+        const char* name;
+    } cases[] = {
+        {"read-only file", Cause::ReadOnlyFile, false, "rofile000101.avi"},
+        {"file size limit", Cause::SizeLimit, false, "limit000101.avi"},
+        {"read-only folder", Cause::ReadOnlyFolder, true, "rofolder.avi"},
+    };
+    ZRImportView& view = shown();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString final = file(QLatin1String(c.name));
+        const QString left = QFile::decodeName(
+            c.card ? killedrecording::killedCardRecording(QFile::encodeName(final).toStdString(),
+                                                          "Motion JPEG", 60)
+                         .c_str()
+                   : killedrecording::killedCamcorderCapture(
+                         QFile::encodeName(final.chopped(6)).toStdString(),
+                         zrieee1394::generatedTape(40, false))
+                         .c_str());
+        const QByteArray killed = bytesIn(left);
+        ASSERT_GT(killed.size(), 100000);
+        hub.captured.clear();
+        hub.messages.clear();
+        services.informations.clear();
+        {
+            std::optional<testsupport::Unwritable> readOnly;
+            std::optional<testsupport::FileSizeLimit> limit;
+            // Below where the index goes: its write fails as on a full disk.
+            if (c.cause == Cause::SizeLimit)
+                limit.emplace(long(killed.size() / 2));
+            else
+                readOnly.emplace(
+                    QFile::encodeName(c.cause == Cause::ReadOnlyFile ? left : dir.path())
+                        .toStdString());
+            if (readOnly && !readOnly->works())
+                GTEST_SKIP() << "nothing here can be made read-only";
+            view.listUnfinishedCaptures();
+        }
+        const QString name = QFileInfo(final).completeBaseName();
+        EXPECT_TRUE(hub.captured.filter(name).isEmpty()) << hub.captured.join(' ').toStdString();
+        EXPECT_TRUE(hub.messages.filter(name).isEmpty()) << hub.messages.join('|').toStdString();
+        ASSERT_EQ(services.informations.size(), 1);
+        const QString told = services.informations[0];
+        EXPECT_TRUE(told.startsWith(QStringLiteral("A capture cut short when the program ended "
+                                                   "could not be completed:\n'%1': ")
+                                        .arg(QDir::toNativeSeparators(left))))
+            << told.toStdString();
+        EXPECT_TRUE(told.endsWith(QStringLiteral("\nIt is left as it is and tried again at the "
+                                                 "next start.")))
+            << told.toStdString();
+        if (c.cause == Cause::SizeLimit) {
+            EXPECT_TRUE(told.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+                << told.toStdString();
+        }
+        if (c.cause != Cause::ReadOnlyFolder) {
+            EXPECT_EQ(bytesIn(left), killed);
+        }
+
+        // The cause gone, the next start completes and lists it.
+        services.informations.clear();
+        EXPECT_GE(view.listUnfinishedCaptures(), 1);
+        EXPECT_EQ(hub.captured.filter(name),
+                  QStringList{"Captured:" + QFileInfo(final).fileName()});
+        EXPECT_TRUE(services.informations.isEmpty())
+            << services.informations.join('|').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(final + ".part"));
+        EXPECT_GT(framesIn(final), 30.0);
+        hub.captured.clear();
+        view.listUnfinishedCaptures();
+        EXPECT_TRUE(hub.captured.filter(name).isEmpty());
+    }
+}
+
+// A capture another copy of the program still writes is no capture cut short: the files its
+// writers hold (a camcorder's segment, a capture card's file under its pending name) are neither
+// completed, named, listed nor removed, and their writers finish them as if nothing happened.
+TEST_F(ImportViewTest, FilesALiveWriterHoldsAreLeftUntouched) {
+    const auto tape = zrieee1394::generatedTape(30, false);
+    segments::ZRDVSceneSplitWriter camcorder;
+    ASSERT_TRUE(camcorder.open(QFile::encodeName(file("live0001")).toStdString(), {}));
+    for (const auto& frame : tape)
+        ASSERT_EQ(camcorder.write(frame), segments::ZRDVSceneSplitWriter::Result::Written);
+    platform::AviWriter card;
+    card.setRecording(true);
+    ASSERT_EQ(card.openDShow("Motion JPEG", "PCM",
+                             QFile::encodeName(file("livecard.avi")).constData(), 160, 120, 25.0,
+                             32000, 2, 16, 0, -1, -1, -1),
+              platform::kAviOk);
+    const std::vector<unsigned char> sound(32000 / 25 * 4, 0);
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_EQ(card.genVideoSample(killedrecording::cardPicture(i).data(), 160 * 4), 0);
+        ASSERT_EQ(card.genAudioSample(sound.data(), int(sound.size())), 0);
+    }
+    const QString segment = file("live000101.avi");
+    const QByteArray written[] = {bytesIn(segment), bytesIn(file("livecard.avi.part"))};
+    ASSERT_GT(written[0].size(), 144000 * 20);
+    ASSERT_NE(written[1], QByteArray("<none>"));
+
+    ZRImportView& view = shown();
+    hub.captured.clear();
+    services.informations.clear();
+    view.listUnfinishedCaptures();
+    EXPECT_TRUE(hub.captured.filter(QStringLiteral("live")).isEmpty())
+        << hub.captured.join(' ').toStdString();
+    EXPECT_TRUE(services.informations.isEmpty()) << services.informations.join('|').toStdString();
+    EXPECT_EQ(bytesIn(segment), written[0]);
+    EXPECT_EQ(bytesIn(file("livecard.avi.part")), written[1]);
+
+    ASSERT_TRUE(camcorder.finish());
+    EXPECT_EQ(card.closeKeepingWritten(), 0);
+    EXPECT_EQ(framesIn(QFile::decodeName(camcorder.result().c_str())), 30.0);
+    EXPECT_EQ(framesIn(file("livecard.avi")), 30.0);
+    hub.captured.clear();
+    view.listUnfinishedCaptures();
+    EXPECT_TRUE(hub.captured.filter(QStringLiteral("live")).isEmpty());
 }
 
 TEST_F(ImportViewTest, ACaptureReachesCapturedAndTheNextNameFollows) {
@@ -812,6 +996,8 @@ TEST_F(ImportViewTest, ACaptureReachesCapturedAndTheNextNameFollows) {
         EXPECT_FALSE(view.button(ZRImportView::RecordHddButton)->isChecked());
         EXPECT_EQ(settings().readEntry(QStringLiteral("MediaFile")),
                   QFileInfo(view.capturePath()).completeBaseName());
+        // Saved at once: a program killed right after the capture still offers the next name.
+        EXPECT_EQ(savedMediaFile(), QFileInfo(view.capturePath()).completeBaseName());
         // Hiding afterwards keeps the capture.
         page.reset();
         EXPECT_TRUE(QFile::exists(dir.filePath(QString::fromUtf8(c.collected).mid(9))));

@@ -341,7 +341,7 @@ protected:
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(runtime));
         if (!saveAs.isEmpty()) env.insert(QStringLiteral("CLIPSTEAD_TEST_SAVE_AS"), saveAs);
         if (!media.isEmpty()) env.insert(QStringLiteral("CLIPSTEAD_TEST_MEDIA"), media);
         if (!argumentHex.isEmpty())
@@ -463,6 +463,8 @@ protected:
     }
 
     QTemporaryDir home;
+    /// The children's runtime folder, in `home`.
+    QString runtime = QStringLiteral("runtime");
     /// What the children's file dialogs answer.
     QString saveAs;
     /// The bytes of one more argument for the children, in hex.
@@ -781,15 +783,25 @@ TEST_F(ProgramRun, OneCopyAtATimeAndAKilledCopyBlocksNoOne) {
     ASSERT_TRUE(waitForLine(first, QStringLiteral("running")));
     ASSERT_TRUE(QFile::exists(lockPath()));
 
-    // The program itself and a session both leave at once, with success and nothing shown.
-    const Outcome program = run(nullptr, {});
-    EXPECT_FALSE(program.crashed);
-    EXPECT_EQ(program.exitCode, 0);
-    EXPECT_TRUE(program.errors.contains(QStringLiteral("already running")))
-        << program.errors.toStdString();
+    // A second copy leaves at once, with success, and says why in a box as well as on the
+    // terminal; so does one started with another runtime folder (XDG_RUNTIME_DIR unset, say) on
+    // the same settings, whose start-up would otherwise repair the files the first one writes.
+    const QStringList refused{QStringLiteral("critical Clipstead 5|Clipstead is already running. "
+                                             "Only one copy of the program runs at a time.")};
     const Outcome second = run("report", {});
+    EXPECT_FALSE(second.crashed);
     EXPECT_EQ(second.exitCode, 0);
-    EXPECT_TRUE(second.lines.isEmpty()) << second.lines.join(' ').toStdString();
+    EXPECT_EQ(second.lines, refused) << second.lines.join('\n').toStdString();
+    EXPECT_TRUE(second.errors.contains(QStringLiteral("already running")))
+        << second.errors.toStdString();
+    runtime = QStringLiteral("other-runtime");
+    ASSERT_TRUE(QDir(home.path()).mkpath(runtime));
+    QFile::setPermissions(home.filePath(runtime),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const Outcome otherRuntime = run("report", {});
+    EXPECT_EQ(otherRuntime.exitCode, 0);
+    EXPECT_EQ(otherRuntime.lines, refused) << otherRuntime.lines.join('\n').toStdString();
+    runtime = QStringLiteral("runtime");
     EXPECT_TRUE(QFile::exists(lockPath()));
 
     first.kill();

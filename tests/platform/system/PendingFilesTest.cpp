@@ -440,7 +440,8 @@ TEST(PendingFiles, RemoveLeftoversTakesOnlyWhatTheRecordsProve) {
 // A recording that died leaves its file under its pending name; the next start gives it its
 // name, after it was prepared there, and nothing else: not an export's leftover, a live
 // recording, or a file the user put under a recording's pending name. A name taken meanwhile
-// gives way to a free one; each file is published once; one that holds nothing goes.
+// gives way to a free one; each file is published once; one that holds nothing goes; one that
+// could not be prepared stays as it is, told with why, until a later start prepares it.
 TEST(PendingFiles, KeptLeftoversTakeTheirNamesOnce) {
     const std::string dir = pendingFolder("kept");
     crashWhileWriting(dir + "/rec.avi", PendingFiles::Leftover::Kept);
@@ -458,32 +459,50 @@ TEST(PendingFiles, KeptLeftoversTakeTheirNamesOnce) {
                             "rec.avi.part taken.avi taken.avi.part");
 
     crashWhileWriting(dir + "/nothing.avi", PendingFiles::Leftover::Kept);
+    crashWhileWriting(dir + "/broken.avi", PendingFiles::Leftover::Kept);
+    using Prepared = PendingFiles::Prepared;
     std::vector<std::string> prepared;
-    std::vector<std::string> names =
-        PendingFiles::publishKeptLeftovers([&](const std::string& pending) {
-            prepared.push_back(pending);
-            return pending.find("nothing") == std::string::npos;
-        });
     // Only this folder's: other tests of the program leave theirs.
-    const auto here = [&](std::vector<std::string>& paths) {
-        std::erase_if(paths, [&](const std::string& p) { return p.rfind(dir + "/", 0) != 0; });
+    // The names taken, then each pending file not named with why.
+    const auto publishHere = [&](const PendingFiles::Prepare& prepare) {
+        std::vector<std::string> named, told;
+        for (const PendingFiles::KeptLeftover& left : PendingFiles::publishKeptLeftovers(prepare))
+            if (left.pending.rfind(dir + "/", 0) == 0) {
+                if (left.error.empty())
+                    named.push_back(left.name);
+                else
+                    told.push_back(left.pending + " > " + left.error);
+            }
+        std::sort(named.begin(), named.end());
+        std::sort(told.begin(), told.end());
+        named.insert(named.end(), told.begin(), told.end());
+        return named;
     };
-    here(names);
-    here(prepared);
-    std::sort(names.begin(), names.end());
+    const std::vector<std::string> told =
+        publishHere([&](const std::string& pending, std::string& why) {
+            if (pending.rfind(dir + "/", 0) == 0) prepared.push_back(pending);
+            if (pending.find("nothing") != std::string::npos) return Prepared::Empty;
+            if (pending.find("broken") == std::string::npos) return Prepared::Ready;
+            why = "cannot complete";
+            return Prepared::Failed;
+        });
     std::sort(prepared.begin(), prepared.end());
     EXPECT_EQ(prepared,
-              (std::vector<std::string>{dir + "/nothing.avi.part", dir + "/rec.avi.2.part",
-                                        dir + "/rec.avi.part", dir + "/taken.avi.part"}));
-    EXPECT_EQ(names, (std::vector<std::string>{dir + "/rec (2).avi", dir + "/rec.avi",
-                                               dir + "/taken (2).avi"}));
-    EXPECT_EQ(namesIn(dir), "export.avi.part live.avi.part mine.avi.part rec (2).avi rec.avi "
-                            "taken (2).avi taken.avi");
+              (std::vector<std::string>{dir + "/broken.avi.part", dir + "/nothing.avi.part",
+                                        dir + "/rec.avi.2.part", dir + "/rec.avi.part",
+                                        dir + "/taken.avi.part"}));
+    EXPECT_EQ(told, (std::vector<std::string>{dir + "/rec (2).avi", dir + "/rec.avi",
+                                              dir + "/taken (2).avi",
+                                              dir + "/broken.avi.part > cannot complete"}));
+    EXPECT_EQ(namesIn(dir), "broken.avi.part export.avi.part live.avi.part mine.avi.part "
+                            "rec (2).avi rec.avi taken (2).avi taken.avi");
     EXPECT_EQ(textOf(dir + "/rec.avi"), QByteArray("unfinished"));
     EXPECT_EQ(textOf(dir + "/taken.avi"), QByteArray("user"));
     EXPECT_EQ(textOf(dir + "/mine.avi.part"), QByteArray("mine"));
-    EXPECT_TRUE(PendingFiles::publishKeptLeftovers({}).empty());
+    EXPECT_EQ(publishHere({}), (std::vector<std::string>{dir + "/broken.avi"}));
+    EXPECT_TRUE(publishHere({}).empty());
     ASSERT_TRUE(live.publish());
     EXPECT_GE(PendingFiles::removeLeftovers(), 1);
-    EXPECT_EQ(namesIn(dir), "live.avi mine.avi.part rec (2).avi rec.avi taken (2).avi taken.avi");
+    EXPECT_EQ(namesIn(dir), "broken.avi live.avi mine.avi.part rec (2).avi rec.avi taken (2).avi "
+                            "taken.avi");
 }
