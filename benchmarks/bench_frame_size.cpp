@@ -6,9 +6,9 @@
 // and the frame views ask for them) of a second of one clip and of the cross-fade (two clips
 // and a transition: the heaviest frames of the timeline), the background renderer storing the
 // cross-fade's frames, and renders of them to DVD and to DV AVI (both scaled to 720 x 576, the
-// export composing ahead on its threads). The player shows a frame only when it is composed
-// within about two frames' time (80 ms at 25 frames a second). The peak only grows, so run one size
-// a process:
+// export composing ahead on its threads). The player keeps to its time code only when each frame
+// is composed within a frame's time (40 ms at 25 frames a second); it drops frames that come later.
+// The peak only grows, so run one size a process:
 //   for s in 720x576 1920x1080 3840x2160 4096x4096 8192x4608; do
 //       build/default/bin/bench_frame_size ${s%x*} ${s#*x}; done
 #include "benchmarks/BenchTimeline.h"
