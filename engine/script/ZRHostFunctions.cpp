@@ -334,10 +334,10 @@ int setSettingPair(ZRScriptHost* host, ScriptCall* call, Args args, int) {
         const int32_t a = intArg(args, 1), b = intArg(args, 2);
         if (refusedForAnyValue(host, name, numbersText({a, b}))) return done(call);
         // A frame no player or render can show is no project's: one without pixels (which the
-        // timeline's own setter takes for a timeline without a frame), or one larger than the
-        // preview plays and the renders write within the program's memory (the setter takes
-        // up to what an image can be). 0, 0 is how a timeline without a frame is written: it
-        // reads back so, but takes no timeline's frame away.
+        // timeline's own setter takes for a timeline without a frame), or one of more pixels
+        // than the preview plays (the setter takes up to what an image can be). 0, 0 is how a
+        // timeline without a frame is written: it reads back so, but takes no timeline's frame
+        // away.
         const bool noFrameStays = a == 0 && b == 0 && t->videoWidth() == 0 && t->videoHeight() == 0;
         if (isKey(name, "Video Dimensions") && !noFrameStays)
             if (const std::optional<std::string> fault = zrproject::videoDimensionsFault(a, b)) {
