@@ -39,11 +39,14 @@ void averageNotAboveMaximum(Outcome& out) {
 } // namespace
 
 Outcome commitMaximum(const QString& maximum, const QString& average, bool warningSuppressed,
-                      const std::function<WarningAnswer()>& warn) {
+                      const Warn& warn) {
     Outcome out{maximum, average, 0, std::nullopt};
     if (clampToLimits(out.maximum)) ++out.beeps;
     if (value(out.maximum) > kWarnAbove && !warningSuppressed) {
-        const WarningAnswer answer = warn ? warn() : WarningAnswer{};
+        // The warning asks about the value that is used: the clamped one, as the box then shows
+        // it (with the limit's beep first).
+        const WarningAnswer answer = warn ? warn(out) : WarningAnswer{};
+        out.beeps = 0;
         out.dontShowAgain = answer.dontShowAgain;
         if (!answer.accepted) out.maximum = QString::number(kWarnAbove);
     }

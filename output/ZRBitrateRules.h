@@ -44,11 +44,17 @@ struct Outcome {
 /// The text's value; 0 when it is no decimal number.
 long long value(const QString& text);
 
+/// Asks the bit-rate warning about the maximum as the limits left it (`clamped.maximum`): the
+/// caller shows that value and makes the limit's beeps (`clamped.beeps`) before the warning
+/// opens, then the warning's own beep.
+using Warn = std::function<WarningAnswer(const Outcome& clamped)>;
+
 /// Commit of the maximum (Return or focus out): clamped to 3000000-10000000 with a beep; above
-/// 8000000, unless `warningSuppressed`, `warn` (which beeps first); a refusal puts "8000000" back.
-/// Then an average above the maximum takes the maximum's text with a beep.
+/// 8000000, unless `warningSuppressed`, `warn` is asked about the clamped value; a refusal puts
+/// "8000000" back. Then an average above the maximum takes the maximum's text with a beep. The
+/// outcome's beeps are those not yet made: after a warning, only the average rule's.
 Outcome commitMaximum(const QString& maximum, const QString& average, bool warningSuppressed,
-                      const std::function<WarningAnswer()>& warn);
+                      const Warn& warn);
 /// Commit of the average: clamped as the maximum, then not above the maximum (with a beep).
 Outcome commitAverage(const QString& maximum, const QString& average);
 /// Maximum item `item` picked from the list: the average takes the paired item; no limits. An

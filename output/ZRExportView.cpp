@@ -659,7 +659,11 @@ void ZRExportView::commitMaximum() {
         suppressed = config->readBoolEntry(QLatin1String(kWarningOffKey), false);
     }
     const bitrate::Outcome out = bitrate::commitMaximum(
-        m_maxBitrateBox->currentText(), m_avgBitrateBox->currentText(), suppressed, [this] {
+        m_maxBitrateBox->currentText(), m_avgBitrateBox->currentText(), suppressed,
+        [this](const bitrate::Outcome& clamped) {
+            // The box shows the value asked about, the limit's beep before the warning's.
+            beep(clamped.beeps);
+            showBitrate(m_maxBitrateBox, clamped.maximum);
             QApplication::beep();
             const auto answer = ZRWindowServices::current().runBitrateWarning(this);
             return bitrate::WarningAnswer{answer.accepted, answer.dontShowAgain};

@@ -38,7 +38,8 @@ public:
                                    bool later) = 0;
     virtual IZRObject* objectAt(int track, IZRPos* position, bool video) = 0;
     /// Removes and destroys every object; the project values a file sets for the tracks (mute,
-    /// level) and the frame's shape ("Video Aspect Ratio", back to 4:3) start over with it.
+    /// level) and the frame's shape ("Video Aspect Ratio", back to 4:3) start over with it, and
+    /// a render's or a play's own sound format ("Output Audio Settings") ends.
     virtual void clear() = 0;
     /// True when a module file serves the export format.
     virtual bool configureExportModule(const char* format) = 0;

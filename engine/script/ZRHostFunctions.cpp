@@ -120,6 +120,24 @@ bool isKey(const char* name, const char* key) {
     return name && qstricmp(name, key) == 0;
 }
 
+// A setting a project file cannot set, whatever its value, ends the run as a value out of range
+// does; true when `name` is one.
+bool refusedForAnyValue(ZRScriptHost* host, const char* name, const std::string& values) {
+    const std::optional<std::string> fault = zrproject::settingFault(name);
+    if (fault) refuseSetting(host, name, values, *fault);
+    return fault.has_value();
+}
+
+// A frame rate no player or render can use ends the run; true when `name` is "Framerate" and
+// `rate` is such a rate.
+bool refusedFrameRate(ZRScriptHost* host, const char* name, double rate,
+                      const std::string& values) {
+    if (!isKey(name, "Framerate")) return false;
+    const std::optional<std::string> fault = zrproject::frameRateFault(rate);
+    if (fault) refuseSetting(host, name, values, *fault);
+    return fault.has_value();
+}
+
 // --- General utilities -------------------------------------------------------
 
 // The two pixel copies reach script memory only through checked pointers: a count that does
@@ -289,6 +307,9 @@ int setSetting(ZRScriptHost* host, ScriptCall* call, Args args, int) {
             zrscript::setTextsAsWritten(value != 0);
             return done(call);
         }
+        if (refusedForAnyValue(host, name, numbersText({value})) ||
+            refusedFrameRate(host, name, value, numbersText({value})))
+            return done(call);
         if (!t->setIntSetting(name, value) && !t->setDoubleSetting(name, value) &&
             t->knowsSetting(name))
             refuseSetting(host, name, numbersText({value}));
@@ -299,6 +320,9 @@ int setSettingDouble(ZRScriptHost* host, ScriptCall* call, Args args, int) {
     if (ZRTimeline* t = timeline()) {
         const char* name = textArg(args, 0);
         const double value = scriptSlot<double>(args[1]);
+        if (refusedForAnyValue(host, name, zrproject::realText(value)) ||
+            refusedFrameRate(host, name, value, zrproject::realText(value)))
+            return done(call);
         if (!t->setDoubleSetting(name, value) && t->knowsSetting(name))
             refuseSetting(host, name, zrproject::realText(value));
     }
@@ -308,12 +332,14 @@ int setSettingPair(ZRScriptHost* host, ScriptCall* call, Args args, int) {
     if (ZRTimeline* t = timeline()) {
         const char* name = textArg(args, 0);
         const int32_t a = intArg(args, 1), b = intArg(args, 2);
-        // A frame no player or render can show is no project's. The timeline's own setter
-        // refuses sides past its range; a side of 0, which it takes for a timeline without a
-        // frame, is refused here. 0, 0 is how such a timeline is written: it reads back so,
-        // but takes no timeline's frame away.
+        if (refusedForAnyValue(host, name, numbersText({a, b}))) return done(call);
+        // A frame no player or render can show is no project's: one without pixels (which the
+        // timeline's own setter takes for a timeline without a frame), or one of more pixels
+        // than the preview plays (the setter takes up to what an image can be). 0, 0 is how a
+        // timeline without a frame is written: it reads back so, but takes no timeline's frame
+        // away.
         const bool noFrameStays = a == 0 && b == 0 && t->videoWidth() == 0 && t->videoHeight() == 0;
-        if (isKey(name, "Video Dimensions") && (a == 0 || b == 0) && !noFrameStays)
+        if (isKey(name, "Video Dimensions") && !noFrameStays)
             if (const std::optional<std::string> fault = zrproject::videoDimensionsFault(a, b)) {
                 refuseSetting(host, name, numbersText({a, b}), *fault);
                 return done(call);
@@ -328,8 +354,10 @@ void setIndexed(ZRScriptHost* host, Args args, double value) {
     if (ZRTimeline* t = timeline()) {
         const char* name = textArg(args, 0);
         const int32_t index = intArg(args, 1);
+        const std::string values = std::to_string(index) + ", " + zrproject::realText(value);
+        if (refusedForAnyValue(host, name, values)) return;
         if (!t->setIndexedDoubleSetting(name, index, value) && t->knowsSetting(name))
-            refuseSetting(host, name, std::to_string(index) + ", " + zrproject::realText(value));
+            refuseSetting(host, name, values);
     }
 }
 int setSettingIndexedFloat(ZRScriptHost* host, ScriptCall* call, Args args, int) {
@@ -344,6 +372,7 @@ int setSettingTriple(ZRScriptHost* host, ScriptCall* call, Args args, int) {
     if (ZRTimeline* t = timeline()) {
         const char* name = textArg(args, 0);
         const int32_t a = intArg(args, 1), b = intArg(args, 2), c = intArg(args, 3);
+        if (refusedForAnyValue(host, name, numbersText({a, b, c}))) return done(call);
         // Nor a sound that the player cannot play or a render cannot write.
         if (isKey(name, "Audio Settings"))
             if (const std::optional<std::string> fault = zrproject::audioSettingsFault(a, b, c)) {

@@ -2,27 +2,55 @@
 
 #include "engine/render/ZRImage.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
-/// The frame and sound formats a project may hold: what every user of them takes. The preview
-/// plays 8000 to 384000 Hz, 8, 16, 24 or 32 bits and 1 to 8 channels, and frames of 1 to 16384
-/// pixels a side; the mixer and the renders take all of that (the mixer up to 1000000 Hz and
-/// 64 channels, the renders' sound conversion up to 16 channels). A project outside these would
-/// open to a player without picture or sound, and a render that fails.
+/// The frame, time and sound formats a project may hold: what every user of them takes. The
+/// preview plays 8000 to 384000 Hz, 8, 16, 24 or 32 bits and 1 to 8 channels; the mixer and the
+/// renders take all of that (the mixer up to 1000000 Hz and 64 channels, the renders' sound
+/// conversion up to 16 channels). A project outside these would open to a player without
+/// picture or sound, and a render that fails.
 namespace zrproject {
 
 inline constexpr int kMinFrameSide = 1;
 inline constexpr int kMaxFrameSide = ZRImage::kMaxSide;
+/// The most pixels a frame has: 1920 x 1080, the largest frame the preview plays. The player
+/// shows a frame only when it is composed in time, and composing takes time in proportion to the
+/// frame's pixels. Measured with benchmarks/bench_frame_size: at 1920 x 1080 a frame of one clip
+/// is composed in 14 ms and a frame of a cross-fade in 27 ms on eight cores (33 to 42 ms on two),
+/// within a frame's time at 25 or 30 frames a second; at 3840 x 2160 a cross-fade takes 95 ms on
+/// eight cores (its frames are dropped) and a clip 44 ms (the player falls behind on fewer
+/// cores), and at 4096 x 4096 the player's picture stayed on the first frame while the time code
+/// ran. Memory comes well within this: the timeline holds three frames from the start (the
+/// preview's and the background renderer's compositions are made in them) and each of an
+/// export's composers (one a core, up to four) three more; a render peaks at 0.24 GB at
+/// 1920 x 1080, 1.1 GB at 4096 x 4096, 2.4 GB at 8192 x 4608, and at 16384 x 16384 the timeline
+/// alone takes 3 GB.
+inline constexpr int64_t kMaxFramePixels = int64_t(1920) * 1080;
 inline constexpr int kMinSampleRate = 8000;
 inline constexpr int kMaxSampleRate = 384000;
 inline constexpr int kMinChannels = 1;
 inline constexpr int kMaxChannels = 8;
+/// A position names a frame within its second in two digits ("00:00:01.24"), in the file as on
+/// the screen: above 100 frames a second a frame cannot be named, and a file saved so moves its
+/// clips as it reads back. Below one frame a second a frame outlasts the second that names it,
+/// and the whole seconds a file places clips at lie between frames.
+inline constexpr double kMinFrameRate = 1.0;
+inline constexpr double kMaxFrameRate = 100.0;
 
 /// Why a project cannot hold "Video Dimensions" `width` x `height` ("a frame is 1 to 16384
-/// pixels wide and high"); nothing when it can.
+/// pixels wide and high", "a frame has at most 2073600 pixels, as 1920 x 1080 has"); nothing
+/// when it can.
 std::optional<std::string> videoDimensionsFault(int width, int height);
 /// Why a project cannot hold "Audio Settings" `rate`, `bits`, `channels`; nothing when it can.
 std::optional<std::string> audioSettingsFault(int rate, int bits, int channels);
+/// Why a project cannot hold "Framerate" `rate` (one that is not a number among them); nothing
+/// when it can.
+std::optional<std::string> frameRateFault(double rate);
+/// Why a project file cannot set the timeline setting `key` at all, whatever the value: a render
+/// or a play holds "Output Audio Settings" for its run, and a file that set it would change how
+/// the program plays and renders beyond the project it opens. Nothing for any other key.
+std::optional<std::string> settingFault(const char* key);
 
 } // namespace zrproject

@@ -296,7 +296,7 @@ struct ZRTimeline::SettingKeys {
          }},
         // Read: the format the mix runs in now. Set: a render's or a play's own format for its
         // run, which the project's "Audio Settings" (and so its file) never take on; 0, 0, 0
-        // ends it.
+        // ends it, as clearing the timeline does.
         {"Output Audio Settings",
          [](T& t, int* a, int* b, int* c) {
              t.m_audio.settings().read([&](const Audio& audio) {

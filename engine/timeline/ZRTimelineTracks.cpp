@@ -298,6 +298,11 @@ void ZRTimeline::clear() {
     // A project that says nothing of the frame's shape is 4:3: one that said 16:9 must not
     // leave it to the next.
     setVideoAspect(4, 3);
+    // A render's or a play's own sound format is no project's: the next project (a New, an
+    // Open) plays in its own "Audio Settings".
+    m_audio.settings().change([](ZRAudioSettings& audio) {
+        audio.outputRate = audio.outputBits = audio.outputChannels = 0;
+    });
     if (backgroundRenderingEnabled()) forgetRenderedFrames();
     resumeRenderer();
 }

@@ -651,6 +651,22 @@ TEST_F(MainWindowCommands, AFileThatIsNoWholeProjectIsToldAndNeverWrittenOver) {
          "zrSetSetting( \"Audio Settings\", 44100, 16, 2 );\n",
          QStringLiteral("line 2: the setting \"Video Dimensions\" does not take 0, 0: a frame is "
                         "1 to 16384 pixels wide and high")},
+        {"hugeframe.zrs",
+         "zrClearTimeline();\nzrSetSetting( \"Video Dimensions\", 16384, 16384 );\n"
+         "zrSetSetting( \"Audio Settings\", 44100, 16, 2 );\n",
+         QStringLiteral("line 2: the setting \"Video Dimensions\" does not take 16384, 16384: a "
+                        "frame has at most 2073600 pixels, as 1920 x 1080 has")},
+        {"rate.zrs",
+         "zrClearTimeline();\nzrSetSetting( \"Video Dimensions\", 720, 576 );\n"
+         "zrSetSetting( \"Framerate\", 1000000000 );\n",
+         QStringLiteral("line 3: the setting \"Framerate\" does not take 1000000000: the frame "
+                        "rate is 1 to 100 frames a second")},
+        {"rendersound.zrs",
+         "zrClearTimeline();\nzrSetSetting( \"Video Dimensions\", 720, 576 );\n"
+         "zrSetSetting( \"Output Audio Settings\", 44100, 16, 2 );\n",
+         QStringLiteral("line 3: the setting \"Output Audio Settings\" does not take 44100, 16, "
+                        "2: a render or a play sets it for its run; a project's sound is its "
+                        "\"Audio Settings\"")},
         {"nosound.zrs",
          "zrClearTimeline();\nzrSetSetting( \"Video Dimensions\", 720, 576 );\n"
          "zrSetSetting( \"Audio Settings\", 44100, 16, 0 );\n",

@@ -838,7 +838,8 @@ TEST_F(ZRVeskEditorProject, WhatAProjectCannotTakeIsRefusedWithFileAndLine) {
          "line 1: the number 99999999999999999999 is out of range"},
         {"a number too large for the setting",
          "zrSetSetting( \"Video Dimensions\", 99999, 576 );\n" + objectText(1, 1, 0, 30, ""),
-         "line 1: the setting \"Video Dimensions\" does not take 99999, 576"},
+         "line 1: the setting \"Video Dimensions\" does not take 99999, 576: a frame is 1 to "
+         "16384 pixels wide and high"},
         {"an empty file", "", "line 1: the file is empty: it holds no project"},
     };
     for (const Case& c : cases) {

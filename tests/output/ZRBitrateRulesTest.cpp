@@ -15,20 +15,23 @@ struct BitrateCase {
     bool accept, dontShow; // the warning's answer
     const char* wantMax;
     const char* wantAvg;
-    int wantBeeps;
+    int wantBeeps; // those left after the warning, when there was one
     bool wantWarning;
+    const char* wantAsked = nullptr; // the maximum the warning was asked about
+    int wantBeepsBefore = 0;         // the limit's beeps, made before the warning
 };
 
 TEST(BitrateRules, TypedAndPickedTexts) {
     const BitrateCase cases[] = {
+        // The warning is asked about the clamped value, after the limit's beep.
         {"too high, warning accepted", BitrateCase::CommitMax, "12000000", "6000000", 0, false,
-         true, false, "10000000", "6000000", 1, true},
+         true, false, "10000000", "6000000", 0, true, "10000000", 1},
         {"too high, warning refused", BitrateCase::CommitMax, "12000000", "9000000", 0, false,
-         false, false, "8000000", "8000000", 2, true},
+         false, false, "8000000", "8000000", 1, true, "10000000", 1},
         {"above 8000000, warning off", BitrateCase::CommitMax, "9000000", "9500000", 0, true, false,
          false, "9000000", "9000000", 1, false},
         {"above 8000000, check box set", BitrateCase::CommitMax, "9000000", "6000000", 0, false,
-         true, true, "9000000", "6000000", 0, true},
+         true, true, "9000000", "6000000", 0, true, "9000000", 0},
         {"8000000 asks nothing", BitrateCase::CommitMax, "8000000", "6000000", 0, false, false,
          false, "8000000", "6000000", 0, false},
         {"too low", BitrateCase::CommitMax, "1000000", "6000000", 0, false, false, false, "3000000",
@@ -59,13 +62,16 @@ TEST(BitrateRules, TypedAndPickedTexts) {
         const QString max = QString::fromLatin1(c.maximum);
         const QString avg = QString::fromLatin1(c.average);
         int warnings = 0;
+        bitrate::Outcome asked;
         bitrate::Outcome out;
         switch (c.rule) {
         case BitrateCase::CommitMax:
-            out = bitrate::commitMaximum(max, avg, c.suppressed, [&] {
-                ++warnings;
-                return bitrate::WarningAnswer{c.accept, c.dontShow};
-            });
+            out = bitrate::commitMaximum(max, avg, c.suppressed,
+                                         [&](const bitrate::Outcome& clamped) {
+                                             ++warnings;
+                                             asked = clamped;
+                                             return bitrate::WarningAnswer{c.accept, c.dontShow};
+                                         });
             break;
         case BitrateCase::CommitAvg:
             out = bitrate::commitAverage(max, avg);
@@ -84,6 +90,8 @@ TEST(BitrateRules, TypedAndPickedTexts) {
         EXPECT_EQ(out.dontShowAgain.has_value(), c.wantWarning);
         if (out.dontShowAgain) {
             EXPECT_EQ(*out.dontShowAgain, c.dontShow);
+            EXPECT_EQ(asked.maximum, QLatin1String(c.wantAsked));
+            EXPECT_EQ(asked.beeps, c.wantBeepsBefore);
         }
     }
 }

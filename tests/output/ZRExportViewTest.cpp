@@ -24,15 +24,18 @@
 
 namespace {
 
-// Answers the bit-rate warning by script and counts how often it was asked; keeps the texts
-// of the warnings shown.
+// Answers the bit-rate warning by script and counts how often it was asked, with what the
+// `watched` box showed then; keeps the texts of the warnings shown.
 class ScriptedWarning : public ZRWindowServices {
 public:
     WarningAnswer answer;
     int asked = 0;
+    ZRComboBox* watched = nullptr;
+    QString shownWhenAsked;
     QStringList warnings;
     WarningAnswer runBitrateWarning(QWidget*) override {
         ++asked;
+        if (watched) shownWhenAsked = watched->currentText();
         return answer;
     }
     void warning(QWidget*, const QString&, const QString& text) override { warnings << text; }
@@ -432,12 +435,15 @@ TEST_F(ExportViewTest, BitRatesFollowTheirRulesAndReachTheSettings) {
     EXPECT_EQ(view->maxBitrateBox()->currentText(), QStringLiteral("7000000"));
     QLineEdit* maximum = view->maxBitrateBox()->lineEdit();
 
-    // Typed above the limit and committed: clamped, warned, refused.
+    // Typed above the limit and committed: clamped, warned about the clamped value (the box
+    // shows it while the warning is open), refused.
     services.answer = {false, false};
+    services.watched = view->maxBitrateBox();
     maximum->setText(QStringLiteral("12000000"));
     EXPECT_EQ(services.asked, 0);
     view->slotUpdateMaxBitrate();
     EXPECT_EQ(services.asked, 1);
+    EXPECT_EQ(services.shownWhenAsked, QStringLiteral("10000000"));
     EXPECT_EQ(view->maxBitrateBox()->currentText(), QStringLiteral("8000000"));
     EXPECT_EQ(view->avgBitrateBox()->currentText(), QStringLiteral("8000000"));
     settings().setGroup(QStringLiteral("General Settings"));
@@ -448,8 +454,10 @@ TEST_F(ExportViewTest, BitRatesFollowTheirRulesAndReachTheSettings) {
     // Text the validator calls invalid commits at once; accepted with the check box set, the
     // warning is stored away and never asked again.
     services.answer = {true, true};
+    services.shownWhenAsked.clear();
     maximum->setText(QStringLiteral("120000000"));
     EXPECT_EQ(services.asked, 2);
+    EXPECT_EQ(services.shownWhenAsked, QStringLiteral("10000000"));
     EXPECT_EQ(view->maxBitrateBox()->currentText(), QStringLiteral("10000000"));
     settings().setGroup(QStringLiteral("General Settings"));
     EXPECT_TRUE(settings().readBoolEntry(QStringLiteral("ExportDiscwrightCheckBox")));

@@ -4,6 +4,7 @@
 #include "platform/text/KeyCompare.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace exportmodule {
@@ -82,6 +83,16 @@ std::optional<MpegProfile> mpegProfile(const ModuleSettings& settings, double fr
     const long long split = settings.integer("Splitsize").value_or(0);
     p.splitBytes = split > 0 ? int64_t(split) * 1024 : 0;
     return p;
+}
+
+AVRational pixelShape(const MpegProfile& profile) {
+    const bool wide = int64_t(profile.aspectWidth) * 9 == int64_t(profile.aspectHeight) * 16;
+    if (profile.videoCodec == AV_CODEC_ID_MPEG1VIDEO && wide)
+        return profile.pal ? AVRational{64, 45} : AVRational{32, 27};
+    AVRational shape{0, 1};
+    av_reduce(&shape.num, &shape.den, int64_t(profile.aspectWidth) * profile.height,
+              int64_t(profile.aspectHeight) * profile.width, 255);
+    return shape;
 }
 
 } // namespace exportmodule

@@ -57,4 +57,12 @@ struct MpegProfile {
 std::optional<MpegProfile> mpegProfile(const ModuleSettings& settings, double frameRate,
                                        int width = 0, int height = 0);
 
+/// The shape of the profile's pixels, width : height, as the encoder is given it: it writes the
+/// table entry of its video standard nearest to it. The picture's shape over its size, except
+/// where that lies nearer another entry than the one the standard names for the picture: MPEG-1
+/// names its 16:9 entries by the line count (0.7031 at 625 lines, 0.8437 at 525), and a VCD's
+/// 352 x 288 pixels of a 16:9 picture lie nearer 0.6735; such a picture gets its standard's
+/// pixel (64:45 at 625 lines, 32:27 at 525).
+AVRational pixelShape(const MpegProfile& profile);
+
 } // namespace exportmodule

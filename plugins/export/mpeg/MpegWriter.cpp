@@ -195,9 +195,7 @@ platform::ffmpeg::CodecContextHandle MpegWriter::makeVideoEncoder(int threads, i
         v->trellis = 1;
         av_opt_set_int(v->priv_data, "lmax", 8 * 31 * FF_QP2LAMBDA, 0);
     }
-    av_reduce(&v->sample_aspect_ratio.num, &v->sample_aspect_ratio.den,
-              int64_t(profile.aspectWidth) * profile.height,
-              int64_t(profile.aspectHeight) * profile.width, 255);
+    v->sample_aspect_ratio = pixelShape(profile);
     v->thread_count = threads;
     v->thread_type = FF_THREAD_SLICE;
     if (profile.scanOffset) av_opt_set_int(v->priv_data, "scan_offset", 1, 0);

@@ -312,11 +312,14 @@ TEST_F(Project, ValuesOutOfRangeAreRefusedWithLineAndCause) {
         {"zrSetObjectSetting( t, \"Text Safe Frame Size\", 4.0e+40f );",
          "line 2: the number 4.0e+40f is out of range"},
         {"zrSetSetting( \"Video Dimensions\", 99999, 576 );",
-         "line 2: the setting \"Video Dimensions\" does not take 99999, 576"},
+         "line 2: the setting \"Video Dimensions\" does not take 99999, 576: a frame is 1 to 16384 "
+         "pixels wide and high"},
         {"zrSetSetting( \"video dimensions\", -720, 576 );",
-         "line 2: the setting \"video dimensions\" does not take -720, 576"},
+         "line 2: the setting \"video dimensions\" does not take -720, 576: a frame is 1 to 16384 "
+         "pixels wide and high"},
         {"zrSetSetting( \"Framerate\", 0.0 );",
-         "line 2: the setting \"Framerate\" does not take 0"},
+         "line 2: the setting \"Framerate\" does not take 0: the frame rate is 1 to 100 frames a "
+         "second"},
         {"zrSetSetting( \"Mute Track\", 101, 1 );",
          "line 2: the setting \"Mute Track\" does not take 101, 1"},
         {"zrSetSetting( \"Track Audio Level\", 0, 0.5 );",
@@ -355,22 +358,37 @@ TEST_F(Project, ValuesOutOfRangeAreRefusedWithLineAndCause) {
 }
 
 // Formats no player or render can use are refused with the line and why, as other values out
-// of range are: a frame without pixels, a sound without samples or channels, or one beyond what
-// the player plays. The edges that the player, the mixer and the renders all take load. A
-// timeline that never had a frame (the engine writes it 0, 0) reads back so; a file takes no
-// timeline's frame away.
+// of range are: a frame without pixels or one larger than the preview plays and the renders
+// write, a frame rate whose frames a position cannot name, a sound without samples or channels
+// or one beyond what the player plays, and the render's own sound format, which no project
+// holds. A refused file leaves the timeline's format as it was (its frame, its rate, its sound
+// and the sound it mixes in); the edges that the player, the mixer and the renders all take
+// load. A timeline that never had a frame (the engine writes it 0, 0) reads back so; a file
+// takes no timeline's frame away.
 TEST_F(Project, FormatsNoPlayerOrRenderTakesAreRefused) {
     const std::string frame = "a frame is 1 to 16384 pixels wide and high";
+    const std::string pixels = "a frame has at most 2073600 pixels, as 1920 x 1080 has";
     const std::string rate = "the sample rate is 8000 to 384000 Hz";
     const std::string channels = "the sound has 1 to 8 channels";
+    const std::string frameRate = "the frame rate is 1 to 100 frames a second";
+    const std::string output = "a render or a play sets it for its run; a project's sound is its "
+                               "\"Audio Settings\"";
     struct Case {
         const char* setting; ///< what line 2 sets
         std::string why;     ///< empty: the file loads
+        const char* refused =
+            nullptr; ///< the values as the refusal names them, when not as written
     };
     const Case cases[] = {
         {"\"Video Dimensions\", 0, 0", frame},
         {"\"Video Dimensions\", 720, 0", frame},
         {"\"Video Dimensions\", 0, 576", frame},
+        {"\"Video Dimensions\", -720, 576", frame},
+        {"\"Video Dimensions\", 16385, 2", frame},
+        {"\"Video Dimensions\", 16384, 16384", pixels},
+        {"\"Video Dimensions\", 3840, 2160", pixels},
+        {"\"Video Dimensions\", 1920, 1081", pixels},
+        {"\"Video Dimensions\", 2048, 1080", pixels},
         {"\"Audio Settings\", 0, 16, 2", rate},
         {"\"Audio Settings\", 1, 16, 2", rate},
         {"\"Audio Settings\", 7999, 16, 2", rate},
@@ -380,13 +398,47 @@ TEST_F(Project, FormatsNoPlayerOrRenderTakesAreRefused) {
         {"\"Audio Settings\", 44100, 16, 1000", channels},
         {"\"Audio Settings\", 44100, 12, 2", "a sample has 8, 16, 24 or 32 bits"},
         {"\"Audio Settings\", 44100, 0, 2", "a sample has 8, 16, 24 or 32 bits"},
+        // Frame rates: integral ones arrive as integers, the others as reals.
+        {"\"Framerate\", 1000000000", frameRate},
+        {"\"Framerate\", 1000", frameRate},
+        {"\"Framerate\", 101", frameRate},
+        {"\"Framerate\", 0", frameRate},
+        {"\"Framerate\", -25", frameRate},
+        {"\"Framerate\", 0.000001", frameRate, "1.0e-06"},
+        {"\"Framerate\", 0.5", frameRate},
+        {"\"Framerate\", 99.9",
+         "a second's frames are named in two digits: a rate that is not whole is at most 99.5 "
+         "frames a second"},
+        // The render's own sound, whatever its values.
+        {"\"Output Audio Settings\", 44100, 16, 2", output},
+        {"\"Output Audio Settings\", 1000, 1, 1", output},
+        {"\"Output Audio Settings\", 0, 0, 0", output},
         // Taken.
         {"\"Video Dimensions\", 1, 1", ""},
         {"\"Video Dimensions\", 16384, 2", ""},
+        {"\"Video Dimensions\", 1920, 1080", ""},
+        {"\"Video Dimensions\", 1080, 1920", ""},
         {"\"Audio Settings\", 8000, 8, 1", ""},
         {"\"Audio Settings\", 22050, 16, 2", ""},
         {"\"Audio Settings\", 384000, 32, 8", ""},
         {"\"Audio Settings\", 48000, 24, 6", ""},
+        {"\"Framerate\", 1", ""},
+        {"\"Framerate\", 23.976", ""},
+        {"\"Framerate\", 29.97", ""},
+        {"\"Framerate\", 99.5", ""},
+        {"\"Framerate\", 100", ""},
+    };
+    const auto format = [](ZRTimeline& t) {
+        double fps = 0;
+        t.getDoubleSetting("Framerate", &fps);
+        int a = 0, b = 0, c = 0, x = 0, y = 0, z = 0;
+        t.getIntTripleSetting("Audio Settings", &a, &b, &c);
+        t.getIntTripleSetting("Output Audio Settings", &x, &y, &z);
+        std::ostringstream text;
+        text << t.videoWidth() << "x" << t.videoHeight() << " " << fps << " fps ("
+             << ZRPos::defaultFrameRate() << ") " << a << "/" << b << "/" << c << " mixed " << x
+             << "/" << y << "/" << z;
+        return text.str();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
@@ -394,20 +446,28 @@ TEST_F(Project, FormatsNoPlayerOrRenderTakesAreRefused) {
         writeFile(file, std::string("zrClearTimeline();\nzrSetSetting( ") + c.setting + " );\n");
         auto timeline = makeTimeline();
         ASSERT_TRUE(timeline->setIntPairSetting("Video Dimensions", 720, 576));
+        ASSERT_TRUE(timeline->setDoubleSetting("Framerate", 25.0));
+        ASSERT_TRUE(timeline->setIntTripleSetting("Audio Settings", 48000, 16, 2));
+        const std::string before = format(*timeline);
         hostRecord().output.clear();
         const bool loaded = timeline->runScriptFile(file.c_str(), true);
+        const std::string setting = c.setting;
+        const size_t comma = setting.find(", ");
         if (c.why.empty()) {
             EXPECT_TRUE(loaded) << ::testing::PrintToString(hostRecord().output);
+            if (setting.starts_with("\"Framerate\"")) {
+                double fps = 0;
+                timeline->getDoubleSetting("Framerate", &fps);
+                EXPECT_EQ(fps, std::stod(setting.substr(comma + 2)));
+            }
             continue;
         }
         EXPECT_FALSE(loaded);
-        EXPECT_EQ(timeline->videoWidth() * 1000 + timeline->videoHeight(), 720576);
-        const std::string setting = c.setting;
-        const size_t comma = setting.find(", ");
-        ASSERT_EQ(hostRecord().output.size(), 1u);
-        EXPECT_EQ(hostRecord().output[0], "line 2: the setting " + setting.substr(0, comma) +
-                                              " does not take " + setting.substr(comma + 2) + ": " +
-                                              c.why);
+        EXPECT_EQ(format(*timeline), before);
+        EXPECT_EQ(::testing::PrintToString(hostRecord().output),
+                  ::testing::PrintToString(std::vector<std::string>{
+                      "line 2: the setting " + setting.substr(0, comma) + " does not take " +
+                      (c.refused ? c.refused : setting.substr(comma + 2)) + ": " + c.why}));
     }
     // A timeline without a frame is saved and read back without one.
     auto frameless = makeTimeline();
@@ -418,6 +478,30 @@ TEST_F(Project, FormatsNoPlayerOrRenderTakesAreRefused) {
     EXPECT_TRUE(again->runScriptFile(file.c_str(), true))
         << ::testing::PrintToString(hostRecord().output);
     EXPECT_EQ(again->videoWidth() + again->videoHeight(), 0);
+}
+
+// A render's or a play's own sound format ("Output Audio Settings") ends with the project: a New
+// (the timeline cleared) and an Open (a file that clears it) leave the mix in the project's own
+// "Audio Settings", where it stayed in the render's until the next render or play.
+TEST_F(Project, ARendersSoundFormatEndsWithTheProject) {
+    auto timeline = makeTimeline();
+    const auto mixed = [&] {
+        int rate = 0, bits = 0, channels = 0;
+        timeline->getIntTripleSetting("Output Audio Settings", &rate, &bits, &channels);
+        return std::to_string(rate) + "/" + std::to_string(bits) + "/" + std::to_string(channels);
+    };
+    ASSERT_TRUE(timeline->setIntTripleSetting("Audio Settings", 44100, 16, 2));
+    ASSERT_TRUE(timeline->setIntTripleSetting("Output Audio Settings", 48000, 16, 1));
+    ASSERT_EQ(mixed(), "48000/16/1");
+    timeline->clear();
+    EXPECT_EQ(mixed(), "44100/16/2");
+
+    const std::string file = tempPath("sound.zrs");
+    writeFile(file, "zrClearTimeline();\nzrSetSetting( \"Audio Settings\", 32000, 16, 2 );\n");
+    ASSERT_TRUE(timeline->setIntTripleSetting("Output Audio Settings", 48000, 16, 1));
+    ASSERT_TRUE(timeline->runScriptFile(file.c_str(), true))
+        << ::testing::PrintToString(hostRecord().output);
+    EXPECT_EQ(mixed(), "32000/16/2");
 }
 
 // An object a project file makes but places on no track is left out of the project, and a

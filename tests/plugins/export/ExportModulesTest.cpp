@@ -258,6 +258,53 @@ TEST(ExportModules, MpegProfiles) {
     }
 }
 
+// The picture's shape as each disc's sequence header gives it: MPEG-1 names a pixel shape from
+// its table, whose 16:9 entries go by the line count (3 at 625 lines, 6 at 525; a 16:9 VCD at
+// 625 lines was given 2, 0.6735, read as 49:27) and whose 4:3 ones are the CCIR 601 pixels (8,
+// 12); MPEG-2 names the display's shape (2 for 4:3, 3 for 16:9). ffmpeg decodes each without an
+// error.
+TEST(ExportModules, SequenceHeadersSayThePicturesShape) {
+    ASSERT_TRUE(mpegModule().ok());
+    const struct {
+        const char* format;
+        bool pal;
+        int aspectWidth, aspectHeight;
+        int code;
+    } cases[] = {
+        {"VCD", true, 16, 9, 3},  {"VCD", false, 16, 9, 6}, {"VCD", true, 4, 3, 8},
+        {"VCD", false, 4, 3, 12}, {"SVCD", true, 16, 9, 3}, {"DVD", false, 16, 9, 3},
+        {"DVD", true, 4, 3, 2},
+    };
+    const std::string dir = folder("shapes");
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.format) + (c.pal ? "pal" : "ntsc") +
+                                 std::to_string(c.aspectWidth) + "x" +
+                                 std::to_string(c.aspectHeight);
+        SCOPED_TRACE(name);
+        writeSettings("Export::MPEG", {std::string("Format=") + c.format, "Splitsize=0",
+                                       "MaxBitrate=8000000", "AvgBitrate=6000000"});
+        const std::string path = dir + "/" + name + ".mpg";
+        const int width = std::strcmp(c.format, "VCD") == 0 ? 352 : 720;
+        const int height = (c.pal ? 576 : 480) / (width == 352 ? 2 : 1);
+        const double rate = c.pal ? 25.0 : 29.97;
+        auto r = record(path, width, height, rate);
+        r->aspectWidth = c.aspectWidth;
+        r->aspectHeight = c.aspectHeight;
+        const int frames = 6;
+        ASSERT_TRUE(mpegModule().start(r.get(), frames));
+        Source source(width, height, rate);
+        EXPECT_TRUE(pushFrames(mpegModule(), source, frames));
+        mpegModule().end();
+        // The first sequence header: 12 bits of width, 12 of height, 4 of the shape's code.
+        const QByteArray data = fileText(path);
+        const qsizetype header = data.indexOf(QByteArray("\x00\x00\x01\xB3", 4));
+        ASSERT_GE(header, 0);
+        ASSERT_LT(header + 7, data.size());
+        EXPECT_EQ(uint8_t(data[header + 7]) >> 4, c.code);
+        EXPECT_EQ(ffprobe::decodeErrors(path), "");
+    }
+}
+
 namespace {
 
 // Pictures as the engine's 32-bit pictures, read from a pipe as ffmpeg decodes them: of its
