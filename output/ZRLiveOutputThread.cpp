@@ -36,14 +36,13 @@ ZRLiveOutputThread::~ZRLiveOutputThread() {
     stopAndWait();
 }
 
+void ZRLiveOutputThread::start() {
+    if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+}
+
 void ZRLiveOutputThread::stopAndWait() {
     requestStop();
-    // The finished flag, not QThread::wait, orders the thread's last writes before ours: the
-    // thread sanitizer does not see Qt's own synchronisation.
-    if (QThread::isRunning() || QThread::isFinished())
-        while (!hasFinished())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    wait();
+    if (m_thread.joinable()) m_thread.join();
 }
 
 void ZRLiveOutputThread::takeAudio(int pairs, bool system50) {

@@ -2,8 +2,6 @@
 
 #include "editor/ZRScopedPos.h"
 
-#include <QThread>
-
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -11,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class IZRPos;
@@ -42,9 +41,9 @@ class IZRTimeline;
 /// whose flag is set (acquire) and clears it after use. The reserve and its spare buffers are
 /// under the reserve's lock; a frame is made outside it. The stop request, the finished flag
 /// and the counters are atomics, read from any thread. The engine's timeline is used by the
-/// producer alone while it runs.
-class ZRLiveOutputThread : public QThread {
-    Q_OBJECT
+/// producer alone while it runs. The thread is the standard library's, whose start and join the
+/// thread sanitizer sees (it cannot see a join through Qt's own locks).
+class ZRLiveOutputThread {
 public:
     static constexpr int kSlots = 10;
     /// Frames made ahead of the ten slots at most.
@@ -67,7 +66,12 @@ public:
     ZRLiveOutputThread(IZRTimeline* timeline, const IZRPos* end, const IZRPos* start,
                        const IZRPos* loopStart, bool loop);
     /// Stops the thread and waits for it.
-    ~ZRLiveOutputThread() override;
+    ~ZRLiveOutputThread();
+    ZRLiveOutputThread(const ZRLiveOutputThread&) = delete;
+    ZRLiveOutputThread& operator=(const ZRLiveOutputThread&) = delete;
+
+    /// Starts the thread (`run`); nothing when it was started already.
+    void start();
 
     /// The next slot in ring order once it is ready, handed over from the reserve when the
     /// thread has not done so yet. While it waits, `waitStep` runs; when it answers false, or
@@ -78,8 +82,8 @@ public:
     void release(Slot* slot);
 
     void requestStop() { m_stop.store(true, std::memory_order_release); }
-    /// Requests the stop and returns once `run` has ended (its finished flag seen, so that
-    /// everything it wrote is visible to the caller).
+    /// Requests the stop and returns once `run` has ended (the thread joined, so that
+    /// everything it wrote is visible to the caller). The owner's thread only.
     void stopAndWait();
     bool stopRequested() const { return m_stop.load(std::memory_order_acquire); }
     bool hasFinished() const { return m_finished.load(std::memory_order_acquire); }
@@ -95,10 +99,9 @@ public:
     /// producer goes.
     bool aheadInFull() const;
 
-protected:
-    void run() override;
-
 private:
+    void run();
+
     /// A frame made and not yet handed to the ring.
     struct Made {
         std::vector<uint8_t> frame; ///< kFrameBytes long; `size` of them hold the frame
@@ -133,4 +136,5 @@ private:
     std::atomic<int64_t> m_consumed{0}; ///< written by the sender alone
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_finished{false};
+    std::thread m_thread;
 };
