@@ -14,8 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 using namespace cameratest;
 
@@ -34,6 +39,105 @@ public:
 private:
     ZRSBPSlider m_slider{nullptr};
 };
+
+/// A camcorder of ten seconds of PAL tape that takes frames at the frame rate, whose bus lets a
+/// test act at moments a hand cannot time: once a number of frames more went out
+/// (`afterFrames`), and while a thread other than the window's asks the camcorder where its
+/// tape stands (`whileAskedTimeCode`: that question waits until the action ran on the window's
+/// thread, five seconds at most).
+class CueingBus : public IZR1394Bus {
+public:
+    static constexpr uint64_t kGuid = 0x0800460001D00D03ull;
+    CueingBus()
+        : m_cam(std::make_shared<zrieee1394::ZRSimulatedCamcorder>(
+              kGuid, "Cueing Camcorder", zrieee1394::generatedTape(25, false))) {
+        m_cam->setTapeLength(250);
+        m_cam->setTransmitPacing(true);
+    }
+    static QString deviceName() { return livecam::deviceNameOf(kGuid); }
+    const std::shared_ptr<zrieee1394::ZRSimulatedCamcorder>& camcorder() const { return m_cam; }
+
+    /// `action` runs on the window's thread once `frames` more frames went out.
+    void afterFrames(int64_t frames, std::function<void()> action) {
+        std::lock_guard lock(m_mutex);
+        m_cues.push_back({m_sent + frames, std::move(action)});
+    }
+    void whileAskedTimeCode(std::function<void()> action) {
+        std::lock_guard lock(m_mutex);
+        m_onTimeCode = std::move(action);
+    }
+
+    std::vector<ZR1394Node> nodes() override { return m_cam->nodes(); }
+    ZR1394Status transact(uint64_t guid, std::span<const uint8_t> request,
+                          std::vector<uint8_t>* reply) override {
+        const zravc::Frame timeCode = zravc::timeCodeRequest();
+        std::function<void()> action;
+        if (QThread::currentThread() != QCoreApplication::instance()->thread() &&
+            std::equal(request.begin(), request.end(), timeCode.begin(), timeCode.end())) {
+            std::lock_guard lock(m_mutex);
+            action = std::exchange(m_onTimeCode, nullptr);
+        }
+        if (action) {
+            auto ran = std::make_shared<std::promise<void>>();
+            std::future<void> done = ran->get_future();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [action = std::move(action), ran] {
+                    action();
+                    ran->set_value();
+                },
+                Qt::QueuedConnection);
+            done.wait_for(std::chrono::seconds(5));
+        }
+        return m_cam->transact(guid, request, reply);
+    }
+    bool startReceive(uint64_t guid, FrameSink sink) override {
+        return m_cam->startReceive(guid, std::move(sink));
+    }
+    void stopReceive(uint64_t guid) override { m_cam->stopReceive(guid); }
+    bool startTransmit(uint64_t guid, bool pal) override { return m_cam->startTransmit(guid, pal); }
+    bool transmit(uint64_t guid, std::span<const uint8_t> frame) override {
+        const bool taken = m_cam->transmit(guid, frame);
+        std::vector<std::function<void()>> due;
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_sent;
+            for (auto cue = m_cues.begin(); cue != m_cues.end();) {
+                if (cue->first > m_sent) {
+                    ++cue;
+                    continue;
+                }
+                due.push_back(std::move(cue->second));
+                cue = m_cues.erase(cue);
+            }
+        }
+        for (std::function<void()>& action : due)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(action),
+                                      Qt::QueuedConnection);
+        return taken;
+    }
+    void stopTransmit(uint64_t guid) override { m_cam->stopTransmit(guid); }
+    int64_t repeatedFrames(uint64_t guid) override { return m_cam->repeatedFrames(guid); }
+    int addNoticeSink(NoticeSink sink) override { return m_cam->addNoticeSink(std::move(sink)); }
+    void removeNoticeSink(int id) override { m_cam->removeNoticeSink(id); }
+
+private:
+    const std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> m_cam;
+    std::mutex m_mutex;
+    int64_t m_sent = 0;
+    std::vector<std::pair<int64_t, std::function<void()>>> m_cues;
+    std::function<void()> m_onTimeCode;
+};
+
+/// The cueing camcorder, on the bus list once per process.
+CueingBus& cueingBus() {
+    static std::shared_ptr<CueingBus> bus = [] {
+        auto made = std::make_shared<CueingBus>();
+        zrieee1394::registerBusBackend(made);
+        return made;
+    }();
+    return *bus;
+}
 
 } // namespace
 
@@ -259,6 +363,65 @@ TEST_F(CameraTimelinePlayTest, ATimelineRecordAfterAnOwnInputRecordRecordsEveryT
                          "frames) and stopped recording"))
             << (hub.messages.empty() ? std::string() : hub.messages.back().toStdString());
     }
+    camcorder->setPosition(0);
+}
+
+// A timeline record ran out of tape after five frames and its play goes on. Meanwhile the tab's
+// REWIND winds the tape back (the page's own transport is greyed during a play), "Browser" ends
+// the play, and Record, with no file chosen, is pressed while the play's end still asks the
+// camcorder where its tape stands: the camcorder records its own input. Seconds later "Timeline"
+// ends that record before the timeline's picture reaches the camcorder, and Record puts the
+// range on the tape from where the tape stands, nothing before it.
+TEST_F(CameraTimelinePlayTest, AnOwnInputRecordPressedAsAPlayEndsEndsAtTimeline) {
+    CueingBus& bus = cueingBus();
+    DVPaths paths;
+    hub.selected.clear();
+    makeShades();
+    // The fixture's checks read what this camcorder recorded.
+    camcorder->setTransmitSink(nullptr);
+    camcorder = bus.camcorder();
+    view->show();
+    ZRExportCameraView* camera = cameratab::showCameraTab(*view);
+    ASSERT_TRUE(cameratab::chooseDevice(camera, CueingBus::deviceName()))
+        << camera->deviceName().toStdString();
+    const auto button = [camera](const char* name) {
+        return camera->findChild<ZRPushButton*>(QLatin1String(name));
+    };
+    camera->timelineButton()->click();
+    ASSERT_NE(view->liveOutput(), nullptr);
+    camcorder->setPosition(camcorder->tapeFrames() - 5);
+    bus.afterFrames(10, [&] { button("REWIND")->click(); });
+    bus.afterFrames(30, [&] {
+        bus.whileAskedTimeCode([&] { button("RECORD")->click(); });
+        camera->browserButton()->click();
+    });
+    button("RECORD")->click(); // returns when the play has ended
+    ASSERT_TRUE(camera->isBrowserMode());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return camcorder->modeOpcode() == 0xC2 && camcorder->modeOperand() == 0x75; }, 5000))
+        << "the camcorder does not record its own input";
+
+    QTest::qWait(500);
+    camera->timelineButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->liveOutput() != nullptr; }, 5000));
+    EXPECT_EQ(camcorder->modeOpcode(), 0xC4) << "the own-input record runs on";
+    const int64_t tapeAt = camcorder->position();
+    const int from = int(std::lround(view->liveOutput()->position()->toFrames()));
+    hub.messages.clear();
+    const size_t before = camcorder->recorded().size();
+    button("RECORD")->click(); // returns when the play has ended
+    EXPECT_EQ(recordedFrames(before), range(from, 40));
+    const size_t repeats = repeatsOnTape(*camcorder, before);
+    const int frames = 41 - from;
+    ASSERT_TRUE(said("The camcorder "));
+    EXPECT_EQ(hub.messages.back().toStdString(),
+              (QStringLiteral("The camcorder recorded the timeline from %1 to 00:00:01.15 (%2 "
+                              "frames) and stopped recording; its tape stands at %3.")
+                   .arg(tapeTime(from))
+                   .arg(frames)
+                   .arg(tapeTime(tapeAt + frames + int64_t(repeats))) +
+               repeatsSentence(int64_t(repeats), frames + int64_t(repeats)))
+                  .toStdString());
     camcorder->setPosition(0);
 }
 
