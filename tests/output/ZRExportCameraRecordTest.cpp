@@ -368,14 +368,16 @@ TEST_F(CameraTimelinePlayTest, ATimelineRecordAfterAnOwnInputRecordRecordsEveryT
 
 // A timeline record ran out of tape after five frames and its play goes on. Meanwhile the tab's
 // REWIND winds the tape back (the page's own transport is greyed during a play), "Browser" ends
-// the play, and Record, with no file chosen, is pressed while the play's end still asks the
-// camcorder where its tape stands: the camcorder records its own input. Seconds later "Timeline"
-// ends that record before the timeline's picture reaches the camcorder, and Record puts the
-// range on the tape from where the tape stands, nothing before it.
-TEST_F(CameraTimelinePlayTest, AnOwnInputRecordPressedAsAPlayEndsEndsAtTimeline) {
+// the play, and Record is pressed while the play's end still asks the camcorder where its tape
+// stands: the camcorder records (its own input; with a file chosen too, as the play button the
+// file would start is still in for the ending play). Seconds later "Timeline" ends that record
+// before the timeline's picture reaches the camcorder, and Record puts the range on the tape from
+// where the tape stands, nothing before it.
+TEST_F(CameraTimelinePlayTest, ARecordPressedAsAPlayEndsEndsAtTimeline) {
     CueingBus& bus = cueingBus();
+    ASSERT_TRUE(
+        writeDVFile(dir.filePath(QStringLiteral("file")), zrieee1394::generatedTape(20, false)));
     DVPaths paths;
-    hub.selected.clear();
     makeShades();
     // The fixture's checks read what this camcorder recorded.
     camcorder->setTransmitSink(nullptr);
@@ -389,39 +391,44 @@ TEST_F(CameraTimelinePlayTest, AnOwnInputRecordPressedAsAPlayEndsEndsAtTimeline)
     };
     camera->timelineButton()->click();
     ASSERT_NE(view->liveOutput(), nullptr);
-    camcorder->setPosition(camcorder->tapeFrames() - 5);
-    bus.afterFrames(10, [&] { button("REWIND")->click(); });
-    bus.afterFrames(30, [&] {
-        bus.whileAskedTimeCode([&] { button("RECORD")->click(); });
-        camera->browserButton()->click();
-    });
-    button("RECORD")->click(); // returns when the play has ended
-    ASSERT_TRUE(camera->isBrowserMode());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return camcorder->modeOpcode() == 0xC2 && camcorder->modeOperand() == 0x75; }, 5000))
-        << "the camcorder does not record its own input";
+    for (const QString& chosen : {QString(), dir.filePath(QStringLiteral("file.avi"))}) {
+        SCOPED_TRACE(chosen.isEmpty() ? "no file chosen" : "a file chosen");
+        hub.selected = chosen;
+        camcorder->setPosition(camcorder->tapeFrames() - 5);
+        bus.afterFrames(10, [&] { button("REWIND")->click(); });
+        bus.afterFrames(30, [&] {
+            bus.whileAskedTimeCode([&] { button("RECORD")->click(); });
+            camera->browserButton()->click();
+        });
+        button("RECORD")->click(); // returns when the play has ended
+        ASSERT_TRUE(camera->isBrowserMode());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return camcorder->modeOpcode() == 0xC2 && camcorder->modeOperand() == 0x75; },
+            5000))
+            << "the camcorder does not record";
 
-    QTest::qWait(500);
-    camera->timelineButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->liveOutput() != nullptr; }, 5000));
-    EXPECT_EQ(camcorder->modeOpcode(), 0xC4) << "the own-input record runs on";
-    const int64_t tapeAt = camcorder->position();
-    const int from = int(std::lround(view->liveOutput()->position()->toFrames()));
-    hub.messages.clear();
-    const size_t before = camcorder->recorded().size();
-    button("RECORD")->click(); // returns when the play has ended
-    EXPECT_EQ(recordedFrames(before), range(from, 40));
-    const size_t repeats = repeatsOnTape(*camcorder, before);
-    const int frames = 41 - from;
-    ASSERT_TRUE(said("The camcorder "));
-    EXPECT_EQ(hub.messages.back().toStdString(),
-              (QStringLiteral("The camcorder recorded the timeline from %1 to 00:00:01.15 (%2 "
-                              "frames) and stopped recording; its tape stands at %3.")
-                   .arg(tapeTime(from))
-                   .arg(frames)
-                   .arg(tapeTime(tapeAt + frames + int64_t(repeats))) +
-               repeatsSentence(int64_t(repeats), frames + int64_t(repeats)))
-                  .toStdString());
+        QTest::qWait(500);
+        camera->timelineButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->liveOutput() != nullptr; }, 5000));
+        EXPECT_EQ(camcorder->modeOpcode(), 0xC4) << "the record runs on";
+        const int64_t tapeAt = camcorder->position();
+        const int from = int(std::lround(view->liveOutput()->position()->toFrames()));
+        hub.messages.clear();
+        const size_t before = camcorder->recorded().size();
+        button("RECORD")->click(); // returns when the play has ended
+        EXPECT_EQ(recordedFrames(before), range(from, 40));
+        const size_t repeats = repeatsOnTape(*camcorder, before);
+        const int frames = 41 - from;
+        ASSERT_TRUE(said("The camcorder "));
+        EXPECT_EQ(hub.messages.back().toStdString(),
+                  (QStringLiteral("The camcorder recorded the timeline from %1 to 00:00:01.15 (%2 "
+                                  "frames) and stopped recording; its tape stands at %3.")
+                       .arg(tapeTime(from))
+                       .arg(frames)
+                       .arg(tapeTime(tapeAt + frames + int64_t(repeats))) +
+                   repeatsSentence(int64_t(repeats), frames + int64_t(repeats)))
+                      .toStdString());
+    }
     camcorder->setPosition(0);
 }
 
