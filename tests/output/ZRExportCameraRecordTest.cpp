@@ -6,6 +6,7 @@
 
 #include "capture/ZRJogShuttle.h"
 #include "capture/ZRRemoteCtrl.h"
+#include "editor/ZRQueuedRelay.h"
 #include "output/ZRExportView.h"
 #include "tests/output/CameraTabFixture.h"
 
@@ -16,8 +17,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -41,10 +42,10 @@ private:
 };
 
 /// A camcorder of ten seconds of PAL tape that takes frames at the frame rate, whose bus lets a
-/// test act at moments a hand cannot time: once a number of frames more went out
-/// (`afterFrames`), and while a thread other than the window's asks the camcorder where its
-/// tape stands (`whileAskedTimeCode`: that question waits until the action ran on the window's
-/// thread, five seconds at most).
+/// test act on the window's thread (through the relay it gives, `actThrough`) at moments a hand
+/// cannot time: once a number of frames more went out (`afterFrames`), and while a thread other
+/// than the window's asks the camcorder where its tape stands (`whileAskedTimeCode`: that
+/// question waits until the action ran, five seconds at most).
 class CueingBus : public IZR1394Bus {
 public:
     static constexpr uint64_t kGuid = 0x0800460001D00D03ull;
@@ -57,7 +58,11 @@ public:
     static QString deviceName() { return livecam::deviceNameOf(kGuid); }
     const std::shared_ptr<zrieee1394::ZRSimulatedCamcorder>& camcorder() const { return m_cam; }
 
-    /// `action` runs on the window's thread once `frames` more frames went out.
+    void actThrough(ZRQueuedRelay::Poster window) {
+        std::lock_guard lock(m_mutex);
+        m_window = std::move(window);
+    }
+    /// `action` runs once `frames` more frames went out.
     void afterFrames(int64_t frames, std::function<void()> action) {
         std::lock_guard lock(m_mutex);
         m_cues.push_back({m_sent + frames, std::move(action)});
@@ -72,22 +77,28 @@ public:
                           std::vector<uint8_t>* reply) override {
         const zravc::Frame timeCode = zravc::timeCodeRequest();
         std::function<void()> action;
+        ZRQueuedRelay::Poster window;
         if (QThread::currentThread() != QCoreApplication::instance()->thread() &&
             std::equal(request.begin(), request.end(), timeCode.begin(), timeCode.end())) {
             std::lock_guard lock(m_mutex);
             action = std::exchange(m_onTimeCode, nullptr);
+            window = m_window;
         }
         if (action) {
-            auto ran = std::make_shared<std::promise<void>>();
-            std::future<void> done = ran->get_future();
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [action = std::move(action), ran] {
-                    action();
-                    ran->set_value();
-                },
-                Qt::QueuedConnection);
-            done.wait_for(std::chrono::seconds(5));
+            struct Done {
+                std::mutex mutex;
+                std::condition_variable wake;
+                bool ran = false;
+            };
+            auto done = std::make_shared<Done>();
+            window.post([action = std::move(action), done] {
+                action();
+                std::lock_guard lock(done->mutex);
+                done->ran = true;
+                done->wake.notify_all();
+            });
+            std::unique_lock lock(done->mutex);
+            done->wake.wait_for(lock, std::chrono::seconds(5), [&] { return done->ran; });
         }
         return m_cam->transact(guid, request, reply);
     }
@@ -98,22 +109,16 @@ public:
     bool startTransmit(uint64_t guid, bool pal) override { return m_cam->startTransmit(guid, pal); }
     bool transmit(uint64_t guid, std::span<const uint8_t> frame) override {
         const bool taken = m_cam->transmit(guid, frame);
-        std::vector<std::function<void()>> due;
-        {
-            std::lock_guard lock(m_mutex);
-            ++m_sent;
-            for (auto cue = m_cues.begin(); cue != m_cues.end();) {
-                if (cue->first > m_sent) {
-                    ++cue;
-                    continue;
-                }
-                due.push_back(std::move(cue->second));
-                cue = m_cues.erase(cue);
+        std::lock_guard lock(m_mutex);
+        ++m_sent;
+        for (auto cue = m_cues.begin(); cue != m_cues.end();) {
+            if (cue->first > m_sent) {
+                ++cue;
+                continue;
             }
+            m_window.post(std::move(cue->second));
+            cue = m_cues.erase(cue);
         }
-        for (std::function<void()>& action : due)
-            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(action),
-                                      Qt::QueuedConnection);
         return taken;
     }
     void stopTransmit(uint64_t guid) override { m_cam->stopTransmit(guid); }
@@ -124,6 +129,7 @@ public:
 private:
     const std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> m_cam;
     std::mutex m_mutex;
+    ZRQueuedRelay::Poster m_window;
     int64_t m_sent = 0;
     std::vector<std::pair<int64_t, std::function<void()>>> m_cues;
     std::function<void()> m_onTimeCode;
@@ -375,6 +381,8 @@ TEST_F(CameraTimelinePlayTest, ATimelineRecordAfterAnOwnInputRecordRecordsEveryT
 // where the tape stands, nothing before it.
 TEST_F(CameraTimelinePlayTest, ARecordPressedAsAPlayEndsEndsAtTimeline) {
     CueingBus& bus = cueingBus();
+    const ZRQueuedRelay window(QCoreApplication::instance());
+    bus.actThrough(window.poster());
     ASSERT_TRUE(
         writeDVFile(dir.filePath(QStringLiteral("file")), zrieee1394::generatedTape(20, false)));
     DVPaths paths;
