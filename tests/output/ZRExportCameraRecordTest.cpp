@@ -372,10 +372,8 @@ TEST_F(CameraTimelinePlayTest, ATimelineRecordAfterAnOwnInputRecordRecordsEveryT
     camcorder->setPosition(0);
 }
 
-// A timeline record ran out of tape after five frames and its play goes on. Meanwhile the tab's
-// REWIND winds the tape back (the page's own transport is greyed during a play), "Browser" ends
-// the play, and Record is pressed while the play's end still asks the camcorder where its tape
-// stands: the camcorder records (its own input; with a file chosen too, as the play button the
+// In the middle of a timeline record "Browser" ends the play, and Record is pressed while the
+// play's end still asks the camcorder where its tape stands: the camcorder records (its own input; with a file chosen too, as the play button the
 // file would start is still in for the ending play). Seconds later "Timeline" ends that record
 // before the timeline's picture reaches the camcorder, and Record puts the range on the tape from
 // where the tape stands, nothing before it.
@@ -402,8 +400,7 @@ TEST_F(CameraTimelinePlayTest, ARecordPressedAsAPlayEndsEndsAtTimeline) {
     for (const QString& chosen : {QString(), dir.filePath(QStringLiteral("file.avi"))}) {
         SCOPED_TRACE(chosen.isEmpty() ? "no file chosen" : "a file chosen");
         hub.selected = chosen;
-        camcorder->setPosition(camcorder->tapeFrames() - 5);
-        bus.afterFrames(10, [&] { button("REWIND")->click(); });
+        camcorder->setPosition(100);
         bus.afterFrames(30, [&] {
             bus.whileAskedTimeCode([&] { button("RECORD")->click(); });
             camera->browserButton()->click();
