@@ -687,7 +687,10 @@ QString repeatsText(int repeats, int onTape, bool makingLate) {
 } // namespace
 
 void ZRExportCameraView::timelinePlayEnded(const ZRLiveOutput::PlayEnd& play) {
-    m_recordWatch = RecordWatch::Off;
+    // The window's events run while the play's end still asks the camcorder where its tape
+    // stands: a record asked meanwhile ("Browser", then Record) is not the play's, and stays
+    // watched, so that "Timeline" still ends it.
+    if (m_records == m_timelineRecord) m_recordWatch = RecordWatch::Off;
     if (play.frames == 0 || !(play.recordAsked || play.recorded)) return;
     const QString where = play.tapeEnd ? timeCodeText(*play.tapeEnd) : tr("an unknown place");
     // A record the tape ended ends the play there too: the range would have gone on to its out
@@ -736,9 +739,11 @@ void ZRExportCameraView::slotSourceModeSelect(int id) {
         teardown();
         m_remote->guiEnable(m_captureType == kDVCamera);
         stackVideo();
-        if (std::exchange(m_recordWatch, RecordWatch::Off) == RecordWatch::OwnInput) {
-            // The camcorder records its own input: it would record the timeline's picture too,
-            // which the live output sends it at once. It stops first.
+        const bool browserRecord = m_records != m_timelineRecord;
+        if (std::exchange(m_recordWatch, RecordWatch::Off) != RecordWatch::Off && browserRecord) {
+            // The camcorder records what "Browser" mode had it record (its own input, a file):
+            // it would record the timeline's picture too, which the live output sends it at
+            // once. It stops first.
             const QString device = m_deviceName;
             m_asker->command(device, ZRLiveOutput::kRecordPauseCode);
             m_asker->command(device, ZRLiveOutput::kStopCode, [this, device](bool) {
@@ -872,6 +877,7 @@ void ZRExportCameraView::slotVcrRecord() {
     // Where the tape stands: a camcorder that records nothing leaves it there. The answer comes
     // before those of the record's end, which are asked later.
     const uint64_t record = ++m_records;
+    if (!m_browserMode) m_timelineRecord = record;
     m_recordStart.reset();
     if (m_captureType == kDVCamera)
         m_asker->askTimeCode(m_deviceName, [this, record](std::optional<uint32_t> at) {

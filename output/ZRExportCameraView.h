@@ -40,8 +40,9 @@ class ZRVideoWidget;
 /// it recorded, or that it recorded nothing and why; that line stays until the user's next
 /// action on the page. Record does what the mode names: in timeline mode it records the
 /// timeline's play, in browser mode the file chosen, and with no file chosen the camcorder's own
-/// input, which the status line says (no play starts). The page asks the camcorder its standard,
-/// time code and state, and sends it the end of a record, on a thread of its own
+/// input, which the status line says (no play starts). "Timeline" ends a record that browser
+/// mode started before the timeline's picture reaches the camcorder. The page asks the camcorder
+/// its standard, time code and state, and sends it the end of a record, on a thread of its own
 /// (`ZRDVDeviceAsker`, which the produce page's live output uses too): the window never waits
 /// on the device.
 ///
@@ -112,6 +113,7 @@ public:
     /// The produce page's play of the timeline ended: what the tape holds of a record it made
     /// is told (the frames of the timeline from the first to the last, and the frames the bus
     /// repeated among them; where the tape ran out), or what kept the camcorder from recording.
+    /// A record asked after the play's own keeps its watch.
     void timelinePlayEnded(const ZRLiveOutput::PlayEnd& play);
 
 public Q_SLOTS:
@@ -237,7 +239,10 @@ private:
     bool m_endOwnRecord = false;
     /// The tape's time code when the watched record began, as far as it is known.
     std::optional<uint32_t> m_recordStart;
-    uint64_t m_records = 0;      ///< records asked, so that a late answer finds its own
+    uint64_t m_records = 0; ///< records asked, so that a late answer finds its own
+    /// The last record asked in timeline mode: the watch is the timeline play's while it is
+    /// the last one asked, else a record of browser mode's.
+    uint64_t m_timelineRecord = 0;
     uint64_t m_starts = 0;       ///< plays started with a record, for runGraphOf
     uint64_t m_waitingStart = 0; ///< the one whose graph waits for the record's answer; 0: none
 

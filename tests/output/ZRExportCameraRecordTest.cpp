@@ -6,6 +6,7 @@
 
 #include "capture/ZRJogShuttle.h"
 #include "capture/ZRRemoteCtrl.h"
+#include "editor/ZRQueuedRelay.h"
 #include "output/ZRExportView.h"
 #include "tests/output/CameraTabFixture.h"
 
@@ -14,8 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 using namespace cameratest;
 
@@ -34,6 +40,110 @@ public:
 private:
     ZRSBPSlider m_slider{nullptr};
 };
+
+/// A camcorder of ten seconds of PAL tape that takes frames at the frame rate, whose bus lets a
+/// test act on the window's thread (through the relay it gives, `actThrough`) at moments a hand
+/// cannot time: once a number of frames more went out (`afterFrames`), and while a thread other
+/// than the window's asks the camcorder where its tape stands (`whileAskedTimeCode`: that
+/// question waits until the action ran, five seconds at most).
+class CueingBus : public IZR1394Bus {
+public:
+    static constexpr uint64_t kGuid = 0x0800460001D00D03ull;
+    CueingBus()
+        : m_cam(std::make_shared<zrieee1394::ZRSimulatedCamcorder>(
+              kGuid, "Cueing Camcorder", zrieee1394::generatedTape(25, false))) {
+        m_cam->setTapeLength(250);
+        m_cam->setTransmitPacing(true);
+    }
+    static QString deviceName() { return livecam::deviceNameOf(kGuid); }
+    const std::shared_ptr<zrieee1394::ZRSimulatedCamcorder>& camcorder() const { return m_cam; }
+
+    void actThrough(ZRQueuedRelay::Poster window) {
+        std::lock_guard lock(m_mutex);
+        m_window = std::move(window);
+    }
+    /// `action` runs once `frames` more frames went out.
+    void afterFrames(int64_t frames, std::function<void()> action) {
+        std::lock_guard lock(m_mutex);
+        m_cues.push_back({m_sent + frames, std::move(action)});
+    }
+    void whileAskedTimeCode(std::function<void()> action) {
+        std::lock_guard lock(m_mutex);
+        m_onTimeCode = std::move(action);
+    }
+
+    std::vector<ZR1394Node> nodes() override { return m_cam->nodes(); }
+    ZR1394Status transact(uint64_t guid, std::span<const uint8_t> request,
+                          std::vector<uint8_t>* reply) override {
+        const zravc::Frame timeCode = zravc::timeCodeRequest();
+        std::function<void()> action;
+        ZRQueuedRelay::Poster window;
+        if (QThread::currentThread() != QCoreApplication::instance()->thread() &&
+            std::equal(request.begin(), request.end(), timeCode.begin(), timeCode.end())) {
+            std::lock_guard lock(m_mutex);
+            action = std::exchange(m_onTimeCode, nullptr);
+            window = m_window;
+        }
+        if (action) {
+            struct Done {
+                std::mutex mutex;
+                std::condition_variable wake;
+                bool ran = false;
+            };
+            auto done = std::make_shared<Done>();
+            window.post([action = std::move(action), done] {
+                action();
+                std::lock_guard lock(done->mutex);
+                done->ran = true;
+                done->wake.notify_all();
+            });
+            std::unique_lock lock(done->mutex);
+            done->wake.wait_for(lock, std::chrono::seconds(5), [&] { return done->ran; });
+        }
+        return m_cam->transact(guid, request, reply);
+    }
+    bool startReceive(uint64_t guid, FrameSink sink) override {
+        return m_cam->startReceive(guid, std::move(sink));
+    }
+    void stopReceive(uint64_t guid) override { m_cam->stopReceive(guid); }
+    bool startTransmit(uint64_t guid, bool pal) override { return m_cam->startTransmit(guid, pal); }
+    bool transmit(uint64_t guid, std::span<const uint8_t> frame) override {
+        const bool taken = m_cam->transmit(guid, frame);
+        std::lock_guard lock(m_mutex);
+        ++m_sent;
+        for (auto cue = m_cues.begin(); cue != m_cues.end();) {
+            if (cue->first > m_sent) {
+                ++cue;
+                continue;
+            }
+            m_window.post(std::move(cue->second));
+            cue = m_cues.erase(cue);
+        }
+        return taken;
+    }
+    void stopTransmit(uint64_t guid) override { m_cam->stopTransmit(guid); }
+    int64_t repeatedFrames(uint64_t guid) override { return m_cam->repeatedFrames(guid); }
+    int addNoticeSink(NoticeSink sink) override { return m_cam->addNoticeSink(std::move(sink)); }
+    void removeNoticeSink(int id) override { m_cam->removeNoticeSink(id); }
+
+private:
+    const std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> m_cam;
+    std::mutex m_mutex;
+    ZRQueuedRelay::Poster m_window;
+    int64_t m_sent = 0;
+    std::vector<std::pair<int64_t, std::function<void()>>> m_cues;
+    std::function<void()> m_onTimeCode;
+};
+
+/// The cueing camcorder, on the bus list once per process.
+CueingBus& cueingBus() {
+    static std::shared_ptr<CueingBus> bus = [] {
+        auto made = std::make_shared<CueingBus>();
+        zrieee1394::registerBusBackend(made);
+        return made;
+    }();
+    return *bus;
+}
 
 } // namespace
 
@@ -258,6 +368,71 @@ TEST_F(CameraTimelinePlayTest, ATimelineRecordAfterAnOwnInputRecordRecordsEveryT
         ASSERT_TRUE(said("The camcorder recorded the timeline from 00:00:00.00 to 00:00:01.15 (41 "
                          "frames) and stopped recording"))
             << (hub.messages.empty() ? std::string() : hub.messages.back().toStdString());
+    }
+    camcorder->setPosition(0);
+}
+
+// In the middle of a timeline record "Browser" ends the play, and Record is pressed while the
+// play's end still asks the camcorder where its tape stands: the camcorder records (its own input; with a file chosen too, as the play button the
+// file would start is still in for the ending play). Seconds later "Timeline" ends that record
+// before the timeline's picture reaches the camcorder, and Record puts the range on the tape from
+// where the tape stands, nothing before it.
+TEST_F(CameraTimelinePlayTest, ARecordPressedAsAPlayEndsEndsAtTimeline) {
+    CueingBus& bus = cueingBus();
+    const ZRQueuedRelay window(QCoreApplication::instance());
+    bus.actThrough(window.poster());
+    ASSERT_TRUE(
+        writeDVFile(dir.filePath(QStringLiteral("file")), zrieee1394::generatedTape(20, false)));
+    DVPaths paths;
+    makeShades();
+    // The fixture's checks read what this camcorder recorded.
+    camcorder->setTransmitSink(nullptr);
+    camcorder = bus.camcorder();
+    view->show();
+    ZRExportCameraView* camera = cameratab::showCameraTab(*view);
+    ASSERT_TRUE(cameratab::chooseDevice(camera, CueingBus::deviceName()))
+        << camera->deviceName().toStdString();
+    const auto button = [camera](const char* name) {
+        return camera->findChild<ZRPushButton*>(QLatin1String(name));
+    };
+    camera->timelineButton()->click();
+    ASSERT_NE(view->liveOutput(), nullptr);
+    for (const QString& chosen : {QString(), dir.filePath(QStringLiteral("file.avi"))}) {
+        SCOPED_TRACE(chosen.isEmpty() ? "no file chosen" : "a file chosen");
+        hub.selected = chosen;
+        camcorder->setPosition(100);
+        bus.afterFrames(30, [&] {
+            bus.whileAskedTimeCode([&] { button("RECORD")->click(); });
+            camera->browserButton()->click();
+        });
+        button("RECORD")->click(); // returns when the play has ended
+        ASSERT_TRUE(camera->isBrowserMode());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return camcorder->modeOpcode() == 0xC2 && camcorder->modeOperand() == 0x75; },
+            5000))
+            << "the camcorder does not record";
+
+        QTest::qWait(500);
+        camera->timelineButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->liveOutput() != nullptr; }, 5000));
+        EXPECT_EQ(camcorder->modeOpcode(), 0xC4) << "the record runs on";
+        const int64_t tapeAt = camcorder->position();
+        const int from = int(std::lround(view->liveOutput()->position()->toFrames()));
+        hub.messages.clear();
+        const size_t before = camcorder->recorded().size();
+        button("RECORD")->click(); // returns when the play has ended
+        EXPECT_EQ(recordedFrames(before), range(from, 40));
+        const size_t repeats = repeatsOnTape(*camcorder, before);
+        const int frames = 41 - from;
+        ASSERT_TRUE(said("The camcorder "));
+        EXPECT_EQ(hub.messages.back().toStdString(),
+                  (QStringLiteral("The camcorder recorded the timeline from %1 to 00:00:01.15 (%2 "
+                                  "frames) and stopped recording; its tape stands at %3.")
+                       .arg(tapeTime(from))
+                       .arg(frames)
+                       .arg(tapeTime(tapeAt + frames + int64_t(repeats))) +
+                   repeatsSentence(int64_t(repeats), frames + int64_t(repeats)))
+                      .toStdString());
     }
     camcorder->setPosition(0);
 }
