@@ -27,6 +27,10 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         camcorder = zrieee1394::registerSimulatedCamcorder();
+        // A minute of tape: a slow machine's repeated frames do not run it out before the
+        // record's end, which each case reads.
+        tapeFrames = camcorder->tapeFrames();
+        camcorder->setTapeLength(25 * 60);
         tell(4297);
         camcorder->setPosition(0);
     }
@@ -34,6 +38,7 @@ protected:
         window.reset();
         tell(4297);
         camcorder->setPosition(0);
+        camcorder->setTapeLength(tapeFrames);
         appState().formatIndex = 3;
         MainWindowTest::TearDown();
     }
@@ -92,6 +97,7 @@ protected:
     }
 
     std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> camcorder;
+    int64_t tapeFrames = 0;
     ZRExportView* produce = nullptr;
     ZRExportCameraView* camera = nullptr;
 };

@@ -43,9 +43,9 @@ private:
 
 /// A camcorder of ten seconds of PAL tape that takes frames at the frame rate, whose bus lets a
 /// test act on the window's thread (through the relay it gives, `actThrough`) at moments a hand
-/// cannot time: once a number of frames more went out (`afterFrames`), and while a thread other
-/// than the window's asks the camcorder where its tape stands (`whileAskedTimeCode`: that
-/// question waits until the action ran, five seconds at most).
+/// cannot time: once a number of frames went out after a record command (`afterRecordedFrames`),
+/// and while a thread other than the window's asks the camcorder where its tape stands
+/// (`whileAskedTimeCode`: that question waits until the action ran, five seconds at most).
 class CueingBus : public IZR1394Bus {
 public:
     static constexpr uint64_t kGuid = 0x0800460001D00D03ull;
@@ -62,10 +62,10 @@ public:
         std::lock_guard lock(m_mutex);
         m_window = std::move(window);
     }
-    /// `action` runs once `frames` more frames went out.
-    void afterFrames(int64_t frames, std::function<void()> action) {
+    /// `action` runs once `frames` frames went out after the next record command.
+    void afterRecordedFrames(int64_t frames, std::function<void()> action) {
         std::lock_guard lock(m_mutex);
-        m_cues.push_back({m_sent + frames, std::move(action)});
+        m_recordCue = {frames, std::move(action)};
     }
     void whileAskedTimeCode(std::function<void()> action) {
         std::lock_guard lock(m_mutex);
@@ -83,6 +83,13 @@ public:
             std::lock_guard lock(m_mutex);
             action = std::exchange(m_onTimeCode, nullptr);
             window = m_window;
+        }
+        if (request.size() >= 4 && request[0] == zravc::kControl && request[2] == 0xC2 &&
+            request[3] == 0x75) {
+            std::lock_guard lock(m_mutex);
+            if (m_recordCue.second)
+                m_cues.push_back({m_sent + m_recordCue.first, std::move(m_recordCue.second)});
+            m_recordCue = {};
         }
         if (action) {
             struct Done {
@@ -133,6 +140,7 @@ private:
     int64_t m_sent = 0;
     std::vector<std::pair<int64_t, std::function<void()>>> m_cues;
     std::function<void()> m_onTimeCode;
+    std::pair<int64_t, std::function<void()>> m_recordCue;
 };
 
 /// The cueing camcorder, on the bus list once per process.
@@ -195,12 +203,14 @@ TEST_F(CameraTimelinePlayTest, TheWindowHeldDuringARecordPutsEachFrameOnTapeOnce
         view->slider()->setMarkOut(0.25);
         camcorder->setPosition(100);
         received.clear();
-        camcorder->setTransmitSink([this, nestedLoop](std::span<const uint8_t> f) {
-            received.emplace_back(f.begin(), f.end());
-            if (received.size() != 8) return;
-            QMetaObject::invokeMethod(
-                view.get(),
-                [nestedLoop] {
+        // The frames go out on the sender's thread; the hold is handed to the window through a
+        // relay whose hand-over the thread sanitizer sees.
+        const ZRQueuedRelay window(view.get());
+        camcorder->setTransmitSink(
+            [this, nestedLoop, poster = window.poster()](std::span<const uint8_t> f) {
+                received.emplace_back(f.begin(), f.end());
+                if (received.size() != 8) return;
+                poster.post([nestedLoop] {
                     constexpr int kHeldMs = 50 * 40;
                     if (!nestedLoop) {
                         std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs));
@@ -209,9 +219,8 @@ TEST_F(CameraTimelinePlayTest, TheWindowHeldDuringARecordPutsEachFrameOnTapeOnce
                     QEventLoop held;
                     QTimer::singleShot(kHeldMs, &held, &QEventLoop::quit);
                     held.exec();
-                },
-                Qt::QueuedConnection);
-        });
+                });
+            });
         hub.messages.clear();
         const size_t before = camcorder->recorded().size();
         record->click();
@@ -373,10 +382,10 @@ TEST_F(CameraTimelinePlayTest, ATimelineRecordAfterAnOwnInputRecordRecordsEveryT
 }
 
 // In the middle of a timeline record "Browser" ends the play, and Record is pressed while the
-// play's end still asks the camcorder where its tape stands: the camcorder records (its own input; with a file chosen too, as the play button the
-// file would start is still in for the ending play). Seconds later "Timeline" ends that record
-// before the timeline's picture reaches the camcorder, and Record puts the range on the tape from
-// where the tape stands, nothing before it.
+// play's end still asks the camcorder where its tape stands: the camcorder records (its own input;
+// with a file chosen too, as the play button the file would start is still in for the ending play).
+// Seconds later "Timeline" ends that record before the timeline's picture reaches the camcorder,
+// and Record puts the range on the tape from where the tape stands, nothing before it.
 TEST_F(CameraTimelinePlayTest, ARecordPressedAsAPlayEndsEndsAtTimeline) {
     CueingBus& bus = cueingBus();
     const ZRQueuedRelay window(QCoreApplication::instance());
@@ -400,8 +409,12 @@ TEST_F(CameraTimelinePlayTest, ARecordPressedAsAPlayEndsEndsAtTimeline) {
     for (const QString& chosen : {QString(), dir.filePath(QStringLiteral("file.avi"))}) {
         SCOPED_TRACE(chosen.isEmpty() ? "no file chosen" : "a file chosen");
         hub.selected = chosen;
+        // The remote control takes the camcorder's stop after the last round's record from its
+        // state's answer: until then it takes Record for the record it shows.
+        QTest::qWait(500);
         camcorder->setPosition(100);
-        bus.afterFrames(30, [&] {
+        // Early in the record, so that a slow window still takes the cue before the play's end.
+        bus.afterRecordedFrames(10, [&] {
             bus.whileAskedTimeCode([&] { button("RECORD")->click(); });
             camera->browserButton()->click();
         });

@@ -12,6 +12,7 @@
 #include "classes/widgets/ZRPushButton.h"
 #include "classes/widgets/ZRTCWidget.h"
 #include "classes/widgets/ZRTabBar.h"
+#include "editor/ZRQueuedRelay.h"
 #include "engine/api/IZRObject.h"
 #include "output/ZRLiveOutput.h"
 #include "platform/dvcodec/DVDecoder.h"
@@ -736,9 +737,12 @@ TEST_F(CameraTimelineTest, TabChangeAndHideDuringPlayStopThenDelete) {
         SCOPED_TRACE(way);
         enterTimelineMode();
         ASSERT_NE(view->liveOutput(), nullptr);
-        onFrame = [&](int n) {
+        // The frames go out on the sender's thread: the window's part is handed to it through
+        // a relay whose hand-over the thread sanitizer sees.
+        const ZRQueuedRelay window(view.get());
+        onFrame = [&, way, poster = window.poster()](int n) {
             if (n != 20) return;
-            QTimer::singleShot(0, view.get(), [&, way] {
+            poster.post([&, way] {
                 if (way == 0)
                     view->tabBarChanged(ZRExportView::DiskTab);
                 else

@@ -3,6 +3,7 @@
 #include "output/ZRLiveOutput.h"
 
 #include "editor/ZRAppState.h"
+#include "editor/ZRQueuedRelay.h"
 #include "platform/dvcodec/DVFrameAudio.h"
 #include "platform/dvdevice/ZRDVDevice.h"
 #include "platform/ieee1394/ZRAvcCommands.h"
@@ -169,9 +170,12 @@ TEST_F(LiveOutputTest, LoopsUntilStopped) {
 TEST_F(LiveOutputTest, StopMidwayAndSendFrameAtDuringPlayDoNothingMore) {
     makeOutput(true, 200);
     IZRPos* elsewhere = timeline->factory()->createPos();
-    onFrame = [&](size_t n) {
+    // The frames go out on the sender's thread: what the window does is handed to it through a
+    // relay whose hand-over the thread sanitizer sees.
+    const ZRQueuedRelay window(qApp);
+    onFrame = [&, poster = window.poster()](size_t n) {
         // Position changes during play reach the output; they must send nothing.
-        if (n == 5) QMetaObject::invokeMethod(qApp, [&] { live->sendFrameAt(elsewhere); });
+        if (n == 5) poster.post([&] { live->sendFrameAt(elsewhere); });
         if (n == 40) appState().stopRequested = true;
     };
     live->playRange(slider.get(), false);
@@ -443,10 +447,11 @@ TEST_F(LiveOutputTest, ADropFrameTapeHoldsTheFramesThePlaySays) {
         live = std::make_unique<ZRLiveOutput>(timeline.get());
         ASSERT_TRUE(live->open(livecam::deviceNameOf(kDropFrameGuid), 120000));
         size_t sent = 0;
-        taped->setTransmitSink([&](std::span<const uint8_t>) {
+        const ZRQueuedRelay window(qApp);
+        taped->setTransmitSink([&, poster = window.poster()](std::span<const uint8_t>) {
             // The user's Stop, through the transport, once the tape passed the minute.
             if (++sent == 300 && c.stopped)
-                QMetaObject::invokeMethod(qApp, [&] { live->command(ZRLiveOutput::kStopCode); });
+                poster.post([&] { live->command(ZRLiveOutput::kStopCode); });
         });
         const size_t before = taped->recorded().size();
         live->playRange(slider.get(), false, true);
