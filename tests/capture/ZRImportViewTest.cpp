@@ -847,6 +847,11 @@ TEST_F(ImportViewTest, ACaptureThatCannotBeCompletedNowIsToldAndTriedAgain) {
     ZRImportView& view = shown();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+#if defined(__SANITIZE_THREAD__)
+        // The card's writer starts threads in the forked child, which the thread sanitizer
+        // cannot follow once the window's threads run; the other builds cover the case.
+        if (c.card) continue;
+#endif
         const QString final = file(QLatin1String(c.name));
         const QString left = QFile::decodeName(
             c.card ? killedrecording::killedCardRecording(QFile::encodeName(final).toStdString(),
