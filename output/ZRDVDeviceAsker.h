@@ -27,8 +27,9 @@
 /// every question asked before it, and returns the answer; `forget` does not drop it. Nothing
 /// waits on the asker's thread for those, so the window's thread may be held meanwhile.
 /// Thread-safety: construct, ask, forget and destroy on one thread (the GUI thread); the
-/// `...InOrder` calls from any other thread while the asker lives (one asked on the asker's own
-/// thread would wait for itself); the questions and answers pass under the asker's own lock.
+/// `...InOrder` calls from any thread but the asker's own while the asker lives (one asked on the
+/// asker's own thread would wait for itself); the questions and answers pass under the asker's own
+/// lock.
 class ZRDVDeviceAsker : public QObject {
     Q_OBJECT
 public:

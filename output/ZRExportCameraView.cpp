@@ -626,6 +626,21 @@ void ZRExportCameraView::slotStopPlay() {
     slotSelectDevice();
 }
 
+void ZRExportCameraView::endBrowserRecord() {
+    if (!recordsInBrowserMode()) return;
+    m_recordWatch = RecordWatch::Off;
+    if (std::exchange(m_playing, false)) {
+        m_waitingStart = 0;
+        deleteFactory();
+        Q_EMIT disablePlaybackButton();
+    }
+    // Asked in order behind what the page asked before, and waited for: a question the program
+    // ends with would drop commands still queued.
+    m_asker->commandInOrder(m_deviceName, ZRLiveOutput::kRecordPauseCode);
+    m_asker->commandInOrder(m_deviceName, ZRLiveOutput::kStopCode);
+    say(tr("The record to the camcorder was stopped."));
+}
+
 void ZRExportCameraView::stopRecording(const QString& file, bool seenRecording) {
     const QString device = m_deviceName;
     m_asker->askState(device, [this, device, file, seenRecording](std::optional<long> state) {

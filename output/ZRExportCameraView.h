@@ -110,6 +110,14 @@ public:
     QString sourceFile() const { return m_sourceFile; }
     /// The camcorder was asked to record the play that is starting or running.
     bool isRecordAsked() const { return m_recordWatch != RecordWatch::Off; }
+    /// Browser mode has the camcorder record: a file's play, or the camcorder's own input.
+    bool recordsInBrowserMode() const {
+        return m_browserMode && m_captureType == kDVCamera && m_recordWatch != RecordWatch::Off;
+    }
+    /// Ends that record now: a file's play stops, and the camcorder is told to pause its
+    /// recording and stop. Returns once the camcorder was told, so that the program may end
+    /// next (the window's thread waits for the device meanwhile, its time-out at most).
+    void endBrowserRecord();
     /// The produce page's play of the timeline ended: what the tape holds of a record it made
     /// is told (the frames of the timeline from the first to the last, and the frames the bus
     /// repeated among them; where the tape ran out), or what kept the camcorder from recording.

@@ -121,13 +121,15 @@ public:
     bool burning() const;
     /// Stops the Video CD page's burn at once, its temporary files removed.
     void stopBurn();
-    /// True while the camera tab plays the timeline to the camcorder, and while that play
-    /// records it (`recordingToCamcorder`).
+    /// True while the camera tab plays the timeline to the camcorder or records to it, and
+    /// while it records to it (`recordingToCamcorder`): the timeline's play recorded, or in
+    /// browser mode a file's or the camcorder's own input.
     bool playingToCamcorder() const;
     bool recordingToCamcorder() const;
     /// Ends the camera tab's play of the timeline now, as its stop does: a camcorder that
-    /// records it is told to pause its recording and stop once it took the last frame. Returns
-    /// once that was done; the window's events run meanwhile.
+    /// records it is told to pause its recording and stop once it took the last frame. A record
+    /// of browser mode ends too. Returns once that was done; the window's events run meanwhile
+    /// for the timeline's play.
     void stopCameraPlay();
 
     void show();

@@ -192,15 +192,17 @@ void ZRExportView::stopBurn() {
 }
 
 bool ZRExportView::playingToCamcorder() const {
-    return m_liveOutput && m_liveOutput->isPlaying();
+    return (m_liveOutput && m_liveOutput->isPlaying()) || recordingToCamcorder();
 }
 
 bool ZRExportView::recordingToCamcorder() const {
-    return m_liveOutput && m_liveOutput->isRecording();
+    if (m_liveOutput && m_liveOutput->isRecording()) return true;
+    return m_cameraPage && cameraPage()->recordsInBrowserMode();
 }
 
 void ZRExportView::stopCameraPlay() {
     if (m_liveOutput) m_liveOutput->stopPlay();
+    if (m_cameraPage) cameraPage()->endBrowserRecord();
 }
 
 void ZRExportView::slotShowInTimeCode(long) {}

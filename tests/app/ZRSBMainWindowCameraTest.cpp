@@ -4,6 +4,8 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/output/CameraTabTools.h"
 
+#include "capture/ZRDVPathMakers.h"
+#include "capture/ZRGraphFactory.h"
 #include "classes/widgets/ZRPushButton.h"
 #include "output/ZRExportCameraView.h"
 #include "output/ZRExportView.h"
@@ -170,6 +172,58 @@ TEST_F(MainWindowCamera, CommandsDuringARecordToTheCamcorderAskFirst) {
                      : QStringLiteral("The camcorder recorded the timeline from 00:00:00.00 to "
                                       "00:00:05.24 (150 frames) and stopped recording")))
                 << said.toStdString();
+            window.reset();
+            appState().modified = false;
+            tell(4297);
+            camcorder->setPosition(0);
+        }
+    }
+}
+
+// In "Browser" mode with no file chosen, Record has the camcorder record its own input, no play
+// running: closing the window and Open ask first as well, and Close (Stop the Record) pauses and
+// stops the camcorder before the project's question; Keep Working leaves it recording.
+TEST_F(MainWindowCamera, ABrowserModeRecordAsksFirstToo) {
+    // Browser mode drives the camcorder through its playback path.
+    zrcapture::registerDVPathMakers();
+    const std::shared_ptr<void> unregister(nullptr, [](void*) {
+        ZRGraphFactory::registerPathMaker(ZRGraphFactory::WDMCapture, {});
+        ZRGraphFactory::registerPathMaker(ZRGraphFactory::WDMPlayback, {});
+    });
+    for (const bool open : {false, true}) {
+        for (const bool stop : {false, true}) {
+            SCOPED_TRACE(std::string(open ? "open" : "close") + (stop ? ", stopped" : ", kept"));
+            ZRPushButton* record = readyToRecord();
+            ASSERT_NE(record, nullptr);
+            camera->browserButton()->click();
+            // The playback path takes the camcorder over from the live output first.
+            QTest::qWait(1000);
+            record->click();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return camcorder->modeOpcode() == 0xC2 && camcorder->modeOperand() == 0x75; },
+                5000));
+            services.questions.clear();
+            services.answers = {stop ? 0 : 1};
+            services.saveAnswer = ZRWindowServices::SaveAnswer::Cancel;
+            const size_t asked = camcorder->requests().size();
+            std::vector<std::pair<int, int>> byTheQuestion;
+            services.onSavePrompt = [&] { byTheQuestion = commandsSince(asked); };
+            if (open) {
+                window->slotOpenProject();
+            } else {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(window.get(), &close);
+            }
+            services.onSavePrompt = nullptr;
+            ASSERT_EQ(services.questions.size(), 1);
+            EXPECT_TRUE(services.questions[0].startsWith(
+                QStringLiteral("A record to the camcorder is running.")));
+            if (stop) {
+                EXPECT_EQ(byTheQuestion, (std::vector<std::pair<int, int>>{kRecordPause, kStop}));
+            } else {
+                EXPECT_TRUE(commandsSince(asked).empty());
+                EXPECT_EQ(camcorder->modeOpcode(), 0xC2);
+            }
             window.reset();
             appState().modified = false;
             tell(4297);
