@@ -113,7 +113,10 @@ protected:
     }
     /// Waits until the tape ran to its end and the writer took every frame.
     bool waitForTapeEnd() {
-        const bool ended = DVCameraFixture::waitFor([&] { return camera->playedToTheEnd(); });
+        // A minute at most: under the thread sanitizer, beside other tests, the tape plays
+        // several times slower than it runs.
+        const bool ended =
+            DVCameraFixture::waitFor([&] { return camera->playedToTheEnd(); }, 60000);
         // Every frame the camera sent has reached the writer and left its queue. Counts that
         // merely stood still for a while were not enough: on a loaded machine a frame still on
         // its way to the writer was cut off by the stop.
