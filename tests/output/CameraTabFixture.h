@@ -48,20 +48,17 @@ struct DVPaths {
     }
 };
 
-/// A camcorder of 525-line tape whose bus notes every transaction asked on the window's thread.
-class WatchedBus : public IZR1394Bus {
+/// A bus of one simulated camcorder that hands everything to it: a test's bus overrides what it
+/// watches or times.
+class ForwardingBus : public IZR1394Bus {
 public:
-    static constexpr uint64_t kGuid = 0x0800460001D00D02ull;
-    WatchedBus()
-        : m_cam(std::make_shared<zrieee1394::ZRSimulatedCamcorder>(
-              kGuid, "Watched Camcorder", zrieee1394::generatedTape(10, true))) {}
-    static QString deviceName() { return livecam::deviceNameOf(kGuid); }
-    std::atomic<int> guiThreadAsks{0};
+    explicit ForwardingBus(std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> cam)
+        : m_cam(std::move(cam)) {}
+    const std::shared_ptr<zrieee1394::ZRSimulatedCamcorder>& camcorder() const { return m_cam; }
 
     std::vector<ZR1394Node> nodes() override { return m_cam->nodes(); }
     ZR1394Status transact(uint64_t guid, std::span<const uint8_t> request,
                           std::vector<uint8_t>* reply) override {
-        if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++guiThreadAsks;
         return m_cam->transact(guid, request, reply);
     }
     bool startReceive(uint64_t guid, FrameSink sink) override {
@@ -78,7 +75,24 @@ public:
     void removeNoticeSink(int id) override { m_cam->removeNoticeSink(id); }
 
 private:
-    std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> m_cam;
+    const std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> m_cam;
+};
+
+/// A camcorder of 525-line tape whose bus notes every transaction asked on the window's thread.
+class WatchedBus : public ForwardingBus {
+public:
+    static constexpr uint64_t kGuid = 0x0800460001D00D02ull;
+    WatchedBus()
+        : ForwardingBus(std::make_shared<zrieee1394::ZRSimulatedCamcorder>(
+              kGuid, "Watched Camcorder", zrieee1394::generatedTape(10, true))) {}
+    static QString deviceName() { return livecam::deviceNameOf(kGuid); }
+    std::atomic<int> guiThreadAsks{0};
+
+    ZR1394Status transact(uint64_t guid, std::span<const uint8_t> request,
+                          std::vector<uint8_t>* reply) override {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++guiThreadAsks;
+        return ForwardingBus::transact(guid, request, reply);
+    }
 };
 
 /// The watched camcorder, on the bus list once per process.

@@ -46,17 +46,16 @@ private:
 /// cannot time: once a number of frames went out after a record command (`afterRecordedFrames`),
 /// and while a thread other than the window's asks the camcorder where its tape stands
 /// (`whileAskedTimeCode`: that question waits until the action ran, five seconds at most).
-class CueingBus : public IZR1394Bus {
+class CueingBus : public ForwardingBus {
 public:
     static constexpr uint64_t kGuid = 0x0800460001D00D03ull;
     CueingBus()
-        : m_cam(std::make_shared<zrieee1394::ZRSimulatedCamcorder>(
+        : ForwardingBus(std::make_shared<zrieee1394::ZRSimulatedCamcorder>(
               kGuid, "Cueing Camcorder", zrieee1394::generatedTape(25, false))) {
-        m_cam->setTapeLength(250);
-        m_cam->setTransmitPacing(true);
+        camcorder()->setTapeLength(250);
+        camcorder()->setTransmitPacing(true);
     }
     static QString deviceName() { return livecam::deviceNameOf(kGuid); }
-    const std::shared_ptr<zrieee1394::ZRSimulatedCamcorder>& camcorder() const { return m_cam; }
 
     void actThrough(ZRQueuedRelay::Poster window) {
         std::lock_guard lock(m_mutex);
@@ -72,7 +71,6 @@ public:
         m_onTimeCode = std::move(action);
     }
 
-    std::vector<ZR1394Node> nodes() override { return m_cam->nodes(); }
     ZR1394Status transact(uint64_t guid, std::span<const uint8_t> request,
                           std::vector<uint8_t>* reply) override {
         const zravc::Frame timeCode = zravc::timeCodeRequest();
@@ -107,15 +105,10 @@ public:
             std::unique_lock lock(done->mutex);
             done->wake.wait_for(lock, std::chrono::seconds(5), [&] { return done->ran; });
         }
-        return m_cam->transact(guid, request, reply);
+        return ForwardingBus::transact(guid, request, reply);
     }
-    bool startReceive(uint64_t guid, FrameSink sink) override {
-        return m_cam->startReceive(guid, std::move(sink));
-    }
-    void stopReceive(uint64_t guid) override { m_cam->stopReceive(guid); }
-    bool startTransmit(uint64_t guid, bool pal) override { return m_cam->startTransmit(guid, pal); }
     bool transmit(uint64_t guid, std::span<const uint8_t> frame) override {
-        const bool taken = m_cam->transmit(guid, frame);
+        const bool taken = ForwardingBus::transmit(guid, frame);
         std::lock_guard lock(m_mutex);
         ++m_sent;
         for (auto cue = m_cues.begin(); cue != m_cues.end();) {
@@ -128,13 +121,8 @@ public:
         }
         return taken;
     }
-    void stopTransmit(uint64_t guid) override { m_cam->stopTransmit(guid); }
-    int64_t repeatedFrames(uint64_t guid) override { return m_cam->repeatedFrames(guid); }
-    int addNoticeSink(NoticeSink sink) override { return m_cam->addNoticeSink(std::move(sink)); }
-    void removeNoticeSink(int id) override { m_cam->removeNoticeSink(id); }
 
 private:
-    const std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> m_cam;
     std::mutex m_mutex;
     ZRQueuedRelay::Poster m_window;
     int64_t m_sent = 0;
