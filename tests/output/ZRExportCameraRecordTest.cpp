@@ -187,6 +187,9 @@ TEST_F(CameraTimelinePlayTest, TheWindowHeldDuringARecordPutsEachFrameOnTapeOnce
     auto* record = camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"));
     for (const bool nestedLoop : {false, true}) {
         SCOPED_TRACE(nestedLoop ? "a nested event loop" : "asleep");
+        // The remote control takes the camcorder's stop after the last round's record from its
+        // state's answer: until then it takes Record for the record it shows.
+        QTest::qWait(500);
         view->slider()->setMarkIn(0.25);
         view->slider()->setMarkOut(0.25);
         camcorder->setPosition(100);
