@@ -124,11 +124,15 @@ void ZRLiveOutput::askState(std::function<void(long)> answer) {
     });
 }
 
-QString ZRLiveOutput::frameText(int64_t frame) const {
+ZRScopedPos ZRLiveOutput::positionOf(int64_t frame) const {
     ZRScopedPos at(m_timeline->factory());
     at->setFramerate(m_position->framerate());
     at->assignFrames(int(frame));
-    return QString::fromLatin1(at->toText());
+    return at;
+}
+
+QString ZRLiveOutput::frameText(int64_t frame) const {
+    return QString::fromLatin1(positionOf(frame)->toText());
 }
 
 int64_t ZRLiveOutput::placeOnTape(const std::vector<ZRLiveOutputSender::SentFrame>& sent,
@@ -155,11 +159,7 @@ int64_t ZRLiveOutput::placeOnTape(const std::vector<ZRLiveOutputSender::SentFram
 
 void ZRLiveOutput::showFrame(int64_t frame, ZRSBPSlider* slider, double lastFrames) {
     slider->gotoPosition(lastFrames > 0 ? double(frame) / lastFrames : 0.0, nullptr);
-    if (!m_frameSent) return;
-    ZRScopedPos at(m_timeline->factory());
-    at->setFramerate(m_position->framerate());
-    at->assignFrames(int(frame));
-    m_frameSent(at);
+    if (m_frameSent) m_frameSent(positionOf(frame));
 }
 
 void ZRLiveOutput::showPlay(const ZRLiveOutputSender& sender, ZRSBPSlider* slider,

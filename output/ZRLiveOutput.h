@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ZRScopedPos.h"
 #include "output/ZRLiveOutputSender.h"
 
 #include <QString>
@@ -165,6 +166,8 @@ private:
     void showPlay(const ZRLiveOutputSender& sender, ZRSBPSlider* slider, double lastFrames);
     /// Moves the slider and the frame-sent callback to timeline frame `frame`.
     void showFrame(int64_t frame, ZRSBPSlider* slider, double lastFrames);
+    /// Timeline frame `frame` as a position at the play's rate.
+    ZRScopedPos positionOf(int64_t frame) const;
     /// The timeline position of `frame` as the status line writes it ("hh:mm:ss.ff").
     QString frameText(int64_t frame) const;
     /// Fills the tape's part of `m_lastPlay` for a record that ended before the play: from the
