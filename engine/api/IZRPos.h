@@ -67,3 +67,23 @@ inline int64_t zrFrameOf(const IZRPos* p) {
     if (!(frame > 0)) return 0; // negative, or not a number
     return frame < 9.0e18 ? int64_t(frame) : INT64_MAX;
 }
+
+/// The frame at `fraction` along a range of frames 0 to `lastFrame`: the whole frame nearest
+/// `fraction × lastFrame`, a half rounded up, so 0 names the first frame, 1 the last and step k of
+/// `lastFrame` steps frame k. A fraction outside [0, 1] or not a number gives the nearer end.
+/// Sliders, marks and ranges become positions through this and `zrSetFrame`, never through
+/// milliseconds: at 29.97 a frame's time is not a whole millisecond, and a truncated time names
+/// the frame before.
+inline int64_t zrFrameAtFraction(double fraction, int64_t lastFrame) {
+    if (lastFrame <= 0 || !(fraction > 0)) return 0;
+    if (fraction >= 1) return lastFrame;
+    const double frame = std::floor(fraction * double(lastFrame) + 0.5);
+    return frame < double(lastFrame) ? int64_t(frame) : lastFrame;
+}
+
+/// Sets `p` to frame `frame` counted at `rate` (negative frames give frame 0; the count is held
+/// in an int, so frames past INT32_MAX give that frame), so that `zrFrameOf(p)` is `frame`.
+inline void zrSetFrame(IZRPos* p, int64_t frame, double rate) {
+    p->set(0, 0, 0, 0, rate);
+    p->setFrames(frame <= 0 ? 0 : frame >= INT32_MAX ? INT32_MAX : int(frame));
+}

@@ -304,3 +304,35 @@ TEST(ZRPos, StoredTimeCodesNameTheirFrameAtFractionalRates) {
     }
     ZRPos::setDefaultFrameRate(30.0);
 }
+
+// A fraction of a range names a whole frame: the ends give the first and last frame, step k of a
+// slider with one step a frame gives frame k, and the frame set from it is the frame named, at
+// 29.97 (where a frame's time is not a whole millisecond) as at 25.
+TEST(ZRPos, FractionsOfARangeNameEveryFrame) {
+    const struct {
+        double rate;
+        long long frames;
+    } rows[] = {{29.97, 299}, {29.97, 483}, {29.97, 1501}, {29.97, 1529}, {29.97, 2247},
+                {25.0, 299},  {25.0, 1251}, {25.0, 2247}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.rate << " " << row.frames);
+        const long long last = row.frames - 1;
+        EXPECT_EQ(zrFrameAtFraction(1.0, last), last);
+        EXPECT_EQ(zrFrameAtFraction(0.0, last), 0);
+        EXPECT_EQ(zrFrameAtFraction(1.5, last), last);
+        EXPECT_EQ(zrFrameAtFraction(-0.5, last), 0);
+        EXPECT_EQ(zrFrameAtFraction(std::nan(""), last), 0);
+        for (long long k = 0; k <= last; ++k) {
+            const long long named = zrFrameAtFraction(double(k) / double(last), last);
+            ASSERT_EQ(named, k);
+            ZRPos p(0, 0, 0, 0, row.rate);
+            zrSetFrame(&p, named, row.rate);
+            ASSERT_EQ(frameOf(p), k);
+            ASSERT_EQ(zrFrameOf(&p), k);
+        }
+    }
+    EXPECT_EQ(zrFrameAtFraction(0.5, 0), 0);
+    ZRPos p(0, 0, 0, 0, 29.97);
+    zrSetFrame(&p, -3, 29.97);
+    EXPECT_EQ(zrFrameOf(&p), 0);
+}
