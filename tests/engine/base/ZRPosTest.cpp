@@ -312,8 +312,8 @@ TEST(ZRPos, FractionsOfARangeNameEveryFrame) {
     const struct {
         double rate;
         long long frames;
-    } rows[] = {{29.97, 299}, {29.97, 483}, {29.97, 1501}, {29.97, 1529}, {29.97, 2247},
-                {25.0, 299},  {25.0, 1251}, {25.0, 2247}};
+    } rows[] = {{29.97, 299},  {29.97, 483}, {29.97, 1501}, {29.97, 1529},
+                {29.97, 2247}, {25.0, 299},  {25.0, 1251},  {25.0, 2247}};
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.rate << " " << row.frames);
         const long long last = row.frames - 1;
