@@ -34,9 +34,10 @@ namespace {
 constexpr double kNtsc = 29.97;
 
 /// A time code widget's text.
-QString shownText(const ZRTCWidget* code) {
+std::string shownText(const ZRTCWidget* code) {
     const ZRTCWidget::Fields f = code->fields();
-    return QString::asprintf("%.2i:%.2i:%.2i.%.2i", f.hours, f.minutes, f.seconds, f.frames);
+    return QString::asprintf("%.2i:%.2i:%.2i.%.2i", f.hours, f.minutes, f.seconds, f.frames)
+        .toStdString();
 }
 
 /// Drags with the left button from `from` to `to` in `widget`, as a hand does.
@@ -112,10 +113,10 @@ protected:
     }
 
     /// The text of frame `frame` as the engine spells it.
-    QString frameText(int64_t frame) {
+    std::string frameText(int64_t frame) {
         IZRPos* p = factory()->createPos();
         zrSetFrame(p, frame, kNtsc);
-        const QString text = QString::fromLatin1(p->toText());
+        const std::string text = p->toText();
         factory()->destroyPos(p);
         return text;
     }
@@ -142,9 +143,9 @@ TEST_F(MainWindowFrames, TheEditPagesEndIsTheProducePagesEnd) {
     EXPECT_EQ(slider->position(), 1.0);
     EXPECT_EQ(zrFrameOf(window->currentPosition()), 1500);
     EXPECT_EQ(zrFrameOf(player()->currentPosition()), 1500);
-    const QString editEnd = shownText(window->previewFrame()->timecodeWidget());
+    const std::string editEnd = shownText(window->previewFrame()->timecodeWidget());
     EXPECT_EQ(editEnd, frameText(1500));
-    EXPECT_EQ(editEnd, QStringLiteral("00:00:50.01"));
+    EXPECT_EQ(editEnd, "00:00:50.01");
     EXPECT_TRUE(QTest::qWaitFor([&] { return stillFrame() == 1500; }, 5000)) << stillFrame();
 
     window->modeButton(2)->click();

@@ -112,8 +112,9 @@ TEST_F(PlayerTest, EveryStepOfTheMarksAndTheKnobIsAFrame) {
         ZRPos last(0, 0, 0, 0, range.rate);
         zrSetFrame(&last, range.frames - 1, range.rate);
         EXPECT_EQ(QString::asprintf("%.2i:%.2i:%.2i.%.2i", end.hours, end.minutes, end.seconds,
-                                    end.frames),
-                  QString::fromLatin1(last.toText()));
+                                    end.frames)
+                      .toStdString(),
+                  std::string(last.toText()));
         EXPECT_EQ(zrFrameOf(view->markOutPosition()), range.frames - 1);
 
         framefractions::expectEveryStep(range, [&](double fraction) {

@@ -388,8 +388,9 @@ TEST_F(ZRSBTrimmerTest, EveryStepOfAKnobMarksItsFrame) {
         zrSetFrame(lastFrame, last, range.rate);
         const ZRTCWidget::Fields shown = right->timecode()->fields();
         EXPECT_EQ(QString::asprintf("%.2i:%.2i:%.2i.%.2i", shown.hours, shown.minutes,
-                                    shown.seconds, shown.frames),
-                  QString::fromLatin1(lastFrame->toText()));
+                                    shown.seconds, shown.frames)
+                      .toStdString(),
+                  std::string(lastFrame->toText()));
 
         for (ZRSBTrimmer* t : {left, right})
             t->deleteObject(nullptr);
