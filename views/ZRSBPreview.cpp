@@ -26,8 +26,6 @@
 #include <QSignalBlocker>
 #include <QUrl>
 
-#include <algorithm>
-
 namespace {
 
 // The window's components a play (or a file preview) greys and lights again. The storyboard is
@@ -306,11 +304,9 @@ void ZRSBPreview::slotTimeout() {
     ZRScopedPos temp(m_timeline->factory());
     zrSetFrameAtTime(temp, t);
     Q_EMIT playedTo(temp.get());
-    // The knob stands where the window puts it for that frame: at the end on the last frame.
     IZRPos* end = m_timeline->endPosition();
-    const int64_t last = end ? zrFrameOf(end) - 1 : 0;
-    if (m_slider && last > 0)
-        m_slider->gotoPosition(std::min(double(zrFrameOf(temp)) / double(last), 1.0), this);
+    const ZRMediaTime endTime = end ? zrStartTimeOf(end) : 0;
+    if (m_slider && endTime > 0) m_slider->gotoPosition(double(t) / double(endTime), this);
 }
 
 // Positions.
