@@ -94,13 +94,18 @@ protected:
         MainWindowTest::TearDown();
     }
 
-    /// The window over an NTSC DV project of counting clips of `lengths` frames, shown.
+    /// The window over a new NTSC DV project (chosen as a user does, in the profile dialog of
+    /// New) of counting clips of `lengths` frames, shown.
     void makeNtscWindow(std::initializer_list<int> lengths) {
+        writeSettings({QStringLiteral("ProfileDialogFormat=0"),
+                       QStringLiteral("ProfileDialogStandard=true")});
         makeWindow();
-        IZRSettings* engine = timeline->settings();
-        engine->setIntPairSetting("Video Dimensions", 720, 480);
-        engine->setDoubleSetting("Framerate", kNtsc);
-        engine->setIntTripleSetting("Audio Settings", 48000, 16, 2);
+        services.profileResult = 1;
+        window->slotNewProject();
+        ASSERT_EQ(services.profileDialogs, 1);
+        double rate = 0;
+        timeline->settings()->getDoubleSetting("Framerate", &rate);
+        ASSERT_EQ(rate, kNtsc);
         for (int length : lengths) {
             const std::string name = "ntsc frames" + std::to_string(length) + ".avi";
             IZRObject* clip =

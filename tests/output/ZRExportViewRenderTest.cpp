@@ -121,7 +121,7 @@ TEST_F(RenderTest, ProfilesRenderTheMarkedRange) {
 }
 
 // A render of the whole project holds its last frame at 29.97 too: 483 frames end on frame 482,
-// which a truncated millisecond names as 481.
+// which a truncated millisecond names as 481. The file decodes to every frame.
 TEST_F(RenderTest, ARenderAtNtscHoldsEveryFrameOfTheProject) {
     makeProject(483, 4, 29.97, 352, 240); // MPEG-I VCD NTSC
     services.file = path("ntsc.mpg");
@@ -134,6 +134,7 @@ TEST_F(RenderTest, ARenderAtNtscHoldsEveryFrameOfTheProject) {
     EXPECT_EQ(written.front(), 0);
     EXPECT_EQ(written.back(), 482);
     expectIdle();
+    EXPECT_EQ(ffprobe::decoded(path("ntsc.mpg").toStdString()).pictures, 483);
 }
 
 TEST_F(RenderTest, RefusalsLeaveThePageIdle) {

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,7 +129,11 @@ protected:
     /// A new project at `rate` of one counting clip `frames` frames long (NTSC sources at 29.97).
     void makeClipProject(double rate, int frames) {
         editor->newProject();
-        timeline->settings()->setDoubleSetting("Framerate", rate);
+        {
+            // As the window changes the format: with the player's render passes held off.
+            const std::lock_guard paint(*preview);
+            timeline->settings()->setDoubleSetting("Framerate", rate);
+        }
         const std::string name =
             std::string(rate == 25.0 ? "" : "ntsc ") + "frames" + std::to_string(frames) + ".avi";
         ASSERT_TRUE(editor->insertClip(clip(name), 0));

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -337,7 +338,14 @@ TEST_F(ZRSBTrimmerTest, EnablingTheTrimmersHandsThemTheCurrentObject) {
 TEST_F(ZRSBTrimmerTest, EveryStepOfAKnobMarksItsFrame) {
     for (const framefractions::Range& range : framefractions::kRanges) {
         SCOPED_TRACE(framefractions::nameOf(range));
-        timeline->settings()->setDoubleSetting("Framerate", range.rate);
+        {
+            // As the window changes the format: with the views' render passes held off.
+            const std::lock_guard leftCurrent(*left->currentView());
+            const std::lock_guard leftNeighbour(*left->neighbourView());
+            const std::lock_guard rightCurrent(*right->currentView());
+            const std::lock_guard rightNeighbour(*right->neighbourView());
+            timeline->settings()->setDoubleSetting("Framerate", range.rate);
+        }
         const std::string source = range.rate == 25.0 ? "" : "ntsc ";
         IZRObject* before = clip(source + "frames299.avi");
         IZRObject* trimmed = clip(source + "frames" + std::to_string(range.frames) + ".avi");
