@@ -2,13 +2,14 @@
 // millisecond): what the edit page's slider, the storyboard, the trimmer, the player and the
 // produce page show, play and render is the frame asked for, the last one included.
 #include "tests/app/MainWindowFixture.h"
+#include "tests/views/PlayToTheEnd.h"
 
 #include "classes/widgets/ZRComboBox.h"
+#include "classes/widgets/ZRPushButton.h"
 #include "classes/widgets/ZRSlider.h"
 #include "classes/widgets/ZRTCWidget.h"
 #include "output/ZRExportView.h"
 #include "platform/playback/ZRNullOutput.h"
-#include "platform/playback/ZRPlaybackPipeline.h"
 #include "platform/playback/ZRPreviewOutput.h"
 #include "platform/playback/ZRVideoSurface.h"
 #include "views/ZRSBPSlider.h"
@@ -24,9 +25,7 @@
 
 #include <dlfcn.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -51,13 +50,6 @@ void dragAcross(QWidget* widget, QPoint from, QPoint to) {
     send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
     send(QEvent::MouseMove, to, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, to, Qt::NoButton);
-}
-
-/// The frame number a counting picture shows (blue the low byte, green the high byte).
-int countedFrame(const QImage& image) {
-    if (image.isNull()) return -1;
-    const QRgb pixel = image.pixel(image.width() / 2, image.height() / 2);
-    return qBlue(pixel) | qGreen(pixel) << 8;
 }
 
 /// What the fixture tree's recording export module (format "AVI-DV Multifile") was handed last.
@@ -127,11 +119,8 @@ protected:
     }
 
     ZRSBPreview* player() { return window->previewFrame()->preview(); }
-    ZRVideoSurface* surface() {
-        ZRPlaybackPipeline* pipeline = player()->graph()->pipeline();
-        return pipeline ? pipeline->surface() : nullptr;
-    }
-    int stillFrame() { return countedFrame(player()->grab().toImage()); }
+    ZRVideoSurface* surface() { return playtest::surfaceOf(player()); }
+    int stillFrame() { return playtest::countedFrame(player()->grab().toImage()); }
 
     ZRManualClock clock;
 };
@@ -179,7 +168,7 @@ TEST_F(MainWindowFrames, ARenderAfterTheTrimmerDraggedToTheEndHoldsEveryFrame) {
     EXPECT_EQ(zrFrameOf(second->markOut()), 1501);
     EXPECT_EQ(shownText(trimmer->timecode()), frameText(1500));
     const auto trimmerFrame = [&] {
-        return countedFrame(trimmer->currentView()->grab().toImage());
+        return playtest::countedFrame(trimmer->currentView()->grab().toImage());
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return trimmerFrame() == 1500; }, 5000)) << trimmerFrame();
     ASSERT_EQ(zrFrameOf(window->editor()->endPosition()), 1800);
@@ -221,12 +210,14 @@ TEST_F(MainWindowFrames, AClipClickedOnTheStoryboardShowsItsFirstFrame) {
 
     ZRVideoSurface* before = surface();
     const ZRMediaTime shownBefore = before ? before->currentFrameTime() : -1;
-    player()->play();
+    ZRPushButton* play = window->transportButton(2);
+    QTest::mouseClick(play, Qt::LeftButton);
     ASSERT_EQ(player()->playState(), ZRSBPreview::Playing);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return surface() && surface()->currentFrameTime() != shownBefore; }, 5000));
-    EXPECT_EQ(countedFrame(surface()->currentFrame()), 0);
-    player()->stop();
+    EXPECT_EQ(playtest::countedFrame(surface()->currentFrame()), 0);
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_EQ(player()->playState(), ZRSBPreview::Stopped);
 }
 
 // Play on the edit page ends on the last frame of the project and shows it.
@@ -236,17 +227,10 @@ TEST_F(MainWindowFrames, PlayOnTheEditPageShowsTheLastFrame) {
     zrSetFrame(from, 1494, kNtsc);
     window->gotoPosition(from, nullptr);
     factory()->destroyPos(from);
-    QTest::mouseClick(window->transportButton(2), Qt::LeftButton);
-    ASSERT_EQ(player()->playState(), ZRSBPreview::Playing);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return surface() && surface()->currentFrameTime() >= 0; }, 5000));
-    EXPECT_EQ(countedFrame(surface()->currentFrame()), 1494);
-    // The clock moves slower than the player looks at it: no frame is late enough to be dropped.
-    for (int i = 0; i < 2000 && player()->playState() != ZRSBPreview::Stopped; ++i) {
-        clock.advance(40000);
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    }
+    const std::vector<int> shown = playtest::playToTheEnd(
+        player(), clock, [this] { QTest::mouseClick(window->transportButton(2), Qt::LeftButton); });
     ASSERT_EQ(player()->playState(), ZRSBPreview::Stopped);
-    EXPECT_EQ(countedFrame(surface()->currentFrame()), 1500);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.front(), 1494);
+    EXPECT_EQ(shown.back(), 1500);
 }

@@ -10,6 +10,7 @@
 #include "platform/playback/ZRVideoSurface.h"
 #include "tests/platform/playback/TestClip.h"
 #include "tests/support/FrameFractionTable.h"
+#include "tests/views/PlayToTheEnd.h"
 #include "tests/views/ViewsFixture.h"
 #include "views/ZRSBPSlider.h"
 #include "views/ZRSBPreviewFrame.h"
@@ -139,43 +140,6 @@ protected:
         ASSERT_TRUE(editor->insertClip(clip(name), 0));
         ASSERT_EQ(zrFrameOf(editor->endPosition()), frames);
         preview->updateContents(nullptr);
-    }
-
-    /// The counting frame the player's video surface shows.
-    int surfaceFrame() {
-        ZRVideoSurface* surface = pipeline() ? pipeline()->surface() : nullptr;
-        const QImage image = surface ? surface->currentFrame() : QImage();
-        return image.isNull() ? -1
-                              : frameNumber(image.pixel(image.width() / 2, image.height() / 2));
-    }
-
-    /// Plays from the current position until the play ends by itself, the test's clock moving
-    /// slower than the pipeline looks at it (so that no frame is late enough to be dropped).
-    /// The frames the surface showed, in order; the first is read before the clock moves.
-    std::vector<int> playToTheEnd() {
-        std::vector<int> shown;
-        const auto surfaceTime = [&] {
-            ZRVideoSurface* surface = pipeline() ? pipeline()->surface() : nullptr;
-            return surface ? surface->currentFrameTime() : ZRMediaTime(-1);
-        };
-        // A frame of an earlier play may still be on the surface.
-        ZRMediaTime seen = surfaceTime();
-        preview->play();
-        if (preview->playState() != ZRSBPreview::Playing || !pipeline()) return shown;
-        const auto fresh = [&] { return surfaceTime() != seen; };
-        if (!QTest::qWaitFor(fresh, 5000)) return shown;
-        for (int i = 0; i < 5000 && preview->playState() == ZRSBPreview::Playing; ++i) {
-            if (fresh()) {
-                seen = surfaceTime();
-                shown.push_back(surfaceFrame());
-            }
-            clock.advance(40000);
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        }
-        // The last frame shown stays on the surface.
-        if (preview->playState() == ZRSBPreview::Stopped) shown.push_back(surfaceFrame());
-        return shown;
     }
 
     ZRManualClock clock;
@@ -379,7 +343,7 @@ TEST_F(ZRSBPreviewTest, APlayShowsItsFirstAndItsLastFrame) {
         preview->gotoPosition(from, nullptr);
         factory()->destroyPos(from);
 
-        const std::vector<int> shown = playToTheEnd();
+        const std::vector<int> shown = playtest::playToTheEnd(preview, clock);
         ASSERT_EQ(preview->playState(), ZRSBPreview::Stopped);
         ASSERT_GE(shown.size(), 2u);
         EXPECT_EQ(shown.front(), c.from);
