@@ -346,15 +346,19 @@ TEST(ZRFileDialog, ANameWithDoubleQuotesIsOpenedFromTheList) {
         bool stayedOpen = false;
         ZRFileDialog files(nullptr, true);
         auto seen = onDialog([&](QFileDialog* d) {
+            // The entries as the dialog shows them, in its list or its details.
             auto* list = d->findChild<QListView*>(QStringLiteral("listView"));
-            ASSERT_NE(list, nullptr);
+            auto* details = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_TRUE(list && details);
+            QAbstractItemView* view = list->isVisible() ? static_cast<QAbstractItemView*>(list)
+                                                        : static_cast<QAbstractItemView*>(details);
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return list->model()->rowCount(list->rootIndex()) == 2; }, 10000));
+                [&] { return view->model()->rowCount(view->rootIndex()) == 2; }, 10000));
             QCoreApplication::processEvents();
             const auto at = [&](const QString& name) {
                 for (int row = 0; row < 2; ++row) {
-                    const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
-                    if (index.data().toString() == name) return list->visualRect(index).center();
+                    const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+                    if (index.data().toString() == name) return view->visualRect(index).center();
                 }
                 ADD_FAILURE() << "not listed: " << name.toStdString();
                 return QPoint();
@@ -366,19 +370,24 @@ TEST(ZRFileDialog, ANameWithDoubleQuotesIsOpenedFromTheList) {
                     box->accept();
                 }
             });
+            // The entries have the focus, as after the user's click: the name box then shows the
+            // names picked.
+            d->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+            view->setFocus();
             switch (pick) {
             case Pick::Click:
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(quoted));
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at(quoted));
                 static_cast<QDialog*>(d)->accept();
                 break;
             case Pick::DoubleClick:
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(quoted));
-                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at(quoted));
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at(quoted));
+                QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at(quoted));
                 break;
             case Pick::WithAnother:
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                                   at(QStringLiteral("other.mp4")));
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
                                   at(quoted));
                 static_cast<QDialog*>(d)->accept();
                 break;
