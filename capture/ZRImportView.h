@@ -267,6 +267,8 @@ private:
     /// Starts saving the settings file now, so that what was just stored in it survives the
     /// program being killed.
     void saveSettingsNow();
+    /// Saves the settings file and waits for it; true when what it holds is on the disk.
+    bool saveSettingsAndWait();
     void setFolder(const QString& text);
     void setFileName(const QString& text);
     QString folderText() const;
@@ -294,8 +296,13 @@ private:
     /// tells. The file added; empty when nothing was captured.
     QString collectCapture(bool fromGraphStop, const std::optional<QString>& written);
     /// The box's text for a capture its writer ended (disk full, file too large): why, the
-    /// folder of a full disk, and the file `kept` with its `frames` (empty: nothing kept).
-    QString writerStopText(int reason, const QString& kept, std::optional<int64_t> frames) const;
+    /// folder of a full disk, and the file `kept` with its `frames` (empty: nothing kept), or
+    /// the file `unfinished` left for the next start to complete.
+    QString writerStopText(int reason, const QString& kept, std::optional<int64_t> frames,
+                           const QString& unfinished = QString()) const;
+    /// That the capture could not be completed and is left in `unfinished` for the next start,
+    /// one sentence.
+    QString unfinishedText(const QString& unfinished) const;
     /// Where the capture's `frames` are kept (`kept` empty: nothing kept), one sentence.
     QString keptText(const QString& kept, std::optional<int64_t> frames) const;
     void joinSegments(const QString& list, bool fromGraphStop);
