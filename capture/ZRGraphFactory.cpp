@@ -379,10 +379,13 @@ std::optional<QString> ZRGraphFactory::capturedFile() const {
 QString ZRGraphFactory::unfinishedCapture() const {
     ZRGraph* graph = m_graph ? m_graph->graph() : nullptr;
     if (!graph) return {};
-    for (ZRGraph::NodeId id : graph->nodeIds())
-        if (auto* avi = graph->node(id) ? graph->node(id)->as<ZRAviCaptureSinkNode>() : nullptr)
-            if (const std::string left = avi->unfinishedPath(); !left.empty())
-                return QFile::decodeName(left.c_str());
+    for (ZRGraph::NodeId id : graph->nodeIds()) {
+        ZRGraphNode* node = graph->node(id);
+        auto* avi = node ? node->as<ZRAviCaptureSinkNode>() : nullptr;
+        if (!avi) continue;
+        if (const std::string left = avi->unfinishedPath(); !left.empty())
+            return QFile::decodeName(left.c_str());
+    }
     return {};
 }
 
