@@ -381,9 +381,9 @@ QString ZRGraphFactory::unfinishedCapture() const {
     if (!graph) return {};
     for (ZRGraph::NodeId id : graph->nodeIds()) {
         ZRGraphNode* node = graph->node(id);
-        auto* avi = node ? node->as<ZRAviCaptureSinkNode>() : nullptr;
-        if (!avi) continue;
-        if (const std::string left = avi->unfinishedPath(); !left.empty())
+        auto* writer = node ? node->as<IZRUnfinishedCapture>() : nullptr;
+        if (!writer) continue;
+        if (const std::string left = writer->unfinishedPath(); !left.empty())
             return QFile::decodeName(left.c_str());
     }
     return {};

@@ -97,13 +97,12 @@ struct UnfinishedCaptures {
     std::vector<Record> records;
 };
 /// The segments a capture of this program wrote but never finished (the program was killed
-/// while recording): non-empty files it created with a segment extension (".avi", ".mpg") that
-/// are still its own, and the files a capture wrote under a pending name, which take their own
-/// names now (or a free one beside a file that came under it). An AVI file among them is
-/// completed, so that it plays in full (platform/aviwriter/AviCompletion.h); one that holds no
-/// frame and no sound is removed. A file its writer still writes (another copy of the program
-/// records into it) is passed over. Empty segments are left to
-/// `removeEmptyCaptureFiles`.
+/// while recording, or the writer could not close them): non-empty files it created with a segment
+/// extension (".avi", ".mpg") that are still its own, and the files a capture wrote under a pending
+/// name, which take their own names now (or a free one beside a file that came under it). An AVI
+/// file among them is completed, so that it plays in full (platform/aviwriter/AviCompletion.h); one
+/// that holds no frame and no sound is removed. A file its writer still writes (another copy of the
+/// program records into it) is passed over. Empty segments are left to `removeEmptyCaptureFiles`.
 ///
 /// Made whole and named, they are recordings, but their records stay until
 /// `forgetTakenCaptures`, once the caller has listed them and saved the list: a start stopped

@@ -34,6 +34,17 @@ public:
     virtual std::string fileName() const = 0;
 };
 
+/// A capture writer that may leave its last capture unfinished: a file it could not close or
+/// name stays as it is, with the program's record of it, for the next start to complete and
+/// name.
+class IZRUnfinishedCapture {
+public:
+    virtual ~IZRUnfinishedCapture() = default;
+    /// The file the last capture was left in, once stopped, when it could not be closed or
+    /// named; empty otherwise.
+    virtual std::string unfinishedPath() const = 0;
+};
+
 /// What a video output can deliver: its standards (analog video standard bits) and sizes from
 /// the minimum to the maximum in steps.
 struct ZRVideoStreamCaps {

@@ -54,11 +54,17 @@ std::string ZRSceneSplitWriterNode::result() const {
     return m_result;
 }
 
+std::string ZRSceneSplitWriterNode::unfinishedPath() const {
+    std::lock_guard lock(m_mutex);
+    return m_unfinished;
+}
+
 ZRGraphResult ZRSceneSplitWriterNode::onPause(ZRGraphState from) {
     if (from != ZRGraphState::Stopped) return kZRGraphOk;
     std::lock_guard lock(m_mutex);
     m_error.clear();
     m_result.clear();
+    m_unfinished.clear();
     m_queue.clear();
     m_taken = m_dropped = m_written = m_queuePeak = 0;
     m_writeTimes.clear();
@@ -157,6 +163,7 @@ void ZRSceneSplitWriterNode::writeLoop() {
     const bool finished = writer.finish();
     std::lock_guard lock(m_mutex);
     m_result = writer.result();
+    m_unfinished = writer.unfinished();
     m_running = false;
     m_roomMade.notify_all();
     if (!finished && !failed) {

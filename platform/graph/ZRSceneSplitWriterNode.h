@@ -25,17 +25,19 @@ public:
 /// through a `segments::ZRDVSceneSplitWriter` on a thread of its own, so a slow disk never holds
 /// the device back. The file name's extension is dropped to give the segments' base name. A
 /// frame that finds the queue full (32 frames) for longer than a frame period (40 ms), or is
-/// not whole, is counted as dropped. A write
-/// that fails ends the writer (its files complete) and queues an error abort event; the reason
-/// is `error()`. The files are completed when the graph stops. The file name and settings are
-/// taken when the first frame of a run is written, so a name set while the graph runs but
-/// before frames come (the capture pins of the tee still off) is the one written to.
+/// not whole, is counted as dropped. A write that fails ends the writer (its files complete) and
+/// queues an error abort event; the reason is `error()`. The files are completed when the graph
+/// stops; a segment that cannot be completed even so is left for the next start
+/// (`unfinishedPath`). The file name and settings are taken when the first frame of a run is
+/// written, so a name set while the graph runs but before frames come (the capture pins of the
+/// tee still off) is the one written to.
 /// Thread-safety: `receive` on one upstream thread; the queue and the counters are guarded, and
 /// so are the name and settings (`m_mutex`), which any thread may set.
 class ZRSceneSplitWriterNode final : public ZRGraphNode,
                                      public IZRFileSink,
                                      public IZRSceneSplitSettings,
-                                     public IZRDroppedFrames {
+                                     public IZRDroppedFrames,
+                                     public IZRUnfinishedCapture {
 public:
     /// `reserve` replaces how disk space is reserved (tests make it fail).
     explicit ZRSceneSplitWriterNode(segments::ZRDVSceneSplitWriter::Reserve reserve = {});
@@ -59,6 +61,10 @@ public:
     std::string error() const;
     /// The list or single file of the last capture, once stopped.
     std::string result() const;
+    /// The segment the last capture was left in, once stopped, when it could not be completed
+    /// (its segments keep their names and records, so that the next start completes and lists
+    /// them); empty otherwise.
+    std::string unfinishedPath() const override;
 
     bool isSink() const override { return true; }
     void receive(ZRGraphPin* input, const ZRMediaSample& sample) override;
@@ -82,6 +88,7 @@ private:
     segments::ZRDVSceneSplitWriter::Settings m_settings;
     std::string m_error;
     std::string m_result;
+    std::string m_unfinished;
     std::thread m_thread;
     std::atomic<int64_t> m_taken{0};
     std::atomic<int64_t> m_dropped{0};

@@ -65,6 +65,7 @@ bool ZRDVSceneSplitWriter::open(const std::string& base, Settings settings) {
     m_settings = settings;
     m_segments.clear();
     m_result.clear();
+    m_unfinished.clear();
     m_error.clear();
     m_failed = false;
     m_frames = 0;
@@ -152,6 +153,7 @@ bool ZRDVSceneSplitWriter::closeSegment() {
     if (ok && av_write_trailer(out->muxer) < 0) ok = false;
     const int error = out->file ? out->file->finish() : 0;
     if (error != 0) ok = false;
+    if (!ok && out->frames > 0 && !m_segments.empty()) m_unfinished = m_segments.back();
     if (!ok && !m_failed) {
         m_failed = true;
         m_error = "cannot complete " + (m_segments.empty() ? m_base : m_segments.back()) + ": " +
@@ -255,6 +257,10 @@ bool ZRDVSceneSplitWriter::finish() {
     if (!m_open) return !m_failed;
     m_open = false;
     bool ok = closeSegment() && !m_failed;
+    // Frames in a segment that could not be completed are the next start's to save: the
+    // capture's segments keep their names and records, and nothing that looks finished names
+    // them.
+    if (!m_unfinished.empty()) return false;
     // The list and the single file, too, take a free name rather than replace a file.
     if (m_segments.size() > 1) {
         if (!ZRSegmentList::writeNew(m_base + ".ovl", ZRSegmentList::Kind::DV, m_segments,

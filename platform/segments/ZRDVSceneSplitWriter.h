@@ -28,7 +28,12 @@ namespace segments {
 /// Disk space for each frame, and for the segment's index, is reserved before the frame goes
 /// to the muxer, so a full disk or a file-size limit never cuts a frame: the writer then
 /// completes the open segment at its last whole frame, writes the list, and fails from then on
-/// with `error()` saying why. Only whole frames of 120000 or 144000 bytes are written.
+/// with `error()` saying why. A segment that cannot be completed even so (the disk refuses what
+/// was reserved, an I/O error) leaves the capture as a program killed while it recorded would:
+/// its segments stay under their names, still recorded as the program's, and no list or single
+/// file names them, so that the next start completes them (platform/aviwriter/AviCompletion.h)
+/// and lists them; `unfinished` names the segment. Only whole frames of 120000 or 144000 bytes
+/// are written.
 /// Thread-safety: one thread at a time.
 class ZRDVSceneSplitWriter {
 public:
@@ -65,8 +70,13 @@ public:
     int64_t framesWritten() const { return m_frames; }
     /// The segments written so far (a single one under its name after `finish`).
     const std::vector<std::string>& segments() const { return m_segments; }
-    /// After `finish`: the list, the single file (as named), or empty when nothing was written.
+    /// After `finish`: the list, the single file (as named), or empty when nothing was written
+    /// or the capture was left unfinished.
     const std::string& result() const { return m_result; }
+    /// The segment that could not be completed, holding frames, once it was given up: left
+    /// under its name with its record (as are the segments before it) for the next start to
+    /// complete; empty when every segment was completed.
+    const std::string& unfinished() const { return m_unfinished; }
 
 private:
     struct Output;
@@ -81,6 +91,7 @@ private:
     DvAudioReader m_audio;
     std::vector<std::string> m_segments;
     std::string m_result;
+    std::string m_unfinished;
     std::string m_error;
     bool m_open = false;
     bool m_failed = false;

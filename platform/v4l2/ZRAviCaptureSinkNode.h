@@ -25,7 +25,9 @@
 /// cut at its last whole frame and closed; one that cannot be closed even so is left under its
 /// pending name for the start-up repair (`unfinishedPath`).
 /// Thread-safety: `receive` from the two upstream threads, serialised by the node's mutex.
-class ZRAviCaptureSinkNode final : public ZRGraphNode, public IZRFileSink {
+class ZRAviCaptureSinkNode final : public ZRGraphNode,
+                                   public IZRFileSink,
+                                   public IZRUnfinishedCapture {
 public:
     /// `reserve` replaces how disk space is reserved (tests make it fail).
     explicit ZRAviCaptureSinkNode(platform::ffmpeg::ReserveSpace reserve = {});
@@ -39,7 +41,7 @@ public:
     /// The pending name the last capture was left under, once stopped, when it could not be
     /// closed or named (its record kept, so that the next start completes and names it); empty
     /// otherwise.
-    std::string unfinishedPath() const;
+    std::string unfinishedPath() const override;
     /// The friendly name of the video compressor (AviCompressors.h); empty: none.
     void setVideoCompressor(const std::string& name);
     /// Whether the stream that carries the timing is the sound's (the default).

@@ -7,11 +7,13 @@
 #include "capture/ZRVideoWidget.h"
 #include "classes/widgets/ZRPushButton.h"
 #include "classes/widgets/ZRTCWidget.h"
+#include "platform/aviwriter/AviCompletion.h"
 #include "platform/graph/ZRSceneSplitWriterNode.h"
 #include "platform/segments/ZRSegmentList.h"
 #include "tests/capture/DVCameraFixture.h"
 #include "tests/capture/ImportViewFixture.h"
 #include "tests/platform/ieee1394/DvTestFiles.h"
+#include "tests/support/FullDisk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +24,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using capturetest::DVCameraFixture;
@@ -269,20 +272,36 @@ TEST_F(CameraPageTest, ASceneCutLeavesAList) {
     EXPECT_EQ(dvtest::readAvi(list->entries()[1].path).frames.size(), 60u);
 }
 
+// A capture ended otherwise than by Stop (the page hidden, the camcorder unplugged, a full disk)
+// is collected all the same. One whose writer cannot close its segment even with the room kept
+// back (the disk refuses even that) keeps the segment's record: the box says so, and the next
+// start completes and lists it.
 TEST_F(CameraPageTest, ACaptureEndedOtherwiseIsStillCollected) {
-    enum class End { Hide, Unplug, FullDisk };
-    for (End end : {End::Hide, End::Unplug, End::FullDisk}) {
+    enum class End { Hide, Unplug, FullDisk, ClosingRefused };
+    for (End end : {End::Hide, End::Unplug, End::FullDisk, End::ClosingRefused}) {
         SCOPED_TRACE(int(end));
         startAfresh();
         services.informations.clear();
         hub.messages.clear();
         ZRImportView& view = showWith(zrieee1394::generatedTape(250, false));
-        if (end == End::FullDisk) {
-            // Some forty frames' room: the writer, not the estimate with its ten seconds in
-            // hand, finds the disk full.
-            view.setFreeSpaceQuery([](const QString&) { return int64_t(5980000); });
+        std::optional<testsupport::FileSizeLimit> limit;
+        if (end == End::FullDisk || end == End::ClosingRefused) {
             // The disk fills after some 50 frames: a writer of that kind takes the place of
-            // the built one while the graph stands still.
+            // the built one while the graph stands still. Refusing even the closing, its
+            // reservations succeed without reserving, and the file size limit stops the
+            // frames and the closing index alike.
+            segments::ZRDVSceneSplitWriter::Reserve reserve = [](int, int64_t, int64_t) {
+                return 0;
+            };
+            if (end == End::FullDisk) {
+                // Some forty frames' room: the writer, not the estimate with its ten seconds
+                // in hand, finds the disk full.
+                view.setFreeSpaceQuery([](const QString&) { return int64_t(5980000); });
+                auto calls = std::make_shared<std::atomic<int>>(0);
+                reserve = [calls](int fd, int64_t at, int64_t n) {
+                    return ++*calls > 50 ? ENOSPC : ::posix_fallocate(fd, off_t(at), off_t(n));
+                };
+            }
             ZRGraphBase* g = view.factory()->graph();
             view.factory()->setGraphState(0);
             ZRSceneSplitWriterNode* built = writer();
@@ -291,11 +310,7 @@ TEST_F(CameraPageTest, ACaptureEndedOtherwiseIsStillCollected) {
             const std::string name = built->fileName();
             ZRGraphBase::Filter old = g->graph()->idOf(built);
             ASSERT_EQ(g->kill(&old), kZRGraphOk);
-            auto calls = std::make_shared<std::atomic<int>>(0);
-            auto full = std::make_unique<ZRSceneSplitWriterNode>(
-                segments::ZRDVSceneSplitWriter::Reserve([calls](int fd, int64_t at, int64_t n) {
-                    return ++*calls > 50 ? ENOSPC : ::posix_fallocate(fd, off_t(at), off_t(n));
-                }));
+            auto full = std::make_unique<ZRSceneSplitWriterNode>(std::move(reserve));
             ASSERT_EQ(full->setFileName(name), kZRGraphOk);
             ZRGraphBase::Filter id = 0;
             ZRGraphNode* added = full.get();
@@ -306,6 +321,7 @@ TEST_F(CameraPageTest, ACaptureEndedOtherwiseIsStillCollected) {
             gate->writer = added->as<ZRSceneSplitWriterNode>();
         }
         if (end == End::Unplug) camera->camera->setFreeRunning(false);
+        if (end == End::ClosingRefused) limit.emplace(6 << 20);
         startRecording();
         view.slotRecTimer();
         EXPECT_EQ(view.recordState(), ZRImportView::Recording);
@@ -321,7 +337,37 @@ TEST_F(CameraPageTest, ACaptureEndedOtherwiseIsStillCollected) {
             camera->camera->unplug();
             break;
         case End::FullDisk:
+        case End::ClosingRefused:
             break;
+        }
+        if (end == End::ClosingRefused) {
+            ASSERT_TRUE(
+                DVCameraFixture::waitFor([&] { return view.recordState() == ZRImportView::Idle; }));
+            limit.reset();
+            const QString segment = file("capture000101.avi");
+            EXPECT_TRUE(hub.captured.isEmpty()) << hub.captured.join(' ').toStdString();
+            EXPECT_EQ(services.informations,
+                      QStringList{capturedisplay::stopMessage(capturedisplay::SizeLimit) +
+                                  ".\nWhat was captured until then could not be completed: it "
+                                  "is left as it is in '" +
+                                  segment + "' and tried again at the next start."});
+            EXPECT_FALSE(QFileInfo::exists(file("capture0001.avi")));
+            EXPECT_EQ(view.capturePath(), file("capture0002.ovl"));
+            // The next start completes the segment and lists it.
+            page.reset();
+            camera.reset();
+            hub.captured.clear();
+            page = std::make_unique<ZRImportView>(nullptr, "ZRImportView");
+            EXPECT_EQ(page->listUnfinishedCaptures(), 1);
+            EXPECT_EQ(hub.captured, QStringList{"Captured:capture000101.avi"});
+            const platform::AviCompletion whole =
+                platform::completeCutShortAvi(QFile::encodeName(segment).toStdString());
+            EXPECT_EQ(whole.outcome, platform::AviCompletion::Outcome::WasWhole);
+            const auto contents = dvtest::readAvi(segment.toStdString());
+            EXPECT_GE(contents.frames.size(), 20u);
+            EXPECT_EQ(int64_t(contents.frames.size()), whole.frames);
+            page.reset();
+            continue;
         }
         ASSERT_TRUE(DVCameraFixture::waitFor([&] { return !hub.captured.isEmpty(); }));
         EXPECT_EQ(view.recordState(), ZRImportView::Idle);

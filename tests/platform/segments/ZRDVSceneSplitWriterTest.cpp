@@ -1,7 +1,9 @@
 #include "platform/segments/ZRDVSceneSplitWriter.h"
 #include "platform/ieee1394/ZRGeneratedTape.h"
 #include "platform/segments/ZRSegmentList.h"
+#include "platform/system/OwnFiles.h"
 #include "tests/platform/ieee1394/DvTestFiles.h"
+#include "tests/support/FullDisk.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 
 using segments::ZRDVSceneSplitWriter;
@@ -211,4 +214,48 @@ TEST(DVSceneSplitWriter, NeverWritesOverAFileUnderItsNames) {
 
     for (const std::string& path : users)
         EXPECT_TRUE(mine(path)) << path;
+}
+
+// A segment that cannot be completed even with its room reserved (here the reservations reserve
+// nothing and the file size limit refuses the closing index too) is left as a capture cut short
+// by the program's end: every segment keeps its name and its record as the program's, and no
+// list or single file names them, so that the next start completes and lists each.
+TEST(DVSceneSplitWriter, ASegmentThatCannotBeCompletedKeepsTheCapturesRecords) {
+    struct Case {
+        const char* what;
+        size_t sceneAt; ///< the first frame of a second scene; 0: one scene
+    } cases[] = {{"one segment", 0}, {"after a scene cut", 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto frames = tape250();
+        for (size_t i = 0; c.sceneAt && i < frames.size(); ++i)
+            ASSERT_TRUE(segments::stampDvRecordingTime(
+                frames[i], (i < c.sceneAt ? 1700000000 : 1700090000) + int64_t(i) / 25));
+        QTemporaryDir dir;
+        const std::string base = dir.filePath("refused").toStdString();
+        ZRDVSceneSplitWriter writer([](int, int64_t, int64_t) { return 0; });
+        ASSERT_TRUE(writer.open(base, {0, true}));
+        {
+            const testsupport::FileSizeLimit limit(6 << 20);
+            size_t written = 0;
+            while (written < frames.size() &&
+                   writer.write(frames[written]) == ZRDVSceneSplitWriter::Result::Written)
+                ++written;
+            EXPECT_GT(written, c.sceneAt + 10);
+            EXPECT_LT(written, frames.size());
+            EXPECT_FALSE(writer.finish());
+        }
+        EXPECT_NE(writer.error().find(std::strerror(EFBIG)), std::string::npos) << writer.error();
+        const size_t count = c.sceneAt ? 2 : 1;
+        ASSERT_EQ(writer.segments().size(), count);
+        EXPECT_EQ(writer.unfinished(), writer.segments().back());
+        EXPECT_TRUE(writer.result().empty());
+        EXPECT_FALSE(exists(base + ".avi"));
+        EXPECT_FALSE(exists(base + ".ovl"));
+        for (const std::string& segment : writer.segments()) {
+            EXPECT_TRUE(platform::isOwnFile(segment)) << segment;
+            platform::forgetOwnFile(segment);
+        }
+        EXPECT_EQ(writer.segments().front(), base + "01.avi");
+    }
 }
