@@ -128,6 +128,9 @@ void ZRSBMainWindow::setUp() {
     m_editor = std::make_unique<ZRVeskEditor>();
     createViews();
     createPagesAndTransport();
+    // A project file's format lines change the format as the window's own commands do.
+    m_editor->setProjectRunGuard(
+        [this](const std::function<void()>& run) { holdingFrameViews(run); });
     createModeButtons();
     m_topBar = new ZRVeskTopBar(m_background, nullptr);
     createMenus();

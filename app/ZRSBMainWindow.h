@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class IZRObject;
@@ -43,7 +44,8 @@ class ZRVeskTopBar;
 ///
 /// Owns its child widgets (Qt parents) and the editor object; the timeline is borrowed and must
 /// outlive the window. Publishes itself and its components in `appState()` while it lives.
-/// GUI thread only.
+/// GUI thread only. It holds its frame views' render passes off (their paint locks) only while
+/// the project's format changes (`holdingFrameViews`).
 class ZRSBMainWindow : public QMainWindow, public ZRAppState::Hub {
     Q_OBJECT
 
@@ -267,9 +269,22 @@ private:
     /// default format and NTSC when the settings hold none, or a format off the list.
     void lastProfile(int& format, bool& standard);
     /// Makes the format of `profile` the project's, with these frame values: the state object,
-    /// the engine's settings (with the frame views held off), the produce page's profile.
+    /// the engine's settings (inside `holdingFrameViews`), the produce page's profile.
     void applyProjectFormat(int profile, bool ntsc, int width, int height, double frameRate,
                             int sampleRate);
+    /// Runs `change` with every frame view's render passes held off: their painting threads
+    /// read the engine's positions, which a change of the project's format rewrites on this
+    /// thread (a new "Framerate"), whether the window or a project file's lines make it. Every
+    /// path that changes the format goes through here (the editor's project runs too).
+    ///
+    /// Holds the views' paint locks (ZRSBVideoView.h) in the one order written here, and
+    /// nowhere else are several taken: the player, the left trimmer's current and neighbour
+    /// views, the right trimmer's, the produce page's player; released in reverse. They come
+    /// before the state object's lock and every engine lock (ZRTimeline.h), as each view's own
+    /// thread takes its paint lock before anything else. `change` must wait neither for a frame
+    /// view (a paint lock is not recursive: `setTimeline`, `deleteObject`, a render's start) nor
+    /// for anything that waits for a render pass; the views' paint handlers only try the lock.
+    void holdingFrameViews(const std::function<void()>& change);
     /// Before a project file runs: the format of the first profile (the one a first start
     /// offers), which the file's own format lines then replace. A file that states no format
     /// opens so whatever project was open before.

@@ -167,19 +167,20 @@ void ZRSBMainWindow::lastProfile(int& format, bool& standard) {
     if (format < 0 || format >= ZRProfileDialog::kProfileCount) format = kDefaultProfileFormat;
 }
 
+void ZRSBMainWindow::holdingFrameViews(const std::function<void()>& change) {
+    using PaintLock = std::unique_lock<ZRSBVideoView>;
+    // The order of ZRSBMainWindow.h; an array's elements go in reverse.
+    const std::array<PaintLock, 6> held{
+        PaintLock(*m_previewFrame->preview()),       PaintLock(*m_trimmerLeft->currentView()),
+        PaintLock(*m_trimmerLeft->neighbourView()),  PaintLock(*m_trimmerRight->currentView()),
+        PaintLock(*m_trimmerRight->neighbourView()), PaintLock(*m_producePage->preview())};
+    change();
+}
+
 void ZRSBMainWindow::applyProjectFormat(int profile, bool ntsc, int width, int height,
                                         double frameRate, int sampleRate) {
     ZRAppState& state = appState();
-    {
-        // The format changes with the frame views' passes held off and the state locked: no
-        // render pass runs (nor reads the engine's positions) meanwhile. The views' paint locks
-        // are taken in this order (and released in reverse), before any engine lock, as the
-        // views' own threads take them.
-        using PaintLock = std::unique_lock<ZRSBVideoView>;
-        const std::array<PaintLock, 5> views{
-            PaintLock(*m_previewFrame->preview()), PaintLock(*m_trimmerLeft->currentView()),
-            PaintLock(*m_trimmerLeft->neighbourView()), PaintLock(*m_trimmerRight->currentView()),
-            PaintLock(*m_trimmerRight->neighbourView())};
+    holdingFrameViews([&] {
         {
             std::lock_guard lock(state.lock);
             state.formatIndex = profile;
@@ -192,7 +193,7 @@ void ZRSBMainWindow::applyProjectFormat(int profile, bool ntsc, int width, int h
         engine->setIntPairSetting("Video Dimensions", width, height);
         engine->setDoubleSetting("Framerate", frameRate);
         engine->setIntTripleSetting("Audio Settings", sampleRate, 16, 2);
-    }
+    });
     IZRSettings* engine = m_timeline->settings();
     engine->setIntSetting("Force Background Rendering Video Format", profile == 0);
     m_producePage->selectChosenProfile();

@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QSize>
 
+#include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 class IZRObject;
@@ -52,13 +54,21 @@ public:
 
     // Project files. Neither loading nor starting a project emits `projectChanged`.
 
-    /// Empties the project and runs the file through the engine, then rebuilds the chain from
-    /// tracks 1 and 3 (taken in order of start), publishes the project's format and renders the
-    /// thumbnails; emits `projectLoaded`. A missing file keeps the open project; a file the
+    /// Empties the project and runs the file through the engine (inside the project-run guard,
+    /// `setProjectRunGuard`), then rebuilds the chain from tracks 1 and 3 (taken in order of
+    /// start), publishes the project's format and renders the thumbnails; emits
+    /// `projectLoaded`. A missing file keeps the open project; a file the
     /// engine rejects (not a whole project, or a run that failed) leaves an empty one, and the
     /// notices its objects posted are dropped. Both failures are told through the notifier, a
     /// rejected file with its name and, as the engine said, the line where it stopped and why.
     virtual bool loadProject(const QString& path);
+    /// Runs `run` once, holding off meanwhile whatever of the host's reads the engine's positions
+    /// on other threads. The run must not wait for those threads.
+    using ProjectRunGuard = std::function<void(const std::function<void()>& run)>;
+    /// What `loadProject` runs the project file's script through: the file's format lines
+    /// rewrite every position the engine made (a new frame rate) on the calling thread. Without
+    /// one the script runs as it is.
+    void setProjectRunGuard(ProjectRunGuard guard) { m_projectRunGuard = std::move(guard); }
     /// Writes the project; the engine's answer (false when the file could not be written).
     virtual bool saveProject(const QString& path);
     /// Empties the project (after `allObjectsToBeDeleted`).
@@ -314,6 +324,7 @@ protected:
     QSize m_largeThumbSize{68, 51};
     QSize m_smallThumbSize{40, 30};
     int m_editDepth = 0;
+    ProjectRunGuard m_projectRunGuard;
 };
 
 /// Sets `out` to `clip`'s start plus the frame at `fraction` of its last frame

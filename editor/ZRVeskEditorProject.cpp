@@ -104,11 +104,17 @@ bool ZRVeskEditor::loadProject(const QString& path) {
     bool ran = false;
     {
         EditScope quiet(*this, true);
-        try {
-            ran = m_timeline->runScriptFile(name.constData(), false);
-        } catch (...) {
-            ran = false;
-        }
+        const auto run = [&] {
+            try {
+                ran = m_timeline->runScriptFile(name.constData(), false);
+            } catch (...) {
+                ran = false;
+            }
+        };
+        if (m_projectRunGuard)
+            m_projectRunGuard(run);
+        else
+            run();
         if (ran) {
             keepSoundTracksToSound();
             takeEngineEnd();

@@ -26,9 +26,13 @@ class IZRTimeline;
 ///
 /// Locks: the paint lock (`lock`/`tryLock`/`unlock`) is held by the thread for a whole render
 /// pass and by every painting; the state lock guards the fields below. Where both are taken, the
-/// paint lock comes first. The paint handler never blocks on the paint lock: a paint that finds
-/// it taken paints nothing, and the pass that holds it (or a later one) queues the repaint after
-/// letting it go. The widget's own slots and handlers run on the GUI thread.
+/// paint lock comes first, and before any engine lock. Holding the paint lock holds the passes
+/// off, and with them the thread's reads of engine positions (its pass's own, and the copy
+/// `videoAt` takes): whoever rewrites every position of the view's timeline (a new frame rate)
+/// holds it meanwhile, and a holder of several views' paint locks takes them in one fixed order
+/// (the main window's, which writes it). The paint handler never blocks on the paint lock: a
+/// paint that finds it taken paints nothing, and the pass that holds it (or a later one) queues
+/// the repaint after letting it go. The widget's own slots and handlers run on the GUI thread.
 ///
 /// A subclass that overrides `renderFrame` calls `stopThread()` first thing in its destructor,
 /// so that the thread never runs a render step of a half-destroyed object.
@@ -128,8 +132,9 @@ private:
     /// Made and destroyed together with the position, for subclasses.
     ZRScopedPos m_secondPosition;
     /// The last position asked for, as values: the painting thread makes its own position of
-    /// them for each pass, so that it never touches the positions the engine rewrites on the GUI
-    /// thread when the project's frame rate changes.
+    /// them for each pass, so that it never touches the view's positions, which the GUI thread
+    /// sets. The factory made that one too: a new frame rate rewrites it with every other, and so
+    /// waits for the pass (the paint lock).
     struct PositionValues {
         int hours = 0, minutes = 0, seconds = 0, frames = 0;
         double rate = 0.0;
