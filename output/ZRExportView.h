@@ -384,6 +384,9 @@ private:
     void sendLiveFrame(IZRPos* position);
     /// The camera tab's play found nothing to play: the button back out, the reason shown.
     void refusePlay(ZRExportCameraView* camera);
+    /// A play of the live output ended in full: the background renderer may go on, the camera
+    /// tab tells how it ended and shows the camcorder's state, Play comes out.
+    void livePlayEnded();
     /// Where the range buttons take their mark: the live output's position on the camera tab
     /// (null without an open one), else the preview's.
     IZRPos* markSource() const;
