@@ -434,6 +434,8 @@ private:
     /// A record for the live output waits for the play that follows it
     /// (`slotTimelineModeDeviceCommand`).
     bool m_recordPending = false;
+    /// Play pressed for the live output, its end not told yet (`livePlayEnded`).
+    bool m_livePlayEndPending = false;
     QTimer* m_queryTimer = nullptr;
     QWidget* m_cameraVideo = nullptr;
     ZRExportECIView* m_vcdPage = nullptr;

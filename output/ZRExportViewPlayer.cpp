@@ -562,8 +562,10 @@ void ZRExportView::toggle_play_stop(bool on) {
             if (i != Play) m_transport[size_t(i)]->setEnabled(false);
         // The state query tells the camera page, while the play runs, whether the camcorder
         // records it. The play's end is told as it ends (`livePlayEnded`), maybe before
-        // `playRange` returns here.
+        // `playRange` returns here; a range with nothing to play is told here.
+        m_livePlayEndPending = true;
         live->playRange(m_slider, m_loop, std::exchange(m_recordPending, false));
+        if (m_livePlayEndPending) livePlayEnded();
         if (m_deleteLiveOutputAfterPlay) {
             m_deleteLiveOutputAfterPlay = false;
             m_liveOutput.reset();
@@ -586,6 +588,7 @@ void ZRExportView::toggle_play_stop(bool on) {
 }
 
 void ZRExportView::livePlayEnded() {
+    m_livePlayEndPending = false;
     m_timeline->settings()->setIntSetting("Pause Background Rendering", 0);
     if (m_liveOutput) cameraPage()->timelinePlayEnded(m_liveOutput->lastPlay());
     // The camera controls show the camcorder's state now, not at the next query.

@@ -423,7 +423,7 @@ TEST_F(LiveOutputTest, RepeatsOfFramesMadeTooLateAreToldSo) {
 // (frame 1999), one stopped past the minute. What the play says the tape holds (the frames of the
 // timeline, the last of them, where the tape stands) is what the camcorder recorded.
 TEST_F(LiveOutputTest, ADropFrameTapeHoldsTheFramesThePlaySays) {
-    static constexpr uint64_t kDropFrameGuid = 0x0800460001D00D03ull;
+    static constexpr uint64_t kDropFrameGuid = 0x0800460001D00D04ull;
     static const std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> taped = [] {
         auto made = std::make_shared<zrieee1394::ZRSimulatedCamcorder>(
             kDropFrameGuid, "Drop-Frame Camcorder", zrieee1394::generatedTape(30, true));
