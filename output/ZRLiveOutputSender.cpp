@@ -24,6 +24,12 @@ bool wholeFrameSize(int size) {
     return size == 120000 || size == 144000;
 }
 
+// A whole frame whose header's DSF bit names the system of its size: the only kind a device
+// takes, so that one it refuses has left the bus.
+bool sendableFrame(const uint8_t* frame, int size) {
+    return wholeFrameSize(size) && ((frame[3] & 0x80) != 0) == (size == 144000);
+}
+
 } // namespace
 
 ZRLiveOutputSender::ZRLiveOutputSender(Plan plan) : m_plan(std::move(plan)) {
@@ -143,7 +149,7 @@ void ZRLiveOutputSender::sendRange() {
         // its frames by them, so a play without one does not ask the bus each frame.
         const int64_t repeats = m_recording && sentAny ? busRepeats() - m_repeatsAtStart : 0;
         // A frame the engine could not make is left out, the next keeping its place.
-        if (wholeFrameSize(slot->size)) {
+        if (sendableFrame(slot->frame.data(), slot->size)) {
             if (!m_plan.device->write(slot->frame.data(), slot->size)) {
                 // The device takes no more frames: it left the bus. Nothing waits on it.
                 m_result.deviceLost = true;
