@@ -785,6 +785,7 @@ TEST_F(LiveOutputTest, ARecordAlwaysLeavesTheCamcorderStopped) {
 // The camcorder leaves the bus after ten frames of a record, and of a play: the play ends at
 // once (the write it refused is the last one tried), and says that it was lost, the frames it
 // took and, of a record, where its tape stood; the live position is the last frame it took.
+// Plugged in again, the camcorder takes the output's frames.
 TEST_F(LiveOutputTest, ACamcorderLostEndsThePlayAtOnce) {
     for (const bool record : {true, false}) {
         SCOPED_TRACE(record ? "record" : "play");
@@ -811,6 +812,10 @@ TEST_F(LiveOutputTest, ACamcorderLostEndsThePlayAtOnce) {
             EXPECT_EQ(*play.tapeEnd, zravc::timeCodeOf(110, false));
         }
         EXPECT_FALSE(appState().exportRunning.load());
+        // Plugged in again, it takes the frames the output sends it.
+        bus.camcorder().plugIn();
+        live->sendFrameAt(live->position());
+        EXPECT_EQ(bus.transmits(), 11);
         live.reset();
     }
     cueBus();
