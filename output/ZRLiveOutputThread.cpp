@@ -181,11 +181,14 @@ ZRLiveOutputThread::Slot* ZRLiveOutputThread::nextFrame(const std::function<bool
     if (waited) *waited = false;
     // The sender never takes a slot the producer is still writing: it waits for the flag. A
     // frame made and waiting in the reserve comes over at once, even while the thread makes a
-    // slow one. Once the range is all made (read before the hand-over, which then finds every
-    // frame made), an empty slot means that no frame is left.
+    // slow one. Once the range is all made (read before the hand-over), a hand-over that finds
+    // the reserve empty has seen every frame in the ring: the slot still empty after it (the
+    // thread's own hand-over may have filled it meanwhile) means that no frame is left.
     for (;;) {
         const bool allMade = rangeMade();
-        if (slot.ready.load(std::memory_order_acquire) || handOver()) break;
+        if (slot.ready.load(std::memory_order_acquire) || handOver() ||
+            slot.ready.load(std::memory_order_acquire))
+            break;
         if (allMade || stopRequested() || hasFinished()) return nullptr;
         if (waitStep && !waitStep()) return nullptr;
         if (waited) *waited = true;
