@@ -58,10 +58,8 @@ inline std::vector<uint8_t> encodedFrame(bool pal) {
 }
 
 inline uint64_t hashOf(std::span<const uint8_t> bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (uint8_t b : bytes)
-        h = (h ^ b) * 1099511628211ull;
-    return h;
+    return std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 class DVFakeTimeline final : public IZRTimeline, public IZRSettings {
@@ -100,12 +98,20 @@ public:
     }
     /// Frame `number` as a camcorder must receive it with `pairs` pairs from sample `first`.
     std::vector<uint8_t> expectedFrame(int64_t number, int64_t first, int pairs) const {
-        std::vector<uint8_t> f = frameNumber(number);
-        std::vector<uint8_t> sound(size_t(pairs) * 4);
-        for (int i = 0; i < pairs; ++i)
-            samplePair(first + i, sound.data() + 4 * size_t(i));
-        platform::dvInsertAudio(f, sound, pairs * 4, 48000);
+        std::vector<uint8_t> f;
+        expectedFrameInto(f, number, first, pairs);
         return f;
+    }
+    /// The same into `f`, whose storage is kept from one frame to the next.
+    void expectedFrameInto(std::vector<uint8_t>& f, int64_t number, int64_t first,
+                           int pairs) const {
+        f.assign(m_base.begin(), m_base.end());
+        const auto v = int32_t(number);
+        std::memcpy(f.data() + kStampAt, &v, sizeof v);
+        m_sound.resize(size_t(pairs) * 4);
+        for (int i = 0; i < pairs; ++i)
+            samplePair(first + i, m_sound.data() + 4 * size_t(i));
+        platform::dvInsertAudio(f, m_sound, pairs * 4, 48000);
     }
 
     /// Runs before each frame is handed out, on the caller's thread, with its number.
@@ -129,7 +135,10 @@ public:
         const int64_t number = zrFrameOf(position);
         if (beforeFrame) beforeFrame(number);
         if (failsFrame && failsFrame(number)) return nullptr;
-        m_out = frameNumber(number);
+        // The picture is the same each time: only the stamp is written anew.
+        if (m_out.size() != m_base.size()) m_out = m_base;
+        const auto stamp = int32_t(number);
+        std::memcpy(m_out.data() + kStampAt, &stamp, sizeof stamp);
         *frameSize = int(m_out.size());
         return m_out.data();
     }
@@ -240,6 +249,7 @@ private:
     double m_rate;
     std::vector<uint8_t> m_base;
     std::vector<uint8_t> m_out;
+    mutable std::vector<uint8_t> m_sound; ///< the test's thread only
     std::vector<uint8_t> m_audio;
     int64_t m_sample = 0;
     IZRPos* m_end = nullptr;

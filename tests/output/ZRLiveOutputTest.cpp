@@ -580,12 +580,14 @@ TEST_F(LiveOutputTest, ARecordHoldsEveryFrameOfTheRangeAndEndsByItself) {
         const int64_t last = c.frames - 1;
         ASSERT_EQ(tape.size(), size_t(c.frames - c.first));
         int64_t sample = timeline->sampleOf(c.first);
+        std::vector<uint8_t> expected;
         for (int64_t f = c.first; f <= last; ++f) {
             const OnTape& got = tape[size_t(f - c.first)];
             ASSERT_EQ(got.tapeFrame, f - c.first);
             ASSERT_EQ(got.stamp, f);
             const int pairs = platform::dvCadenceSamples(c.pal, f - c.first);
-            ASSERT_EQ(got.hash, hashOf(timeline->expectedFrame(f, sample, pairs))) << f;
+            timeline->expectedFrameInto(expected, f, sample, pairs);
+            ASSERT_EQ(got.hash, hashOf(expected)) << f;
             sample += pairs;
         }
         const ZRLiveOutput::PlayEnd& play = live->lastPlay();
