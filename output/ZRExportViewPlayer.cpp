@@ -569,8 +569,9 @@ void ZRExportView::toggle_play_stop(bool on) {
         if (m_deleteLiveOutputAfterPlay) {
             m_deleteLiveOutputAfterPlay = false;
             m_liveOutput.reset();
-            applyTransportRule();
         }
+        // The steps and skips come back only now: the live output was in use until here.
+        applyTransportRule();
         return;
     }
     if (on && m_preview->playState() == ZRSBPreview::Stopped) {

@@ -301,6 +301,8 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop, bool record) {
     run.sender->start();
     showPlay();
     finishPlay();
+    // Only now may the owner let the object go: a play `stopPlay` ended returns through here.
+    m_playing = false;
 }
 
 void ZRLiveOutput::finishPlay() {
@@ -357,7 +359,6 @@ void ZRLiveOutput::finishPlay() {
     showFrame(rest, run.slider, double(run.lastFrame));
     run.producer->stopAndWait();
     m_run.reset();
-    m_playing = false;
     m_recordAsked = false;
     ZRAppState& state = appState();
     state.exportRunning = false;

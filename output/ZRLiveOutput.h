@@ -146,7 +146,8 @@ public:
     /// nothing of the play reads the timeline any more, `lastPlay` and the live position say
     /// where it ended, the export-running flag is clear and the play-ended callback ran. The
     /// window's events run meanwhile. `playRange`, below on the stack, then returns when its
-    /// turn comes, with nothing more to do. Nothing when no play runs.
+    /// turn comes, with nothing more to do; until then `isPlaying` stays true (the object is in
+    /// use) while `isRecording` is false. Nothing when no play runs.
     void stopPlay();
     /// A play runs whose device was asked to record.
     bool isRecording() const { return m_playing && m_recordAsked; }
@@ -163,6 +164,7 @@ public:
     void setPlayEnded(std::function<void()> ended) { m_playEnded = std::move(ended); }
 
     bool isOpen() const { return m_open; }
+    /// True from the start of `playRange` until it returned, its play ended or not.
     bool isPlaying() const { return m_playing; }
     IZRDevice* device() const { return m_device.get(); }
     /// The live position (null when closed): where `sendFrameAt` and play left the device.

@@ -822,3 +822,51 @@ TEST_F(LiveOutputTest, ACamcorderLostEndsThePlayAtOnce) {
     }
     cueBus();
 }
+
+// A stop from the window during a record (`stopPlay`, as a New or Open ends it before asking
+// about the project): when it returns the play has ended in full, its end told once, the
+// export flag clear and the camcorder stopped, while the object stays in use until `playRange`,
+// below on the stack, has returned.
+TEST_F(LiveOutputTest, StopPlayEndsThePlayInFullBeforePlayRangeReturns) {
+    CueBus& bus = cueBus();
+    timeline = std::make_unique<DVFakeTimeline>(true, 400);
+    live = std::make_unique<ZRLiveOutput>(timeline.get());
+    ASSERT_TRUE(live->open(CueBus::deviceName(), 144000));
+    // At the frame rate, so that the stop comes in the middle of the record.
+    bus.camcorder().setTransmitPacing(true);
+    bus.camcorder().setClock(nullptr);
+    int ended = 0;
+    live->setPlayEnded([&] { ++ended; });
+    struct AtStop {
+        bool exportRunning = true, playing = false, recording = true, stopped = false;
+        int ended = -1, frames = 0;
+    } atStop;
+    QTimer knock;
+    QObject::connect(&knock, &QTimer::timeout, [&] {
+        if (bus.transmits() < 20 || atStop.ended >= 0) return;
+        live->stopPlay();
+        atStop = {appState().exportRunning.load(),
+                  live->isPlaying(),
+                  live->isRecording(),
+                  bus.camcorder().modeOpcode() == 0xC4,
+                  ended,
+                  live->lastPlay().frames};
+    });
+    knock.start(10);
+    live->playRange(slider.get(), false, true);
+    knock.stop();
+    bus.camcorder().setTransmitPacing(false);
+    bus.camcorder().setClock([] { return int64_t(0); });
+    EXPECT_EQ(atStop.ended, 1);
+    EXPECT_FALSE(atStop.exportRunning);
+    EXPECT_TRUE(atStop.playing);
+    EXPECT_FALSE(atStop.recording);
+    EXPECT_TRUE(atStop.stopped);
+    EXPECT_GE(atStop.frames, 20);
+    EXPECT_LT(atStop.frames, 400);
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(live->isPlaying());
+    EXPECT_EQ(live->lastPlay().frames, atStop.frames);
+    live.reset();
+    cueBus();
+}
