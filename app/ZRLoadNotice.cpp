@@ -1,7 +1,9 @@
 #include "app/ZRLoadNotice.h"
 
+#include "app/ZRSettingsFile.h"
 #include "classes/helpers/ZRTextFormat.h"
 #include "editor/ZREngineEvents.h"
+#include "output/ZRProfileDialog.h"
 
 #include <QCoreApplication>
 
@@ -42,6 +44,22 @@ QString loadNoticeText(const QMap<int, QStringList>& misses) {
         parts << tr("The project file makes these but places them on no track: they are left "
                     "out of the project, and saving it does not keep them:") +
                      named(What::NotPlaced);
+    if (misses.contains(int(What::LostTransition)))
+        parts << tr("These transitions led out of clips that were laid elsewhere, where they "
+                    "found no clip to lead into, and were left out:") +
+                     named(What::LostTransition);
+    if (misses.contains(int(What::FormatNotSet))) {
+        const ZRProfileDialog::Format first =
+            ZRProfileDialog::formatOf(settingsfile::kDefaultProfileFormat, 1);
+        parts << tr("The project file does not say its frame size, frame rate or sound: the "
+                    "project has those of the first profile, %1 x %2 at %3 frames a second "
+                    "with %4 Hz sound. The lines missing:")
+                         .arg(first.width)
+                         .arg(first.height)
+                         .arg(first.frameRate)
+                         .arg(first.sampleRate) +
+                     named(What::FormatNotSet);
+    }
     if (misses.contains(int(What::MovedClip)))
         parts << tr("These clips were laid elsewhere than the file placed them, one after "
                     "another from the start as the storyboard holds them:") +

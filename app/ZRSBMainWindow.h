@@ -270,6 +270,10 @@ private:
     /// the engine's settings (with the frame views held off), the produce page's profile.
     void applyProjectFormat(int profile, bool ntsc, int width, int height, double frameRate,
                             int sampleRate);
+    /// Before a project file runs: the format of the first profile (the one a first start
+    /// offers), which the file's own format lines then replace. A file that states no format
+    /// opens so whatever project was open before.
+    void applyFirstStartFormat();
     /// Writes `path` (native separators) under `key` of "General Settings".
     void rememberPath(const char* key, const QString& path);
     QString projectStartPath() const;

@@ -199,6 +199,13 @@ void ZRSBMainWindow::applyProjectFormat(int profile, bool ntsc, int width, int h
     engine->setIntSetting("Preview Mode", 1);
 }
 
+void ZRSBMainWindow::applyFirstStartFormat() {
+    if (!m_timeline) return;
+    const ZRProfileDialog::Format format = ZRProfileDialog::formatOf(kDefaultProfileFormat, 1);
+    applyProjectFormat(kDefaultProfileFormat, true, format.width, format.height, format.frameRate,
+                       format.sampleRate);
+}
+
 void ZRSBMainWindow::slotNewProject() {
     if (!m_timeline || !mayStopCameraPlay() || maybeSave()) return;
     ZRAppState& state = appState();
@@ -304,6 +311,7 @@ void ZRSBMainWindow::slotOpenProject() {
     QCoreApplication::processEvents();
     setBackgroundRendering(m_timeline, false);
     message(tr("Loading project '") + name + QLatin1String("' ..."), 2000);
+    applyFirstStartFormat();
     if (!m_editor->loadProject(name)) {
         projectLoadFailed(tr("Error while loading project."));
     } else {
@@ -368,6 +376,7 @@ void ZRSBMainWindow::show() {
         slotNewProject();
     } else {
         message(tr("Loading project '") + m_startupProject + QLatin1String("' ..."), 2000);
+        applyFirstStartFormat();
         if (!m_timeline || !m_editor->loadProject(m_startupProject))
             projectLoadFailed(tr("An error occured during load process..."));
         else

@@ -240,12 +240,10 @@ void ZRSBMainWindow::gotoPosition(IZRPos* position, QWidget* sender) {
 void ZRSBMainWindow::gotoPosition(double fraction, QWidget* sender) {
     if (m_browser->currentTab() == 1) m_browser->hideAllPreviews();
     if (!m_timeline) return;
-    // The engine takes milliseconds unsigned: the fraction stays within the project.
-    if (!(fraction >= 0.0)) fraction = 0.0;
-    if (fraction > 1.0) fraction = 1.0;
-    ZRScopedPos p(m_timeline->factory(), m_timeline->endPosition());
-    p->decrement();
-    p->setMilliseconds(unsigned(p->toMilliseconds() * fraction));
+    // A fraction off the range (or not a number) names the nearer end of the project.
+    IZRPos* end = m_timeline->endPosition();
+    ZRScopedPos p(m_timeline->factory());
+    zrSetFrame(p, zrFrameAtFraction(fraction, zrFrameOf(end) - 1), end->framerate());
     gotoPosition(p.get(), sender);
     IZRObject* object = m_editor->clipAtPosition(p);
     if (object != m_currentObject) gotoObject(object, sender);

@@ -4,8 +4,6 @@
 #include "platform/v4l2/ZRLivePreviewNode.h"
 #include "platform/v4l2/ZRV4l2CaptureNode.h"
 
-#include <cerrno>
-
 ZRCardPathBase::ZRCardPathBase(ZRGraphBase* graph, const char* name)
     : ZRFilterPathBase(graph, name) {}
 
@@ -24,18 +22,6 @@ bool ZRCardPathBase::frameCounts(long* captured, long* dropped) const {
     *captured = long(node->framesNotDropped());
     *dropped = long(node->framesDropped());
     return true;
-}
-
-int ZRCardPathBase::stopReasonOf(int errorNumber) {
-    switch (errorNumber) {
-    case ENOSPC:
-    case EDQUOT:
-        return 2;
-    case EFBIG:
-        return 3;
-    default:
-        return 0;
-    }
 }
 
 ZRV4l2CaptureNode* ZRCardPathBase::deviceNode() const {

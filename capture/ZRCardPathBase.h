@@ -29,10 +29,6 @@ public:
     /// The device node's counts of frames taken and lost; false for an MPEG encoder's stream.
     bool frameCounts(long* captured, long* dropped) const override;
 
-    /// The page's stop reason for a writer's system error number: 2 for no space (ENOSPC,
-    /// EDQUOT), 3 for a file too large (EFBIG), 0 for any other or none.
-    static int stopReasonOf(int errorNumber);
-
     /// The capture flag and the preview flag of the last stream operation.
     int captureFlag() const { return m_capture; }
     int previewFlag() const { return m_preview; }

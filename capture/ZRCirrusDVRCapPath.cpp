@@ -1,6 +1,7 @@
 #include "capture/ZRCirrusDVRCapPath.h"
 
 #include "capture/ZRCardPathBase.h"
+#include "capture/ZRImportViewDisplay.h"
 #include "capture/ZRKestrelCapPath.h"
 #include "capture/ZROutsideFilters.h"
 #include "platform/graph/ZRMpeg2DemuxNode.h"
@@ -149,7 +150,7 @@ ZRGraphResult ZRCirrusDVRCapPath::stream(int capture, int preview) {
 
 int ZRCirrusDVRCapPath::writerStopReason() const {
     auto* splitter = interfaceOf<ZRCldvrSplitterNode>(m_cldvr);
-    return splitter ? stopReasonOf(splitter->lastErrorNumber()) : 0;
+    return splitter ? capturedisplay::stopReasonOf(splitter->lastErrorNumber()) : 0;
 }
 
 bool ZRCirrusDVRCapPath::getAVProp(long property, ZRAVProp* out) {

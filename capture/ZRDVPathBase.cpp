@@ -1,6 +1,7 @@
 #include "capture/ZRDVPathBase.h"
 
 #include "capture/ZRFileOutputPath.h"
+#include "capture/ZRImportViewDisplay.h"
 #include "capture/ZRPreviewFilter.h"
 #include "capture/ZRSmartTeeFilter.h"
 #include "capture/ZRWDMCaptureFilter.h"
@@ -130,8 +131,8 @@ int ZRDVPathBase::writerStopReason() const {
     const auto says = [&error](int code) {
         return error.find(std::strerror(code)) != std::string::npos;
     };
-    if (says(ENOSPC) || says(EDQUOT)) return 2;
-    if (says(EFBIG)) return 3;
+    for (const int code : {ENOSPC, EDQUOT, EFBIG})
+        if (says(code)) return capturedisplay::stopReasonOf(code);
     return 0;
 }
 

@@ -376,6 +376,19 @@ std::optional<QString> ZRGraphFactory::capturedFile() const {
     return std::nullopt;
 }
 
+QString ZRGraphFactory::unfinishedCapture() const {
+    ZRGraph* graph = m_graph ? m_graph->graph() : nullptr;
+    if (!graph) return {};
+    for (ZRGraph::NodeId id : graph->nodeIds()) {
+        ZRGraphNode* node = graph->node(id);
+        auto* avi = node ? node->as<ZRAviCaptureSinkNode>() : nullptr;
+        if (!avi) continue;
+        if (const std::string left = avi->unfinishedPath(); !left.empty())
+            return QFile::decodeName(left.c_str());
+    }
+    return {};
+}
+
 QString ZRGraphFactory::writerError() const {
     ZRGraph* graph = m_graph ? m_graph->graph() : nullptr;
     if (!graph) return {};

@@ -128,6 +128,10 @@ public:
     /// writer wrote, under the name it took (a free one when its own was taken); empty when the
     /// writer wrote nothing; nothing when the graph has no writer that tells.
     std::optional<QString> capturedFile() const;
+    /// The file the last capture of the graph was left in, once stopped, when its writer could
+    /// not close or name it: its record kept, the next start completes and names it; empty
+    /// when there is none.
+    QString unfinishedCapture() const;
     /// Why the graph's writer (DV or MPEG segments) ended the last capture early, naming the
     /// file and the system's cause ("cannot create <path>: No such file or directory"); empty
     /// when it did not or the graph has no writer that tells.

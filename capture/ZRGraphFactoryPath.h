@@ -55,7 +55,8 @@ public:
     virtual std::optional<long> dvVideoFormat() const;
     /// Frames captured and dropped by the capture filter since the capture started.
     virtual bool frameCounts(long* captured, long* dropped) const;
-    /// Why the file writer ended a capture by itself: 2 no space, 3 file too large, 0 none.
+    /// Why the file writer ended a capture by itself: 2 no space, 4 the system's file size
+    /// limit, 0 none (capture/ZRImportViewDisplay.h).
     virtual int writerStopReason() const;
     /// Fits a preview window of the path's own to `width` x `height`; false when the path has
     /// none (the factory then sizes the renderer's window).

@@ -224,11 +224,12 @@ public:
     void enableTransport(bool on);
     /// Lists under "Captured" what captures of an earlier run wrote without finishing (the
     /// program was killed while recording), completed so that they play in full, and says so
-    /// once in the status bar. When they hold the name in force, the next free name takes its
-    /// place, as after a capture. Those that could not be completed or named now (a disk
-    /// read-only or full), or that hold nothing the program can read, are named in a box with
-    /// why, and whether they are tried again at the next start. Called at start; the number of
-    /// files listed.
+    /// in the status bar. Their records go once the settings that list them are saved, so that
+    /// each is told once, and a start stopped before that lists them at the next. When they hold
+    /// the name in force, the next free name takes its place, as after a capture. Those that could
+    /// not be completed or named now (a disk read-only or full), or that hold nothing the program
+    /// can read, are named in a box with why, and whether they are tried again at the next start.
+    /// Called at start; the number of files listed.
     int listUnfinishedCaptures();
 
 Q_SIGNALS:
@@ -267,6 +268,8 @@ private:
     /// Starts saving the settings file now, so that what was just stored in it survives the
     /// program being killed.
     void saveSettingsNow();
+    /// Saves the settings file and waits for it; true when what it holds is on the disk.
+    bool saveSettingsAndWait();
     void setFolder(const QString& text);
     void setFileName(const QString& text);
     QString folderText() const;
@@ -294,8 +297,13 @@ private:
     /// tells. The file added; empty when nothing was captured.
     QString collectCapture(bool fromGraphStop, const std::optional<QString>& written);
     /// The box's text for a capture its writer ended (disk full, file too large): why, the
-    /// folder of a full disk, and the file `kept` with its `frames` (empty: nothing kept).
-    QString writerStopText(int reason, const QString& kept, std::optional<int64_t> frames) const;
+    /// folder of a full disk, and the file `kept` with its `frames` (empty: nothing kept), or
+    /// the file `unfinished` left for the next start to complete.
+    QString writerStopText(int reason, const QString& kept, std::optional<int64_t> frames,
+                           const QString& unfinished = QString()) const;
+    /// That the capture could not be completed and is left in `unfinished` for the next start,
+    /// one sentence.
+    QString unfinishedText(const QString& unfinished) const;
     /// Where the capture's `frames` are kept (`kept` empty: nothing kept), one sentence.
     QString keptText(const QString& kept, std::optional<int64_t> frames) const;
     void joinSegments(const QString& list, bool fromGraphStop);

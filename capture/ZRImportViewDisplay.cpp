@@ -3,6 +3,7 @@
 #include "classes/helpers/ZRTextFormat.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 namespace capturedisplay {
@@ -73,8 +74,23 @@ QString stopMessage(int reason) {
     case FileTooLarge:
         return QStringLiteral(
             "The capture has been stopped because the file is close to 4GB in size");
+    case SizeLimit:
+        return QStringLiteral(
+            "The capture has been stopped because the system's file size limit was reached");
     default:
         return {};
+    }
+}
+
+int stopReasonOf(int errorNumber) {
+    switch (errorNumber) {
+    case ENOSPC:
+    case EDQUOT:
+        return DiskFull;
+    case EFBIG:
+        return SizeLimit;
+    default:
+        return 0;
     }
 }
 

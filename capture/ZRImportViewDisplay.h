@@ -12,8 +12,18 @@
 /// are 64-bit bytes, rates bits per second, times whole seconds. Reentrant.
 namespace capturedisplay {
 
-/// Why a capture ends by itself.
-enum StopReason { TimerExpired = 1, DiskFull = 2, FileTooLarge = 3 };
+/// Why a capture ends by itself: the record timer, a full disk, the watch on a file close to
+/// 4 GB, or the system's file size limit (the writer's EFBIG).
+enum StopReason { TimerExpired = 1, DiskFull = 2, FileTooLarge = 3, SizeLimit = 4 };
+
+/// True for the reasons a writer ends a capture for: a full disk or a file size limit.
+inline bool isWriterStop(int reason) {
+    return reason == DiskFull || reason == FileTooLarge || reason == SizeLimit;
+}
+
+/// The stop reason of a writer's system error number: DiskFull for no space (ENOSPC, EDQUOT),
+/// SizeLimit for the system's file size limit (EFBIG), 0 for any other or none.
+int stopReasonOf(int errorNumber);
 
 /// Disk space kept free under every estimate.
 inline constexpr int64_t kReserveBytes = 2000000;

@@ -193,12 +193,12 @@ QString unfinishedCapturesNote(const QStringList& paths) {
 
 QString notKeptMessage(const QList<CaptureNotKept>& notKept) {
     // A few names of each kind, with why, and how many more.
-    const auto lines = [&notKept](bool again) {
+    const auto lines = [&notKept](bool again, bool completed) {
         constexpr qsizetype kShown = 3;
         QStringList shown;
         qsizetype count = 0;
         for (const CaptureNotKept& capture : notKept) {
-            if (capture.triedAgain != again) continue;
+            if (capture.triedAgain != again || (again && capture.completed != completed)) continue;
             if (++count <= kShown)
                 shown << QStringLiteral("'%1': %2")
                              .arg(QDir::toNativeSeparators(capture.path), capture.why);
@@ -208,7 +208,7 @@ QString notKeptMessage(const QList<CaptureNotKept>& notKept) {
         return std::make_pair(count, shown.join(u'\n'));
     };
     QStringList paragraphs;
-    if (const auto [count, text] = lines(true); count > 0)
+    if (const auto [count, text] = lines(true, false); count > 0)
         paragraphs << QCoreApplication::translate(
                           "ZRImportView",
                           count == 1 ? "A capture cut short when the program ended could not be "
@@ -218,7 +218,19 @@ QString notKeptMessage(const QList<CaptureNotKept>& notKept) {
                                        "completed:\n%1\nThey are left as they are and tried "
                                        "again at the next start.")
                           .arg(text);
-    if (const auto [count, text] = lines(false); count > 0)
+    if (const auto [count, text] = lines(true, true); count > 0)
+        paragraphs << QCoreApplication::translate(
+                          "ZRImportView",
+                          count == 1 ? "A capture cut short when the program ended was completed "
+                                       "and is kept under its \".part\" name, because its folder "
+                                       "did not allow the rename:\n%1\nIts name is tried again "
+                                       "at the next start."
+                                     : "Captures cut short when the program ended were completed "
+                                       "and are kept under their \".part\" names, because their "
+                                       "folders did not allow the rename:\n%1\nTheir names are "
+                                       "tried again at the next start.")
+                          .arg(text);
+    if (const auto [count, text] = lines(false, false); count > 0)
         paragraphs << QCoreApplication::translate(
                           "ZRImportView",
                           count == 1 ? "A capture cut short when the program ended is not listed "
@@ -317,17 +329,19 @@ QString localText(const std::string& text) {
 
 UnfinishedCaptures takeUnfinishedCaptures() {
     UnfinishedCaptures found;
-    const auto notKept = [&found](const std::string& path, const QString& why) {
+    const auto notKept = [&found](const std::string& path, const QString& why,
+                                  bool completed = false) {
         found.notKept.append(
-            {QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath(), why, true});
+            {QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath(), why, true, completed});
     };
-    QStringList taken; // recordings now, their records gone
+    // Recordings now, with the records to let go once they are listed.
+    QList<std::pair<QString, UnfinishedCaptures::Record>> taken;
     for (const std::string& path : platform::ownFiles()) {
         const QFileInfo info(QFile::decodeName(path.c_str()));
         if (info.isSymLink() || !info.isFile() || info.size() == 0) continue;
         if (!isCaptureExtension(info.suffix(), true)) continue;
-        // Held while it is completed and forgotten: a file another copy of the program still
-        // records into is left to it, and no other start takes this one meanwhile.
+        // Held while it is completed: a file another copy of the program still records into is
+        // left to it, and no other start takes this one meanwhile.
         const platform::OwnFileHold hold = platform::holdOwnFile(path);
         if (!hold) {
             if (errno != EWOULDBLOCK && errno != ENOENT)
@@ -347,20 +361,20 @@ UnfinishedCaptures takeUnfinishedCaptures() {
         case Prepared::Ready:
             break;
         }
-        platform::forgetOwnFile(path);
-        taken << info.absoluteFilePath();
+        taken.append({info.absoluteFilePath(), {path, false}});
     }
     // A file the capture wrote under a pending name takes its own.
     for (const platform::PendingFiles::KeptLeftover& left :
          platform::PendingFiles::publishKeptLeftovers(prepareCapture)) {
         if (left.error.empty())
-            taken << QFileInfo(QFile::decodeName(left.name.c_str())).absoluteFilePath();
+            taken.append({QFileInfo(QFile::decodeName(left.name.c_str())).absoluteFilePath(),
+                          {left.pending, true}});
         else
-            notKept(left.pending, localText(left.error));
+            notKept(left.pending, localText(left.error), left.prepared);
     }
     // The browser lists only what the program can read: one that holds nothing it can read is
     // told, not listed, and left as it is.
-    for (const QString& path : taken) {
+    for (const auto& [path, record] : taken) {
         mediaimport::MediaFile media;
         std::string error;
         if (media.open(QFile::encodeName(path).toStdString(), &error))
@@ -371,11 +385,21 @@ UnfinishedCaptures takeUnfinishedCaptures() {
                  QCoreApplication::translate("ZRImportView",
                                              "no picture or sound the program can read is in it"),
                  false});
+        found.records.push_back(record);
     }
     found.kept.sort();
     std::sort(found.notKept.begin(), found.notKept.end(),
               [](const CaptureNotKept& a, const CaptureNotKept& b) { return a.path < b.path; });
     return found;
+}
+
+void forgetTakenCaptures(const UnfinishedCaptures& found) {
+    for (const UnfinishedCaptures::Record& record : found.records) {
+        if (record.pending)
+            platform::PendingFiles::forgetKeptLeftover(record.path);
+        else
+            platform::forgetOwnFile(record.path);
+    }
 }
 
 } // namespace capturefiles

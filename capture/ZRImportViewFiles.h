@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 /// Where the capture page puts a capture on disk and under which name: the file type of a
 /// device class, the name check of the file-name box, names in use and the next free one, and
 /// the removal of old captures and empty leftovers, and the segments of captures cut short.
@@ -16,10 +19,13 @@ namespace capturefiles {
 /// A capture cut short that was not kept: its file (absolute), why, and whether it is tried
 /// again at the next start (it could not be read, completed or given its name: its record
 /// stays) or not (it holds nothing the program can read: it is the user's file from now on).
+/// `completed`: it was completed where it lies and only its name could not be given (its folder
+/// did not allow the rename): it is kept under its pending name.
 struct CaptureNotKept {
     QString path;
     QString why;
     bool triedAgain = true;
+    bool completed = false;
 };
 
 /// The capture file extension (without the dot) of a video device class: 0, 1 and 16 "avi",
@@ -60,7 +66,8 @@ QString overwriteQuestion(const QString& folder, const QStringList& atStake,
 QString unfinishedCapturesNote(const QStringList& paths);
 /// The message that names the captures cut short that were not kept (a few, with why, and how
 /// many more) and says that they stay as they are, those that are tried again at the next start
-/// apart from those that hold nothing the program can read.
+/// apart from those that hold nothing the program can read, and those completed but kept under
+/// their pending names apart from those that could not be completed.
 QString notKeptMessage(const QList<CaptureNotKept>& notKept);
 /// Deletes the regular files `names` of `folder` (what the user agreed to). Returns how many
 /// went.
@@ -80,6 +87,14 @@ struct UnfinishedCaptures {
     QStringList kept;
     /// The others, each left as it is, by path.
     QList<CaptureNotKept> notKept;
+    /// The program's records of the captures kept and of those not tried again, which
+    /// `forgetTakenCaptures` lets go: a file of its own (a segment), or the pending name of a
+    /// file that took its name.
+    struct Record {
+        std::string path;
+        bool pending = false;
+    };
+    std::vector<Record> records;
 };
 /// The segments a capture of this program wrote but never finished (the program was killed
 /// while recording): non-empty files it created with a segment extension (".avi", ".mpg") that
@@ -87,9 +102,14 @@ struct UnfinishedCaptures {
 /// names now (or a free one beside a file that came under it). An AVI file among them is
 /// completed, so that it plays in full (platform/aviwriter/AviCompletion.h); one that holds no
 /// frame and no sound is removed. A file its writer still writes (another copy of the program
-/// records into it) is passed over. Once made whole and named, they are recordings: their
-/// records are forgotten, so each is found once. Empty segments are left to
+/// records into it) is passed over. Empty segments are left to
 /// `removeEmptyCaptureFiles`.
+///
+/// Made whole and named, they are recordings, but their records stay until
+/// `forgetTakenCaptures`, once the caller has listed them and saved the list: a start stopped
+/// before that finds them again, whole already, and keeps them then.
 UnfinishedCaptures takeUnfinishedCaptures();
+/// Lets the records of `found` go: its captures are found no more.
+void forgetTakenCaptures(const UnfinishedCaptures& found);
 
 } // namespace capturefiles

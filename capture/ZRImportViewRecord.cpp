@@ -429,6 +429,7 @@ void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame,
     const int writerReason = m_factory->writerStopReason();
     const QString writerError = m_factory->writerError();
     const std::optional<QString> written = m_factory->capturedFile();
+    const QString unfinished = m_factory->unfinishedCapture();
     clearTiming();
     m_recordState = Idle;
     for (QWidget* w : {appState().editButton.data(), appState().produceButton.data()})
@@ -438,7 +439,9 @@ void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame,
     // The finished capture is no leftover.
     m_pendingFile.clear();
     if (m_transport) m_transport->resetStates();
-    const QString kept = collectCapture(fromGraphStop, written);
+    // A capture its writer could not close is no file to list yet: the next start completes
+    // and lists it.
+    const QString kept = unfinished.isEmpty() ? collectCapture(fromGraphStop, written) : QString();
     const bool captured = !kept.isEmpty();
 
     // A capture that wrote nothing leaves its name free for the next one.
@@ -455,11 +458,13 @@ void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame,
     // The capture's entry under "Captured" and the name moved on past it are saved now, not a
     // few seconds later: a program killed meanwhile would list the capture nowhere and offer
     // its name to the next one.
-    if (captured) saveSettingsNow();
-    if (fromGraphStop &&
-        (writerReason == capturedisplay::DiskFull || writerReason == capturedisplay::FileTooLarge))
+    if (captured || !unfinished.isEmpty()) saveSettingsNow();
+    if (fromGraphStop && capturedisplay::isWriterStop(writerReason))
+        ZRWindowServices::current().information(
+            this, tr("Capture Stopped"), writerStopText(writerReason, kept, frames, unfinished));
+    else if (!unfinished.isEmpty())
         ZRWindowServices::current().information(this, tr("Capture Stopped"),
-                                                writerStopText(writerReason, kept, frames));
+                                                unfinishedText(unfinished));
     else if (!writerError.isEmpty())
         ZRWindowServices::current().information(
             this, tr("Capture Stopped"),
@@ -478,13 +483,21 @@ void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame,
                      "a signal, then record again."));
 }
 
-QString ZRImportView::writerStopText(int reason, const QString& kept,
-                                     std::optional<int64_t> frames) const {
+QString ZRImportView::writerStopText(int reason, const QString& kept, std::optional<int64_t> frames,
+                                     const QString& unfinished) const {
+    const QString file = unfinished.isEmpty() ? kept : unfinished;
     const QString folder = QDir::toNativeSeparators(
-        kept.isEmpty() ? QDir::fromNativeSeparators(folderText()) : QFileInfo(kept).absolutePath());
+        file.isEmpty() ? QDir::fromNativeSeparators(folderText()) : QFileInfo(file).absolutePath());
     QString text = capturedisplay::stopMessage(reason);
     text += reason == capturedisplay::DiskFull ? tr(" in '%1'.").arg(folder) : QStringLiteral(".");
-    return text + u'\n' + keptText(kept, frames);
+    return text + u'\n' +
+           (unfinished.isEmpty() ? keptText(kept, frames) : unfinishedText(unfinished));
+}
+
+QString ZRImportView::unfinishedText(const QString& unfinished) const {
+    return tr("What was captured until then could not be completed: it is left as it is in '%1' "
+              "and tried again at the next start.")
+        .arg(QDir::toNativeSeparators(unfinished));
 }
 
 QString ZRImportView::keptText(const QString& kept, std::optional<int64_t> frames) const {
@@ -515,15 +528,21 @@ int ZRImportView::listUnfinishedCaptures() {
         if (m_recordState != Recording &&
             !keptAmong(folder, capturefiles::filesAtStake(folder, fileText())).isEmpty())
             takeNextFreeName(folder);
-        // Their records are gone: only the settings list them from now on.
-        saveSettingsNow();
     }
+    // Their records go only once the settings that list them are on the disk: a start stopped
+    // before finds them again, whole, and lists them then.
+    if (!found.records.empty() && saveSettingsAndWait()) capturefiles::forgetTakenCaptures(found);
     // Those not kept stay where they are: the user learns which and why, so that the cause (a
     // disk read-only or full) can be put right before the next start tries again.
     if (!found.notKept.isEmpty())
         ZRWindowServices::current().information(this, tr("Capture Cut Short"),
                                                 capturefiles::notKeptMessage(found.notKept));
     return int(found.kept.size());
+}
+
+bool ZRImportView::saveSettingsAndWait() {
+    QConfig* config = appState().settings();
+    return config && (!config->isModified() || config->writeFile());
 }
 
 void ZRImportView::saveSettingsNow() {

@@ -1,6 +1,7 @@
 #include "capture/ZRKestrelCapPath.h"
 
 #include "capture/ZRCardPathBase.h"
+#include "capture/ZRImportViewDisplay.h"
 #include "capture/ZROutsideFilters.h"
 #include "platform/graph/ZRMpeg2DemuxNode.h"
 #include "platform/graph/ZRTeeNodes.h"
@@ -327,7 +328,7 @@ ZRGraphResult ZRKestrelCapPath::stream(int capture, int preview) {
 
 int ZRKestrelCapPath::writerStopReason() const {
     auto* writer = interfaceOf<ZRMvlWriterNode>(m_writer);
-    return writer ? stopReasonOf(writer->lastErrorNumber()) : 0;
+    return writer ? capturedisplay::stopReasonOf(writer->lastErrorNumber()) : 0;
 }
 
 bool ZRKestrelCapPath::getAVProp(long property, ZRAVProp* out) {

@@ -1,5 +1,6 @@
 #include "capture/ZRWDMCapPath.h"
 
+#include "capture/ZRImportViewDisplay.h"
 #include "capture/ZROutsideFilters.h"
 #include "platform/v4l2/ZRAudioCaptureNode.h"
 #include "platform/v4l2/ZRAviCaptureSinkNode.h"
@@ -206,7 +207,7 @@ ZRGraphResult ZRWDMCapPath::startCapture() {
         if (m_tuner.tvFormat) (void)node->setTVFormat(m_tuner.tvFormat);
     }
     applyFormats();
-    auto sink = std::make_unique<ZRAviCaptureSinkNode>();
+    auto sink = std::make_unique<ZRAviCaptureSinkNode>(m_writerReserve);
     // "none found": the sink stores the frames as captured.
     sink->setVideoCompressor(text(2).toStdString());
     const QString file = captureFileName();
@@ -298,8 +299,12 @@ std::optional<ZRAudioResolutions> ZRWDMCapPath::audioFormatList() {
 
 bool ZRWDMCapPath::frameCounts(long* captured, long* dropped) const {
     if (!ZRCardPathBase::frameCounts(captured, dropped)) return false;
-    if (auto* sink = interfaceOf<ZRAviCaptureSinkNode>(m_avi))
+    // What the file holds: a frame the card took is not captured until it is written (a full
+    // disk refuses the last ones).
+    if (auto* sink = interfaceOf<ZRAviCaptureSinkNode>(m_avi)) {
+        *captured = long(sink->framesWritten());
         *dropped += long(sink->framesDropped());
+    }
     return true;
 }
 
@@ -307,7 +312,7 @@ int ZRWDMCapPath::writerStopReason() const {
     auto* sink = interfaceOf<ZRAviCaptureSinkNode>(m_avi);
     const int error = sink ? sink->writeError() : 0;
     // The writer gives system errors as negative numbers.
-    return error < 0 ? stopReasonOf(-error) : 0;
+    return error < 0 ? capturedisplay::stopReasonOf(-error) : 0;
 }
 
 bool ZRWDMCapPath::videoSize(int width, int height) {

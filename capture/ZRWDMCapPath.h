@@ -2,6 +2,7 @@
 
 #include "capture/ZRCardPathBase.h"
 #include "capture/ZRDeviceInfo.h"
+#include "platform/ffmpeg/ReservedAviOutput.h"
 
 /// The WDM capture-card path (kind 0x011, "dshow WDMCap capture path"): a card delivering
 /// uncompressed video (a V4L2 node) and PCM sound (an ALSA device), with inputs, TV tuner and
@@ -40,7 +41,8 @@ public:
     /// The lists of the full card (the Wren80 has none).
     std::optional<ZRVideoResolutions> videoSizeList() override;
     std::optional<ZRAudioResolutions> audioFormatList() override;
-    /// The device's frames taken; lost: the device's and the writer's.
+    /// Captured: the frames the AVI writer wrote (once stopped, those its file holds), else the
+    /// device's frames taken; lost: the device's and the writer's.
     bool frameCounts(long* captured, long* dropped) const override;
     /// From the AVI writer's failed write.
     int writerStopReason() const override;
@@ -57,6 +59,11 @@ public:
     Filter aviWriter() const { return m_avi; }
     /// The file the capture writes.
     QString captureFileName() const;
+    /// How the AVI writer of the captures started from now on reserves its disk space (tests
+    /// make it fail); unset: as the writer does by itself.
+    void setWriterReserve(platform::ffmpeg::ReserveSpace reserve) {
+        m_writerReserve = std::move(reserve);
+    }
 
     /// The tuner's state as it is read before a capture and written back after the rebuild.
     struct TunerState {
@@ -88,6 +95,7 @@ protected:
     ZRVideoResolutions m_sizes;
     ZRAudioResolutions m_formats;
     TunerState m_tuner;
+    platform::ffmpeg::ReserveSpace m_writerReserve;
 };
 
 /// The Wren80 path (kind 0x081, "dshow WDMCap Wren80 capture path"): no tuner, a fixed format

@@ -143,4 +143,6 @@ void postEngineEvent(int code, const char* text) {
         postLoadNotice(ZRLoadFailedEvent::What::Effect, named);
     else if (code == kObjectNotPlacedCode)
         postLoadNotice(ZRLoadFailedEvent::What::NotPlaced, named);
+    else if (code == kFormatNotSetCode)
+        postLoadNotice(ZRLoadFailedEvent::What::FormatNotSet, named);
 }

@@ -62,3 +62,4 @@ inline constexpr int kLoadFailedCode = kEventObjectMissing;
 inline constexpr int kTransitionMissingCode = kEventTransitionMissing;
 inline constexpr int kEffectMissingCode = kEventEffectMissing;
 inline constexpr int kObjectNotPlacedCode = kEventObjectNotPlaced;
+inline constexpr int kFormatNotSetCode = kEventFormatNotSet;

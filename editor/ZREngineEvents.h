@@ -48,6 +48,10 @@ public:
         StrayTransition, ///< a transition on no join of the chain laid anew was left out
         MovedClip,       ///< a clip the chain laid anew starts elsewhere than the file had it
         NotPlaced,       ///< an object the file made was placed on no track and is left out
+        LostTransition,  ///< a transition of a clip the chain laid anew had no join left to
+                         ///< lie on and was left out
+        FormatNotSet,    ///< the file set no frame, frame rate or sound (the text names the
+                         ///< lines it lacks): the project has those it was given before the load
     };
 
     explicit ZRLoadFailedEvent(QString text, What what = What::Clip)

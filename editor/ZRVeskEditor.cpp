@@ -244,10 +244,9 @@ void ZRVeskEditor::setSmallThumbSize(const QSize& size) {
 
 void seekToObjectStart(IZRObject* clip, double fraction, IZRPos* out) {
     if (!clip || !out) return;
-    out->assign(clip->duration());
-    out->decrement();
-    const double ms = clip->startPos()->toMilliseconds() + fraction * out->toMilliseconds() + 0.5;
-    out->setMilliseconds(ms > 0.0 ? unsigned(ms) : 0u);
+    const IZRPos* start = clip->startPos();
+    const int64_t along = zrFrameAtFraction(fraction, zrFrameOf(clip->duration()) - 1);
+    zrSetFrame(out, zrFrameOf(start) + along, start->framerate());
 }
 
 // --- Selection ----------------------------------------------------------------------------------

@@ -316,6 +316,7 @@ protected:
     int m_editDepth = 0;
 };
 
-/// Sets `out` to `clip`'s start plus `fraction` of its length less one frame, in whole
-/// milliseconds: the inverse of `locatePosition` for a clip without an incoming transition.
+/// Sets `out` to `clip`'s start plus the frame at `fraction` of its last frame
+/// (`zrFrameAtFraction`): fraction 0 is the clip's first frame, 1 its last. The inverse of
+/// `locatePosition` for a clip without an incoming transition.
 void seekToObjectStart(IZRObject* clip, double fraction, IZRPos* out);

@@ -235,11 +235,23 @@ void ZRVeskEditor::rebuildChain() {
     forgetCursor();
     const bool holds = !m_firstClip || placementHolds();
     if (!holds) {
-        // Where the file placed each clip, to tell the user of those the chain moves.
+        // Where the file placed each clip, to tell the user of those the chain moves, and the
+        // transition each leads into the next clip with: laid anew, a clip may end the chain
+        // (one whose start the file gives as no time code sorts last) or leave its transition
+        // no room, and the relayout leaves that transition out.
         std::vector<std::pair<IZRObject*, QString>> placed;
-        for (IZRObject* object = m_firstClip; object; object = next(object))
+        std::vector<std::pair<IZRObject*, QString>> linked;
+        for (IZRObject* object = m_firstClip; object; object = next(object)) {
             placed.emplace_back(object, startText(factory(), object->startPos()));
+            if (IZRObject* link = clip(object)->linkedObject)
+                linked.emplace_back(object, QString::fromUtf8(link->name()) + QLatin1String(" (") +
+                                                startText(factory(), link->startPos()) +
+                                                QLatin1Char(')'));
+        }
         relayoutFrom(m_firstClip);
+        for (const auto& [object, named] : linked)
+            if (!clip(object)->linkedObject)
+                postLoadNotice(ZRLoadFailedEvent::What::LostTransition, named);
         for (const auto& [object, was] : placed) {
             const QString now = startText(factory(), object->startPos());
             if (now == was) continue;

@@ -337,9 +337,10 @@ private:
     void layoutProfileArea();
     void createPlayerArea();
     void layoutPlayerArea();
-    /// The last frame's fraction of `position` (0 when the last frame is 0 or less).
+    /// The fraction of the last frame that `position`'s frame is (0 when the last frame is 0).
     double fractionOf(const IZRPos* position) const;
-    /// Sets `target` to last frame x `fraction` in whole milliseconds.
+    /// Sets `target` to the frame at `fraction` of the last frame (`zrFrameAtFraction`), so
+    /// that 1 names the last frame and step k of the last frame's count frame k.
     void setToFraction(IZRPos* target, double fraction);
     /// Recomputes the last frame (end - 1 frame) from the engine.
     void updateLastFrame();

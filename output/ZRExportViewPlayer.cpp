@@ -11,6 +11,7 @@
 #include "classes/widgets/ZRTab.h"
 #include "classes/widgets/ZRTabBar.h"
 #include "editor/ZRAppState.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
 #include "output/ZRDiskWatch.h"
 #include "output/ZRExportCameraView.h"
@@ -318,28 +319,22 @@ void ZRExportView::slotDisablePlaybackButton() {
 void ZRExportView::updateLastFrame() {
     if (!m_timeline || !m_lastFrame) return;
     IZRPos* end = m_timeline->endPosition();
-    m_lastFrame->assign(end);
     // An empty project has no last frame: it stays at 0 rather than one frame before it.
-    if (end->toFrames() >= 1.0)
-        m_lastFrame->decrement();
-    else
-        m_lastFrame->setTotalFrames(0);
+    zrSetFrame(m_lastFrame, zrFrameOf(end) - 1, end->framerate());
 }
 
 double ZRExportView::fractionOf(const IZRPos* position) const {
     if (!position || !m_lastFrame) return 0.0;
-    const double last = m_lastFrame->toFrames();
+    const int64_t last = zrFrameOf(m_lastFrame);
     // A one-frame or empty project would divide by zero.
-    if (!(last > 0.0)) return 0.0;
-    return std::clamp(position->toFrames() / last, 0.0, 1.0);
+    if (last <= 0) return 0.0;
+    return std::clamp(double(zrFrameOf(position)) / double(last), 0.0, 1.0);
 }
 
 void ZRExportView::setToFraction(IZRPos* target, double fraction) {
     if (!target || !m_lastFrame || !std::isfinite(fraction)) return;
-    fraction = std::clamp(fraction, 0.0, 1.0);
-    const double ms = std::max(0.0, m_lastFrame->toMilliseconds()) * fraction;
-    target->setFramerate(m_lastFrame->framerate());
-    target->setMilliseconds(unsigned(std::min(ms, double(UINT32_MAX))));
+    zrSetFrame(target, zrFrameAtFraction(fraction, zrFrameOf(m_lastFrame)),
+               m_lastFrame->framerate());
 }
 
 void ZRExportView::showMarksOnSlider() {

@@ -2,6 +2,7 @@
 
 #include "engine/api/IZRTimeline.h"
 #include "platform/scaler/SRScaler.h"
+#include "views/ZRPreviewTime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,14 +40,13 @@ void ZRPreviewSourceCallback::setRatio(int x, int y) {
 }
 
 ZRMediaTime ZRPreviewSourceCallback::mediaTime(const IZRPos* position) {
-    if (!position) return 0;
-    return ZRMediaTime(position->toMilliseconds()) * 10000;
+    return zrStartTimeOf(position);
 }
 
 ZRResult ZRPreviewSourceCallback::renderVideoAt(ZRMediaTime time, int64_t, unsigned char* pixels,
                                                 int stride) {
     if (!m_timeline || !m_videoPos) return kZRFail;
-    m_videoPos->setMilliseconds(unsigned(std::clamp<ZRMediaTime>(time / 10000, 0, UINT32_MAX)));
+    zrSetFrameAtTime(m_videoPos, time);
     m_nextVideoPos->assign(m_videoPos);
     m_nextVideoPos->increment();
     return renderVideo(pixels, stride);
@@ -85,7 +85,7 @@ ZRResult ZRPreviewSourceCallback::renderVideo(unsigned char* pixels, int stride)
 
 ZRResult ZRPreviewSourceCallback::seekAudio(ZRMediaTime time) {
     if (!m_timeline || !m_audioPos) return kZRFail;
-    m_audioPos->setMilliseconds(unsigned(std::clamp<ZRMediaTime>(time / 10000, 0, UINT32_MAX)));
+    zrSetFrameAtTime(m_audioPos, time);
     m_timeline->startAudioAt(m_audioPos);
     return kZROk;
 }

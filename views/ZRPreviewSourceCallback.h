@@ -9,7 +9,8 @@ class IZRPos;
 class IZRTimeline;
 
 /// Feeds the engine timeline's frames and sound into the playback pipeline: each call turns a
-/// media time into an engine position and has the timeline render it. Frames are reduced by
+/// media time into an engine position (the frame showing at that time, and a frame's time is
+/// its start: `ZRPreviewTime.h`) and has the timeline render it. Frames are reduced by
 /// integer factors (`setRatio`); with a vertical factor of 2 or more only the first field's
 /// lines are used.
 ///

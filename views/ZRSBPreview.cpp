@@ -11,6 +11,7 @@
 #include "platform/playback/ZRPlaybackPipeline.h"
 #include "platform/playback/ZRVideoSurface.h"
 #include "views/ZRPreviewSourceCallback.h"
+#include "views/ZRPreviewTime.h"
 #include "views/ZRProjectShape.h"
 #include "views/ZRSBPSlider.h"
 #include "views/ZRSBPreviewFrame.h"
@@ -26,10 +27,6 @@
 #include <QUrl>
 
 namespace {
-
-ZRMediaTime mediaTime(const IZRPos* pos) {
-    return ZRMediaTime(pos->toMilliseconds()) * 10000;
-}
 
 // The window's components a play (or a file preview) greys and lights again. The storyboard is
 // the editing page's: while the capture or produce page has the editing column (the window's
@@ -131,9 +128,7 @@ bool ZRSBPreview::editEmpty() const {
 void ZRSBPreview::setFractionOfEdit(IZRPos* target, double fraction) const {
     IZRPos* end = editEnd();
     if (!target || !end || !m_timeline) return;
-    ZRScopedPos last(m_timeline->factory(), end);
-    last->decrement();
-    target->setMilliseconds(unsigned(last->toMilliseconds() * fraction));
+    zrSetFrame(target, zrFrameAtFraction(fraction, zrFrameOf(end) - 1), end->framerate());
 }
 
 void ZRSBPreview::rangeFromSlider() {
@@ -207,14 +202,14 @@ void ZRSBPreview::doCommand(int command) {
         ZRPreviewSourceCallback* callback = m_graph->sourceCallback();
         ZRMediaTime duration = 0;
         callback->getDuration(&duration);
-        if (IZRPos* end = editEnd(); end && duration / 10000 != ZRMediaTime(end->toMilliseconds()))
+        if (IZRPos* end = editEnd(); end && duration != zrStartTimeOf(end))
             callback->updateDuration();
         m_pollTimer.start(100);
         setPlayingLook(true);
         m_reachedEnd = false;
         rangeFromSlider();
-        const ZRMediaTime from = mediaTime(m_current);
-        const ZRMediaTime to = mediaTime(m_stopPos);
+        const ZRMediaTime from = zrStartTimeOf(m_current);
+        const ZRMediaTime to = zrPlayStopTime(m_stopPos);
         pipeline->setPositions(&from, &to);
         pipeline->run();
         return;
@@ -234,8 +229,8 @@ void ZRSBPreview::doCommand(int command) {
     if (state != Stopped && command == CommandStop) {
         pipeline->stop();
         if (m_reachedEnd && m_loopEnabled && !m_stoppedByUser) {
-            const ZRMediaTime from = mediaTime(m_startPos);
-            const ZRMediaTime to = mediaTime(m_stopPos);
+            const ZRMediaTime from = zrStartTimeOf(m_startPos);
+            const ZRMediaTime to = zrPlayStopTime(m_stopPos);
             pipeline->setPositions(&from, &to);
             pipeline->run();
         } else {
@@ -261,7 +256,7 @@ void ZRSBPreview::finishStop() {
     m_pollTimer.stop();
     IZRPos* shared = appState().sharedPos ? appState().sharedPos : m_current;
     if (m_stoppedByUser)
-        shared->setMilliseconds(unsigned((pipeline->currentPosition() + 5000) / 10000));
+        zrSetFrameAtTime(shared, pipeline->currentPosition());
     else
         shared->assign(m_startPos);
     // The player stays where it stopped.
@@ -279,8 +274,8 @@ void ZRSBPreview::handleGraphEvents() {
     while (pipeline->getEvent(&code)) {
         if (code == ZRPlaybackPipeline::kEventComplete) {
             if (m_loopEnabled) {
-                const ZRMediaTime from = mediaTime(m_startPos);
-                const ZRMediaTime to = mediaTime(m_stopPos);
+                const ZRMediaTime from = zrStartTimeOf(m_startPos);
+                const ZRMediaTime to = zrPlayStopTime(m_stopPos);
                 pipeline->setPositions(&from, &to);
                 pipeline->run();
             }
@@ -306,13 +301,12 @@ void ZRSBPreview::slotTimeout() {
     if (m_playState == Stopped || !pipeline || !m_timeline) return;
     const ZRMediaTime t = pipeline->currentPosition();
     slotPositionChanged(t);
-    const float ms = float(t / 10000);
     ZRScopedPos temp(m_timeline->factory());
-    temp->setMilliseconds(unsigned(ms));
+    zrSetFrameAtTime(temp, t);
     Q_EMIT playedTo(temp.get());
     IZRPos* end = m_timeline->endPosition();
-    if (m_slider && end && end->toMilliseconds() > 0)
-        m_slider->gotoPosition(ms / end->toMilliseconds(), this);
+    const ZRMediaTime endTime = end ? zrStartTimeOf(end) : 0;
+    if (m_slider && endTime > 0) m_slider->gotoPosition(double(t) / double(endTime), this);
 }
 
 // Positions.
@@ -409,7 +403,7 @@ void ZRSBPreview::gotoPosition(IZRPos* position, QWidget*) {
         return;
     }
     if (ZRPlaybackPipeline* pipeline = m_graph->pipeline()) {
-        const ZRMediaTime t = mediaTime(position);
+        const ZRMediaTime t = zrStartTimeOf(position);
         pipeline->setPositions(&t, nullptr);
     }
 }
@@ -426,7 +420,7 @@ void ZRSBPreview::slotMarkInChanged(double fraction, QWidget*) {
     setFractionOfEdit(m_startPos, fraction);
     ZRPlaybackPipeline* pipeline = m_graph->pipeline();
     if (m_playState == Stopped || !pipeline || !m_startPos) return;
-    const ZRMediaTime start = mediaTime(m_startPos);
+    const ZRMediaTime start = zrStartTimeOf(m_startPos);
     if (pipeline->currentPosition() < start) pipeline->setPositions(&start, nullptr);
 }
 
@@ -434,7 +428,7 @@ void ZRSBPreview::slotMarkOutChanged(double fraction, QWidget*) {
     setFractionOfEdit(m_stopPos, 1.0 - fraction);
     ZRPlaybackPipeline* pipeline = m_graph->pipeline();
     if (m_playState == Stopped || !pipeline || !m_stopPos) return;
-    const ZRMediaTime stop = mediaTime(m_stopPos);
+    const ZRMediaTime stop = zrPlayStopTime(m_stopPos);
     pipeline->setPositions(nullptr, &stop);
 }
 
@@ -450,7 +444,7 @@ void ZRSBPreview::slotPositionChanged(qint64 time) {
     ZRTCWidget* display = timecodeDisplay();
     if (!display || !m_timeline) return;
     ZRScopedPos temp(m_timeline->factory());
-    temp->setMilliseconds(unsigned(time / 10000));
+    zrSetFrameAtTime(temp, time);
     display->setTimeCode(temp.get());
 }
 

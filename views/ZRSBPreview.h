@@ -31,8 +31,11 @@ class ZRTCWidget;
 /// `aboutToPlay` to the browser's previews).
 ///
 /// The play range comes from the slider's marks: mark-in from the start, mark-out back from the
-/// end, as fractions of (end - 1 frame), set through truncated milliseconds. Play starts at the
-/// current position; a finished play (and each loop) goes back to the range start.
+/// end, as fractions of the last frame (end - 1 frame), each naming a whole frame; both ends are
+/// played, so that a play ends on the range's last frame as a render of the same marks does.
+/// Positions reach the playback graph as the start times of their frames (`ZRPreviewTime.h`).
+/// Play starts at the current position; a finished play (and each loop) goes back to the range
+/// start.
 ///
 /// GUI thread only, except the render step, which runs on the painting thread.
 class ZRSBPreview : public ZRSBVideoView, public ZRPreviewGraph::Host {
@@ -49,6 +52,7 @@ public:
     IZRTimeline* setTimeline(IZRTimeline* timeline) override;
     /// The current position (null without a timeline).
     virtual IZRPos* currentPosition() const { return m_current; }
+    /// The play range: its first frame and its last frame (which a play shows, too).
     IZRPos* startPosition() const { return m_startPos; }
     IZRPos* stopPosition() const { return m_stopPos; }
 
@@ -160,8 +164,9 @@ private:
     /// The editor's end of the edit (the timeline's without an editor); null without either.
     IZRPos* editEnd() const;
     bool editEmpty() const;
-    /// Sets `target` to (end - 1 frame) x fraction through truncated milliseconds.
+    /// Sets `target` to the frame at `fraction` of the edit's last frame (`zrFrameAtFraction`).
     void setFractionOfEdit(IZRPos* target, double fraction) const;
+    /// The play range from the slider's marks: its first and its last frame, both played.
     void rangeFromSlider();
     /// Takes the timeline's end frame for the render step.
     void readEnd();

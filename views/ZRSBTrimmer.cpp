@@ -181,10 +181,8 @@ double ZRSBTrimmer::lengthOf(IZRObject* clip) const {
 }
 
 void ZRSBTrimmer::positionAlong(IZRObject* clip, double fraction, IZRPos* out) const {
-    out->assign(clip->sourceLength());
-    out->decrement();
-    const double ms = out->toMilliseconds() * std::clamp(fraction, 0.0, 1.0);
-    out->setMilliseconds(unsigned(ms));
+    const IZRPos* length = clip->sourceLength();
+    zrSetFrame(out, zrFrameAtFraction(fraction, zrFrameOf(length) - 1), length->framerate());
 }
 
 double ZRSBTrimmer::fractionOf(IZRPos* position, IZRObject* clip) const {

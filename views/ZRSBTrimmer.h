@@ -89,7 +89,8 @@ protected:
 private:
     /// The source length less one frame, in frames; 0 or less for a single frame or no clip.
     double lengthOf(IZRObject* clip) const;
-    /// `fraction` of the clip's source as a position, in `out`.
+    /// The source frame at `fraction` of the clip's last source frame (`zrFrameAtFraction`), in
+    /// `out`: 1 is the last frame, step k of the last frame's count frame k.
     void positionAlong(IZRObject* clip, double fraction, IZRPos* out) const;
     double fractionOf(IZRPos* position, IZRObject* clip) const;
     /// The slider's value as a fraction along its clip.

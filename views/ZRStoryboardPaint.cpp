@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -245,16 +246,19 @@ void ZRStoryboard::drawRenderBar(QImage& image, const QRegion& clip, const QRect
     const QRect bounds = clip.boundingRect().intersected(bar);
     if (bounds.isEmpty()) return;
     ZRScopedPos position(m_timeline->factory());
-    const double msPerPixel = object->duration()->toMilliseconds() / double(bar.width());
-    const double start = object->startPos()->toMilliseconds();
-    double lastFrame = -1.0;
+    const IZRPos* start = object->startPos();
+    const int64_t frames = zrFrameOf(object->duration());
+    int64_t lastFrame = -1;
     int state = 0;
     for (int x = bounds.left(); x <= bounds.right(); ++x) {
-        const double t = start + msPerPixel * (x - bar.left());
-        position->setMilliseconds(unsigned(std::max(0.0, t)));
+        // A column stands for the clip's frame nearest its left edge, in whole frames.
+        const double along = double(x - bar.left()) / double(bar.width());
+        const int64_t frame =
+            zrFrameOf(start) + std::clamp<int64_t>(zrFrameAtFraction(along, frames), 0,
+                                                   std::max<int64_t>(frames - 1, 0));
         // Neighbouring columns often fall on one frame: ask the engine once per frame.
-        const double frame = double(zrFrameOf(position));
         if (frame != lastFrame) {
+            zrSetFrame(position, frame, start->framerate());
             state = m_timeline->renderStateAt(position);
             lastFrame = frame;
         }

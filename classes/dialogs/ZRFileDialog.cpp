@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -111,13 +112,17 @@ private:
 // only while no entry of its list is selected, and an entry its filter hides is never listed:
 // a typed name the filter hides was dropped whenever some listed file was selected too. This
 // dialog keeps every typed name of an existing file whatever the filter, and stays open with a
-// message on a typed name that names no file.
+// message on a typed name that names no file. A name may hold double quotes, which the name box
+// also puts around each of several names: the entries picked in the list are taken as they are,
+// and a typed text that names a file as a whole is that one name.
 class MultiOpenDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
 
-    /// The files chosen: the base dialog's, then the typed ones it left out.
+    /// The files chosen: the base dialog's, then the typed ones it left out; the one name typed
+    /// when it holds double quotes.
     QStringList chosenFiles() const {
+        if (m_wholeName) return m_typed;
         QStringList files = selectedFiles();
         for (const QString& file : m_typed)
             if (!files.contains(file)) files.append(file);
@@ -126,9 +131,37 @@ public:
 
     void accept() override {
         m_typed.clear();
+        m_wholeName = false;
         dropSelectionOutOfSight();
-        const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        const QStringList names = edit ? typedNames(edit->text()) : QStringList();
+        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString text = edit ? edit->text() : QString();
+        // The name box shows the entries picked: the base dialog answers them.
+        if (!text.isEmpty() && text == selectionText()) {
+            QFileDialog::accept();
+            return;
+        }
+        // A typed text that names something as a whole is one name, quotes and all, which the
+        // base dialog would split.
+        if (text.contains(QLatin1Char('"'))) {
+            const QString path = resolvedName(*this, text);
+            const QFileInfo whole(path);
+            if (whole.isDir()) {
+                setDirectory(path);
+                if (edit) edit->clear();
+                return;
+            }
+            if (whole.exists()) {
+                if (const QString problem = openProblem(*this, text, path); !problem.isEmpty()) {
+                    QMessageBox::warning(this, windowTitle(), problem);
+                    return;
+                }
+                m_typed = {QDir::cleanPath(whole.absoluteFilePath())};
+                m_wholeName = true;
+                QDialog::accept();
+                return;
+            }
+        }
+        const QStringList names = typedNames(text);
         // A single folder name is the base dialog's: it opens the folder.
         if (names.size() == 1 && QFileInfo(resolvedName(*this, names.first())).isDir()) {
             QFileDialog::accept();
@@ -163,6 +196,23 @@ private:
         if (!stale.isEmpty()) selection->select(stale, QItemSelectionModel::Deselect);
     }
 
+    // What the base dialog puts into the name box for the entries picked in the list: the
+    // files' names, each between double quotes when there are several.
+    QString selectionText() const {
+        const auto* list = findChild<QListView*>(QStringLiteral("listView"));
+        const QItemSelectionModel* selection = list ? list->selectionModel() : nullptr;
+        if (!selection) return {};
+        QStringList names;
+        for (const QModelIndex& index : selection->selectedRows()) {
+            if (QFileInfo(index.data(QFileSystemModel::FilePathRole).toString()).isDir()) continue;
+            names.append(index.data().toString());
+        }
+        if (names.size() > 1)
+            for (QString& name : names)
+                name = QLatin1Char('"') + name + QLatin1Char('"');
+        return names.join(QLatin1Char(' '));
+    }
+
     // The names in the name box: each between double quotes when it holds any, else the text.
     static QStringList typedNames(const QString& text) {
         QStringList names;
@@ -177,6 +227,7 @@ private:
     }
 
     QStringList m_typed;
+    bool m_wholeName = false; ///< m_typed is the one name typed, quotes and all
 };
 
 // `folder`, or the nearest folder above it that exists: a dialog asked to start in a folder not

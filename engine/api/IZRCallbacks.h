@@ -35,7 +35,9 @@ struct IZRCallbacks {
     /// module name), 5003 (a video effect's module is missing and an effect that draws nothing
     /// stands in for it; the text is its module name), 5004 (a project file made an object and
     /// placed it on no track, so that the project leaves it out; the text names it, by its file
-    /// for a clip, and the line of the file that made it: "a.avi (line 12)").
+    /// for a clip, and the line of the file that made it: "a.avi (line 12)"), 5005 (a project
+    /// file set no frame, frame rate or sound, or not all three, so that the project keeps those
+    /// the timeline had; the text names the lines it lacks: "Video Dimensions, Framerate").
     void (*event)(int code, const char* text);
 };
 
@@ -46,3 +48,4 @@ inline constexpr int kEventObjectMissing = 5001;
 inline constexpr int kEventTransitionMissing = 5002;
 inline constexpr int kEventEffectMissing = 5003;
 inline constexpr int kEventObjectNotPlaced = 5004;
+inline constexpr int kEventFormatNotSet = 5005;

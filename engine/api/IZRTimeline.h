@@ -59,10 +59,13 @@ public:
     virtual void dumpTrack(int track, bool video) = 0;
     /// Writes the timeline as a project script (".zrs" appended when missing).
     virtual bool saveProject(const char* fileName) = 0;
+    /// Runs a script text of the host's; it may set the program's own settings, but no script
+    /// sets "Temporary Directory", "Lock Text Renderer" or "Output Audio Settings".
     virtual bool runScript(char* text, bool redeclare) = 0;
     /// Runs a project file. False when it cannot be read, is not a whole project text (binary
     /// data, cut short, ending inside a statement: refused before anything runs) or the run
-    /// fails; then the host's `scriptOutput` receives one line "line N: cause".
+    /// fails; then the host's `scriptOutput` receives one line "line N: cause". A project file
+    /// sets only the settings a project holds: any other key the timeline knows ends the run.
     virtual bool runScriptFile(const char* path, bool redeclare) = 0;
     virtual bool runScriptLine(const char* format, ...) = 0;
     virtual bool startDVOutput(int mode) = 0;

@@ -120,12 +120,37 @@ bool isKey(const char* name, const char* key) {
     return name && qstricmp(name, key) == 0;
 }
 
-// A setting a project file cannot set, whatever its value, ends the run as a value out of range
-// does; true when `name` is one.
-bool refusedForAnyValue(ZRScriptHost* host, const char* name, const std::string& values) {
-    const std::optional<std::string> fault = zrproject::settingFault(name);
+// A setting the run cannot set, whatever its value (`zrproject::settingFault`), ends it as a
+// value out of range does; true when `name` is one. A key the timeline does not know passes, as
+// before (a later program's setting): setting it changes nothing.
+bool refusedForAnyValue(ZRScriptHost* host, ZRTimeline& t, const char* name,
+                        const std::string& values) {
+    if (!t.knowsSetting(name)) return false;
+    const std::optional<std::string> fault = zrproject::settingFault(
+        name, zrscript::runningProjectFile() ? zrproject::SettingSetter::ProjectFile
+                                             : zrproject::SettingSetter::Script);
     if (fault) refuseSetting(host, name, values, *fault);
     return fault.has_value();
+}
+
+// A level past what a track's knob sets ends the run: the mixer takes 1 + the level as the
+// track's gain, and a file's 1000000 played a full-scale square. True when `name` is "Track
+// Audio Level" and `level` is such a level.
+bool refusedLevel(ZRScriptHost* host, const char* name, double level, const std::string& values) {
+    if (!isKey(name, "Track Audio Level")) return false;
+    const std::optional<std::string> fault = zrproject::trackLevelFault(level);
+    if (fault) refuseSetting(host, name, values, *fault);
+    return fault.has_value();
+}
+
+// The project file in progress states its frame, its rate or its sound with `name`, set.
+void noteFormat(const char* name) {
+    if (isKey(name, "Video Dimensions"))
+        zrscript::noteFormatLine(zrscript::FormatLine::Frame);
+    else if (isKey(name, "Framerate"))
+        zrscript::noteFormatLine(zrscript::FormatLine::Rate);
+    else if (isKey(name, "Audio Settings"))
+        zrscript::noteFormatLine(zrscript::FormatLine::Sound);
 }
 
 // A frame rate no player or render can use ends the run; true when `name` is "Framerate" and
@@ -307,12 +332,14 @@ int setSetting(ZRScriptHost* host, ScriptCall* call, Args args, int) {
             zrscript::setTextsAsWritten(value != 0);
             return done(call);
         }
-        if (refusedForAnyValue(host, name, numbersText({value})) ||
-            refusedFrameRate(host, name, value, numbersText({value})))
+        const std::string values = numbersText({value});
+        if (refusedForAnyValue(host, *t, name, values) ||
+            refusedFrameRate(host, name, value, values))
             return done(call);
-        if (!t->setIntSetting(name, value) && !t->setDoubleSetting(name, value) &&
-            t->knowsSetting(name))
-            refuseSetting(host, name, numbersText({value}));
+        if (t->setIntSetting(name, value) || t->setDoubleSetting(name, value))
+            noteFormat(name);
+        else if (t->knowsSetting(name))
+            refuseSetting(host, name, values);
     }
     return done(call);
 }
@@ -320,11 +347,14 @@ int setSettingDouble(ZRScriptHost* host, ScriptCall* call, Args args, int) {
     if (ZRTimeline* t = timeline()) {
         const char* name = textArg(args, 0);
         const double value = scriptSlot<double>(args[1]);
-        if (refusedForAnyValue(host, name, zrproject::realText(value)) ||
-            refusedFrameRate(host, name, value, zrproject::realText(value)))
+        const std::string values = zrproject::realText(value);
+        if (refusedForAnyValue(host, *t, name, values) ||
+            refusedFrameRate(host, name, value, values))
             return done(call);
-        if (!t->setDoubleSetting(name, value) && t->knowsSetting(name))
-            refuseSetting(host, name, zrproject::realText(value));
+        if (t->setDoubleSetting(name, value))
+            noteFormat(name);
+        else if (t->knowsSetting(name))
+            refuseSetting(host, name, values);
     }
     return done(call);
 }
@@ -332,21 +362,28 @@ int setSettingPair(ZRScriptHost* host, ScriptCall* call, Args args, int) {
     if (ZRTimeline* t = timeline()) {
         const char* name = textArg(args, 0);
         const int32_t a = intArg(args, 1), b = intArg(args, 2);
-        if (refusedForAnyValue(host, name, numbersText({a, b}))) return done(call);
+        const std::string values = numbersText({a, b});
+        if (refusedForAnyValue(host, *t, name, values) || refusedLevel(host, name, b, values))
+            return done(call);
         // A frame no player or render can show is no project's: one without pixels (which the
         // timeline's own setter takes for a timeline without a frame), or one of more pixels
         // than the preview plays (the setter takes up to what an image can be). 0, 0 is how a
         // timeline without a frame is written: it reads back so, but takes no timeline's frame
         // away.
         const bool noFrameStays = a == 0 && b == 0 && t->videoWidth() == 0 && t->videoHeight() == 0;
+        std::optional<std::string> fault;
         if (isKey(name, "Video Dimensions") && !noFrameStays)
-            if (const std::optional<std::string> fault = zrproject::videoDimensionsFault(a, b)) {
-                refuseSetting(host, name, numbersText({a, b}), *fault);
-                return done(call);
-            }
-        if (!t->setIntPairSetting(name, a, b) && !t->setIndexedDoubleSetting(name, a, b) &&
-            t->knowsSetting(name))
-            refuseSetting(host, name, numbersText({a, b}));
+            fault = zrproject::videoDimensionsFault(a, b);
+        else if (isKey(name, "Video Aspect Ratio"))
+            fault = zrproject::videoAspectFault(a, b);
+        if (fault) {
+            refuseSetting(host, name, values, *fault);
+            return done(call);
+        }
+        if (t->setIntPairSetting(name, a, b) || t->setIndexedDoubleSetting(name, a, b))
+            noteFormat(name);
+        else if (t->knowsSetting(name))
+            refuseSetting(host, name, values);
     }
     return done(call);
 }
@@ -355,7 +392,8 @@ void setIndexed(ZRScriptHost* host, Args args, double value) {
         const char* name = textArg(args, 0);
         const int32_t index = intArg(args, 1);
         const std::string values = std::to_string(index) + ", " + zrproject::realText(value);
-        if (refusedForAnyValue(host, name, values)) return;
+        if (refusedForAnyValue(host, *t, name, values) || refusedLevel(host, name, value, values))
+            return;
         if (!t->setIndexedDoubleSetting(name, index, value) && t->knowsSetting(name))
             refuseSetting(host, name, values);
     }
@@ -372,15 +410,18 @@ int setSettingTriple(ZRScriptHost* host, ScriptCall* call, Args args, int) {
     if (ZRTimeline* t = timeline()) {
         const char* name = textArg(args, 0);
         const int32_t a = intArg(args, 1), b = intArg(args, 2), c = intArg(args, 3);
-        if (refusedForAnyValue(host, name, numbersText({a, b, c}))) return done(call);
+        const std::string values = numbersText({a, b, c});
+        if (refusedForAnyValue(host, *t, name, values)) return done(call);
         // Nor a sound that the player cannot play or a render cannot write.
         if (isKey(name, "Audio Settings"))
             if (const std::optional<std::string> fault = zrproject::audioSettingsFault(a, b, c)) {
-                refuseSetting(host, name, numbersText({a, b, c}), *fault);
+                refuseSetting(host, name, values, *fault);
                 return done(call);
             }
-        if (!t->setIntTripleSetting(name, a, b, c) && t->knowsSetting(name))
-            refuseSetting(host, name, numbersText({a, b, c}));
+        if (t->setIntTripleSetting(name, a, b, c))
+            noteFormat(name);
+        else if (t->knowsSetting(name))
+            refuseSetting(host, name, values);
     }
     return done(call);
 }

@@ -1,8 +1,11 @@
 #include "engine/script/ZRProjectFormat.h"
 
+#include "engine/script/ZRProjectText.h"
+
 #include <QByteArray>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace zrproject {
 
@@ -41,11 +44,48 @@ std::optional<std::string> frameRateFault(double rate) {
     return std::nullopt;
 }
 
-std::optional<std::string> settingFault(const char* key) {
-    if (key && qstricmp(key, "Output Audio Settings") == 0)
+std::optional<std::string> videoAspectFault(int width, int height) {
+    if (width < 1 || height < 1 || width > kMaxShapeSide || height > kMaxShapeSide)
+        return "a shape's sides are whole numbers 1 to " + std::to_string(kMaxShapeSide);
+    if (width > kMaxShapeRatio * height || height > kMaxShapeRatio * width)
+        return "a frame is shown at most " + std::to_string(kMaxShapeRatio) +
+               " times as wide as high or as high as wide";
+    return std::nullopt;
+}
+
+std::optional<std::string> trackLevelFault(double level) {
+    // Written so that a level that is not a number fails too.
+    if (!(level >= kMinTrackLevel && level <= kMaxTrackLevel))
+        return std::string("a track's level is -1 to 1, as its knob sets it");
+    return std::nullopt;
+}
+
+namespace {
+
+bool isOneOf(const char* key, std::initializer_list<const char*> keys) {
+    for (const char* each : keys)
+        if (qstricmp(key, each) == 0) return true;
+    return false;
+}
+
+} // namespace
+
+std::optional<std::string> settingFault(const char* key, SettingSetter setter) {
+    if (!key) return std::nullopt;
+    if (qstricmp(key, "Output Audio Settings") == 0)
         return std::string("a render or a play sets it for its run; a project's sound is its "
                            "\"Audio Settings\"");
-    return std::nullopt;
+    if (qstricmp(key, "Temporary Directory") == 0)
+        return std::string("the program's temporary folder is the program's own");
+    if (qstricmp(key, "Lock Text Renderer") == 0)
+        return std::string("only the program holds the title renderer, for its own work");
+    if (setter == SettingSetter::Script ||
+        isOneOf(key, {kTextsAsWritten, "Video Dimensions", "Video Aspect Ratio", "Framerate",
+                      "Audio Settings", "Mute Track", "Track Audio Level"}))
+        return std::nullopt;
+    return std::string("a project file sets only what a project holds (its frame and the "
+                       "frame's shape, its frame rate, its sound, its sound tracks' mute and "
+                       "level); this is the program's own setting");
 }
 
 } // namespace zrproject

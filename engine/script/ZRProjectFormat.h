@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/render/ZRImage.h"
+#include "engine/timeline/ZRSettingsTable.h"
 
 #include <cstdint>
 #include <optional>
@@ -48,9 +49,35 @@ std::optional<std::string> audioSettingsFault(int rate, int bits, int channels);
 /// Why a project cannot hold "Framerate" `rate` (one that is not a number among them); nothing
 /// when it can.
 std::optional<std::string> frameRateFault(double rate);
-/// Why a project file cannot set the timeline setting `key` at all, whatever the value: a render
-/// or a play holds "Output Audio Settings" for its run, and a file that set it would change how
-/// the program plays and renders beyond the project it opens. Nothing for any other key.
-std::optional<std::string> settingFault(const char* key);
+/// The shapes a frame is shown in ("Video Aspect Ratio"): the timeline's setter takes these.
+inline constexpr int kMaxShapeRatio = ZRTimelineSettingValues::kMaxAspectRatio;
+inline constexpr int kMaxShapeSide = ZRTimelineSettingValues::kMaxAspectSide;
+/// A sound track's level ("Track Audio Level"), as its knob sets it: -1 silences the track, 0
+/// plays it as recorded, 1 doubles it. The mixer takes 1 + the level as the track's gain.
+inline constexpr double kMinTrackLevel = -1.0;
+inline constexpr double kMaxTrackLevel = 1.0;
+
+/// Why a project cannot hold "Video Aspect Ratio" `width` : `height`; nothing when it can.
+std::optional<std::string> videoAspectFault(int width, int height);
+/// Why a project cannot hold "Track Audio Level" `level` (one that is not a number among them);
+/// nothing when it can.
+std::optional<std::string> trackLevelFault(double level);
+
+/// Who sets a timeline setting through `zrSetSetting`.
+enum class SettingSetter {
+    ProjectFile, ///< a project file (`ZRTimeline::runScriptFile`)
+    Script,      ///< a script text of the host (`ZRTimeline::runScript`, `runScriptLine`)
+};
+/// Why `setter` cannot set the timeline setting `key` at all, whatever the value; nothing when it
+/// can. No script sets "Temporary Directory" (its whole-number form is the address of the
+/// folder's text), "Lock Text Renderer" (it holds the render and the title font past the run,
+/// and the next frame waits for ever) or "Output Audio Settings" (a render or a play sets it for
+/// its run). A project file sets only what a project holds, the settings the project writer
+/// writes: "Video Dimensions", "Video Aspect Ratio", "Framerate", "Audio Settings", "Mute Track"
+/// and "Track Audio Level" (and kTextsAsWritten, which the host functions read); every other key
+/// is the program's own (its language, the background colour, the background renderer, the
+/// master channels, ...), and a file that set it would change the program beyond the project it
+/// opens. The caller decides what to do with a key the timeline does not know.
+std::optional<std::string> settingFault(const char* key, SettingSetter setter);
 
 } // namespace zrproject

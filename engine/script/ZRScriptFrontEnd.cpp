@@ -26,7 +26,8 @@ uint32_t gLastToken = 0;
 std::atomic<int64_t> gMaxProjectBytes{kMaxProjectBytes};
 // Host functions run on the thread of their run.
 thread_local bool tTextsAsWritten = false;
-thread_local std::vector<MadeObject> tMadeObjects;
+// What the project file in progress did; null while a script text runs.
+thread_local ProjectRun* tProject = nullptr;
 
 // How the host is told of an object left out: a clip by its file, anything else by its name,
 // or its kind when it has none.
@@ -95,11 +96,11 @@ void setTextsAsWritten(bool asWritten) {
 }
 
 bool runText(ZRTimeline* timeline, std::string_view text, uint64_t stepLimit, FailureText failure,
-             std::vector<MadeObject>* made) {
-    // Each run says for itself how its texts are written and keeps its own list of the objects
-    // it made; a run inside a host function leaves the outer run's as they were.
+             ProjectRun* project) {
+    // Each run says for itself how its texts are written and what it is; a run inside a host
+    // function leaves the outer run's as they were.
     const bool outer = std::exchange(tTextsAsWritten, false);
-    std::vector<MadeObject> outerMade = std::exchange(tMadeObjects, {});
+    ProjectRun* outerProject = std::exchange(tProject, project);
     const bool ok = (stepLimit ? scriptExecuteLimited(&gHost, text, stepLimit, 0)
                                : scriptExecute(&gHost, text)) == 1;
     if (!ok && timeline)
@@ -107,13 +108,20 @@ bool runText(ZRTimeline* timeline, std::string_view text, uint64_t stepLimit, Fa
                                           ? stopText(gHost.errorLine, gHost.errorCause).c_str()
                                           : gHost.errorText.c_str());
     tTextsAsWritten = outer;
-    if (made) *made = std::move(tMadeObjects);
-    tMadeObjects = std::move(outerMade);
+    tProject = outerProject;
     return ok;
 }
 
+bool runningProjectFile() {
+    return tProject != nullptr;
+}
+
 void noteMadeObject(int32_t handle, int line) {
-    if (handle != 0) tMadeObjects.push_back({handle, line});
+    if (handle != 0 && tProject) tProject->made.push_back({handle, line});
+}
+
+void noteFormatLine(FormatLine line) {
+    if (tProject) tProject->formatLines |= unsigned(line);
 }
 
 void reportObjectsNotPlaced(ZRTimeline* timeline, const std::vector<MadeObject>& made) {
@@ -123,6 +131,17 @@ void reportObjectsNotPlaced(ZRTimeline* timeline, const std::vector<MadeObject>&
         if (!object || object->trackNumber(true) > 0 || object->trackNumber(false) > 0) continue;
         timeline->host().event(kEventObjectNotPlaced, notPlacedText(*object, entry.line).c_str());
     }
+}
+
+void reportFormatNotSet(ZRTimeline* timeline, unsigned formatLines) {
+    if (!timeline) return;
+    std::string missing;
+    for (const auto& [line, key] :
+         {std::pair{FormatLine::Frame, "Video Dimensions"},
+          std::pair{FormatLine::Rate, "Framerate"}, std::pair{FormatLine::Sound, "Audio Settings"}})
+        if (!(formatLines & unsigned(line)))
+            missing += (missing.empty() ? "" : ", ") + std::string(key);
+    if (!missing.empty()) timeline->host().event(kEventFormatNotSet, missing.c_str());
 }
 
 std::string stopText(int line, std::string_view cause) {

@@ -64,19 +64,46 @@ struct MadeObject {
     int line = 0;
 };
 
+/// The format lines of a project: its frame, its frame rate and its sound.
+enum class FormatLine : unsigned {
+    Frame = 1, ///< "Video Dimensions"
+    Rate = 2,  ///< "Framerate"
+    Sound = 4, ///< "Audio Settings"
+};
+
+/// What the run of a project file did that its host is told of after it.
+struct ProjectRun {
+    /// The objects the run made, in the order made.
+    std::vector<MadeObject> made;
+    /// The `FormatLine`s the run set, or-ed.
+    unsigned formatLines = 0;
+};
+
 /// Runs `text` on the engine's host record, ending it after `stepLimit` steps (0: no limit);
 /// a failed run is told to the timeline's `scriptOutput` as `failure` says. True when the run
-/// succeeded. `made` (may be null) receives the objects the run made, in the order made.
+/// succeeded. With `project` (null for a script text of the host) the run is a project file's:
+/// it sets only the settings a project holds (`zrproject::settingFault`), and `project`
+/// receives what it did.
 bool runText(ZRTimeline* timeline, std::string_view text, uint64_t stepLimit = 0,
-             FailureText failure = FailureText::ErrorText, std::vector<MadeObject>* made = nullptr);
+             FailureText failure = FailureText::ErrorText, ProjectRun* project = nullptr);
+
+/// Whether the run in progress on this thread is a project file's.
+bool runningProjectFile();
 
 /// Notes an object the run in progress on this thread made (called by `zrObjectFactory`).
 void noteMadeObject(int32_t handle, int line);
+/// Notes a format line the run in progress on this thread set (called by `zrSetSetting`).
+void noteFormatLine(FormatLine line);
 
 /// Tells the timeline's host, one event kEventObjectNotPlaced each, of the objects of `made`
 /// that still exist and lie on no track: a project that made them leaves them out, and a save
 /// would lose them without a word.
 void reportObjectsNotPlaced(ZRTimeline* timeline, const std::vector<MadeObject>& made);
+
+/// Tells the timeline's host, with one event kEventFormatNotSet, of the format lines a project
+/// file's run left out ("Video Dimensions, Framerate"): the project then has the frame, the rate
+/// or the sound the timeline had before, which is no part of the file. Nothing when it set all.
+void reportFormatNotSet(ZRTimeline* timeline, unsigned formatLines);
 
 /// Whether the run in progress on this thread takes names and options as written: false at the
 /// start of every run, true once it sets "Texts As Written" to a value other than 0 (see

@@ -70,11 +70,14 @@ bool ZRScriptBridge::runFile(const char* path, bool redeclare) {
     // A text cut short or no text at all is refused before it changes anything.
     if (!zrscript::acceptProjectText(&m_timeline, text)) return false;
     m_renderer.suspend(true);
-    std::vector<zrscript::MadeObject> made;
+    zrscript::ProjectRun project;
     const bool ok = zrscript::runText(&m_timeline, text, zrscript::fileRunStepLimit(text.size()),
-                                      zrscript::FailureText::LineAndCause, &made);
+                                      zrscript::FailureText::LineAndCause, &project);
     m_renderer.suspend(false);
-    if (ok) zrscript::reportObjectsNotPlaced(&m_timeline, made);
+    if (ok) {
+        zrscript::reportObjectsNotPlaced(&m_timeline, project.made);
+        zrscript::reportFormatNotSet(&m_timeline, project.formatLines);
+    }
     return ok;
 }
 

@@ -34,9 +34,15 @@ struct ZRTimelineSettingValues {
     /// "Video Dimensions": 0 x 0 until the host sets them.
     int videoWidth = 0;
     int videoHeight = 0;
-    /// "Video Aspect Ratio": the shape the frame is shown in, width : height.
+    /// "Video Aspect Ratio": the shape the frame is shown in, width : height, each 1 to
+    /// kMaxAspectSide and neither more than kMaxAspectRatio times the other. Every picture is
+    /// fitted whole into the frame's shape: at 1000 : 1 a clip of 4 : 3 became a line a pixel
+    /// wide, and the player showed black. The widest pictures made (2.76 : 1, 32 : 9) and the
+    /// tallest (9 : 16) lie well within the ratio.
     int aspectWidth = 4;
     int aspectHeight = 3;
+    static constexpr int kMaxAspectSide = 1000;
+    static constexpr int kMaxAspectRatio = 4;
     bool previewMode = false;
     bool autoInsertEditing = true;
     /// Nesting of "Pause Background Rendering".

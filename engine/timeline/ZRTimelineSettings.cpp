@@ -138,10 +138,11 @@ struct ZRTimeline::SettingKeys {
              return true;
          }},
         // The folder's text passed as the number. No text lies in the first 64 KiB, which Linux
-        // never maps: small numbers are refused rather than read.
+        // never maps, nor at a negative address (the kernel's half): such numbers are refused
+        // rather than read.
         {"Temporary Directory", nullptr,
          [](T& t, intptr_t value) {
-             if (value >= 0 && value < 0x10000) return false;
+             if (value < 0x10000) return false;
              return t.setTemporaryFolder(reinterpret_cast<const char*>(value));
          }},
         {"Lock Text Renderer", nullptr,
@@ -240,7 +241,9 @@ struct ZRTimeline::SettingKeys {
              return true;
          },
          [](T& t, int a, int b) {
-             if (a < 1 || b < 1 || a > 1000 || b > 1000) return false;
+             constexpr int kSide = Values::kMaxAspectSide, kRatio = Values::kMaxAspectRatio;
+             if (a < 1 || b < 1 || a > kSide || b > kSide || a > kRatio * b || b > kRatio * a)
+                 return false;
              t.setVideoAspect(a, b);
              return true;
          }},

@@ -21,6 +21,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -87,7 +88,19 @@ struct AviWriter::State {
     /// Hands one video packet from the encoder to the muxer.
     int muxVideo(AVPacket* packet);
     int encodeAudio(const unsigned char* in, size_t bytes);
+    /// Encodes `frame` (null: flushes the encoder) and hands its packets to the muxer.
+    int encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
+    /// Hands every packet the encoder has ready to the muxer.
+    int drain(AVCodecContext* codec, AVStream* stream);
+    /// Hands `packet` (in the stream's time base) to the muxer; a recording reserves the room
+    /// the file takes closed with it first, and leaves it out when there is none.
+    int mux(AVPacket* packet, AVStream* stream);
+    /// Hands the muxer what the encoders still hold.
+    int flushEncoders();
 
+    /// A recording's own output, its room for the closing index kept back; null for an export,
+    /// which the muxer's file protocol writes (to a device or a FIFO, too).
+    std::unique_ptr<ReservedAviOutput> reserved;
     OutputHandle output;
     CodecContextHandle video;
     CodecContextHandle audio;
@@ -108,6 +121,9 @@ struct AviWriter::State {
     int blockAlign = 0;
     int64_t videoFrames = 0;
     int64_t audioSamples = 0;
+    int64_t muxedBytes = 0;  ///< the header and the chunks handed to the muxer (a recording's)
+    int64_t muxedChunks = 0; ///< chunks of stream data handed to the muxer
+    int64_t muxedFrames = 0; ///< video chunks handed to the muxer
     std::vector<unsigned char> partial; // the start of a sample frame that waits for its rest
     std::string fileName;
     PendingFiles file; // the file under its temporary name until it is complete
@@ -292,8 +308,14 @@ int AviWriter::openDShow(const char* videoCodec, const char* audioCodec, const c
     const std::string pending = s->file.add(
         s->fileName, m_recording ? PendingFiles::Taken::FreeName : PendingFiles::Taken::Replace);
     m_published.clear();
-    result =
-        pending.empty() ? AVERROR(errno) : avio_open(&output->pb, pending.c_str(), AVIO_FLAG_WRITE);
+    m_unfinished.clear();
+    m_framesWritten = 0;
+    if (pending.empty())
+        result = AVERROR(errno);
+    else if (m_recording)
+        result = openReserved(*s, pending);
+    else
+        result = avio_open(&output->pb, pending.c_str(), AVIO_FLAG_WRITE);
     if (result < 0) {
         debug("openDShow: the file could not be created: 0x%08X", unsigned(result));
         return result;
@@ -301,35 +323,73 @@ int AviWriter::openDShow(const char* videoCodec, const char* audioCodec, const c
     debug("openDShow: RenderStream video ");
     if ((result = avformat_write_header(output, nullptr)) < 0) return result;
     s->headerWritten = true;
+    if (s->reserved) {
+        // A disk without room for the header and its closing index refuses the recording now.
+        s->muxedBytes = avio_tell(output->pb);
+        if (const int error = s->reserved->reserveFor(s->muxedBytes, 0); error != 0) {
+            debug("openDShow: no room for the file: 0x%08X", unsigned(AVERROR(error)));
+            return AVERROR(error);
+        }
+    }
     debug("openDShow succeeded");
     s->startWorker();
     m_state = std::move(s);
     return kAviOk;
 }
 
-namespace {
+int AviWriter::openReserved(State& s, const std::string& pending) const {
+    const int fd = ::open(pending.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return AVERROR(errno);
+    s.reserved = std::make_unique<ReservedAviOutput>(fd, m_reserve);
+    if (!s.reserved->io()) return AVERROR(ENOMEM);
+    s.output->pb = s.reserved->io();
+    s.output->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return 0;
+}
 
-// Hands every packet the encoder has ready to the muxer.
-int drain(AVFormatContext* output, AVCodecContext* codec, AVStream* stream, AVPacket* packet) {
+int AviWriter::State::drain(AVCodecContext* codec, AVStream* stream) {
     for (;;) {
-        int result = avcodec_receive_packet(codec, packet);
+        int result = avcodec_receive_packet(codec, packet.get());
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
         if (result < 0) return result;
-        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-        packet->stream_index = stream->index;
-        result = av_interleaved_write_frame(output, packet);
-        if (result < 0) return result;
+        av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+        if ((result = mux(packet.get(), stream)) < 0) return result;
     }
 }
 
-int encode(AVFormatContext* output, AVCodecContext* codec, AVStream* stream, AVPacket* packet,
-           const AVFrame* frame) {
+int AviWriter::State::encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame) {
     const int result = avcodec_send_frame(codec, frame);
     if (result < 0) return result;
-    return drain(output, codec, stream, packet);
+    return drain(codec, stream);
 }
 
-} // namespace
+// The muxer may hold a packet back to interleave it, but what it holds is counted as handed
+// over: the trailer writes it into the room reserved for it.
+int AviWriter::State::mux(AVPacket* p, AVStream* stream) {
+    p->stream_index = stream->index;
+    if (reserved) {
+        const int64_t bytes = muxedBytes + ReservedAviOutput::chunkBytes(p->size);
+        if (const int error = reserved->reserveFor(bytes, muxedChunks + 1); error != 0) {
+            av_packet_unref(p);
+            return AVERROR(error);
+        }
+        muxedBytes = bytes;
+        ++muxedChunks;
+    }
+    const int result = av_interleaved_write_frame(output.get(), p);
+    if (result >= 0 && stream == videoStream) ++muxedFrames;
+    return result;
+}
+
+int AviWriter::State::flushEncoders() {
+    int result = 0;
+    if (encoders)
+        result = encoders->finish([this](AVPacket* p) { return muxVideo(p); });
+    else if (video)
+        result = encode(video.get(), videoStream, nullptr);
+    if (result >= 0 && audio) result = encode(audio.get(), audioStream, nullptr);
+    return result;
+}
 
 void AviWriter::State::startWorker() {
     worker = std::thread([this] { work(); });
@@ -387,15 +447,14 @@ void AviWriter::State::work() {
 
 int AviWriter::State::muxVideo(AVPacket* encoded) {
     av_packet_rescale_ts(encoded, video->time_base, videoStream->time_base);
-    encoded->stream_index = videoStream->index;
-    return av_interleaved_write_frame(output.get(), encoded);
+    return mux(encoded, videoStream);
 }
 
 int AviWriter::State::encodeVideo(FrameHandle picture) {
     picture->pts = videoFrames++;
     if (encoders)
         return encoders->send(std::move(picture), [this](AVPacket* p) { return muxVideo(p); });
-    const int result = encode(output.get(), video.get(), videoStream, packet.get(), picture.get());
+    const int result = encode(video.get(), videoStream, picture.get());
     std::lock_guard lock(mutex);
     spare.push_back(std::move(picture));
     return result;
@@ -435,7 +494,7 @@ int AviWriter::State::encodeAudio(const unsigned char* in, size_t bytes) {
         }
         frame->pts = audioSamples;
         audioSamples += samples;
-        result = encode(output.get(), audio.get(), audioStream, packet.get(), frame);
+        result = encode(audio.get(), audioStream, frame);
         in += take;
         available -= take;
     }
@@ -518,32 +577,43 @@ int AviWriter::close(int code, bool keep) {
     s->stopWorker();
     // A failed export's frames still queued are not encoded.
     if (s->failure || code != 0) s->encoders.reset();
+    // After a failed write the encoders' frames stay out: a recording then ends with the last
+    // packet the muxer took, whose closing index has its room.
     int result = s->failure;
-    if (result == 0 || keep) {
+    if (result == 0) result = s->flushEncoders();
+    int closing = 0; // what kept the file from being completed
+    if (result >= 0 || keep) {
         AVFormatContext* output = s->output.get();
-        if (s->encoders)
-            result = s->encoders->finish([&s](AVPacket* p) { return s->muxVideo(p); });
-        else if (s->video)
-            result = encode(output, s->video.get(), s->videoStream, s->packet.get(), nullptr);
-        if (result >= 0 && s->audio)
-            result = encode(output, s->audio.get(), s->audioStream, s->packet.get(), nullptr);
-        if (result >= 0) result = av_interleaved_write_frame(output, nullptr);
-        if (result >= 0) result = av_write_trailer(output);
-        if (result >= 0 && output->pb) {
+        closing = av_interleaved_write_frame(output, nullptr);
+        if (closing >= 0) closing = av_write_trailer(output);
+        if (s->reserved) {
+            if (const int error = s->reserved->finish(); error != 0 && closing >= 0)
+                closing = AVERROR(error);
+        } else if (output->pb) {
             avio_flush(output->pb);
-            result = output->pb->error;
+            if (closing >= 0) closing = output->pb->error;
+            if (const int closed = avio_closep(&output->pb); closed < 0 && closing >= 0)
+                closing = closed;
         }
-        if (result >= 0 && output->pb) result = avio_closep(&output->pb);
     }
-    // Only a complete file of an export that went well takes its name; a capture keeps what
-    // reached the disk, which a reader can still play.
     s->output.reset();
+    s->reserved.reset();
+    m_framesWritten = s->muxedFrames;
     if (keep) {
-        const int failure = result < 0 ? result : s->failure;
-        if (!s->file.publish()) return AVERROR(EIO);
-        if (!s->file.published().empty()) m_published = s->file.published().front();
-        return failure;
+        // A recording that could not be closed stays under its pending name, with its record
+        // (as does one that could not be named: `publish` keeps it): the start-up repair
+        // completes and names it.
+        if (closing >= 0 && s->file.publish()) {
+            if (!s->file.published().empty()) m_published = s->file.published().front();
+            return result < 0 ? result : 0;
+        }
+        if (closing < 0) s->file.keep();
+        if (!s->file.kept().empty()) m_unfinished = s->file.kept().front();
+        if (result >= 0) result = closing < 0 ? closing : AVERROR(EIO);
+        return result;
     }
+    // Only a complete file of an export that went well takes its name.
+    if (result >= 0) result = closing;
     if (code == 0 && result >= 0 && !s->file.publish()) result = AVERROR(EIO);
     if (code == 0 && result >= 0 && !s->file.published().empty())
         m_published = s->file.published().front();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/ffmpeg/ReservedAviOutput.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 /// Writes an AVI file from 32-bit BGRA frames and interleaved PCM audio, compressed by the
 /// compressors chosen by friendly name (see AviCompressors.h) and multiplexed by the codec
@@ -62,20 +65,34 @@ public:
     /// temporary name beside its own and takes its name here only when it is complete and
     /// `code` is 0; otherwise it is removed (a non-zero `code` says the export failed).
     int closeDShow(int code);
-    /// Finishes the file as far as it can and keeps it under its name even when writing failed
-    /// (a capture keeps what reached the disk). Answers the first error, 0 when none.
+    /// Finishes a recording, also one a failed write stopped: the file ends with the last frame
+    /// and sound the muxer took and is closed (its counts and index hold them), then takes its
+    /// name. A recording keeps room back for its closing index (`setReserve`), so that one stopped
+    /// by a full disk or the file size limit still closes. A file that cannot be closed or named
+    /// even so stays under its pending name with its record (`unfinishedName`), for the start-up
+    /// repair to complete. Answers the first error (the one that stopped the recording, else the
+    /// one that kept it from closing), 0 when none.
     int closeKeepingWritten();
 
     bool isOpen() const;
     /// The name the last file took when it was closed and kept (a recording's free name when
     /// its own was taken); empty when none was kept.
     const std::string& publishedName() const { return m_published; }
+    /// The pending name the last recording was left under when it could not be closed or named
+    /// (`closeKeepingWritten`); empty otherwise.
+    const std::string& unfinishedName() const { return m_unfinished; }
+    /// The video frames the muxer took for the last file closed: those it holds once closed.
+    int64_t framesWritten() const { return m_framesWritten; }
 
     /// Whether the files opened from now on are recordings: one that the process leaves unfinished
     /// (killed, crashed) stays under its pending name for the user to rescue and is never replaced
     /// by a later file of its name, as an export's leftover is (an export can be made again); a
     /// recording never replaces a file either, but takes a free name ("<stem> (2)<ext>").
     void setRecording(bool recording) { m_recording = recording; }
+    /// How the recordings opened from now on reserve their disk space ahead of what they write,
+    /// room for the closing index included (posix_fallocate when unset; tests make it fail). A
+    /// chunk the disk has no room for is left out, and the recording stops with the error.
+    void setReserve(ffmpeg::ReserveSpace reserve) { m_reserve = std::move(reserve); }
 
     /// How many contexts encode DV frames at once for files opened from now on: 0 (the
     /// default) one a core, up to 8; 1 one context after the other. The file's bytes are the
@@ -86,12 +103,17 @@ private:
     struct State;
     void debug(const char* format, ...) const;
     int close(int code, bool keep);
+    /// Writes a recording's pending file through its own output, its room reserved ahead.
+    int openReserved(State& s, const std::string& pending) const;
 
     std::unique_ptr<State> m_state;
     std::function<void(const char*)> m_debug;
+    ffmpeg::ReserveSpace m_reserve;
     int m_encoderWorkers = 0;
     bool m_recording = false;
     std::string m_published;
+    std::string m_unfinished;
+    int64_t m_framesWritten = 0;
 };
 
 } // namespace platform

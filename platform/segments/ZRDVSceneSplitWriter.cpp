@@ -1,5 +1,6 @@
 #include "platform/segments/ZRDVSceneSplitWriter.h"
 
+#include "platform/ffmpeg/ReservedAviOutput.h"
 #include "platform/segments/ZRSegmentList.h"
 #include "platform/system/OwnFiles.h"
 
@@ -17,13 +18,9 @@ extern "C" {
 
 namespace segments {
 
-namespace {
+using platform::ffmpeg::ReservedAviOutput;
 
-// Bytes the muxer adds at the end besides the index entries: header fix-ups, the index's own
-// header and the OpenDML index chunks of a large segment.
-constexpr int64_t kTrailerMargin = 256 * 1024;
-// Index bytes a frame adds: one 16-byte entry each for its video and its sound.
-constexpr int64_t kIndexPerFrame = 32;
+namespace {
 
 std::string errnoText(int error) {
     return std::strerror(error);
@@ -37,16 +34,12 @@ std::string avText(int error) {
 
 } // namespace
 
-/// One segment open for writing: the file, the muxer over our own I/O, and what was reserved.
+/// One segment open for writing: the muxer over the file, whose room for the closing index is
+/// kept back.
 struct ZRDVSceneSplitWriter::Output {
-    int fd = -1;
-    AVIOContext* io = nullptr;
+    std::unique_ptr<ReservedAviOutput> file;
     AVFormatContext* muxer = nullptr;
     AVPacket* packet = nullptr;
-    int64_t position = 0; ///< where the next write lands
-    int64_t end = 0;      ///< the furthest byte written
-    int64_t reserved = 0; ///< bytes reserved from the file's start
-    int writeError = 0;   ///< the first errno of a failed write
     AVRational frameRate{25, 1};
     int rate = 48000, channels = 2;
     int64_t frames = 0, samples = 0;
@@ -57,48 +50,10 @@ struct ZRDVSceneSplitWriter::Output {
             muxer->pb = nullptr;
             avformat_free_context(muxer);
         }
-        if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
-        }
-        if (fd >= 0) ::close(fd);
-    }
-
-    static int writePacket(void* opaque, uint8_t* data, int size) {
-        auto* out = static_cast<Output*>(opaque);
-        int left = size;
-        while (left > 0) {
-            const ssize_t n = ::pwrite(out->fd, data, size_t(left), out->position);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                if (!out->writeError) out->writeError = n < 0 ? errno : ENOSPC;
-                return AVERROR(out->writeError);
-            }
-            data += n;
-            left -= int(n);
-            out->position += n;
-            out->end = std::max(out->end, out->position);
-        }
-        return size;
-    }
-
-    static int64_t seek(void* opaque, int64_t offset, int whence) {
-        auto* out = static_cast<Output*>(opaque);
-        if (whence == AVSEEK_SIZE) return out->end;
-        whence &= ~AVSEEK_FORCE;
-        const int64_t base = whence == SEEK_CUR ? out->position : whence == SEEK_END ? out->end : 0;
-        if (base + offset < 0) return AVERROR(EINVAL);
-        out->position = base + offset;
-        return out->position;
     }
 };
 
-ZRDVSceneSplitWriter::ZRDVSceneSplitWriter(Reserve reserve) : m_reserve(std::move(reserve)) {
-    if (!m_reserve)
-        m_reserve = [](int fd, int64_t offset, int64_t length) {
-            return ::posix_fallocate(fd, off_t(offset), off_t(length));
-        };
-}
+ZRDVSceneSplitWriter::ZRDVSceneSplitWriter(Reserve reserve) : m_reserve(std::move(reserve)) {}
 
 ZRDVSceneSplitWriter::~ZRDVSceneSplitWriter() {
     if (m_open) (void)finish();
@@ -138,31 +93,25 @@ bool ZRDVSceneSplitWriter::openSegment(std::span<const uint8_t> first, int rate,
     // a free name beside it, which the list gives.
     std::string path;
     auto out = std::make_unique<Output>();
-    out->fd = platform::createOwnFileUnderFreeName(m_base + number + ".avi", O_RDWR, path);
-    if (out->fd < 0) {
+    const int fd = platform::createOwnFileUnderFreeName(m_base + number + ".avi", O_RDWR, path);
+    if (fd < 0) {
         fail("cannot create " + m_base + number + ".avi: " + errnoText(errno));
         return false;
     }
+    out->file = std::make_unique<platform::ffmpeg::ReservedAviOutput>(fd, m_reserve);
     m_segments.push_back(path);
     const bool ntsc = isDv525(first);
     out->frameRate = ntsc ? AVRational{30000, 1001} : AVRational{25, 1};
     out->rate = rate;
     out->channels = channels;
-    constexpr int kBufferSize = 256 * 1024;
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
-    out->io = buffer ? avio_alloc_context(buffer, kBufferSize, 1, out.get(), nullptr,
-                                          &Output::writePacket, &Output::seek)
-                     : nullptr;
-    if (!out->io) av_free(buffer);
     out->packet = av_packet_alloc();
-    if (!out->io || !out->packet ||
+    if (!out->file->io() || !out->packet ||
         avformat_alloc_output_context2(&out->muxer, nullptr, "avi", nullptr) < 0) {
         m_out = std::move(out);
         fail("out of memory");
         return false;
     }
-    out->io->seekable = AVIO_SEEKABLE_NORMAL;
-    out->muxer->pb = out->io;
+    out->muxer->pb = out->file->io();
     out->muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVStream* video = avformat_new_stream(out->muxer, nullptr);
     AVStream* audio = avformat_new_stream(out->muxer, nullptr);
@@ -200,18 +149,13 @@ bool ZRDVSceneSplitWriter::closeSegment() {
     if (!m_out) return true;
     std::unique_ptr<Output> out = std::move(m_out);
     bool ok = out->muxer && out->muxer->pb;
-    if (ok) {
-        if (av_write_trailer(out->muxer) < 0) ok = false;
-        avio_flush(out->io);
-        if (out->io->error < 0 || out->writeError) ok = false;
-    }
-    // The reservation beyond the real end is given back.
-    if (out->fd >= 0 && ::ftruncate(out->fd, out->end) != 0) ok = false;
-    if (out->fd >= 0 && ::fsync(out->fd) != 0 && errno != EINVAL) ok = false;
+    if (ok && av_write_trailer(out->muxer) < 0) ok = false;
+    const int error = out->file ? out->file->finish() : 0;
+    if (error != 0) ok = false;
     if (!ok && !m_failed) {
         m_failed = true;
         m_error = "cannot complete " + (m_segments.empty() ? m_base : m_segments.back()) + ": " +
-                  errnoText(out->writeError ? out->writeError : EIO);
+                  errnoText(error ? error : EIO);
     }
     return ok;
 }
@@ -238,14 +182,19 @@ ZRDVSceneSplitWriter::Result ZRDVSceneSplitWriter::write(std::span<const uint8_t
         return av_rescale_q(o.frames + 1, frameTime, sample) -
                av_rescale_q(o.frames, frameTime, sample);
     };
+    // The segment's bytes with the frame's picture and sound chunks after what it holds.
+    const auto writtenWith = [](const Output& o, int64_t picture, int64_t sound) {
+        return avio_tell(o.muxer->pb) + ReservedAviOutput::chunkBytes(picture) +
+               ReservedAviOutput::chunkBytes(sound);
+    };
     const auto soundBytes = [&](const Output& o) {
         const bool fits = sound.rate == o.rate && sound.channels == o.channels;
         return (fits ? int64_t(sound.samples.size()) : samplesFor(o) * o.channels) * 2;
     };
     if (m_out && m_settings.splitKilobytes > 0 && m_out->frames > 0) {
-        const int64_t after = avio_tell(m_out->io) + int64_t(frame.size()) + 16 +
-                              soundBytes(*m_out) + (m_out->frames + 1) * kIndexPerFrame +
-                              kTrailerMargin;
+        const int64_t after = ReservedAviOutput::closedSize(
+            writtenWith(*m_out, int64_t(frame.size()), soundBytes(*m_out)),
+            2 * (m_out->frames + 1));
         if (after > m_settings.splitKilobytes * 1024) cut = true;
     }
     if (cut && m_out && m_out->frames > 0 && !closeSegment()) return Result::Failed;
@@ -257,15 +206,11 @@ ZRDVSceneSplitWriter::Result ZRDVSceneSplitWriter::write(std::span<const uint8_t
     Output& out = *m_out;
 
     const int64_t bytes = soundBytes(out);
-    const int64_t needed = avio_tell(out.io) + int64_t(frame.size()) + bytes + 32 +
-                           (out.frames + 1) * kIndexPerFrame + kTrailerMargin;
-    if (needed > out.reserved) {
-        const int error = m_reserve(out.fd, out.reserved, needed - out.reserved);
-        if (error != 0) {
-            fail("cannot write " + m_segments.back() + ": " + errnoText(error));
-            return Result::Failed;
-        }
-        out.reserved = needed;
+    if (const int error = out.file->reserveFor(writtenWith(out, int64_t(frame.size()), bytes),
+                                               2 * (out.frames + 1));
+        error != 0) {
+        fail("cannot write " + m_segments.back() + ": " + errnoText(error));
+        return Result::Failed;
     }
 
     AVPacket* packet = out.packet;
@@ -297,7 +242,7 @@ ZRDVSceneSplitWriter::Result ZRDVSceneSplitWriter::write(std::span<const uint8_t
     }
     if (r < 0) {
         fail("cannot write " + m_segments.back() + ": " +
-             (out.writeError ? errnoText(out.writeError) : avText(r)));
+             (out.file->writeError() ? errnoText(out.file->writeError()) : avText(r)));
         return Result::Failed;
     }
     ++out.frames;

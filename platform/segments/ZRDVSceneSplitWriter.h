@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ffmpeg/ReservedAviOutput.h"
 #include "platform/segments/DvFrame.h"
 
 #include <cstdint>
@@ -36,9 +37,8 @@ public:
         int64_t splitKilobytes = 0;
         bool sceneSplit = false;
     };
-    /// Reserves `length` bytes of `fd` from `offset` on: 0, or an errno value
-    /// (posix_fallocate by default; tests make it fail).
-    using Reserve = std::function<int(int fd, int64_t offset, int64_t length)>;
+    /// Reserves disk space for a segment (posix_fallocate by default; tests make it fail).
+    using Reserve = platform::ffmpeg::ReserveSpace;
 
     enum class Result {
         Written,

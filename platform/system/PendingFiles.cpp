@@ -157,6 +157,24 @@ RenameOutcome renameWithoutReplacing(const std::string& from, const std::string&
     return std::rename(from.c_str(), to.c_str()) == 0 ? RenameOutcome::Done : RenameOutcome::Failed;
 }
 
+// Where a recording that took its name lies: under `target` or one of its free names, the file
+// of `identity`; empty when it is found under none.
+std::string publishedAs(const std::string& target, const Identity& identity) {
+    for (int n = 1; n <= kFreeNames; ++n) {
+        const std::string name = n == 1 ? target : PendingFiles::freeName(target, n);
+        if (identityOf(AT_FDCWD, name.c_str(), AT_SYMLINK_NOFOLLOW) == identity) return name;
+    }
+    return {};
+}
+
+// Whether the folder of `path` is there to tell that a file is gone from it: a folder on a disk
+// that is away keeps its records for when it comes back.
+bool folderIsThere(const std::string& path) {
+    const std::string parent = path.substr(0, std::max<size_t>(path.find_last_of('/'), 1));
+    struct stat info {};
+    return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool publishUnderFreeName(const std::string& from, const std::string& target, std::string& name) {
     for (int n = 1; n <= kFreeNames; ++n) {
         name = n == 1 ? target : PendingFiles::freeName(target, n);
@@ -257,7 +275,11 @@ bool PendingFiles::place() {
             placed = m_files[i].temporary.empty() || placeRun(i, i + 1);
     if (!placed) {
         (void)undo(0);
-        discard();
+        // A recording cannot be made again: it stays for the next start to name.
+        if (m_leftover == Leftover::Kept)
+            keep();
+        else
+            discard();
         return false;
     }
     m_holding = true;
@@ -472,6 +494,18 @@ void PendingFiles::discard() {
     m_files.clear();
 }
 
+void PendingFiles::keep() {
+    m_published.clear();
+    m_kept.clear();
+    if (m_holding) return;
+    m_placed.clear();
+    for (File& file : m_files) {
+        if (!file.temporary.empty()) m_kept.push_back(file.temporary);
+        release(file);
+    }
+    m_files.clear();
+}
+
 int PendingFiles::removeLeftovers() {
     const std::vector<std::string> paths = recordedPaths("pending");
     int removed = 0;
@@ -485,12 +519,12 @@ int PendingFiles::removeLeftovers() {
             ::close(leftover);
             continue;
         }
-        // A record outlives its file only where the file's folder is there to tell: a folder
-        // on a disk that is away keeps its records for when it comes back.
-        if (identityOf(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW) == record->identity) continue;
-        const std::string parent = path.substr(0, std::max<size_t>(path.find_last_of('/'), 1));
-        struct stat info {};
-        if (::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) removeRecord(path);
+        // A recording's record stays until its recording is listed; and a record outlives its
+        // file only where the file's folder is there to tell.
+        if (record->kept ||
+            identityOf(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW) == record->identity)
+            continue;
+        if (folderIsThere(path)) removeRecord(path);
     }
     return removed;
 }
@@ -499,18 +533,23 @@ std::vector<PendingFiles::KeptLeftover> PendingFiles::publishKeptLeftovers(const
     std::vector<KeptLeftover> found;
     for (const std::string& path : recordedPaths("pending")) {
         const std::optional<Record> record = readRecord(path);
-        if (!record) continue;
+        if (!record || !record->kept) continue;
+        const std::string target = targetOf(path, *record);
+        if (target.empty()) continue;
         // Locked while it is prepared and renamed, so that no other process takes it as well.
         const int leftover = lockedLeftover(path, record, true);
         if (leftover < 0) {
-            // A live recording's, or no recording's: not ours to tell.
-            if (errno != ENOENT && errno != EWOULDBLOCK)
+            if (errno == EWOULDBLOCK) continue; // a live recording's: not ours to tell
+            if (errno != ENOENT) {
                 found.push_back({path, {}, "cannot open: " + std::string(std::strerror(errno))});
-            continue;
-        }
-        const std::string target = targetOf(path, *record);
-        if (target.empty()) {
-            ::close(leftover);
+                continue;
+            }
+            // Gone from its pending name: named by a run stopped before it was listed, or no
+            // recording of ours any more.
+            if (std::string name = publishedAs(target, record->identity); !name.empty())
+                found.push_back({path, std::move(name), {}, true});
+            else if (folderIsThere(path))
+                removeRecord(path);
             continue;
         }
         std::string why;
@@ -524,19 +563,23 @@ std::vector<PendingFiles::KeptLeftover> PendingFiles::publishKeptLeftovers(const
             break;
         case Prepared::Ready: {
             std::string name;
-            if (publishUnderFreeName(path, target, name)) {
-                removeRecord(path);
-                found.push_back({path, name, {}});
-            } else {
-                found.push_back(
-                    {path, {}, "cannot take the name " + target + ": " + std::strerror(errno)});
-            }
+            if (publishUnderFreeName(path, target, name))
+                found.push_back({path, name, {}, true});
+            else
+                found.push_back({path,
+                                 {},
+                                 "cannot take the name " + target + ": " + std::strerror(errno),
+                                 true});
             break;
         }
         }
         ::close(leftover);
     }
     return found;
+}
+
+void PendingFiles::forgetKeptLeftover(const std::string& pending) {
+    removeRecord(pending);
 }
 
 void PendingFiles::release(File& file) {

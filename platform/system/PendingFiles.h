@@ -71,7 +71,8 @@ public:
 
     /// Gives every file its name, in the order they were added (`place`, then `commit`). False
     /// when one cannot be renamed: then every file is removed, those already renamed included,
-    /// and each target they replaced is back as it was.
+    /// and each target they replaced is back as it was; a recording's files
+    /// (`Leftover::Kept`) are kept instead (`keep`).
     bool publish();
     /// Gives every file its name as `publish` does, but keeps each target it replaced aside
     /// until `commit`; `discard` instead takes the files away again and puts the targets back,
@@ -83,6 +84,12 @@ public:
     /// Removes every file (after `place`: takes the placed files away and puts back what they
     /// replaced, or beside a file that came under the name since, under a free name).
     void discard();
+    /// Leaves every file under its pending name with its record, its lock released: a
+    /// recording's (`Leftover::Kept`) is then the next start's to complete and name
+    /// (`publishKeptLeftovers`). Not after a successful `place`.
+    void keep();
+    /// The pending names the last `keep` left, in the order the files were added.
+    const std::vector<std::string>& kept() const { return m_kept; }
     /// The names the files of the last successful `publish` (or of a `place` not discarded)
     /// took, in the order they were added.
     const std::vector<std::string>& published() const { return m_published; }
@@ -100,8 +107,9 @@ public:
                                std::string& name);
     /// Removes every leftover of a crashed output that the records in the state folder prove
     /// the program's (a `Leftover::Replaceable` pending file still the file recorded and locked
-    /// by no live output) with its record, and the records of pending files that are gone from
-    /// a folder that is there. Nothing else is touched. The number of files removed.
+    /// by no live output) with its record, and the records of such pending files that are gone
+    /// from a folder that is there. Nothing else is touched (a recording's records are
+    /// `publishKeptLeftovers`'s). The number of files removed.
     static int removeLeftovers();
     /// What `prepare` of `publishKeptLeftovers` found in a recording.
     enum class Prepared {
@@ -111,22 +119,30 @@ public:
     };
     /// One recording `publishKeptLeftovers` found: its pending name, and the name it took or, when
     /// it could not take one, why (it then stays under its pending name with its record, for the
-    /// next run to try again).
+    /// next run to try again; `prepared` when `prepare` made it ready and only its name could
+    /// not be given).
     struct KeptLeftover {
         std::string pending;
         std::string name;
         std::string error;
+        bool prepared = false;
     };
     /// Gives its name to every recording whose process ended before it was complete (a
     /// `Leftover::Kept` pending file still the file recorded and locked by no live output):
-    /// each is handed to `prepare` under its pending name first, its record kept, so that a run
-    /// stopped part way prepares it again; then it takes its target's name, or the first free
-    /// name beside it, never replacing a file, and its record goes. One that holds nothing of
-    /// a recording (`Prepared::Empty`) is removed with its record instead; one that could not be
-    /// prepared (`Prepared::Failed`), opened or renamed stays as it is, recorded. Every recording
-    /// but those removed, in no particular order.
+    /// each is handed to `prepare` under its pending name first, so that a run stopped part way
+    /// prepares it again; then it takes its target's name, or the first free name beside it,
+    /// never replacing a file. Its record stays until the caller has listed the recording and
+    /// lets it go (`forgetKeptLeftover`): a run stopped before that finds the recording under
+    /// its name (by the identity its record holds) and gives it again, named. One that holds
+    /// nothing of a recording (`Prepared::Empty`) is removed with its record instead; one that
+    /// could not be prepared (`Prepared::Failed`), opened or renamed stays as it is, recorded.
+    /// A record whose recording is found nowhere, in a folder that is there, goes. Every
+    /// recording but those removed, in no particular order.
     using Prepare = std::function<Prepared(const std::string& pending, std::string& why)>;
     static std::vector<KeptLeftover> publishKeptLeftovers(const Prepare& prepare);
+    /// Lets the record of the recording `pending` (a `KeptLeftover::pending` that took its name)
+    /// go: it is the user's file from now on, and no later run gives it again.
+    static void forgetKeptLeftover(const std::string& pending);
 
 private:
     struct File {
@@ -168,6 +184,7 @@ private:
     bool m_holding = false; // `place` succeeded and `commit` is owed
     std::vector<std::string> m_published;
     std::vector<std::string> m_passedOver;
+    std::vector<std::string> m_kept;
 };
 
 } // namespace platform

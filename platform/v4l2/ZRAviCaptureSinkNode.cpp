@@ -19,10 +19,12 @@ ZRMediaTime arrival() {
 
 } // namespace
 
-ZRAviCaptureSinkNode::ZRAviCaptureSinkNode() : ZRGraphNode("AVI Mux") {
+ZRAviCaptureSinkNode::ZRAviCaptureSinkNode(platform::ffmpeg::ReserveSpace reserve)
+    : ZRGraphNode("AVI Mux") {
     addPin(ZRGraphPin::Direction::Input, "Video", {kZRStreamVideo, "yuyv"});
     addPin(ZRGraphPin::Direction::Input, "Audio", {kZRStreamAudio, "pcm"});
     m_writer.setRecording(true);
+    m_writer.setReserve(std::move(reserve));
 }
 
 ZRAviCaptureSinkNode::~ZRAviCaptureSinkNode() {
@@ -40,6 +42,11 @@ ZRGraphResult ZRAviCaptureSinkNode::setFileName(const std::string& path) {
 std::string ZRAviCaptureSinkNode::writtenPath() const {
     std::lock_guard lock(m_mutex);
     return m_writer.publishedName();
+}
+
+std::string ZRAviCaptureSinkNode::unfinishedPath() const {
+    std::lock_guard lock(m_mutex);
+    return m_writer.unfinishedName();
 }
 
 std::string ZRAviCaptureSinkNode::fileName() const {
@@ -152,6 +159,8 @@ ZRGraphResult ZRAviCaptureSinkNode::onStop() {
         return kZRGraphOk;
     }
     const int r = m_writer.closeKeepingWritten();
+    // Frames still in the writer when a write failed are not in the file.
+    m_frames.store(m_writer.framesWritten());
     // Stopping succeeds; a file that could not be completed is told as an event.
     if (r != 0 && !m_failed) {
         m_error.store(r);

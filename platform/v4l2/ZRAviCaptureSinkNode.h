@@ -20,12 +20,15 @@
 /// time line (the two are matched by when their first samples arrived), a frame number skipped
 /// repeats the frame before it and a frame that comes too late is dropped, both counted. The file
 /// is created when the graph leaves the stopped state and completed when it stops (removed when
-/// no picture arrived); a failed write
-/// posts error abort (3) and keeps what was written up to it. Thread-safety: `receive` from the two
-/// upstream threads, serialised by the node's mutex.
+/// no picture arrived). Room for the file's closing index is kept back as it is written, so that
+/// a failed write (a full disk, the file size limit) posts error abort (3) and leaves the file
+/// cut at its last whole frame and closed; one that cannot be closed even so is left under its
+/// pending name for the start-up repair (`unfinishedPath`).
+/// Thread-safety: `receive` from the two upstream threads, serialised by the node's mutex.
 class ZRAviCaptureSinkNode final : public ZRGraphNode, public IZRFileSink {
 public:
-    ZRAviCaptureSinkNode();
+    /// `reserve` replaces how disk space is reserved (tests make it fail).
+    explicit ZRAviCaptureSinkNode(platform::ffmpeg::ReserveSpace reserve = {});
     ~ZRAviCaptureSinkNode() override;
 
     ZRGraphResult setFileName(const std::string& path) override;
@@ -33,11 +36,16 @@ public:
     /// The file the last capture left, once stopped (a free name when its own was taken since
     /// it was chosen); empty when it left none (no picture arrived).
     std::string writtenPath() const;
+    /// The pending name the last capture was left under, once stopped, when it could not be
+    /// closed or named (its record kept, so that the next start completes and names it); empty
+    /// otherwise.
+    std::string unfinishedPath() const;
     /// The friendly name of the video compressor (AviCompressors.h); empty: none.
     void setVideoCompressor(const std::string& name);
     /// Whether the stream that carries the timing is the sound's (the default).
     void setAudioMaster(bool on) { m_audioMaster = on; }
 
+    /// The frames written so far; once stopped, those the file holds.
     int64_t framesWritten() const { return m_frames.load(); }
     int64_t framesRepeated() const { return m_repeated.load(); }
     int64_t framesDropped() const { return m_dropped.load(); }

@@ -289,6 +289,7 @@ void registerSimulatedDevices() {
     backend->addCard("sim:video0", card);
     SimConfig mpeg = SimConfig::mpegEncoder("Simulated MPEG Encoder");
     mpeg.speed = 25;
+    mpeg.paceByStandard = true;
     backend->addCard("sim:video1", mpeg);
     backend->addOutput("sim:video1", SimConfig::output("Simulated MPEG Encoder"));
     backend->addSound("Simulated Line In");

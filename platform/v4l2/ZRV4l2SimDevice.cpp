@@ -602,9 +602,10 @@ int SimDevice::ioctlLocked(unsigned long request, void* arg) {
 }
 
 bool SimDevice::encodeDueLocked() {
-    if (m_config.speed <= 0 || !m_encoder.isOpen() || m_encoder.isFinished()) return true;
+    const double pace = paceLocked();
+    if (pace <= 0 || !m_encoder.isOpen() || m_encoder.isFinished()) return true;
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - m_start;
-    const auto due = int64_t(std::floor(elapsed.count() * m_config.speed)) + 1;
+    const auto due = int64_t(std::floor(elapsed.count() * pace)) + 1;
     while (m_encoder.frames() < due)
         if (!m_encoder.encodeFrame()) return false;
     return true;
@@ -642,7 +643,7 @@ ssize_t SimDevice::read(void* data, size_t size) {
         counted = true;
         if (m_config.readChunk > 0) size = std::min(size, m_config.readChunk);
         size_t n = 0;
-        if (m_config.speed > 0) {
+        if (paceLocked() > 0) {
             // Paced, the encoder works as time passes: a read takes the pictures due by now and
             // what the muxer has made of them, and waits for the next picture when that is
             // nothing yet. Encoding ahead would record more than the time it was asked for.

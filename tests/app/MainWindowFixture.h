@@ -173,6 +173,13 @@ protected:
         state.exportRunning = false;
         state.stopRequested = false;
         state.useBackgroundRenderer = true;
+        // The format a test's project published does not reach the next test.
+        const ZRAppState fresh;
+        state.frameWidth = fresh.frameWidth;
+        state.frameHeight = fresh.frameHeight;
+        state.frameRate = fresh.frameRate;
+        state.formatIndex = fresh.formatIndex;
+        state.ntsc = fresh.ntsc;
         QCoreApplication::removePostedEvents(nullptr);
         ZRWindowServices::install(previousServices);
         ZRNotifier::install(previousNotifier);

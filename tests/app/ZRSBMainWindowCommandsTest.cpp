@@ -14,7 +14,9 @@
 #include "classes/widgets/ZRTCWidget.h"
 #include "classes/widgets/ZRTabBar.h"
 #include "editor/ZRChainLinks.h"
+#include "editor/ZRScopedPos.h"
 #include "editor/ZRUserData.h"
+#include "engine/api/IZRImage.h"
 #include "output/ZRExportECIView.h"
 #include "output/ZRExportView.h"
 #include "platform/cdwriter/ZRVcdWriter.h"
@@ -617,10 +619,12 @@ TEST_F(MainWindowCommands, OpenLoadsAndAFailedOpenLeavesUntitled) {
 }
 
 // A file that does not run to its end (no text at all, a saved project cut short, an error at a
-// middle line), or sets a format no player or render can use, or holds only its head line,
-// opened from the menu or named at start: the box says which file, where and why;
-// the project is emptied and untitled, so neither Save nor the close prompt can write over the
-// file, which stays as it was, byte for byte.
+// middle line), or sets a format no player or render can use, or a setting no project holds (the
+// temporary folder's address, which crashed the program, the title renderer's lock, which hung
+// the next frame), or a track's level past its knob, or holds only its head line, opened from
+// the menu or named at start: the box says which file, where and why; the project is emptied
+// and untitled, so neither Save nor the close prompt can write over the file, which stays as it
+// was, byte for byte; the program goes on, and renders a frame.
 TEST_F(MainWindowCommands, AFileThatIsNoWholeProjectIsToldAndNeverWrittenOver) {
     makeEditedProject();
     const QString saved = dir.filePath(QStringLiteral("saved.zrs"));
@@ -633,6 +637,12 @@ TEST_F(MainWindowCommands, AFileThatIsNoWholeProjectIsToldAndNeverWrittenOver) {
         QString said; ///< what the box's second line says after the file's name
     };
     const QByteArray half = whole.left(whole.size() / 2);
+    // The saved project with `line` after its sound line, and the number `line` then has.
+    const qsizetype sound = whole.indexOf('\n', whole.indexOf("\"Audio Settings\"")) + 1;
+    const int soundLine = int(whole.left(sound).count('\n')) + 1;
+    const auto withLine = [&](const char* line) {
+        return whole.left(sound) + line + "\r\n" + whole.mid(sound);
+    };
     const Case cases[] = {
         {"bad2.zrs", QByteArray("garbage\0\1 not a project", 23),
          QStringLiteral("line 1: the file holds binary data, not project text")},
@@ -674,6 +684,29 @@ TEST_F(MainWindowCommands, AFileThatIsNoWholeProjectIsToldAndNeverWrittenOver) {
                         "sound has 1 to 8 channels")},
         {"head.zrs", "// Timeline Configuration File\r\n",
          QStringLiteral("line 1: the file holds nothing but comments: it holds no project")},
+        // Settings no project holds, and a level past the knob, in a saved project.
+        {"folder.zrs", withLine("zrSetSetting( \"Temporary Directory\", -1 );"),
+         QStringLiteral("line %1: the setting \"Temporary Directory\" does not take -1: the "
+                        "program's temporary folder is the program's own")
+             .arg(soundLine)},
+        {"folder64k.zrs", withLine("zrSetSetting( \"Temporary Directory\", 65536 );"),
+         QStringLiteral("line %1: the setting \"Temporary Directory\" does not take 65536: the "
+                        "program's temporary folder is the program's own")
+             .arg(soundLine)},
+        {"lock.zrs", withLine("zrSetSetting( \"Lock Text Renderer\", 1 );"),
+         QStringLiteral("line %1: the setting \"Lock Text Renderer\" does not take 1: only the "
+                        "program holds the title renderer, for its own work")
+             .arg(soundLine)},
+        {"loud.zrs", withLine("zrSetSetting( \"Track Audio Level\", 1, 1000000.0 );"),
+         QStringLiteral("line %1: the setting \"Track Audio Level\" does not take 1, 1.0e+06: "
+                        "a track's level is -1 to 1, as its knob sets it")
+             .arg(soundLine)},
+        {"language.zrs", withLine("zrSetSetting( \"Language\", 99 );"),
+         QStringLiteral("line %1: the setting \"Language\" does not take 99: a project file "
+                        "sets only what a project holds (its frame and the frame's shape, its "
+                        "frame rate, its sound, its sound tracks' mute and level); this is the "
+                        "program's own setting")
+             .arg(soundLine)},
     };
     for (const Case& c : cases) {
         for (const bool atStart : {false, true}) {
@@ -712,6 +745,10 @@ TEST_F(MainWindowCommands, AFileThatIsNoWholeProjectIsToldAndNeverWrittenOver) {
             EXPECT_FALSE(window->slotSaveProject());
             EXPECT_EQ(services.fileDialogs, dialogs + 1);
             EXPECT_EQ(contents(file), c.bytes);
+            ZRScopedPos start(factory());
+            IZRImage* frame = timeline->videoAt(start.get(), 0);
+            ASSERT_NE(frame, nullptr);
+            frame->unlock();
         }
     }
 }
@@ -764,6 +801,85 @@ TEST_F(MainWindowCommands, ARefusedFileLeavesTheLastProfilesFormat) {
     }
 }
 
+// A file that says nothing of its frame, frame rate or sound opens in the format of the first
+// profile (DVD, NTSC), whatever project was open before (here a DV PAL one) and whatever
+// profile New chose last, at start as from the menu; the load's notice names the lines the file
+// lacks. A file that says its format keeps it.
+TEST_F(MainWindowCommands, AFileWithoutFormatLinesOpensInTheFirstProfilesFormat) {
+    writeSettings(
+        {QStringLiteral("ProfileDialogFormat=0"), QStringLiteral("ProfileDialogStandard=false")});
+    const std::string clip =
+        "integer a = zrObjectFactory( \"Solid Color\", \"RGB(1,1,1)\", \"\", \"\" );\n"
+        "zrSetObjectMarkOut( a, \"00:00:02.00\" );\nzrInsertObject( a, 1, \"00:00:00.00\" );\n";
+    const QString pal = dir.filePath(QStringLiteral("pal.zrs"));
+    const QString bare = dir.filePath(QStringLiteral("bare.zrs"));
+    const QString rateOnly = dir.filePath(QStringLiteral("rate.zrs"));
+    writeFile(pal, QByteArray::fromStdString("zrSetSetting( \"Video Dimensions\", 720, 576 );\n"
+                                             "zrSetSetting( \"Framerate\", 25 );\n"
+                                             "zrSetSetting( \"Audio Settings\", 48000, 16, 2 );\n" +
+                                             clip));
+    writeFile(bare, QByteArray::fromStdString(clip));
+    writeFile(rateOnly, QByteArray::fromStdString("zrSetSetting( \"Framerate\", 25 );\n" + clip));
+    const QString notice = QStringLiteral(
+        "The project file does not say its frame size, frame rate or sound: the project has those "
+        "of the first profile, 720 x 480 at 29.97 frames a second with 44100 Hz sound. The lines "
+        "missing:\n");
+    const auto format = [&] {
+        int width = 0, height = 0, rate = 0, bits = 0, channels = 0;
+        double fps = 0.0;
+        timeline->settings()->getIntPairSetting("Video Dimensions", &width, &height);
+        timeline->settings()->getDoubleSetting("Framerate", &fps);
+        timeline->settings()->getIntTripleSetting("Audio Settings", &rate, &bits, &channels);
+        return QStringLiteral("%1x%2 %3 fps %4 Hz, shown %5x%6 %7 fps")
+            .arg(width)
+            .arg(height)
+            .arg(fps)
+            .arg(rate)
+            .arg(appState().frameWidth)
+            .arg(appState().frameHeight)
+            .arg(appState().frameRate);
+    };
+    struct Case {
+        QString file;
+        QString format;
+        QString lacks; ///< empty: no notice
+    };
+    const Case cases[] = {
+        {bare, QStringLiteral("720x480 29.97 fps 44100 Hz, shown 720x480 29.97 fps"),
+         QStringLiteral("Video Dimensions, Framerate, Audio Settings")},
+        {rateOnly, QStringLiteral("720x480 25 fps 44100 Hz, shown 720x480 25 fps"),
+         QStringLiteral("Video Dimensions, Audio Settings")},
+        {pal, QStringLiteral("720x576 25 fps 48000 Hz, shown 720x576 25 fps"), QString()},
+    };
+    for (const Case& c : cases) {
+        for (const bool atStart : {true, false}) {
+            SCOPED_TRACE((atStart ? "at start, " : "from the menu after a DV PAL project, ") +
+                         c.file.toStdString());
+            window.reset();
+            makeWindow();
+            if (atStart) {
+                window->setStartupProject(c.file);
+                window->show();
+            } else {
+                services.fileAnswers = {pal};
+                window->slotOpenProject();
+                ASSERT_EQ(format(),
+                          QStringLiteral("720x576 25 fps 48000 Hz, shown 720x576 25 fps"));
+                appState().modified = false;
+                services.fileAnswers = {c.file};
+                window->slotOpenProject();
+            }
+            services.warningTexts.clear();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(window->editor()->objectCount(), 1);
+            EXPECT_EQ(format(), c.format);
+            EXPECT_EQ(services.warningTexts,
+                      c.lacks.isEmpty() ? QStringList() : QStringList{notice + c.lacks});
+        }
+    }
+}
+
 // A title stored in the browser keeps its text and settings through New, whether it was shown
 // from the browse tab or being edited, and so does its drag and the settings file after quit;
 // New starts the title being made over.
@@ -808,7 +924,10 @@ TEST_F(MainWindowCommands, AStoredTitleKeepsItsTextThroughNewAndQuit) {
 // placed nowhere (with the line that made it).
 TEST_F(MainWindowCommands, TheLoadNoticeNamesWhatIsMissing) {
     makeWindow();
+    // The format on the first line, so that the lines below keep their numbers.
     const std::string clips =
+        "zrSetSetting( \"Video Dimensions\", 720, 480 ); zrSetSetting( \"Framerate\", 30 ); "
+        "zrSetSetting( \"Audio Settings\", 48000, 16, 2 ); "
         "integer a = zrObjectFactory( \"Solid Color\", \"RGB(9,9,9)\", \"\", \"\" );\n"
         "zrSetObjectMarkOut( a, \"00:00:04.00\" );\n"
         "zrObjectAppConfigString( a, \"<ZR_EDITOR_DATA>$@@$VIDEO$@@$0$@@$1$@@$\" );\n"

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QListView>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -58,9 +59,9 @@ TEST_F(BrowserPanel, ToolButtonsCarryTheirTips) {
     QStringList tips;
     for (const ZRPushButton* button : b.findChildren<ZRPushButton*>())
         tips << button->toolTip();
-    for (const char* tip : {"Up", "Add", "New Folder", "Copy", "Paste", "Remove",
-                            "Switch to big icons", "Switch to small icons",
-                            "Switch to detailed view"})
+    for (const char* tip :
+         {"Up", "Add", "New Folder", "Copy", "Paste", "Remove", "Switch to big icons",
+          "Switch to small icons", "Switch to detailed view"})
         EXPECT_TRUE(tips.contains(QString::fromLatin1(tip))) << tip;
     // Of the view buttons the detailed view's is hidden; the other two keep their place at the
     // row's right end.
@@ -223,6 +224,57 @@ TEST_F(BrowserPanel, AddFilesDialogFiltersIgnoreTheCaseOfNames) {
     QStringList all = names;
     all.sort();
     EXPECT_EQ(listed.last().second, all);
+}
+
+// A clip whose name holds double quotes, a backslash and a letter beyond ASCII is added through
+// the Add dialog the program shows, picked in its list with a double click: the dialog split
+// the name at its quotes, said "\"Tag1\" was not found" and added nothing.
+TEST_F(BrowserPanel, AClipNamedWithDoubleQuotesIsAddedThroughTheAddDialog) {
+    const QString name = QString::fromUtf8("Strand \"Tag1\" \\ \xc3\xbc.avi");
+    const QString path = clip(name);
+    ZRWindowServices real;
+    ZRWindowServices::install(&real);
+    ZRSBBrowser& b = makeBrowser();
+    b.setEngineOptions(timeline);
+    settings().setGroup(QStringLiteral("General Settings"));
+    settings().writeEntry(QStringLiteral("BrowserAddFileName"), path);
+    QString said;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(list, nullptr);
+        QModelIndex entry;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QModelIndex root = list->rootIndex();
+                for (int r = 0; r < list->model()->rowCount(root); ++r)
+                    if (list->model()->index(r, 0, root).data().toString() == name)
+                        entry = list->model()->index(r, 0, root);
+                return entry.isValid();
+            },
+            10000));
+        QCoreApplication::processEvents();
+        // A box the dialog shows is answered, and what it said kept.
+        QTimer::singleShot(100, [&said] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                said = box->text();
+                box->accept();
+            }
+        });
+        const QPoint at = list->visualRect(entry).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        if (dialog->isVisible()) dialog->reject();
+    });
+    b.addFiles();
+    ZRWindowServices::install(&services);
+    settle(b.clipView());
+    EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+    QStringList shown;
+    for (ZRIconViewItem* i = b.clipView()->firstItem(); i; i = i->nextItem())
+        shown.append(i->text());
+    EXPECT_TRUE(shown.contains(name)) << shown.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(BrowserPanel, EngineOptionsReturnThePreviousTimeline) {

@@ -3,23 +3,28 @@
 // "Captured", and captures ended by the writer.
 
 #include "capture/ZRCardPathMakers.h"
+#include "capture/ZRImportViewDisplay.h"
 #include "capture/ZRKestrelCapPath.h"
 #include "capture/ZRTunerDialog.h"
 #include "capture/ZRVideoWidget.h"
+#include "capture/ZRWDMCapPath.h"
 #include "classes/widgets/ZRLabel.h"
 #include "classes/widgets/ZRPushButton.h"
 #include "classes/widgets/ZRSkinStyle.h"
+#include "platform/aviwriter/AviCompletion.h"
 #include "platform/playback/ZRAlsaOutput.h"
 #include "platform/segments/MpegJoiner.h"
 #include "platform/segments/ZRSegmentList.h"
 #include "platform/v4l2/ZRMvlWriterNode.h"
 #include "tests/capture/CardTestSupport.h"
 #include "tests/capture/ImportViewFixture.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/InkContrast.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
@@ -28,9 +33,11 @@
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
 #include <linux/videodev2.h>
 
 #include <fstream>
+#include <optional>
 
 using importtest::FakeHub;
 using importtest::ScriptedServices;
@@ -330,7 +337,7 @@ TEST_F(CardPageTest, AFailingWriteCollectsTheCaptureWithItsReason) {
         int error;
         const char* message;
     } cases[] = {{ENOSPC, "disk space was exhausted"},
-                 {EFBIG, "close to 4GB"},
+                 {EFBIG, "the system's file size limit was reached"},
                  // Any other cause is told as the system says it, with the file.
                  {EIO, "Input/output error"}};
     for (const Case& c : cases) {
@@ -382,6 +389,97 @@ TEST_F(CardPageTest, AFailingWriteCollectsTheCaptureWithItsReason) {
             EXPECT_TRUE(services.informations.first().contains(QStringLiteral("capture0001")))
                 << services.informations.first().toStdString();
         }
+        page.reset();
+    }
+}
+
+// The card's capture stopped by a full disk or by the system's file size limit kept the room for
+// its closing index: it is cut at its last whole frame and closed, listed, and the box counts
+// the frames the file holds. One that cannot be closed even so (a disk that refuses even what
+// was reserved) keeps its record: the box says so, and the next start completes and lists it.
+TEST_F(CardPageTest, ACaptureStoppedByItsWriterEndsWholeOrIsCompletedAtTheNextStart) {
+    struct Case {
+        const char* what;
+        int reserveFails;   ///< the errno the reservation fails with after 40 calls; 0: never
+        bool refusedEvenSo; ///< reservations succeed, and the writes meet the file size limit
+        QString reason;
+    } cases[] = {
+        {"no space", ENOSPC, false, capturedisplay::stopMessage(capturedisplay::DiskFull)},
+        {"size limit", EFBIG, false, capturedisplay::stopMessage(capturedisplay::SizeLimit)},
+        {"closing refused even so", 0, true,
+         capturedisplay::stopMessage(capturedisplay::SizeLimit)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hub.captured.clear();
+        services.informations.clear();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        settings().writeEntry(QStringLiteral("MediaFile"), QStringLiteral("capture0001"));
+        ZRImportView& view = shown();
+        ASSERT_TRUE(selectLineIn());
+        select("WDM Simulated TV Card");
+        auto* path = dynamic_cast<ZRWDMCapPath*>(view.factory()->activePath());
+        ASSERT_NE(path, nullptr);
+        auto calls = std::make_shared<int>(0);
+        const int error = c.reserveFails;
+        if (c.refusedEvenSo)
+            path->setWriterReserve([](int, int64_t, int64_t) { return 0; });
+        else
+            path->setWriterReserve([calls, error](int fd, int64_t at, int64_t length) {
+                return ++*calls > 40 ? error : ::posix_fallocate(fd, at, length);
+            });
+        {
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (c.refusedEvenSo) limit.emplace(8 << 20);
+            view.slotStartRec();
+            ASSERT_EQ(view.recordState(), ZRImportView::Recording);
+            ASSERT_TRUE(waitFor([&] { return view.recordState() == ZRImportView::Idle; }, 20000));
+        }
+        const QString file = this->file(QStringLiteral("capture0001.avi"));
+        const QString native = QDir::toNativeSeparators(file);
+        ASSERT_EQ(services.informations.size(), 1);
+        const QString told = services.informations.first();
+        EXPECT_TRUE(told.startsWith(c.reason)) << told.toStdString();
+        if (c.refusedEvenSo) {
+            // Its record stays: the next start completes and lists it.
+            EXPECT_TRUE(hub.captured.isEmpty()) << hub.captured.join(' ').toStdString();
+            EXPECT_TRUE(
+                told.endsWith(QStringLiteral(".\nWhat was captured until then could not be "
+                                             "completed: it is left as it is in '%1.part' and "
+                                             "tried again at the next start.")
+                                  .arg(native)))
+                << told.toStdString();
+            EXPECT_FALSE(QFile::exists(file));
+            EXPECT_TRUE(view.capturePath().endsWith(QStringLiteral("capture0002.avi")));
+            page.reset();
+            ZRImportView& next = shown();
+            EXPECT_EQ(next.listUnfinishedCaptures(), 1);
+            EXPECT_EQ(hub.captured, QStringList{QStringLiteral("Captured:capture0001.avi")});
+            EXPECT_FALSE(QFile::exists(file + QStringLiteral(".part")));
+            const platform::AviCompletion whole =
+                platform::completeCutShortAvi(QFile::encodeName(file).toStdString());
+            EXPECT_EQ(whole.outcome, platform::AviCompletion::Outcome::WasWhole);
+            EXPECT_GT(whole.frames, 3);
+            page.reset();
+            continue;
+        }
+        EXPECT_EQ(hub.captured, QStringList{QStringLiteral("Captured:capture0001.avi")});
+        // The frames the box names are those the file's header and index count.
+        const QRegularExpressionMatch counted =
+            QRegularExpression(QStringLiteral("\nThe (\\d+) frames captured until then are kept "
+                                              "in '(.*)'\\.$"))
+                .match(told);
+        ASSERT_TRUE(counted.hasMatch()) << told.toStdString();
+        EXPECT_EQ(counted.captured(2), native);
+        const platform::AviCompletion whole =
+            platform::completeCutShortAvi(QFile::encodeName(file).toStdString());
+        EXPECT_EQ(whole.outcome, platform::AviCompletion::Outcome::WasWhole);
+        EXPECT_EQ(whole.frames, counted.captured(1).toLongLong());
+        EXPECT_GT(whole.frames, 3);
+        const auto avi = cardtest::readAvi(QFile::encodeName(file).toStdString());
+        EXPECT_EQ(int64_t(avi.frameNumbers.size()), whole.frames);
+        EXPECT_NEAR(avi.videoSeconds, double(whole.frames) / 25.0, 0.05);
         page.reset();
     }
 }

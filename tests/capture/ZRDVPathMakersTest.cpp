@@ -118,7 +118,7 @@ TEST(DVPathMakers, TheWritersStopReason) {
         int error;
         int reason;
     };
-    const Row rows[] = {{ENOSPC, 2}, {EFBIG, 3}, {EIO, 0}};
+    const Row rows[] = {{ENOSPC, 2}, {EFBIG, 4}, {EIO, 0}};
     Makers makers;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.error);

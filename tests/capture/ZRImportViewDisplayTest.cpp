@@ -1,5 +1,7 @@
 #include "capture/ZRImportViewDisplay.h"
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 using capturedisplay::compute;
@@ -181,7 +183,14 @@ TEST(RecordDisplay, MessagesAndTheThirtySecondRule) {
               "The capture has been stopped because the disk space was exhausted");
     EXPECT_EQ(capturedisplay::stopMessage(3),
               "The capture has been stopped because the file is close to 4GB in size");
-    EXPECT_TRUE(capturedisplay::stopMessage(4).isEmpty());
+    // The system's file size limit is not the 4 GB watch.
+    EXPECT_EQ(capturedisplay::stopMessage(4),
+              "The capture has been stopped because the system's file size limit was reached");
+    EXPECT_TRUE(capturedisplay::stopMessage(5).isEmpty());
+    EXPECT_EQ(capturedisplay::stopReasonOf(ENOSPC), capturedisplay::DiskFull);
+    EXPECT_EQ(capturedisplay::stopReasonOf(EDQUOT), capturedisplay::DiskFull);
+    EXPECT_EQ(capturedisplay::stopReasonOf(EFBIG), capturedisplay::SizeLimit);
+    EXPECT_EQ(capturedisplay::stopReasonOf(EIO), 0);
 
     struct Case {
         bool recording;

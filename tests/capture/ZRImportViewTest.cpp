@@ -1,4 +1,5 @@
 #include "capture/ZRGraphBase.h"
+#include "capture/ZRImportViewFiles.h"
 #include "capture/ZRJogShuttle.h"
 #include "capture/ZRRemoteCtrl.h"
 #include "classes/skins/PSDImage.h"
@@ -6,6 +7,7 @@
 #include "classes/widgets/ZRLabel.h"
 #include "classes/widgets/ZRPushButton.h"
 #include "classes/widgets/ZRTCWidget.h"
+#include "platform/aviwriter/AviCompletion.h"
 #include "platform/aviwriter/AviWriter.h"
 #include "platform/ieee1394/ZRGeneratedTape.h"
 #include "platform/media/MediaFile.h"
@@ -827,6 +829,43 @@ TEST_F(ImportViewTest, CapturesKilledWhileRecordingAreKeptWholeAndNamed) {
     EXPECT_TRUE(QFileInfo::exists(file("capture000601.avi")));
 }
 
+// A start stopped after it completed and named the captures cut short, before it listed them
+// (killed at the media check that follows): their records stay, and the next start lists and
+// tells them, whole as they are, once.
+TEST_F(ImportViewTest, ACaptureRepairedByAStartStoppedBeforeListingIsListedByTheNext) {
+    killedrecording::killedCamcorderCapture(QFile::encodeName(file("cut0001")).toStdString(),
+                                            zrieee1394::generatedTape(40, false));
+    QStringList expected{"Captured:cut000101.avi"};
+#if !defined(__SANITIZE_THREAD__)
+    // The card's writer starts threads in the forked child, which the thread sanitizer cannot
+    // follow once the window's threads run; the other builds cover the card.
+    killedrecording::killedCardRecording(QFile::encodeName(file("cutcard.avi")).toStdString(),
+                                         "Motion JPEG", 60);
+    expected << "Captured:cutcard.avi";
+#endif
+    ZRImportView& view = shown();
+    hub.captured.clear();
+    hub.messages.clear();
+    // The repair and the names, and nothing after them.
+    (void)capturefiles::takeUnfinishedCaptures();
+    EXPECT_FALSE(QFileInfo::exists(file("cutcard.avi.part")));
+    EXPECT_TRUE(hub.captured.isEmpty());
+
+    EXPECT_EQ(view.listUnfinishedCaptures(), expected.size());
+    EXPECT_EQ(hub.captured, expected);
+    ASSERT_EQ(hub.messages.size(), 1);
+    EXPECT_TRUE(hub.messages[0].contains(QStringLiteral("cut000101.avi")))
+        << hub.messages[0].toStdString();
+    for (const QString& listed : expected) {
+        SCOPED_TRACE(listed.toStdString());
+        EXPECT_GT(framesIn(file(listed.mid(9))), 30.0);
+    }
+    // Listed and saved, their records go.
+    hub.captured.clear();
+    EXPECT_EQ(view.listUnfinishedCaptures(), 0);
+    EXPECT_TRUE(hub.captured.filter(QStringLiteral("cut")).isEmpty());
+}
+
 // A capture cut short that cannot be completed or named now (its file read-only, as on a disk
 // remounted so; a file size limit, as on a full disk; a folder the program may not rename in) is
 // not listed nor counted as kept: a box names it, says why and that it is tried again at the
@@ -885,13 +924,25 @@ TEST_F(ImportViewTest, ACaptureThatCannotBeCompletedNowIsToldAndTriedAgain) {
         EXPECT_TRUE(hub.messages.filter(name).isEmpty()) << hub.messages.join('|').toStdString();
         ASSERT_EQ(services.informations.size(), 1);
         const QString told = services.informations[0];
-        EXPECT_TRUE(told.startsWith(QStringLiteral("A capture cut short when the program ended "
-                                                   "could not be completed:\n'%1': ")
-                                        .arg(QDir::toNativeSeparators(left))))
+        // One the folder would not let take its name was completed all the same.
+        const bool completed = c.cause == Cause::ReadOnlyFolder;
+        EXPECT_TRUE(told.startsWith(
+            (completed ? QStringLiteral("A capture cut short when the program ended was "
+                                        "completed and is kept under its \".part\" name, "
+                                        "because its folder did not allow the rename:\n'%1': ")
+                       : QStringLiteral("A capture cut short when the program ended could not "
+                                        "be completed:\n'%1': "))
+                .arg(QDir::toNativeSeparators(left))))
             << told.toStdString();
-        EXPECT_TRUE(told.endsWith(QStringLiteral("\nIt is left as it is and tried again at the "
-                                                 "next start.")))
+        EXPECT_TRUE(told.endsWith(completed ? QStringLiteral("\nIts name is tried again at the "
+                                                             "next start.")
+                                            : QStringLiteral("\nIt is left as it is and tried "
+                                                             "again at the next start.")))
             << told.toStdString();
+        if (completed) {
+            EXPECT_EQ(platform::completeCutShortAvi(QFile::encodeName(left).toStdString()).outcome,
+                      platform::AviCompletion::Outcome::WasWhole);
+        }
         if (c.cause == Cause::SizeLimit) {
             EXPECT_TRUE(told.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
                 << told.toStdString();
@@ -1118,7 +1169,8 @@ TEST_F(ImportViewTest, GraphStopsAndHidingCollectTheCapture) {
          nullptr},
         {"writer out of space", "DV CAM/VCR", 3, 2, "Captured:capture0001.avi",
          "disk space was exhausted"},
-        {"writer at the size limit", "WDM Lumen", 3, 3, "Captured:capture0001.avi", "close to 4GB"},
+        {"writer at the size limit", "WDM Lumen", 3, 4, "Captured:capture0001.avi",
+         "the system's file size limit was reached"},
         {"hidden while recording", "DV CAM/VCR", 0, 0, "Captured:capture0001.avi", nullptr},
     };
     for (const Case& c : cases) {

@@ -90,7 +90,7 @@ TEST_F(CallbacksTest, EngineEventsReachTheMainWindow) {
             failedText = static_cast<ZRLoadFailedEvent*>(e)->text();
     };
     appState().mainWindow = &window;
-    for (int code : {0, 4999, 5005, 3000, -1})
+    for (int code : {0, 4999, 5006, 3000, -1})
         callbacks.event(code, "x");
     // Without a relay the renderer's halt is dropped.
     callbacks.event(kRendererHaltedCode, nullptr);
@@ -114,10 +114,12 @@ TEST_F(CallbacksTest, EngineEventsReachTheMainWindow) {
     callbacks.event(kTransitionMissingCode, "Cross Haze");
     callbacks.event(kEffectMissingCode, "Amber Haze");
     callbacks.event(kObjectNotPlacedCode, "b.avi (line 12)");
+    callbacks.event(kFormatNotSetCode, "Framerate");
     QCoreApplication::processEvents();
     EXPECT_EQ(kinds, (std::vector<ZRLoadFailedEvent::What>{
                          ZRLoadFailedEvent::What::Clip, ZRLoadFailedEvent::What::Transition,
-                         ZRLoadFailedEvent::What::Effect, ZRLoadFailedEvent::What::NotPlaced}));
+                         ZRLoadFailedEvent::What::Effect, ZRLoadFailedEvent::What::NotPlaced,
+                         ZRLoadFailedEvent::What::FormatNotSet}));
 
     window.types.clear();
     {

@@ -1,7 +1,9 @@
 // The editor's chain of clips: placement on tracks 1 and 3, insertion, removal, moving and
 // copying, transitions following their clips, look-ups and selection.
+#include "engine/api/IZRPos.h"
 #include "engine/api/ZREffectList.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/support/FrameFractionTable.h"
 
 #include <algorithm>
 
@@ -285,6 +287,30 @@ TEST_F(ZRVeskEditorChain, LocatesPositionsWithinClips) {
     IZRPos* out = pos(0);
     seekToObjectStart(clips[2], 0.5, out);
     EXPECT_EQ(frames(out), 101 + 50);
+}
+
+// The storyboard's seek names a clip's frames with the engine's own positions: fraction 0 its
+// first frame (a clip after 1,500 frames at 29.97 starts at 00:00:50.01, half a frame past a
+// whole millisecond), step k of its last frame its frame k, and 1 its last frame.
+TEST_F(ZRVeskEditorChain, SeekingIntoAClipNamesEachOfItsFrames) {
+    for (const framefractions::Range& range : framefractions::kRanges) {
+        SCOPED_TRACE(framefractions::nameOf(range));
+        editor->newProject();
+        settings()->setDoubleSetting("Framerate", range.rate);
+        const std::vector<IZRObject*> clips = chainOf({1500, range.frames});
+        ASSERT_EQ(zrFrameOf(clips[1]->startPos()), 1500);
+        IZRPos* out = factory()->createPos();
+        seekToObjectStart(clips[0], 0.0, out);
+        EXPECT_EQ(zrFrameOf(out), 0);
+        seekToObjectStart(clips[1], 0.0, out);
+        EXPECT_EQ(zrFrameOf(out), 1500);
+        framefractions::expectEveryStep(range, [&](double fraction) {
+            seekToObjectStart(clips[1], fraction, out);
+            return zrFrameOf(out) - 1500;
+        });
+        factory()->destroyPos(out);
+        if (HasFatalFailure()) return;
+    }
 }
 
 TEST_F(ZRVeskEditorChain, EachEditPausesRenderingAndTellsOnce) {

@@ -879,3 +879,54 @@ TEST_F(ZRVeskEditorProject, AClipPlacedBeforeTheStartIsToldAsMovedFromThere) {
     EXPECT_EQ(editor->firstObject()->startPos()->toFrames(), 0.0);
     appState().mainWindow = nullptr;
 }
+
+// A clip whose start the file gives as no time code ("99:99:99.99", "ab:cd:ef.gh") sorts last
+// and the chain lays it there, told as moved with the clips that move up; the transition the
+// file led from it into the next clip then has no clip to lead into and is left out: the same
+// notice names it, where it went without a word. A save writes every object the project holds.
+TEST_F(ZRVeskEditorProject, ATransitionOfAClipLaidLastIsNamedWithTheMovedClips) {
+    RecordingWidget window;
+    QStringList lost;
+    QStringList moved;
+    window.onEngineEvent = [&](QEvent* e) {
+        const auto* notice = static_cast<ZRLoadFailedEvent*>(e);
+        if (e->type() != ZRLoadFailedEvent::kType) return;
+        if (notice->what() == ZRLoadFailedEvent::What::LostTransition) lost.append(notice->text());
+        if (notice->what() == ZRLoadFailedEvent::What::MovedClip) moved.append(notice->text());
+    };
+    appState().mainWindow = &window;
+    chainOf({100, 60, 100});
+    ASSERT_TRUE(editor->setTransition(0, fade()));
+    ASSERT_TRUE(editor->saveProject(path("three.zrs")));
+    QFile three(path("three.zrs"));
+    ASSERT_TRUE(three.open(QIODevice::ReadOnly));
+    const std::string saved = three.readAll().toStdString();
+    const std::string first = "zrInsertObject( object1, 1, \"00:00:00.00\" );";
+    ASSERT_NE(saved.find(first), std::string::npos) << saved;
+    const auto objectsOnTracks = [&] {
+        int objects = 0;
+        for (int track = 1; track <= 100; ++track)
+            objects += count(track, true) + count(track, false);
+        return objects;
+    };
+    for (const char* unreadable : {"99:99:99.99", "ab:cd:ef.gh"}) {
+        SCOPED_TRACE(unreadable);
+        std::string text = saved;
+        text.replace(text.find(first), first.size(),
+                     std::string("zrInsertObject( object1, 1, \"") + unreadable + "\" );");
+        lost.clear();
+        moved.clear();
+        ASSERT_TRUE(loadScript(text)) << notifier.messages.join('|').toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(lost, QStringList({"Test Fade (00:00:02.10)"}));
+        ASSERT_EQ(moved.size(), 3);
+        EXPECT_TRUE(moved[2].endsWith(QStringLiteral(" to 00:00:05.10"))) << moved[2].toStdString();
+        expectChain(unreadable);
+        ASSERT_TRUE(editor->saveProject(path("again.zrs")));
+        QFile again(path("again.zrs"));
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        EXPECT_EQ(int(again.readAll().count("zrObjectFactory")), objectsOnTracks());
+        EXPECT_EQ(objectsOnTracks(), 3);
+    }
+    appState().mainWindow = nullptr;
+}

@@ -37,6 +37,22 @@ const char* const kSeeds[] = {
     "zrInsertObject( m, 1, \"00:01:00.00\" );",
 };
 
+// Files as they are, not as the engine saves them: settings no project holds (the program's
+// own, the temporary folder's address, the title renderer's lock) and values past their ranges,
+// which a project file must refuse.
+const char* const kFiles[] = {
+    "zrClearTimeline();\nzrSetSetting( \"Video Dimensions\", 720, 576 );\n"
+    "zrSetSetting( \"Framerate\", 25 );\nzrSetSetting( \"Audio Settings\", 48000, 16, 2 );\n"
+    "zrSetSetting( \"Language\", 99 );\nzrSetSetting( \"Background Color\", -5, 999, 0 );\n"
+    "zrSetSetting( \"Enable Background Rendering\", 1 );\n"
+    "zrSetSetting( \"MasterChannel Audio Level\", 1, 0.5 );\n"
+    "zrSetSetting( \"Temporary Directory\", -1 );\nzrSetSetting( \"Lock Text Renderer\", 1 );\n",
+    "zrSetSetting( \"Track Audio Level\", 1, 1000000.0 );\n"
+    "zrSetSetting( \"Video Aspect Ratio\", 1000, 1 );\n"
+    "integer a = zrObjectFactory( \"Solid Color\", \"RGB(1,2,3)\", \"\", \"\" );\n"
+    "zrInsertObject( a, 1, \"99:99:99.99\" );\n",
+};
+
 void seed(const std::string& corpus) {
     QDir dir(QString::fromStdString(corpus));
     if (!dir.exists() || !dir.isEmpty()) return;
@@ -47,6 +63,8 @@ void seed(const std::string& corpus) {
         gTimeline->saveProject(path.c_str());
         gTimeline->clear();
     }
+    for (const char* text : kFiles)
+        std::ofstream(corpus + "/seed" + std::to_string(++n) + ".zrs", std::ios::binary) << text;
 }
 
 } // namespace

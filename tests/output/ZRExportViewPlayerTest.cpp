@@ -3,6 +3,8 @@
 
 #include "classes/widgets/ZRTCWidget.h"
 #include "classes/widgets/ZRTabBar.h"
+#include "engine/api/IZRPos.h"
+#include "tests/support/FrameFractionTable.h"
 #include "views/ZRSBPreview.h"
 
 #include <QTest>
@@ -96,6 +98,49 @@ TEST_F(PlayerTest, MarksFollowTheSliderAndTheClicks) {
     EXPECT_EQ(view->markOutPosition()->toFrames(), 0.0);
     view->gotoPosition(timeline->endPosition(), nullptr);
     EXPECT_EQ(view->slider()->position(), 0.0);
+}
+
+// The marks and the knob name whole frames of the project: step k of its last frame is frame k,
+// at 29.97 (where a frame's time is not a whole millisecond) as at 25, and the End of the whole
+// project names its last frame as the engine spells it (00:00:50.01 for frame 1500 at 29.97).
+TEST_F(PlayerTest, EveryStepOfTheMarksAndTheKnobIsAFrame) {
+    for (const framefractions::Range& range : framefractions::kRanges) {
+        SCOPED_TRACE(framefractions::nameOf(range));
+        const bool pal = range.rate == 25.0;
+        makeProject(range.frames, pal ? 1 : 2, range.rate, 720, pal ? 576 : 480);
+        ZRTCWidget::Fields end = view->markOutCode()->fields();
+        ZRPos last(0, 0, 0, 0, range.rate);
+        zrSetFrame(&last, range.frames - 1, range.rate);
+        EXPECT_EQ(QString::asprintf("%.2i:%.2i:%.2i.%.2i", end.hours, end.minutes, end.seconds,
+                                    end.frames)
+                      .toStdString(),
+                  std::string(last.toText()));
+        EXPECT_EQ(zrFrameOf(view->markOutPosition()), range.frames - 1);
+
+        framefractions::expectEveryStep(range, [&](double fraction) {
+            view->slotMarkInChanged(fraction, view->slider());
+            return zrFrameOf(view->markInPosition());
+        });
+        framefractions::expectEveryStep(range, [&](double fraction) {
+            // The mark-out is counted back from the end.
+            view->slotMarkOutChanged(1.0 - fraction, view->slider());
+            return zrFrameOf(view->markOutPosition());
+        });
+        framefractions::expectEveryStep(range, [&](double fraction) {
+            view->gotoPosition(fraction, view->slider());
+            return zrFrameOf(view->preview()->currentPosition());
+        });
+        if (HasFatalFailure()) return;
+        // A mark set by a click comes back as the same frame through the slider's handle.
+        view->slotMarkInChanged(0.0, view->slider());
+        IZRPos* at = timeline->factory()->createPos();
+        zrSetFrame(at, range.frames - 2, range.rate);
+        view->preview()->gotoPosition(at, nullptr);
+        view->slotMarkOutClicked();
+        view->slotMarkOutChanged(view->slider()->markOut(), view->slider());
+        EXPECT_EQ(zrFrameOf(view->markOutPosition()), range.frames - 2);
+        timeline->factory()->destroyPos(at);
+    }
 }
 
 TEST_F(PlayerTest, ControlsGoOffTogetherAndSaveFollowsTheProfile) {

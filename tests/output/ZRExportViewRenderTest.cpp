@@ -2,6 +2,7 @@
 #include "tests/output/RenderFixture.h"
 
 #include "classes/widgets/ZRTabBar.h"
+#include "engine/api/IZRPos.h"
 #include "engine/export/ZRExportComposers.h"
 #include "output/ZRModuleSettings.h"
 #include "tests/plugins/export/FFprobe.h"
@@ -117,6 +118,23 @@ TEST_F(RenderTest, ProfilesRenderTheMarkedRange) {
         const double last = std::lround(48 * (1.0 - c.markOut));
         EXPECT_NEAR(probe.duration, (last - first + 1) / 25.0, 1.5 / c.fps);
     }
+}
+
+// A render of the whole project holds its last frame at 29.97 too: 483 frames end on frame 482,
+// which a truncated millisecond names as 481. The file decodes to every frame.
+TEST_F(RenderTest, ARenderAtNtscHoldsEveryFrameOfTheProject) {
+    makeProject(483, 4, 29.97, 352, 240); // MPEG-I VCD NTSC
+    services.file = path("ntsc.mpg");
+    std::vector<int64_t> written;
+    hub.onProgress = [&](int, IZRPos* position) { written.push_back(zrFrameOf(position)); };
+    view->slotRenderClicked();
+    ASSERT_EQ(hub.produced.size(), 1u);
+    EXPECT_EQ(zrFrameOf(view->markOutPosition()), 482);
+    ASSERT_EQ(written.size(), 483u);
+    EXPECT_EQ(written.front(), 0);
+    EXPECT_EQ(written.back(), 482);
+    expectIdle();
+    EXPECT_EQ(ffprobe::decoded(path("ntsc.mpg").toStdString()).pictures, 483);
 }
 
 TEST_F(RenderTest, RefusalsLeaveThePageIdle) {

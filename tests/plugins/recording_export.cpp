@@ -58,3 +58,10 @@ ZR_PLUGIN_ENTRY void exportEnd(void) {
 ZR_PLUGIN_ENTRY void* recordedExport(void) {
     return &recorded;
 }
+
+// The counts alone, for tests that cannot include the module headers beside their own.
+ZR_PLUGIN_ENTRY void recordedCounts(int* starts, int* frames, int* totalFrames) {
+    *starts = recorded.starts;
+    *frames = recorded.frames;
+    *totalFrames = recorded.totalFrames;
+}

@@ -758,6 +758,59 @@ TEST_F(ProgramRun, ArgumentsThatAreNoProjectOpenNone) {
     EXPECT_FALSE(QFile::exists(lockPath()));
 }
 
+// A saved project with one line more after its sound line, named on the command line: the
+// temporary folder's address (which crashed the program), the title renderer's lock (which hung
+// it at the next frame) and a track's level past its knob are each refused with the file and the
+// line; the program goes on with a new project and ends as asked, and the file stays as it was.
+TEST_F(ProgramRun, AProjectThatSetsWhatNoProjectHoldsIsRefusedAndTheProgramGoesOn) {
+    const QString project = home.filePath(QStringLiteral("made.zrs"));
+    saveAs = project;
+    ASSERT_EQ(valueOf(run("make", {}), QStringLiteral("saved")), QStringLiteral("yes"));
+    saveAs.clear();
+    QFile made(project);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    const QByteArray whole = made.readAll();
+    const qsizetype sound = whole.indexOf('\n', whole.indexOf("\"Audio Settings\"")) + 1;
+    ASSERT_GT(sound, 0);
+    const int line = int(whole.left(sound).count('\n')) + 1;
+    const struct {
+        const char* setting;
+        const char* refused;
+    } cases[] = {
+        {"\"Temporary Directory\", -1",
+         "the setting \"Temporary Directory\" does not take -1: the program's temporary folder "
+         "is the program's own"},
+        {"\"Lock Text Renderer\", 1",
+         "the setting \"Lock Text Renderer\" does not take 1: only the program holds the title "
+         "renderer, for its own work"},
+        {"\"Track Audio Level\", 1, 1000000.0",
+         "the setting \"Track Audio Level\" does not take 1, 1.0e+06: a track's level is -1 to "
+         "1, as its knob sets it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        const QString file = home.filePath(QStringLiteral("changed.zrs"));
+        const QByteArray bytes =
+            whole.left(sound) + "zrSetSetting( " + c.setting + " );\r\n" + whole.mid(sound);
+        QFile changed(file);
+        ASSERT_TRUE(changed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        changed.write(bytes);
+        changed.close();
+        const Outcome outcome = run("report", {file});
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_TRUE(outcome.lines.contains(QDir::toNativeSeparators(file) +
+                                           QStringLiteral(", line %1: ").arg(line) +
+                                           QString::fromUtf8(c.refused)))
+            << outcome.lines.join('\n').toStdString();
+        EXPECT_EQ(valueOf(outcome, QStringLiteral("caption")),
+                  QStringLiteral("Clipstead 5 - [Untitled]"));
+        EXPECT_EQ(valueOf(outcome, QStringLiteral("clips")), QStringLiteral("0"));
+        ASSERT_TRUE(changed.open(QIODevice::ReadOnly));
+        EXPECT_EQ(changed.readAll(), bytes);
+    }
+}
+
 TEST_F(ProgramRun, RefusesDisplaysBelowSixteenBitsAndReleasesTheLock) {
     const Outcome outcome = run("depth8", {});
     EXPECT_FALSE(outcome.crashed);

@@ -3,11 +3,14 @@
 #include "classes/widgets/ZRSBText.h"
 #include "classes/widgets/ZRTCWidget.h"
 #include "editor/ZRVeskEditor.h"
+#include "engine/api/IZRPos.h"
 #include "platform/playback/ZRNullOutput.h"
 #include "platform/playback/ZRPlaybackPipeline.h"
 #include "platform/playback/ZRPreviewOutput.h"
 #include "platform/playback/ZRVideoSurface.h"
 #include "tests/platform/playback/TestClip.h"
+#include "tests/support/FrameFractionTable.h"
+#include "tests/views/PlayToTheEnd.h"
 #include "tests/views/ViewsFixture.h"
 #include "views/ZRSBPSlider.h"
 #include "views/ZRSBPreviewFrame.h"
@@ -21,9 +24,12 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -120,6 +126,21 @@ protected:
 
     ZRPlaybackPipeline* pipeline() { return preview->graph()->pipeline(); }
     int current() { return int(preview->currentPosition()->toFrames()); }
+
+    /// A new project at `rate` of one counting clip `frames` frames long (NTSC sources at 29.97).
+    void makeClipProject(double rate, int frames) {
+        editor->newProject();
+        {
+            // As the window changes the format: with the player's render passes held off.
+            const std::lock_guard paint(*preview);
+            timeline->settings()->setDoubleSetting("Framerate", rate);
+        }
+        const std::string name =
+            std::string(rate == 25.0 ? "" : "ntsc ") + "frames" + std::to_string(frames) + ".avi";
+        ASSERT_TRUE(editor->insertClip(clip(name), 0));
+        ASSERT_EQ(zrFrameOf(editor->endPosition()), frames);
+        preview->updateContents(nullptr);
+    }
 
     ZRManualClock clock;
     std::unique_ptr<ZRVeskEditor> editor;
@@ -267,13 +288,70 @@ TEST_F(ZRSBPreviewTest, TheSliderMarksGiveTheRangePlayedFromTheCurrentPosition) 
     const double last = 249 * 40.0; // (end - 1 frame) in ms
     EXPECT_NEAR(preview->startPosition()->toMilliseconds(), int(last * in), 40);
     EXPECT_NEAR(preview->stopPosition()->toMilliseconds(), int(last * (1 - out)), 40);
+    // The range's last frame plays whole: the pipeline stops just before the next one starts.
     EXPECT_EQ(pipeline()->stopPosition(),
-              ZRMediaTime(preview->stopPosition()->toMilliseconds()) * 10000);
+              (zrFrameOf(preview->stopPosition()) + 1) * kSecond / 25 - 1);
     EXPECT_GE(pipeline()->currentPosition(), 72000000);
 
     // Played to its end, it goes back to the range start.
     ASSERT_TRUE(runUntil([&] { return preview->playState() == ZRSBPreview::Stopped; }));
     EXPECT_EQ(current(), int(preview->startPosition()->toFrames()));
+}
+
+// The play range's ends are whole frames of the edit: step k of the edit's last frame on
+// either mark is frame k, at 29.97 (where a frame's time is not a whole millisecond) as at 25.
+TEST_F(ZRSBPreviewTest, EveryStepOfTheMarksIsAFrameOfTheRange) {
+    for (const framefractions::Range& range : framefractions::kRanges) {
+        SCOPED_TRACE(framefractions::nameOf(range));
+        makeClipProject(range.rate, range.frames);
+        framefractions::expectEveryStep(range, [&](double fraction) {
+            preview->slotMarkInChanged(fraction, slider);
+            return zrFrameOf(preview->startPosition());
+        });
+        framefractions::expectEveryStep(range, [&](double fraction) {
+            // The mark-out is counted back from the end.
+            preview->slotMarkOutChanged(1.0 - fraction, slider);
+            return zrFrameOf(preview->stopPosition());
+        });
+        if (HasFatalFailure()) return;
+    }
+}
+
+// A play shows the frame it starts from and ends on the range's last frame, as a render of the
+// same marks holds it, at 25 as at 29.97, and then goes back to the range's start.
+TEST_F(ZRSBPreviewTest, APlayShowsItsFirstAndItsLastFrame) {
+    struct Case {
+        double rate;
+        int frames;
+        int from;
+        int last; ///< the range's last frame, set by the mark-out (the edit's last without one)
+    };
+    const Case cases[] = {
+        {25.0, 1251, 1244, 1250},
+        {29.97, 1501, 1494, 1500},
+        {29.97, 1529, 1494, 1500},
+        {29.97, 2247, 2240, 2246},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames at " << c.rate);
+        makeClipProject(c.rate, c.frames);
+        const double lastFrame = c.frames - 1;
+        slider->setMarkIn(0.0);
+        slider->setMarkOut(1.0 - c.last / lastFrame);
+        IZRPos* from = factory()->createPos();
+        zrSetFrame(from, c.from, c.rate);
+        preview->gotoPosition(from, nullptr);
+        factory()->destroyPos(from);
+
+        const std::vector<int> shown = playtest::playToTheEnd(preview, clock);
+        ASSERT_EQ(preview->playState(), ZRSBPreview::Stopped);
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown.front(), c.from);
+        EXPECT_EQ(shown.back(), c.last);
+        EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+        EXPECT_EQ(zrFrameOf(preview->stopPosition()), c.last);
+        EXPECT_EQ(zrFrameOf(preview->currentPosition()), 0);
+    }
 }
 
 TEST_F(ZRSBPreviewTest, FrameStepsStayInsideTheEdit) {

@@ -4,12 +4,16 @@
 #include "classes/widgets/ZRTCWidget.h"
 #include "editor/ZRClipMarks.h"
 #include "editor/ZRUserData.h"
+#include "engine/api/IZRPos.h"
+#include "tests/support/FrameFractionTable.h"
 #include "tests/views/ViewsFixture.h"
 #include "views/ZRSBVideoView.h"
 
 #include <QSignalSpy>
 
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 using namespace viewstest;
@@ -33,7 +37,7 @@ public:
 
 private:
     bool record(bool in, IZRObject* clip, IZRPos* mark) {
-        calls.push_back({in, clip, int(mark->toFrames())});
+        calls.push_back({in, clip, int(zrFrameOf(mark))});
         return in ? m_timeline->setObjectMarkIn(clip, mark)
                   : m_timeline->setObjectMarkOut(clip, mark);
     }
@@ -325,4 +329,80 @@ TEST_F(ZRSBTrimmerTest, EnablingTheTrimmersHandsThemTheCurrentObject) {
     EXPECT_TRUE(right->isEnabled());
     EXPECT_EQ(left->getCurrentObject(), chain[1]);
     EXPECT_EQ(right->getCurrentObject(), chain[1]);
+}
+
+// Every frame of a clip is a mark the trimmer can set, at 29.97 (where a frame's time is not a
+// whole millisecond) as at 25: step k of the clip's last frame on either knob marks frame k, the
+// out knob at its right end keeps the clip's last frame, and frame steps near the end move one
+// frame each, neither stalling nor skipping.
+TEST_F(ZRSBTrimmerTest, EveryStepOfAKnobMarksItsFrame) {
+    for (const framefractions::Range& range : framefractions::kRanges) {
+        SCOPED_TRACE(framefractions::nameOf(range));
+        {
+            // As the window changes the format: with the views' render passes held off.
+            const std::lock_guard leftCurrent(*left->currentView());
+            const std::lock_guard leftNeighbour(*left->neighbourView());
+            const std::lock_guard rightCurrent(*right->currentView());
+            const std::lock_guard rightNeighbour(*right->neighbourView());
+            timeline->settings()->setDoubleSetting("Framerate", range.rate);
+        }
+        const std::string source = range.rate == 25.0 ? "" : "ntsc ";
+        IZRObject* before = clip(source + "frames299.avi");
+        IZRObject* trimmed = clip(source + "frames" + std::to_string(range.frames) + ".avi");
+        ASSERT_EQ(zrFrameOf(trimmed->markOut()), range.frames);
+        timeline->insertObject(1, pos(0), before);
+        timeline->insertObject(3, before->endPos(), trimmed);
+        before->setUserValue(intptr_t(new ZRVideoUserData(0, nullptr, trimmed)));
+        trimmed->setUserValue(intptr_t(new ZRVideoUserData(1, before, nullptr)));
+        left->updateObject(trimmed, nullptr);
+        right->updateObject(trimmed, nullptr);
+        const int last = range.frames - 1;
+
+        editor->calls.clear();
+        framefractions::expectEveryStep(range, [&](double fraction) {
+            right->setMarkInOut(right->currentSlider(), fraction);
+            return editor->calls.back().frames - 1;
+        });
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(zrFrameOf(trimmed->markOut()), range.frames);
+        EXPECT_EQ(editor->calls.size(), size_t(range.frames + 1));
+        framefractions::expectEveryStep(range, [&](double fraction) {
+            // The in knob runs from the right (its slider is reversed).
+            left->setMarkInOut(left->currentSlider(), 1.0 - fraction);
+            return editor->calls.back().frames;
+        });
+        if (HasFatalFailure()) return;
+        left->setMarkInOut(left->currentSlider(), 1.0);
+        ASSERT_EQ(zrFrameOf(trimmed->markIn()), 0);
+
+        // From the out knob at its end, 40 frame steps back and 40 forward.
+        right->updateObject(trimmed, nullptr);
+        ASSERT_EQ(right->currentSlider()->value(), 1.0);
+        std::vector<int> marked;
+        for (int step = 0; step < 40; ++step) {
+            right->slotFrameForward();
+            marked.push_back(editor->calls.back().frames - 1);
+        }
+        for (int step = 0; step < 40; ++step) {
+            right->slotFrameBackward();
+            marked.push_back(editor->calls.back().frames - 1);
+        }
+        for (int step = 0; step < 80; ++step)
+            ASSERT_EQ(marked[size_t(step)], step < 40 ? last - step - 1 : last - 79 + step)
+                << "frame step " << step;
+        EXPECT_EQ(zrFrameOf(trimmed->markOut()), range.frames);
+        // The time code names the last frame as the engine spells it (00:00:50.01 for frame 1500).
+        IZRPos* lastFrame = pos(0);
+        zrSetFrame(lastFrame, last, range.rate);
+        const ZRTCWidget::Fields shown = right->timecode()->fields();
+        EXPECT_EQ(QString::asprintf("%.2i:%.2i:%.2i.%.2i", shown.hours, shown.minutes,
+                                    shown.seconds, shown.frames)
+                      .toStdString(),
+                  std::string(lastFrame->toText()));
+
+        for (ZRSBTrimmer* t : {left, right})
+            t->deleteObject(nullptr);
+        factory()->destroyObject(before);
+        factory()->destroyObject(trimmed);
+    }
 }

@@ -330,6 +330,92 @@ TEST(ZRFileDialog, FilesPickedAfterATypedFolderAreAllAnswered) {
     EXPECT_EQ(chosen, expected);
 }
 
+// A file whose name holds double quotes (with a backslash and a letter beyond ASCII) is opened
+// from the list of the dialog for several files: picked with a click, with a double click,
+// picked together with another, or typed. The name box shows such a name as it is, and the
+// dialog split it at its quotes and said "\"Tag1\" was not found".
+TEST(ZRFileDialog, ANameWithDoubleQuotesIsOpenedFromTheList) {
+    QTemporaryDir dir;
+    const QString quoted = QString::fromUtf8("Strand \"Tag1\" \\ \xc3\xbc.mp4");
+    touch(dir.filePath(quoted));
+    touch(dir.filePath(QStringLiteral("other.mp4")));
+    enum class Pick { Click, DoubleClick, WithAnother, Typed };
+    for (const Pick pick : {Pick::Click, Pick::DoubleClick, Pick::WithAnother, Pick::Typed}) {
+        SCOPED_TRACE(int(pick));
+        auto message = std::make_shared<QString>();
+        bool stayedOpen = false;
+        ZRFileDialog files(nullptr, true);
+        auto seen = onDialog([&](QFileDialog* d) {
+            // The entries as the dialog shows them, in its list or its details.
+            auto* list = d->findChild<QListView*>(QStringLiteral("listView"));
+            auto* details = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_TRUE(list && details);
+            QAbstractItemView* view = list->isVisible() ? static_cast<QAbstractItemView*>(list)
+                                                        : static_cast<QAbstractItemView*>(details);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return view->model()->rowCount(view->rootIndex()) == 2; }, 10000));
+            QCoreApplication::processEvents();
+            const auto at = [&](const QString& name) {
+                for (int row = 0; row < 2; ++row) {
+                    const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+                    if (index.data().toString() == name) return view->visualRect(index).center();
+                }
+                ADD_FAILURE() << "not listed: " << name.toStdString();
+                return QPoint();
+            };
+            // A box the dialog shows is answered, and what it said kept.
+            QTimer::singleShot(100, [message] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    *message = box->text();
+                    box->accept();
+                }
+            });
+            // The entries have the focus, as after the user's click: the name box then shows the
+            // names picked.
+            d->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+            view->setFocus();
+            switch (pick) {
+            case Pick::Click:
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at(quoted));
+                static_cast<QDialog*>(d)->accept();
+                break;
+            case Pick::DoubleClick:
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at(quoted));
+                QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at(quoted));
+                break;
+            case Pick::WithAnother:
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                  at(QStringLiteral("other.mp4")));
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                                  at(quoted));
+                static_cast<QDialog*>(d)->accept();
+                break;
+            case Pick::Typed:
+                // As typed (the test's keys are ASCII alone): the name box takes it as edited.
+                if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                    edit->setFocus();
+                    edit->insert(quoted);
+                }
+                static_cast<QDialog*>(d)->accept();
+                break;
+            }
+            stayedOpen = d->isVisible();
+            if (stayedOpen) d->reject();
+        });
+        QStringList chosen = files.getFileNames(QStringLiteral("Add clips"),
+                                                dir.path() + QStringLiteral("/"), QString());
+        ASSERT_TRUE(seen->shown);
+        EXPECT_FALSE(stayedOpen);
+        EXPECT_TRUE(message->isEmpty()) << message->toStdString();
+        QStringList expected{dir.filePath(quoted)};
+        if (pick == Pick::WithAnother) expected.prepend(dir.filePath(QStringLiteral("other.mp4")));
+        chosen.sort();
+        expected.sort();
+        EXPECT_EQ(chosen, expected);
+    }
+}
+
 // A start path that is not there yet (a projects folder never made, a file gone) opens the
 // nearest folder that is, and to open it puts no name of nothing into the name box; a save keeps
 // the name it was given.

@@ -325,7 +325,8 @@ TEST_F(Project, ValuesOutOfRangeAreRefusedWithLineAndCause) {
         {"zrSetSetting( \"Track Audio Level\", 0, 0.5 );",
          "line 2: the setting \"Track Audio Level\" does not take 0, 0.5"},
         {"zrSetSetting( \"Video Aspect Ratio\", 16, 0 );",
-         "line 2: the setting \"Video Aspect Ratio\" does not take 16, 0"},
+         "line 2: the setting \"Video Aspect Ratio\" does not take 16, 0: a shape's sides are "
+         "whole numbers 1 to 1000"},
         {"zrSetObjectSetting( t, \"Overlay Opacity\", 101 );",
          "line 2: the setting \"Overlay Opacity\" does not take 101"},
         {"zrSetObjectSetting( t, \"Text Alignment\", 3 );",
@@ -359,12 +360,16 @@ TEST_F(Project, ValuesOutOfRangeAreRefusedWithLineAndCause) {
 
 // Formats no player or render can use are refused with the line and why, as other values out
 // of range are: a frame without pixels or one larger than the preview plays and the renders
-// write, a frame rate whose frames a position cannot name, a sound without samples or channels
-// or one beyond what the player plays, and the render's own sound format, which no project
-// holds. A refused file leaves the timeline's format as it was (its frame, its rate, its sound
-// and the sound it mixes in); the edges that the player, the mixer and the renders all take
-// load. A timeline that never had a frame (the engine writes it 0, 0) reads back so; a file
-// takes no timeline's frame away.
+// write, a frame shape no picture shows in, a frame rate whose frames a position cannot name, a
+// sound without samples or channels or one beyond what the player plays, a track's level past
+// its knob, and every setting no project holds: the render's own sound format, the program's
+// own settings (its language, background colour, background renderer, master channels) and the
+// two whose values stand for an address or hold the renderer (the temporary folder, which
+// crashed, and the title renderer's lock, which hung the next frame). A refused file leaves the
+// timeline as it was and the file as written; the edges that the player, the mixer and the
+// renders all take load. A file that leaves out format lines loads, and the host is told which.
+// A timeline that never had a frame (the engine writes it 0, 0) reads back so; a file takes no
+// timeline's frame away.
 TEST_F(Project, FormatsNoPlayerOrRenderTakesAreRefused) {
     const std::string frame = "a frame is 1 to 16384 pixels wide and high";
     const std::string pixels = "a frame has at most 2073600 pixels, as 1920 x 1080 has";
@@ -373,6 +378,14 @@ TEST_F(Project, FormatsNoPlayerOrRenderTakesAreRefused) {
     const std::string frameRate = "the frame rate is 1 to 100 frames a second";
     const std::string output = "a render or a play sets it for its run; a project's sound is its "
                                "\"Audio Settings\"";
+    const std::string programs =
+        "a project file sets only what a project holds (its frame and the frame's shape, its "
+        "frame rate, its sound, its sound tracks' mute and level); this is the program's own "
+        "setting";
+    const std::string folder = "the program's temporary folder is the program's own";
+    const std::string renderer = "only the program holds the title renderer, for its own work";
+    const std::string level = "a track's level is -1 to 1, as its knob sets it";
+    const std::string shape = "a frame is shown at most 4 times as wide as high or as high as wide";
     struct Case {
         const char* setting; ///< what line 2 sets
         std::string why;     ///< empty: the file loads
@@ -413,7 +426,34 @@ TEST_F(Project, FormatsNoPlayerOrRenderTakesAreRefused) {
         {"\"Output Audio Settings\", 44100, 16, 2", output},
         {"\"Output Audio Settings\", 1000, 1, 1", output},
         {"\"Output Audio Settings\", 0, 0, 0", output},
+        // An address, a lock held past the run, and the program's own settings.
+        {"\"Temporary Directory\", -1", folder},
+        {"\"Temporary Directory\", 65536", folder},
+        {"\"Lock Text Renderer\", 1", renderer},
+        {"\"Language\", 99", programs},
+        {"\"Background Color\", -5, 999, 0", programs},
+        {"\"Enable Background Rendering\", 1", programs},
+        {"\"Pause Background Rendering\", 1", programs},
+        {"\"Preview Mode\", 1", programs},
+        {"\"Audio Resampling Quality\", 0", programs},
+        {"\"MasterChannel Audio Level\", 1, 0.5", programs},
+        {"\"Mute MasterChannel\", 2, 1", programs},
+        {"\"Mute Channel\", 1, 2, 1", programs},
+        // Levels past the knob, whichever form reaches the setting; shapes no picture shows in.
+        {"\"Track Audio Level\", 1, 1000000.0", level, "1, 1.0e+06"},
+        {"\"Track Audio Level\", 1, -1000000.0", level, "1, -1.0e+06"},
+        {"\"Track Audio Level\", 1, 1000000", level},
+        {"\"Track Audio Level\", 3, 1.01f", level, "3, 1.01"},
+        {"\"Video Aspect Ratio\", 1000, 1", shape},
+        {"\"Video Aspect Ratio\", 9, 37", shape},
+        {"\"Video Aspect Ratio\", 1001, 1000", "a shape's sides are whole numbers 1 to 1000"},
         // Taken.
+        {"\"Track Audio Level\", 1, 1.0", ""},
+        {"\"Track Audio Level\", 1, -1", ""},
+        {"\"Mute Track\", 1, 1", ""},
+        {"\"Video Aspect Ratio\", 4, 1", ""},
+        {"\"Video Aspect Ratio\", 9, 16", ""},
+        {"\"A Setting Of Another Program\", 99", ""},
         {"\"Video Dimensions\", 1, 1", ""},
         {"\"Video Dimensions\", 16384, 2", ""},
         {"\"Video Dimensions\", 1920, 1080", ""},
@@ -428,29 +468,48 @@ TEST_F(Project, FormatsNoPlayerOrRenderTakesAreRefused) {
         {"\"Framerate\", 99.5", ""},
         {"\"Framerate\", 100", ""},
     };
+    // What the timeline holds that such a file could change.
     const auto format = [](ZRTimeline& t) {
         double fps = 0;
         t.getDoubleSetting("Framerate", &fps);
         int a = 0, b = 0, c = 0, x = 0, y = 0, z = 0;
         t.getIntTripleSetting("Audio Settings", &a, &b, &c);
         t.getIntTripleSetting("Output Audio Settings", &x, &y, &z);
+        int shapeWidth = 0, shapeHeight = 0, language = 0, red = 0, green = 0, blue = 0;
+        t.getIntPairSetting("Video Aspect Ratio", &shapeWidth, &shapeHeight);
+        t.getIntSetting("Language", &language);
+        t.getIntTripleSetting("Background Color", &red, &green, &blue);
+        int track = 1, channel = 2, muted = 0;
+        double level = 0, master = 0;
+        t.getIndexedDoubleSetting("Track Audio Level", &track, &level);
+        t.getIndexedDoubleSetting("MasterChannel Audio Level", &channel, &master);
+        t.getIntPairSetting("Mute MasterChannel", &channel, &muted);
+        char* folder = nullptr;
+        t.getStringSetting("Temporary Directory", &folder);
         std::ostringstream text;
-        text << t.videoWidth() << "x" << t.videoHeight() << " " << fps << " fps ("
-             << ZRPos::defaultFrameRate() << ") " << a << "/" << b << "/" << c << " mixed " << x
-             << "/" << y << "/" << z;
+        text << t.videoWidth() << "x" << t.videoHeight() << " " << shapeWidth << ":" << shapeHeight
+             << " " << fps << " fps (" << ZRPos::defaultFrameRate() << ") " << a << "/" << b << "/"
+             << c << " mixed " << x << "/" << y << "/" << z << " language " << language
+             << " background " << red << "," << green << "," << blue << " level " << level
+             << " master " << master << (muted ? " muted" : "") << " rendering "
+             << t.backgroundRenderingEnabled() << " in " << (folder ? folder : "");
         return text.str();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
         const std::string file = tempPath("format.zrs");
-        writeFile(file, std::string("zrClearTimeline();\nzrSetSetting( ") + c.setting + " );\n");
+        const std::string written =
+            std::string("zrClearTimeline();\nzrSetSetting( ") + c.setting + " );\n";
+        writeFile(file, written);
         auto timeline = makeTimeline();
         ASSERT_TRUE(timeline->setIntPairSetting("Video Dimensions", 720, 576));
         ASSERT_TRUE(timeline->setDoubleSetting("Framerate", 25.0));
         ASSERT_TRUE(timeline->setIntTripleSetting("Audio Settings", 48000, 16, 2));
         const std::string before = format(*timeline);
         hostRecord().output.clear();
+        hostRecord().events.clear();
         const bool loaded = timeline->runScriptFile(file.c_str(), true);
+        EXPECT_EQ(readFile(file), written);
         const std::string setting = c.setting;
         const size_t comma = setting.find(", ");
         if (c.why.empty()) {
@@ -460,6 +519,15 @@ TEST_F(Project, FormatsNoPlayerOrRenderTakesAreRefused) {
                 timeline->getDoubleSetting("Framerate", &fps);
                 EXPECT_EQ(fps, std::stod(setting.substr(comma + 2)));
             }
+            // The host is told which format lines the file left out: the project keeps what
+            // the timeline had.
+            std::string unset;
+            for (const char* key : {"Video Dimensions", "Framerate", "Audio Settings"})
+                if (!setting.starts_with("\"" + std::string(key) + "\""))
+                    unset += (unset.empty() ? "" : ", ") + std::string(key);
+            EXPECT_EQ(::testing::PrintToString(hostRecord().events),
+                      ::testing::PrintToString(
+                          std::vector<std::pair<int, std::string>>{{kEventFormatNotSet, unset}}));
             continue;
         }
         EXPECT_FALSE(loaded);
@@ -478,6 +546,38 @@ TEST_F(Project, FormatsNoPlayerOrRenderTakesAreRefused) {
     EXPECT_TRUE(again->runScriptFile(file.c_str(), true))
         << ::testing::PrintToString(hostRecord().output);
     EXPECT_EQ(again->videoWidth() + again->videoHeight(), 0);
+}
+
+// A script text the host runs itself (not a project file) may set the program's own settings,
+// but no script reaches the temporary folder's address or the title renderer's lock: the run
+// ends at that line, and a frame still renders after it.
+TEST_F(Project, HostScriptsSetTheProgramsSettingsButNoAddressOrLock) {
+    auto timeline = makeTimeline();
+    ASSERT_TRUE(timeline->setIntPairSetting("Video Dimensions", 64, 48));
+    ASSERT_TRUE(run(*timeline, "zrSetSetting( \"Language\", 2 );\n"
+                               "zrSetSetting( \"Background Color\", 1, 2, 3 );\n"))
+        << ::testing::PrintToString(hostRecord().output);
+    int language = 0, red = 0, green = 0, blue = 0;
+    ASSERT_TRUE(timeline->getIntSetting("Language", &language));
+    ASSERT_TRUE(timeline->getIntTripleSetting("Background Color", &red, &green, &blue));
+    EXPECT_EQ(language, 2);
+    EXPECT_EQ(red * 100 + green * 10 + blue, 123);
+
+    for (const char* line : {"zrSetSetting( \"Temporary Directory\", -1 );",
+                             "zrSetSetting( \"temporary directory\", 65536 );",
+                             "zrSetSetting( \"Lock Text Renderer\", 1 );"}) {
+        SCOPED_TRACE(line);
+        hostRecord().output.clear();
+        EXPECT_FALSE(run(*timeline, std::string("puts( 1 );\n") + line + "\nputs( 2 );\n"));
+        ASSERT_EQ(hostRecord().output.size(), 2u);
+        EXPECT_EQ(hostRecord().output[0], "1");
+        EXPECT_NE(hostRecord().output[1].find("does not take"), std::string::npos)
+            << hostRecord().output[1];
+        ZRPos start;
+        IZRImage* frame = timeline->videoAt(&start, 0);
+        ASSERT_NE(frame, nullptr);
+        frame->unlock();
+    }
 }
 
 // A render's or a play's own sound format ("Output Audio Settings") ends with the project: a New
@@ -528,9 +628,11 @@ TEST_F(Project, ObjectsMadeButPlacedNowhereAreTold) {
     ASSERT_TRUE(timeline->runScriptFile(file.c_str(), true))
         << ::testing::PrintToString(hostRecord().output);
     using Event = std::pair<int, std::string>;
-    EXPECT_EQ(hostRecord().events, (std::vector<Event>{{5001, "/away/clip.avi"},
-                                                       {5004, "second clip (line 4)"},
-                                                       {5004, "/away/clip.avi (line 7)"}}));
+    EXPECT_EQ(hostRecord().events,
+              (std::vector<Event>{{5001, "/away/clip.avi"},
+                                  {5004, "second clip (line 4)"},
+                                  {5004, "/away/clip.avi (line 7)"},
+                                  {5005, "Video Dimensions, Framerate, Audio Settings"}}));
     // The save holds what the project shows, and the host was told of the rest.
     const std::string saved = tempPath("unplaced-saved.zrs");
     ASSERT_TRUE(timeline->saveProject(saved.c_str()));

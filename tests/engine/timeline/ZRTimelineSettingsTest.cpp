@@ -53,6 +53,7 @@ TEST_F(Settings, IntKeysDefaultsAndCase) {
     ASSERT_TRUE(settings()->getStringSetting("Temporary Directory", &folder));
     EXPECT_STREQ(folder, "/tmp/frames/");
     EXPECT_FALSE(settings()->setIntSetting("Temporary Directory", 12345));
+    EXPECT_FALSE(settings()->setIntSetting("Temporary Directory", -1));
     EXPECT_FALSE(settings()->setIntSetting("Temporary Directory", reinterpret_cast<intptr_t>("")));
     EXPECT_TRUE(settings()->setStringSetting("Temporary Directory", "/tmp/other frames"));
     ASSERT_TRUE(settings()->getStringSetting("Temporary Directory", &folder));
@@ -119,10 +120,15 @@ TEST_F(Settings, VideoAspectRatioIsFourByThreeUntilSetWithinRange) {
     ASSERT_TRUE(settings()->getIntPairSetting("video aspect ratio", &w, &h));
     EXPECT_EQ(w * 100 + h, 403);
     ASSERT_TRUE(settings()->setIntPairSetting("Video Aspect Ratio", 16, 9));
-    for (const auto& [a, b] : {std::pair{0, 9}, {16, 0}, {-16, 9}, {1001, 9}})
+    // A shape more than four times as wide as high (or high as wide) fits every picture into a
+    // sliver of the frame.
+    for (const auto& [a, b] :
+         {std::pair{0, 9}, {16, 0}, {-16, 9}, {1001, 9}, {1000, 1}, {1, 1000}, {41, 10}})
         EXPECT_FALSE(settings()->setIntPairSetting("Video Aspect Ratio", a, b)) << a << ":" << b;
     timeline->videoAspect(&w, &h);
     EXPECT_EQ(w * 100 + h, 1609);
+    for (const auto& [a, b] : {std::pair{4, 1}, {1, 4}, {1000, 1000}})
+        EXPECT_TRUE(settings()->setIntPairSetting("Video Aspect Ratio", a, b)) << a << ":" << b;
 }
 
 TEST_F(Settings, PauseBackgroundRenderingCounts) {

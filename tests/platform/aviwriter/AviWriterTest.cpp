@@ -1,9 +1,12 @@
 #include "platform/aviwriter/AviWriter.h"
+#include "platform/aviwriter/AviCompletion.h"
 #include "platform/aviwriter/AviCompressors.h"
+#include "platform/system/PendingFiles.h"
 
 #include "tests/plugins/export/FFprobe.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Unwritable.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +15,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -289,6 +295,120 @@ TEST(AviWriter, OnlyACompleteFileTakesItsName) {
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "earlier");
     EXPECT_TRUE(ffprobe::probe(done).ok);
+}
+
+// A recording stopped by a full disk or the file size limit kept the room for its closing index:
+// it ends with the last frame the muxer took and is closed (its header counts the frames, the
+// index lists them, every frame decodes). One whose closing fails even so (a disk that refuses
+// even what was reserved) stays under its pending name, recorded, for the start-up repair.
+TEST(AviWriter, ARecordingStoppedByAFullDiskEndsClosedAtItsLastWholeFrame) {
+    constexpr long kLimit = 2 << 20;
+    struct Case {
+        const char* what;
+        int reserveFails; ///< the errno the reservation fails with after 60 calls; 0: never
+        bool limited;     ///< the file size limit stands at kLimit
+        bool reserveLies; ///< reservations succeed without reserving anything
+        int error;        ///< what stops the recording
+        bool closes;
+    } cases[] = {
+        {"no space", ENOSPC, false, false, ENOSPC, true},
+        {"file size limit", 0, true, false, EFBIG, true},
+        {"closing refused even so", 0, true, true, EFBIG, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = testsupport::homeFolder() + "/stopped";
+        QDir(dir).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const std::string path = (dir + "/capture0023.avi").toStdString();
+        AviWriter writer;
+        writer.setRecording(true);
+        int calls = 0;
+        if (c.reserveFails)
+            writer.setReserve([&calls, &c](int fd, int64_t at, int64_t length) {
+                return ++calls > 60 ? c.reserveFails : ::posix_fallocate(fd, at, length);
+            });
+        else if (c.reserveLies)
+            writer.setReserve([](int, int64_t, int64_t) { return 0; });
+        int result = 0, closed = 0, framesGiven = 0;
+        {
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (c.limited) limit.emplace(kLimit);
+            ASSERT_EQ(writer.openDShow("Motion JPEG", "PCM", path.c_str(), 160, 120, 25.0, 44100, 2,
+                                       16, 0, -1, -1, -1),
+                      kAviOk);
+            const std::vector<unsigned char> sound = silence(44100 / 25 * 4);
+            for (int i = 0; i < 1000 && result == 0; ++i) {
+                result = writer.genVideoSample(picture(160, 120, i).data(), 160 * 4);
+                if (result == 0) result = writer.genAudioSample(sound.data(), int(sound.size()));
+                if (result == 0) ++framesGiven;
+            }
+            closed = writer.closeKeepingWritten();
+        }
+        EXPECT_EQ(result, AVERROR(c.error));
+        EXPECT_EQ(closed, AVERROR(c.error));
+        const int64_t frames = writer.framesWritten();
+        EXPECT_GT(frames, 10);
+        EXPECT_LE(frames, framesGiven);
+        if (!c.closes) {
+            // Left for the next start, which completes it from the whole chunks it holds.
+            EXPECT_TRUE(writer.publishedName().empty());
+            EXPECT_EQ(writer.unfinishedName(), path + ".part");
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+            const AviCompletion completed = completeCutShortAvi(writer.unfinishedName());
+            EXPECT_EQ(completed.outcome, AviCompletion::Outcome::Completed) << completed.error;
+            EXPECT_GT(completed.frames, 10);
+            PendingFiles::forgetKeptLeftover(writer.unfinishedName());
+            continue;
+        }
+        EXPECT_EQ(writer.publishedName(), path);
+        EXPECT_TRUE(writer.unfinishedName().empty());
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(),
+                  "capture0023.avi");
+        // Closed as its writer closes it: nothing to complete, the frames all counted.
+        const AviCompletion whole = completeCutShortAvi(path);
+        EXPECT_EQ(whole.outcome, AviCompletion::Outcome::WasWhole);
+        EXPECT_EQ(whole.frames, frames);
+        EXPECT_EQ(ffprobe::decodeErrors(path), "");
+        const ffprobe::Probe probe = ffprobe::probe(path);
+        ASSERT_TRUE(probe.ok);
+        ASSERT_NE(probe.first("video"), nullptr);
+        EXPECT_EQ(probe.first("video")->packets, frames);
+        EXPECT_NEAR(probe.duration, double(frames) / 25.0, 0.1);
+        if (c.limited) {
+            EXPECT_LE(QFileInfo(QString::fromStdString(path)).size(), kLimit);
+        }
+    }
+}
+
+// A recording whose folder no longer lets it take its name (made read-only while it recorded) is
+// not removed: it stays whole under its pending name, recorded, for the next start to name.
+TEST(AviWriter, ARecordingThatCannotTakeItsNameStaysUnderItsPendingName) {
+    const QString dir = testsupport::homeFolder() + "/unnamed";
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const std::string path = (dir + "/capture0007.avi").toStdString();
+    AviWriter writer;
+    writer.setRecording(true);
+    ASSERT_EQ(writer.openDShow("Motion JPEG", "PCM", path.c_str(), 160, 120, 25.0, 44100, 2, 16, 0,
+                               -1, -1, -1),
+              kAviOk);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(writer.genVideoSample(picture(160, 120, i).data(), 160 * 4), 0);
+    {
+        const testsupport::Unwritable readOnly(dir.toStdString());
+        if (!readOnly.works()) {
+            (void)writer.closeDShow(1);
+            GTEST_SKIP() << "nothing here can be made read-only";
+        }
+        EXPECT_NE(writer.closeKeepingWritten(), 0);
+    }
+    EXPECT_TRUE(writer.publishedName().empty());
+    EXPECT_EQ(writer.unfinishedName(), path + ".part");
+    const AviCompletion whole = completeCutShortAvi(path + ".part");
+    EXPECT_EQ(whole.outcome, AviCompletion::Outcome::WasWhole);
+    EXPECT_EQ(whole.frames, 10);
+    PendingFiles::forgetKeptLeftover(path + ".part");
 }
 
 // A writer killed while it writes leaves its file under the pending name. The next file of the

@@ -440,8 +440,9 @@ TEST(PendingFiles, RemoveLeftoversTakesOnlyWhatTheRecordsProve) {
 // A recording that died leaves its file under its pending name; the next start gives it its
 // name, after it was prepared there, and nothing else: not an export's leftover, a live
 // recording, or a file the user put under a recording's pending name. A name taken meanwhile
-// gives way to a free one; each file is published once; one that holds nothing goes; one that
-// could not be prepared stays as it is, told with why, until a later start prepares it.
+// gives way to a free one; one that holds nothing goes; one that could not be prepared stays as
+// it is, told with why, until a later start prepares it. Each file is given until its record is
+// let go: a start stopped before that gives it again, under the name it took.
 TEST(PendingFiles, KeptLeftoversTakeTheirNamesOnce) {
     const std::string dir = pendingFolder("kept");
     crashWhileWriting(dir + "/rec.avi", PendingFiles::Leftover::Kept);
@@ -463,29 +464,32 @@ TEST(PendingFiles, KeptLeftoversTakeTheirNamesOnce) {
     using Prepared = PendingFiles::Prepared;
     std::vector<std::string> prepared;
     // Only this folder's: other tests of the program leave theirs.
-    // The names taken, then each pending file not named with why.
-    const auto publishHere = [&](const PendingFiles::Prepare& prepare) {
+    // The names taken, then each pending file not named with why; with `forget`, the records of
+    // those named go, as once they are listed.
+    const auto publishHere = [&](const PendingFiles::Prepare& prepare, bool forget = true) {
         std::vector<std::string> named, told;
         for (const PendingFiles::KeptLeftover& left : PendingFiles::publishKeptLeftovers(prepare))
             if (left.pending.rfind(dir + "/", 0) == 0) {
-                if (left.error.empty())
+                if (left.error.empty()) {
                     named.push_back(left.name);
-                else
+                    if (forget) PendingFiles::forgetKeptLeftover(left.pending);
+                } else {
                     told.push_back(left.pending + " > " + left.error);
+                }
             }
         std::sort(named.begin(), named.end());
         std::sort(told.begin(), told.end());
         named.insert(named.end(), told.begin(), told.end());
         return named;
     };
-    const std::vector<std::string> told =
-        publishHere([&](const std::string& pending, std::string& why) {
-            if (pending.rfind(dir + "/", 0) == 0) prepared.push_back(pending);
-            if (pending.find("nothing") != std::string::npos) return Prepared::Empty;
-            if (pending.find("broken") == std::string::npos) return Prepared::Ready;
-            why = "cannot complete";
-            return Prepared::Failed;
-        });
+    const PendingFiles::Prepare prepare = [&](const std::string& pending, std::string& why) {
+        if (pending.rfind(dir + "/", 0) == 0) prepared.push_back(pending);
+        if (pending.find("nothing") != std::string::npos) return Prepared::Empty;
+        if (pending.find("broken") == std::string::npos) return Prepared::Ready;
+        why = "cannot complete";
+        return Prepared::Failed;
+    };
+    const std::vector<std::string> told = publishHere(prepare, false);
     std::sort(prepared.begin(), prepared.end());
     EXPECT_EQ(prepared,
               (std::vector<std::string>{dir + "/broken.avi.part", dir + "/nothing.avi.part",
@@ -499,10 +503,20 @@ TEST(PendingFiles, KeptLeftoversTakeTheirNamesOnce) {
     EXPECT_EQ(textOf(dir + "/rec.avi"), QByteArray("unfinished"));
     EXPECT_EQ(textOf(dir + "/taken.avi"), QByteArray("user"));
     EXPECT_EQ(textOf(dir + "/mine.avi.part"), QByteArray("mine"));
+    // Stopped before their records went: the next start gives them again, as they are named,
+    // and prepares none of them again; the start-up's sweep takes the export's leftover and
+    // leaves their records alone.
+    prepared.clear();
+    EXPECT_GE(PendingFiles::removeLeftovers(), 1);
+    EXPECT_EQ(
+        publishHere(prepare),
+        (std::vector<std::string>{dir + "/rec (2).avi", dir + "/rec.avi", dir + "/taken (2).avi",
+                                  dir + "/broken.avi.part > cannot complete"}));
+    EXPECT_EQ(prepared, std::vector<std::string>{dir + "/broken.avi.part"});
     EXPECT_EQ(publishHere({}), (std::vector<std::string>{dir + "/broken.avi"}));
     EXPECT_TRUE(publishHere({}).empty());
     ASSERT_TRUE(live.publish());
-    EXPECT_GE(PendingFiles::removeLeftovers(), 1);
+    (void)PendingFiles::removeLeftovers();
     EXPECT_EQ(namesIn(dir), "broken.avi live.avi mine.avi.part rec (2).avi rec.avi taken (2).avi "
                             "taken.avi");
 }
