@@ -113,19 +113,21 @@ void ZRDVDeviceAsker::ask(std::function<std::function<void()>()> question) {
 }
 
 template <class T> std::optional<T> ZRDVDeviceAsker::askInOrder(std::function<T()> question) {
-    // The promise lives in the question: the destructor dropping the question breaks it, and the
-    // waiter hears none.
+    // The promise lives in the question alone: the destructor dropping the question breaks it,
+    // and the waiter hears none. A reference kept here would keep it whole, and the waiter would
+    // wait for good.
     auto promise = std::make_shared<std::promise<T>>();
     std::future<T> answer = promise->get_future();
     {
         std::lock_guard lock(m_shared->mutex);
         if (m_shared->quit) return std::nullopt;
         // Its generation does not matter: it posts no answer.
-        m_shared->questions.push_back(
-            {0, [promise, question = std::move(question)]() -> std::function<void()> {
-                 promise->set_value(question());
-                 return {};
-             }});
+        m_shared->questions.push_back({0,
+                                       [promise = std::move(promise),
+                                        question = std::move(question)]() -> std::function<void()> {
+                                           promise->set_value(question());
+                                           return {};
+                                       }});
     }
     m_shared->wake.notify_one();
     try {

@@ -706,6 +706,25 @@ void ZRExportCameraView::timelinePlayEnded(const ZRLiveOutput::PlayEnd& play) {
     // stands: a record asked meanwhile ("Browser", then Record) is not the play's, and stays
     // watched, so that "Timeline" still ends it.
     if (m_records == m_timelineRecord) m_recordWatch = RecordWatch::Off;
+    if (play.deviceLost) {
+        // The camcorder left the bus: the play ended there, and nothing more was asked of it.
+        if (play.frames == 0)
+            say(tr("The camcorder was lost before the first frame of the timeline reached it."));
+        else if (play.recordTaken && play.tapeEnd)
+            say(tr("The camcorder was lost during the record: it recorded the timeline from %1 to "
+                   "%2 (%3); its tape stood at %4 when it was lost.")
+                    .arg(play.first, play.last, framesText(play.frames),
+                         timeCodeText(*play.tapeEnd)));
+        else if (play.recordTaken)
+            say(tr("The camcorder was lost during the record: it recorded the timeline from %1 to "
+                   "%2 (%3).")
+                    .arg(play.first, play.last, framesText(play.frames)));
+        else
+            say(tr("The camcorder was lost during the play: it took the timeline from %1 to %2 "
+                   "(%3).")
+                    .arg(play.first, play.last, framesText(play.frames)));
+        return;
+    }
     if (play.frames == 0 || !(play.recordAsked || play.recorded)) return;
     const QString where = play.tapeEnd ? timeCodeText(*play.tapeEnd) : tr("an unknown place");
     // A record the tape ended ends the play there too: the range would have gone on to its out

@@ -385,6 +385,9 @@ private:
     void sendLiveFrame(IZRPos* position);
     /// The camera tab's play found nothing to play: the button back out, the reason shown.
     void refusePlay(ZRExportCameraView* camera);
+    /// A play of the live output ended in full: the background renderer may go on, the camera
+    /// tab tells how it ended and shows the camcorder's state, Play comes out.
+    void livePlayEnded();
     /// Where the range buttons take their mark: the live output's position on the camera tab
     /// (null without an open one), else the preview's.
     IZRPos* markSource() const;
@@ -432,6 +435,8 @@ private:
     /// A record for the live output waits for the play that follows it
     /// (`slotTimelineModeDeviceCommand`).
     bool m_recordPending = false;
+    /// Play pressed for the live output, its end not told yet (`livePlayEnded`).
+    bool m_livePlayEndPending = false;
     QTimer* m_queryTimer = nullptr;
     QWidget* m_cameraVideo = nullptr;
     ZRExportECIView* m_vcdPage = nullptr;

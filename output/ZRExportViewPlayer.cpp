@@ -252,6 +252,9 @@ void ZRExportView::slotTimelineModeActivated(bool on) {
     m_liveOutput->setFrameSent([camera = QPointer(cameraPage())](IZRPos* sent) {
         if (camera) camera->cameraGotoPosition(sent);
     });
+    // However a play ends (its own end, Stop, or a command that must end it first), the page
+    // and the camera tab say so before anything else happens.
+    m_liveOutput->setPlayEnded([this] { livePlayEnded(); });
     if (!m_liveOutput->open(cameraPage()->deviceName(), frameSize)) {
         // A closed device would report state 0 every second: no object, no timer.
         m_liveOutput.reset();
@@ -552,22 +555,18 @@ void ZRExportView::toggle_play_stop(bool on) {
         // The play moves the live position itself: steps and skips wait until it ends.
         for (int i = 0; i < TransportCount; ++i)
             if (i != Play) m_transport[size_t(i)]->setEnabled(false);
-        ZRExportCameraView* camera = cameraPage();
         // The state query tells the camera page, while the play runs, whether the camcorder
-        // records it.
+        // records it. The play's end is told as it ends (`livePlayEnded`), maybe before
+        // `playRange` returns here; a range with nothing to play is told here.
+        m_livePlayEndPending = true;
         live->playRange(m_slider, m_loop, std::exchange(m_recordPending, false));
-        const ZRLiveOutput::PlayEnd played = live->lastPlay();
-        m_timeline->settings()->setIntSetting("Pause Background Rendering", 0);
+        if (m_livePlayEndPending) livePlayEnded();
         if (m_deleteLiveOutputAfterPlay) {
             m_deleteLiveOutputAfterPlay = false;
             m_liveOutput.reset();
         }
-        camera->timelinePlayEnded(played);
-        // The camera controls show the camcorder's state now, not at the next query.
-        slotTimelineQuery();
+        // The steps and skips come back only now: the live output was in use until here.
         applyTransportRule();
-        const QSignalBlocker block(m_transport[Play]);
-        m_transport[Play]->setChecked(false);
         return;
     }
     if (on && m_preview->playState() == ZRSBPreview::Stopped) {
@@ -582,6 +581,17 @@ void ZRExportView::toggle_play_stop(bool on) {
     } else {
         m_preview->stop();
     }
+}
+
+void ZRExportView::livePlayEnded() {
+    m_livePlayEndPending = false;
+    m_timeline->settings()->setIntSetting("Pause Background Rendering", 0);
+    if (m_liveOutput) cameraPage()->timelinePlayEnded(m_liveOutput->lastPlay());
+    // The camera controls show the camcorder's state now, not at the next query.
+    slotTimelineQuery();
+    applyTransportRule();
+    const QSignalBlocker block(m_transport[Play]);
+    m_transport[Play]->setChecked(false);
 }
 
 // Nothing plays on the camera tab without a file from the browser (browser mode) or an open

@@ -46,12 +46,30 @@ private:
 
 } // namespace
 
+/// A play while it runs: its range in whole timeline frames, decided once, and the threads that
+/// make and send it. It ends (`finishPlay`) before `playRange` returns, or earlier in `stopPlay`.
+struct ZRLiveOutput::Run {
+    Run(IZRTimeline* timeline, ZRSBPSlider* slider) : format(timeline), slider(slider) {}
+
+    DVAudioFormat format;
+    ZRSBPSlider* slider;
+    double rate = 0;
+    int64_t lastFrame = 0;
+    int64_t in = 0, out = 0, first = 0;
+    std::unique_ptr<ZRLiveOutputThread> producer;
+    std::unique_ptr<ZRLiveOutputSender> sender;
+};
+
 ZRLiveOutput::ZRLiveOutput(IZRTimeline* timeline, ZRDVDeviceAsker* asker)
     : m_timeline(timeline), m_ownAsker(asker ? nullptr : std::make_unique<ZRDVDeviceAsker>()),
       m_asker(asker ? asker : m_ownAsker.get()) {}
 
 ZRLiveOutput::~ZRLiveOutput() {
     close();
+}
+
+const ZRLiveOutputThread* ZRLiveOutput::producer() const {
+    return m_run ? m_run->producer.get() : nullptr;
 }
 
 bool ZRLiveOutput::open(const QString& deviceName, int frameSize) {
@@ -162,28 +180,32 @@ void ZRLiveOutput::showFrame(int64_t frame, ZRSBPSlider* slider, double lastFram
     if (m_frameSent) m_frameSent(positionOf(frame));
 }
 
-void ZRLiveOutput::showPlay(const ZRLiveOutputSender& sender, ZRSBPSlider* slider,
-                            double lastFrames) {
-    ZRAppState& state = appState();
-    ZRAppState::Hub* toldAhead = nullptr;
+void ZRLiveOutput::showPlay() {
+    const uint64_t run = m_runNumber;
     int64_t shown = -1;
     QEventLoop wait;
     const auto show = [&] {
+        // The play may have ended in `stopPlay` meanwhile, or another begun since.
+        if (!m_run || m_runNumber != run) {
+            wait.quit();
+            return;
+        }
+        const ZRLiveOutputSender& sender = *m_run->sender;
         // While a record waits for its frames to be made ahead, the status line says so.
+        ZRAppState& state = appState();
         const bool makingAhead = sender.phase() == ZRLiveOutputSender::Phase::MakingAhead;
-        if (makingAhead && !toldAhead && state.hub) {
-            toldAhead = state.hub;
-            toldAhead->message(QCoreApplication::translate(
-                                   "ZRLiveOutput", "Making the frames ahead of the record..."),
-                               0);
-        } else if (!makingAhead && toldAhead) {
-            if (toldAhead == state.hub) toldAhead->message(QStringLiteral(" "), 0);
-            toldAhead = nullptr;
+        if (makingAhead && !m_toldAhead && state.hub) {
+            m_toldAhead = state.hub;
+            m_toldAhead->message(QCoreApplication::translate(
+                                     "ZRLiveOutput", "Making the frames ahead of the record..."),
+                                 0);
+        } else if (!makingAhead) {
+            clearToldAhead();
         }
         const int64_t frame = sender.shownFrame();
         if (frame >= 0 && frame != shown) {
             shown = frame;
-            showFrame(frame, slider, lastFrames);
+            showFrame(frame, m_run->slider, double(m_run->lastFrame));
         }
         if (sender.finished()) wait.quit();
     };
@@ -191,88 +213,109 @@ void ZRLiveOutput::showPlay(const ZRLiveOutputSender& sender, ZRSBPSlider* slide
     tick.setInterval(kShowIntervalMs);
     QObject::connect(&tick, &QTimer::timeout, &wait, show);
     show();
-    if (!sender.finished()) {
+    if (m_run && m_runNumber == run && !m_run->sender->finished()) {
         tick.start();
         wait.exec();
     }
-    if (toldAhead && toldAhead == state.hub) toldAhead->message(QStringLiteral(" "), 0);
+}
+
+void ZRLiveOutput::clearToldAhead() {
+    if (!m_toldAhead) return;
+    if (m_toldAhead == appState().hub) m_toldAhead->message(QStringLiteral(" "), 0);
+    m_toldAhead = nullptr;
 }
 
 void ZRLiveOutput::stopPlay() {
-    if (!m_sender) return;
-    m_sender->requestStop();
+    if (!m_run) return;
+    m_run->sender->requestStop();
     // The sender ends the record on its own thread; the window's events go on meanwhile.
+    const uint64_t run = m_runNumber;
+    const auto ended = [&] { return !m_run || m_runNumber != run || m_run->sender->finished(); };
     QEventLoop wait;
     QTimer tick;
     tick.setInterval(kShowIntervalMs);
     QObject::connect(&tick, &QTimer::timeout, &wait, [&] {
-        if (!m_sender || m_sender->finished()) wait.quit();
+        if (ended()) wait.quit();
     });
     tick.start();
-    if (m_sender && !m_sender->finished()) wait.exec();
-    // Nothing reads the project any more once this returns: the caller may replace it.
-    if (m_producerToStop) m_producerToStop->stopAndWait();
+    if (!ended()) wait.exec();
+    // The play ends here in full, its report and flags included: nothing of it reads the
+    // project or speaks after this returns, and the caller may replace the project.
+    if (m_run && m_runNumber == run) finishPlay();
 }
 
 void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop, bool record) {
     if (!m_open || m_playing || !slider) return;
     m_lastPlay = {};
-    IZRObjectFactory* factory = m_timeline->factory();
-    ZRScopedPos last(factory, m_timeline->endPosition());
-    if (last->toFrames() <= 0) return;
+    ZRScopedPos end(m_timeline->factory(), m_timeline->endPosition());
+    // The range in whole frames, decided once here, which the producer and the sender share:
+    // a fraction of the last frame names the nearest frame, never a truncated time.
+    const int64_t frames = zrFrameOf(end);
+    if (frames <= 0) return;
+    const double rate = end->framerate();
+    const int64_t lastFrame = frames - 1;
+    const int64_t in = zrFrameAtFraction(slider->markIn(), lastFrame);
+    const int64_t out = zrFrameAtFraction(1.0 - slider->markOut(), lastFrame);
     ZRAppState& state = appState();
     state.exportRunning = true;
-    last->decrement();
-    const double lastMs = last->toMilliseconds();
-    ZRScopedPos out(factory), in(factory);
-    out->setMilliseconds(unsigned(lastMs * (1.0 - slider->markOut())));
-    in->setMilliseconds(unsigned(lastMs * slider->markIn()));
-    if (state.sharedPos) state.sharedPos->assign(in);
-    IZRPos* current = m_position;
+    if (state.sharedPos) zrSetFrame(state.sharedPos, in, rate);
     // Outside the range, the out point included (where the last play left it), play starts at
     // the in point: a second press of play plays the range again.
-    if (!(*current < out.get()) || *current < in.get()) current->assign(in);
-    if (*current >= out.get()) {
+    int64_t first = zrFrameOf(m_position);
+    if (first >= out || first < in) first = in;
+    if (first >= out) {
         state.exportRunning = false;
         return;
     }
-    if (state.sharedPos) state.sharedPos->assign(last);
+    zrSetFrame(m_position, first, rate);
+    if (state.sharedPos) zrSetFrame(state.sharedPos, lastFrame, rate);
 
     m_playing = true;
     m_recordAsked = record;
     m_steered = false;
-    DVAudioFormat format(m_timeline);
-    const double lastFrames = last->toFrames();
-    // The out point is played, as a render of the same marks includes it: the producer stops
-    // before the frame after it, and loops back to the in point, where the sender goes back too.
-    ZRScopedPos afterOut(factory, out);
-    afterOut->increment();
-    auto producer = std::make_unique<ZRLiveOutputThread>(m_timeline, afterOut, current, in, loop);
-    producer->start();
-    m_producer = m_producerToStop = producer.get();
+    ++m_runNumber;
+    m_run = std::make_unique<Run>(m_timeline, slider);
+    Run& run = *m_run;
+    run.rate = rate;
+    run.lastFrame = lastFrame;
+    run.in = in;
+    run.out = out;
+    run.first = first;
+    // The out point is played, as a render of the same marks includes it; with loop the producer
+    // goes back to the in point after it.
+    run.producer = std::make_unique<ZRLiveOutputThread>(m_timeline, rate, first, out, in, loop);
+    run.producer->start();
     ZRLiveOutputSender::Plan plan;
     plan.device = m_device.get();
     plan.asker = m_asker;
     plan.deviceName = m_deviceName;
-    plan.producer = producer.get();
-    plan.first = int64_t(current->toFrames());
-    plan.in = int64_t(in->toFrames());
-    plan.out = int64_t(out->toFrames());
+    plan.producer = run.producer.get();
+    plan.first = first;
+    plan.in = in;
+    plan.out = out;
     plan.loop = loop;
     plan.record = record;
     plan.stopFlag = &state.stopRequested;
     plan.steered = &m_steered;
-    ZRLiveOutputSender sender(std::move(plan));
-    m_sender = &sender;
-    sender.start();
-    showPlay(sender, slider, lastFrames);
+    run.sender = std::make_unique<ZRLiveOutputSender>(std::move(plan));
+    run.sender->start();
+    showPlay();
+    finishPlay();
+    // Only now may the owner let the object go: a play `stopPlay` ended returns through here.
+    m_playing = false;
+}
+
+void ZRLiveOutput::finishPlay() {
+    if (!m_run) return;
+    Run& run = *m_run;
+    ZRLiveOutputSender& sender = *run.sender;
     sender.wait();
-    m_sender = nullptr;
+    clearToldAhead();
 
     const ZRLiveOutputSender::Result& result = sender.result();
     PlayEnd& play = m_lastPlay;
     play.frames = result.frames;
-    play.outPoint = frameText(int64_t(out->toFrames()));
+    play.outPoint = frameText(run.out);
     if (result.frames > 0) {
         play.first = frameText(result.firstFrame);
         play.last = frameText(result.lastFrame);
@@ -287,27 +330,38 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop, bool record) {
     play.tapeEnd = result.tapeEnd;
     play.makingLate = result.producerLate;
     play.endedByDevice = result.recordEndedByDevice;
+    play.deviceLost = result.deviceLost;
     if (sender.lastFrameSize() > 0) {
         // What the device shows now: the last frame, its sound muted unless it was recorded.
         std::memcpy(m_frame.data(), sender.lastFrame(), size_t(sender.lastFrameSize()));
         m_frameSize = sender.lastFrameSize();
     }
+    // Whatever ended the play, it rests on the last frame the device took, which a record left
+    // last on the tape: a record that ended before the play did says which frames the tape holds,
+    // and one that ran out of tape rests on the last of them.
     int64_t rest = result.restFrame;
-    // A record that ended before the play did: the frames the tape holds are told, and a tape
-    // that ran out leaves the play on the last frame it holds. One that ended on its own ran
-    // out of tape; one the user stopped did not.
     if (result.recordTaken && !result.recorded && result.frames > 0) {
         const int64_t lastOnTape =
             placeOnTape(result.recordedSent, result.recordEndedByDevice || !play.steered);
-        if (result.recordEndedByDevice && lastOnTape >= 0) rest = lastOnTape;
+        if (lastOnTape >= 0) rest = lastOnTape;
     }
-    current->assignFrames(int(rest));
-    showFrame(rest, slider, lastFrames);
-    producer->stopAndWait();
-    m_producer = m_producerToStop = nullptr;
-    producer.reset();
-    m_playing = false;
+    if (result.deviceLost && result.recordTaken && result.frames > 0 && result.tapeStart) {
+        // Where the tape stood when the device left: past the frames it took, the bus's
+        // repeats among them.
+        const bool ntsc = m_frameSize == 120000;
+        const long start = zravc::frameCount(*result.tapeStart, ntsc);
+        if (start >= 0)
+            play.tapeEnd = uint32_t(
+                zravc::timeCodeOf(start + long(result.frames) + long(std::max(result.repeated, 0)),
+                                  ntsc, zravc::isDropFrame(*result.tapeStart)));
+    }
+    zrSetFrame(m_position, rest, run.rate);
+    showFrame(rest, run.slider, double(run.lastFrame));
+    run.producer->stopAndWait();
+    m_run.reset();
     m_recordAsked = false;
+    ZRAppState& state = appState();
     state.exportRunning = false;
     state.stopRequested = false;
+    if (m_playEnded) m_playEnded();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ZRAppState.h"
 #include "editor/ZRScopedPos.h"
 #include "output/ZRLiveOutputSender.h"
 
@@ -89,6 +90,9 @@ public:
         /// The device ended the record on its own while the play ran (its tape ran out): the
         /// play ended there.
         bool endedByDevice = false;
+        /// The device took no more frames (it left the bus): the play ended at once, after
+        /// `last`. Of a record, `tapeEnd` is then where the tape stood by the frames it took.
+        bool deviceLost = false;
     };
 
     /// `timeline` is not owned and outlives the object; so does `asker` (null: the object makes
@@ -122,21 +126,28 @@ public:
     /// Plays the slider's marked range, the out point included (the frames a render of the
     /// same marks writes), to the device in real time (the device's writes pace it), from the
     /// live position when it lies inside the range and before the out point, else from the in
-    /// point; with `loop` until a stop is requested. With `record` the frames are first made as
+    /// point; with `loop` until a stop is requested. The range is decided once, in whole frames:
+    /// the marks name the frames nearest their fractions of the last frame, the live position
+    /// the frame it names. With `record` the frames are first made as
     /// far ahead as the producer goes, a record the device still runs is stopped, and the device
     /// is told to record just before the first frame goes out, the still it showed taken off the
     /// bus first, so that its tape starts with the range. Ends on the last frame sent, repeated
     /// once with its sound muted; a device that records is told instead, once it took the last
     /// frame, to pause its recording and stop (the tape then holds each frame of the range once,
     /// and nothing the bus would repeat after it). A record the device ends on its own (its tape
-    /// ran out) ends the play, the live position on the last frame the tape holds. Played to its
-    /// end, the live position is then the out point. A range whose in point is not before its
-    /// out point plays nothing. Returns when the play ended; the window's events run meanwhile.
+    /// ran out) ends the play, and so does a device that takes no more frames (it left the bus).
+    /// However the play ends, the live position is the last frame the device took (the last on
+    /// the tape of a record): played to its end, the out point. A range whose in point is not
+    /// before its out point plays nothing. Returns when the play ended; the window's events run
+    /// meanwhile.
     void playRange(ZRSBPSlider* slider, bool loop, bool record = false);
     /// Ends a running play now, as its stop does (a record paused and stopped once the device
-    /// took the last frame), and returns once the device was told and nothing of the play reads
-    /// the timeline any more; the window's events run meanwhile. `playRange`, below on the
-    /// stack, then returns when its turn comes. Nothing when no play runs.
+    /// took the last frame), and returns once the play ended in full: the device was told,
+    /// nothing of the play reads the timeline any more, `lastPlay` and the live position say
+    /// where it ended, the export-running flag is clear and the play-ended callback ran. The
+    /// window's events run meanwhile. `playRange`, below on the stack, then returns when its
+    /// turn comes, with nothing more to do; until then `isPlaying` stays true (the object is in
+    /// use) while `isRecording` is false. Nothing when no play runs.
     void stopPlay();
     /// A play runs whose device was asked to record.
     bool isRecording() const { return m_playing && m_recordAsked; }
@@ -148,8 +159,12 @@ public:
     /// timer (the position is valid during the call only).
     using FrameSent = std::function<void(IZRPos* position)>;
     void setFrameSent(FrameSent sent) { m_frameSent = std::move(sent); }
+    /// Called on the GUI thread once a play ended in full (`lastPlay` tells how), whether
+    /// `playRange` or `stopPlay` ended it, before either returns.
+    void setPlayEnded(std::function<void()> ended) { m_playEnded = std::move(ended); }
 
     bool isOpen() const { return m_open; }
+    /// True from the start of `playRange` until it returned, its play ended or not.
     bool isPlaying() const { return m_playing; }
     IZRDevice* device() const { return m_device.get(); }
     /// The live position (null when closed): where `sendFrameAt` and play left the device.
@@ -158,12 +173,17 @@ public:
     const uint8_t* frame() const { return m_frame.data(); }
     int frameSize() const { return m_frameSize; }
     /// The producer while `playRange` runs (for measurements), else null.
-    const ZRLiveOutputThread* producer() const { return m_producer; }
+    const ZRLiveOutputThread* producer() const;
 
 private:
+    struct Run;
     bool writeFrame(const uint8_t* data, int size);
-    /// Shows where the play of `sender` stands, at each turn of a timer, until it ended.
-    void showPlay(const ZRLiveOutputSender& sender, ZRSBPSlider* slider, double lastFrames);
+    /// Shows where the running play stands, at each turn of a timer, until it ended.
+    void showPlay();
+    /// Ends the running play: its report, the live position, the flags, the play-ended call.
+    void finishPlay();
+    /// Takes back the status line's word that the frames are made ahead, when it still stands.
+    void clearToldAhead();
     /// Moves the slider and the frame-sent callback to timeline frame `frame`.
     void showFrame(int64_t frame, ZRSBPSlider* slider, double lastFrames);
     /// Timeline frame `frame` as a position at the play's rate.
@@ -185,12 +205,14 @@ private:
     IZRPos* m_position = nullptr;
     std::array<uint8_t, 144000> m_frame{};
     int m_frameSize = 0;
-    const ZRLiveOutputThread* m_producer = nullptr;
-    ZRLiveOutputSender* m_sender = nullptr;
-    ZRLiveOutputThread* m_producerToStop = nullptr;
+    /// The running play, and a number each play takes anew.
+    std::unique_ptr<Run> m_run;
+    uint64_t m_runNumber = 0;
+    ZRAppState::Hub* m_toldAhead = nullptr;
     bool m_recordAsked = false;
     /// The user steered the transport during the play; the sender reads it.
     std::atomic<bool> m_steered{false};
     FrameSent m_frameSent;
+    std::function<void()> m_playEnded;
     PlayEnd m_lastPlay;
 };

@@ -17,9 +17,17 @@ constexpr long kRecordPauseCode = ZRLiveOutput::kRecordPauseCode;
 constexpr long kStopCode = ZRLiveOutput::kStopCode;
 /// How often the watch asks a recording device its state.
 constexpr auto kWatchInterval = std::chrono::milliseconds(250);
+/// How often a device is asked its state before its silence is taken as its answer.
+constexpr int kStateTries = 3;
 
 bool wholeFrameSize(int size) {
     return size == 120000 || size == 144000;
+}
+
+// A whole frame whose header's DSF bit names the system of its size: the only kind a device
+// takes, so that one it refuses has left the bus.
+bool sendableFrame(const uint8_t* frame, int size) {
+    return wholeFrameSize(size) && ((frame[3] & 0x80) != 0) == (size == 144000);
 }
 
 } // namespace
@@ -63,8 +71,16 @@ int64_t ZRLiveOutputSender::busRepeats() {
     return m_plan.device->getValue(ZRLiveOutput::kRepeatsKey, &repeats) ? repeats : 0;
 }
 
-bool ZRLiveOutputSender::endDeviceRecord() {
-    if (m_plan.asker->stateInOrder(m_plan.deviceName) != kRecordingState) return false;
+std::optional<long> ZRLiveOutputSender::deviceState() {
+    for (int i = 0; i < kStateTries; ++i)
+        if (const std::optional<long> state = m_plan.asker->stateInOrder(m_plan.deviceName))
+            return state;
+    return std::nullopt;
+}
+
+bool ZRLiveOutputSender::endDeviceRecord(bool whenUnsure) {
+    const std::optional<long> state = deviceState();
+    if (state ? *state != kRecordingState : !whenUnsure) return false;
     m_plan.asker->commandInOrder(m_plan.deviceName, kRecordPauseCode);
     m_plan.asker->commandInOrder(m_plan.deviceName, kStopCode);
     return true;
@@ -74,7 +90,7 @@ bool ZRLiveOutputSender::startRecord() {
     // A record the device still runs (its own input, or one started on it) ends first, before
     // the frames are made ahead: left running meanwhile, it would take the tape on, maybe to its
     // end, and the new record starts with the range where the tape stood.
-    m_result.endedRecord = endDeviceRecord();
+    m_result.endedRecord = endDeviceRecord(false);
     // A stretch the engine makes slowly would leave the bus without a frame, and the camcorder
     // records the last one again in its place: the record waits until the frames are made as
     // far ahead as the producer goes.
@@ -83,11 +99,14 @@ bool ZRLiveOutputSender::startRecord() {
     if (stopping()) return false;
     m_phase.store(Phase::StartingRecord, std::memory_order_release);
     // One started on the device meanwhile ends too.
-    if (endDeviceRecord()) m_result.endedRecord = true;
+    if (endDeviceRecord(false)) m_result.endedRecord = true;
     m_result.tapeStart = m_plan.asker->timeCodeInOrder(m_plan.deviceName);
+    // A stop that came meanwhile starts no record.
+    if (stopping()) return false;
     // The still the device showed leaves the bus; the first frame follows the record.
     drain();
     m_drained = true;
+    m_recordSent = true;
     m_recording = m_result.recordTaken =
         m_plan.asker->commandInOrder(m_plan.deviceName, kRecordingState);
     return true;
@@ -115,54 +134,67 @@ void ZRLiveOutputSender::sendRange() {
     const auto keepWaiting = [this] {
         return !stopping() && !m_recordGone.load(std::memory_order_acquire);
     };
-    int64_t current = m_plan.first;
     bool sentAny = false;
-    for (;;) {
-        while (keepWaiting() && current <= m_plan.out) {
-            bool waited = false;
-            ZRLiveOutputThread::Slot* slot = producer->nextFrame(keepWaiting, &waited);
-            if (!slot) break;
-            // A frame not made when it was due after the first one: the bus may have repeated
-            // the one before.
-            if (sentAny && waited) m_result.producerLate = true;
-            if (!sentAny && !m_drained) m_repeatsAtStart = busRepeats();
-            // The repeats since the first frame went out came before this one; only a record
-            // places its frames by them, so a play without one does not ask the bus each frame.
-            const int64_t repeats = m_recording && sentAny ? busRepeats() - m_repeatsAtStart : 0;
-            if (write(slot->frame.data(), slot->size)) {
-                std::memcpy(m_last.data(), slot->frame.data(), size_t(slot->size));
-                m_lastSize = slot->size;
-                sentAny = true;
-                if (m_recording) m_result.recordedSent.push_back({current, repeats});
-                if (m_result.frames++ == 0) m_result.firstFrame = current;
-                m_result.lastFrame = current;
-                m_shown.store(current, std::memory_order_release);
+    // The producer makes the range's frames, each naming its own, and says when none is left.
+    while (keepWaiting()) {
+        bool waited = false;
+        ZRLiveOutputThread::Slot* slot = producer->nextFrame(keepWaiting, &waited);
+        if (!slot) break;
+        const int64_t current = slot->timelineFrame;
+        // A frame not made when it was due after the first one: the bus may have repeated the
+        // one before.
+        if (sentAny && waited) m_result.producerLate = true;
+        if (!sentAny && !m_drained) m_repeatsAtStart = busRepeats();
+        // The repeats since the first frame went out came before this one; only a record places
+        // its frames by them, so a play without one does not ask the bus each frame.
+        const int64_t repeats = m_recording && sentAny ? busRepeats() - m_repeatsAtStart : 0;
+        // A frame the engine could not make is left out, the next keeping its place.
+        if (sendableFrame(slot->frame.data(), slot->size)) {
+            if (!m_plan.device->write(slot->frame.data(), slot->size)) {
+                // The device takes no more frames: it left the bus. Nothing waits on it.
+                m_result.deviceLost = true;
+                producer->release(slot);
+                break;
             }
-            producer->release(slot);
-            ++current;
+            std::memcpy(m_last.data(), slot->frame.data(), size_t(slot->size));
+            m_lastSize = slot->size;
+            sentAny = true;
+            if (m_recording) m_result.recordedSent.push_back({current, repeats});
+            if (m_result.frames++ == 0) m_result.firstFrame = current;
+            m_result.lastFrame = current;
+            m_shown.store(current, std::memory_order_release);
         }
-        if (!m_plan.loop || !keepWaiting() || producer->hasFinished()) break;
-        current = m_plan.in;
+        producer->release(slot);
     }
-    // Played to the end, the device rests on the out point, and so does the play.
-    m_result.restFrame = current > m_plan.out ? m_plan.out : current;
+    // The play rests where the device does: on the last frame it took, the out point when
+    // played to the end.
+    m_result.restFrame = m_result.frames > 0 ? m_result.lastFrame : m_plan.first;
 }
 
 void ZRLiveOutputSender::endPlay() {
     m_phase.store(Phase::Ending, std::memory_order_release);
     m_result.recordEndedByDevice = m_recordGone.load(std::memory_order_acquire);
-    if (m_lastSize == 0) return;
+    // A device gone from the bus hears nothing more: the repeats counted up to then stand.
+    if (m_result.deviceLost) {
+        m_result.repeated = int(busRepeats() - m_repeatsAtStart);
+        return;
+    }
+    // A device told to record is told to end it whatever came after (a stop before the first
+    // frame included): left recording, it would record the bus's still over the rest of its tape.
+    if (m_lastSize == 0 && !m_recordSent) return;
     // The device takes what the bus holds; then nothing more reaches it, and the bus repeats
     // nothing.
     drain();
     m_result.repeated = int(busRepeats() - m_repeatsAtStart);
     // The device stays on a still picture without sound. A recording camcorder would put that
     // still on its tape after the out point: once it took the last frame of the range it pauses
-    // its recording and stops.
-    m_result.recorded = endDeviceRecord();
+    // its recording and stops. One that was told to record and does not say whether it still
+    // does (its answer to the record lost, or to the question) is taken to record: a record pause
+    // and a stop cost nothing to one that stopped.
+    m_result.recorded = endDeviceRecord(m_recordSent) && m_lastSize > 0;
     if (m_result.recorded || m_result.recordAsked)
         m_result.tapeEnd = m_plan.asker->timeCodeInOrder(m_plan.deviceName);
-    if (!m_result.recorded) {
+    if (!m_result.recorded && m_lastSize > 0) {
         platform::dvMuteAudioPacks(std::span(m_last.data(), size_t(m_lastSize)));
         write(m_last.data(), m_lastSize);
     }

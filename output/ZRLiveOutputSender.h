@@ -22,11 +22,16 @@ class ZRLiveOutputThread;
 /// runs, notes the tape's time code, takes the still off the bus and tells the device to record;
 /// while it records, a watch asks the device its state, and a record the device ended on its
 /// own (its tape ran out) ends the play there; after the last frame it has the device take
-/// what the bus holds, pauses the record and stops it, and notes where the tape stands. A play
-/// without a record ends on the last frame sent, written once more with its sound muted.
+/// what the bus holds, pauses the record and stops it, and notes where the tape stands. A record
+/// the device was told to start is ended so whenever the play ends, a frame sent or not, and a
+/// device that does not answer whether it records is taken to record. A play without a record
+/// ends on the last frame sent, written once more with its sound muted. A device that takes no
+/// more frames (it left the bus) ends the play at once, and nothing more is asked of it.
 ///
 /// Frames are counted in the timeline's frames: the play runs from `first` through `out`, and
-/// with `loop` from `in` through `out` again until a stop.
+/// with `loop` from `in` through `out` again until a stop. The producer makes exactly those
+/// frames, each slot naming its own; the sender sends what it is given until the producer says
+/// that no frame is left.
 ///
 /// Thread-safety: construct, `start`, `requestStop`, `wait` and read the result (`result`,
 /// `lastFrame`) on one thread (the window's); the result only once `finished` (acquire) said so
@@ -71,7 +76,7 @@ public:
         /// Frames the device took, the first and the last of them (timeline frames).
         int frames = 0;
         int64_t firstFrame = -1, lastFrame = -1;
-        /// Where the play rests: the frame after the last sent, or the out point at the end.
+        /// Where the play rests: the last frame the device took (`first` when none).
         int64_t restFrame = 0;
         bool recordAsked = false, recordTaken = false;
         /// The device was recording before the play's record and was stopped first.
@@ -81,6 +86,8 @@ public:
         /// The device ended the record on its own while the play ran (not steered): its tape
         /// ran out.
         bool recordEndedByDevice = false;
+        /// The device refused a frame (it left the bus): the play ended there.
+        bool deviceLost = false;
         /// Frames the bus gave the device again between the first frame and the last.
         int repeated = 0;
         /// The sender found the producer's next frame not made yet at least once after the
@@ -119,8 +126,12 @@ private:
     bool write(const uint8_t* data, int size);
     void drain();
     int64_t busRepeats();
-    /// A record the device runs is paused, then stopped; true when it was recording.
-    bool endDeviceRecord();
+    /// The device's transport state, asked again when it does not answer; none when it never
+    /// did.
+    std::optional<long> deviceState();
+    /// A record the device runs is paused, then stopped; true when it was recording (or, with
+    /// `whenUnsure`, did not say).
+    bool endDeviceRecord(bool whenUnsure);
     /// Starts the record: false when a stop came first.
     bool startRecord();
     /// Sends the frames from `first` to the end of the range (and around with loop).
@@ -134,6 +145,8 @@ private:
     std::array<uint8_t, 144000> m_last{};
     int m_lastSize = 0;
     bool m_recording = false;
+    /// The device was told to record (whether it took the command or not).
+    bool m_recordSent = false;
     bool m_drained = false;
     int64_t m_repeatsAtStart = 0;
     std::atomic<bool> m_stop{false};

@@ -1,5 +1,6 @@
 #include "output/ZRLiveOutputThread.h"
 
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
 #include "platform/dvcodec/DVFrameAudio.h"
 
@@ -19,11 +20,11 @@ bool wholeFrameSize(int size) {
 
 } // namespace
 
-ZRLiveOutputThread::ZRLiveOutputThread(IZRTimeline* timeline, const IZRPos* end,
-                                       const IZRPos* start, const IZRPos* loopStart, bool loop)
-    : m_timeline(timeline), m_end(timeline->factory(), end), m_video(timeline->factory(), start),
-      m_start(timeline->factory(), loopStart), m_loop(loop),
-      m_ring(std::make_unique<Slot[]>(kSlots)) {
+ZRLiveOutputThread::ZRLiveOutputThread(IZRTimeline* timeline, double rate, int64_t first,
+                                       int64_t last, int64_t loopFirst, bool loop)
+    : m_timeline(timeline), m_rate(rate), m_last(last), m_loopFirst(loopFirst), m_loop(loop),
+      m_next(first), m_video(timeline->factory()), m_ring(std::make_unique<Slot[]>(kSlots)) {
+    zrSetFrame(m_video, m_next, m_rate);
     m_timeline->startAudioAt(m_video);
     for (int i = 0; i < kSlots; ++i)
         if (!build(m_ring[size_t(i)])) {
@@ -74,11 +75,18 @@ void ZRLiveOutputThread::takeAudio(int pairs, bool system50) {
     std::memset(m_audioBuffer.data() + filled, 0, want - filled);
 }
 
-bool ZRLiveOutputThread::build(uint8_t* frameOut, int* size, int64_t* stamp) {
-    if (*m_video.get() >= m_end.get()) {
-        if (!m_loop) return false;
-        m_video->assign(m_start);
-        m_timeline->startAudioAt(m_start);
+bool ZRLiveOutputThread::build(uint8_t* frameOut, int* size, int64_t* stamp,
+                               int64_t* timelineFrame) {
+    const bool around = m_next > m_last;
+    if (around) {
+        if (!m_loop || m_loopFirst > m_last) return false;
+        m_next = m_loopFirst;
+    }
+    // Each frame at the position that names it: a position stepped on from a fractional start
+    // would drift from the frame numbers the sender shows.
+    zrSetFrame(m_video, m_next, m_rate);
+    if (around) {
+        m_timeline->startAudioAt(m_video);
         m_chunk = nullptr;
         m_chunkBytes = m_chunkUsed = 0;
     }
@@ -90,7 +98,7 @@ bool ZRLiveOutputThread::build(uint8_t* frameOut, int* size, int64_t* stamp) {
         *size = engineSize;
         m_system50 = (frame[3] & 0x80) != 0;
     }
-    m_video->increment();
+    *timelineFrame = m_next++;
     const int64_t index = m_made.load(std::memory_order_relaxed);
     const int pairs = platform::dvCadenceSamples(m_system50, index);
     takeAudio(pairs, m_system50);
@@ -103,7 +111,7 @@ bool ZRLiveOutputThread::build(uint8_t* frameOut, int* size, int64_t* stamp) {
 }
 
 bool ZRLiveOutputThread::build(Slot& slot) {
-    if (!build(slot.frame.data(), &slot.size, &slot.stamp)) return false;
+    if (!build(slot.frame.data(), &slot.size, &slot.stamp, &slot.timelineFrame)) return false;
     m_produced.store(m_produced.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     slot.ready.store(true, std::memory_order_release);
     return true;
@@ -120,6 +128,7 @@ bool ZRLiveOutputThread::handOver() {
         std::memcpy(slot.frame.data(), made.frame.data(), size_t(made.size));
         slot.size = made.size;
         slot.stamp = made.stamp;
+        slot.timelineFrame = made.timelineFrame;
         m_spare.push_back(std::move(made.frame));
         m_reserve.pop_front();
         m_produced.store(produced + 1, std::memory_order_release);
@@ -150,7 +159,8 @@ void ZRLiveOutputThread::run() {
         }
         if (!made.frame.empty()) {
             // Made outside the lock: the sender hands the reserve over meanwhile.
-            const bool built = build(made.frame.data(), &made.size, &made.stamp);
+            const bool built =
+                build(made.frame.data(), &made.size, &made.stamp, &made.timelineFrame);
             std::lock_guard lock(m_reserveMutex);
             if (built)
                 m_reserve.push_back(std::move(made));
@@ -171,9 +181,15 @@ ZRLiveOutputThread::Slot* ZRLiveOutputThread::nextFrame(const std::function<bool
     if (waited) *waited = false;
     // The sender never takes a slot the producer is still writing: it waits for the flag. A
     // frame made and waiting in the reserve comes over at once, even while the thread makes a
-    // slow one.
-    while (!slot.ready.load(std::memory_order_acquire) && !handOver()) {
-        if (stopRequested() || hasFinished()) return nullptr;
+    // slow one. Once the range is all made (read before the hand-over), a hand-over that finds
+    // the reserve empty has seen every frame in the ring: the slot still empty after it (the
+    // thread's own hand-over may have filled it meanwhile) means that no frame is left.
+    for (;;) {
+        const bool allMade = rangeMade();
+        if (slot.ready.load(std::memory_order_acquire) || handOver() ||
+            slot.ready.load(std::memory_order_acquire))
+            break;
+        if (allMade || stopRequested() || hasFinished()) return nullptr;
         if (waitStep && !waitStep()) return nullptr;
         if (waited) *waited = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

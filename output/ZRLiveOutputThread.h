@@ -18,6 +18,11 @@ class IZRTimeline;
 /// The producer of real-time DV play: builds DV frames of the timeline with their share of the
 /// mix ahead of the sender, in a ring of ten slots, and further ahead in a reserve behind it.
 ///
+/// The range is whole timeline frames, decided once by the caller: each frame is made at the
+/// position that names it (`zrSetFrame`), and each slot carries its frame's number, so that the
+/// sender counts nothing of its own. Without loop the producer says when the range is all made:
+/// `nextFrame` then answers none, and the sender never waits past the last frame.
+///
 /// Each frame comes from the engine's DV output (`dvOutputFrame`); its size and the DSF bit of
 /// its header choose the system, so the audio request (1600 or 1920 pairs a block) and the
 /// cadence (1600, 1602 x 4 or 1920 pairs a frame) follow the frame, not a setting. The frame gets
@@ -53,18 +58,20 @@ public:
     static constexpr int kRate = 48000;
 
     /// One built frame: its bytes (`size` of them; 0 when the engine gave none), the frame's
-    /// number since the start (its stamp) and its ready flag.
+    /// number since the start (its stamp), the timeline frame it shows and its ready flag.
     struct Slot {
         std::array<uint8_t, kFrameBytes> frame{};
         int size = 0;
         int64_t stamp = -1;
+        int64_t timelineFrame = -1;
         std::atomic<bool> ready{false};
     };
 
-    /// Plays from `start` to before `end`; with `loop`, from `loopStart` again after `end`.
-    /// Copies the positions, starts the engine's mix at `start` and fills the ten slots.
-    ZRLiveOutputThread(IZRTimeline* timeline, const IZRPos* end, const IZRPos* start,
-                       const IZRPos* loopStart, bool loop);
+    /// Plays timeline frames `first` through `last`, counted at `rate`; with `loop`, from
+    /// `loopFirst` through `last` again after it, until stopped. Starts the engine's mix at
+    /// `first` and fills the ten slots.
+    ZRLiveOutputThread(IZRTimeline* timeline, double rate, int64_t first, int64_t last,
+                       int64_t loopFirst, bool loop);
     /// Stops the thread and waits for it.
     ~ZRLiveOutputThread();
     ZRLiveOutputThread(const ZRLiveOutputThread&) = delete;
@@ -74,9 +81,10 @@ public:
     void start();
 
     /// The next slot in ring order once it is ready, handed over from the reserve when the
-    /// thread has not done so yet. While it waits, `waitStep` runs; when it answers false, or
-    /// the producer stopped, the wait ends with null. `waited`, when given, says whether the
-    /// frame was not made yet when asked for.
+    /// thread has not done so yet; null at once when every frame of the range was taken (no
+    /// loop). While it waits, `waitStep` runs; when it answers false, or the producer stopped,
+    /// the wait ends with null. `waited`, when given, says whether the frame was not made yet
+    /// when asked for.
     Slot* nextFrame(const std::function<bool()>& waitStep, bool* waited = nullptr);
     /// Hands a slot back to the producer after sending it.
     void release(Slot* slot);
@@ -107,11 +115,12 @@ private:
         std::vector<uint8_t> frame; ///< kFrameBytes long; `size` of them hold the frame
         int size = 0;
         int64_t stamp = -1;
+        int64_t timelineFrame = -1;
     };
 
-    /// Makes the next frame into `frame` (kFrameBytes long), its size and stamp; false when the
-    /// range is over (no loop).
-    bool build(uint8_t* frame, int* size, int64_t* stamp);
+    /// Makes the next frame into `frame` (kFrameBytes long), its size, stamp and timeline frame;
+    /// false when the range is over (no loop).
+    bool build(uint8_t* frame, int* size, int64_t* stamp, int64_t* timelineFrame);
     bool build(Slot& slot);
     /// Hands the reserve's oldest frames to the ring's free slots, in order; true when any went.
     bool handOver();
@@ -119,8 +128,12 @@ private:
     void takeAudio(int pairs, bool system50);
 
     IZRTimeline* m_timeline;
-    ZRScopedPos m_end, m_video, m_start;
-    bool m_loop;
+    const double m_rate;
+    const int64_t m_last, m_loopFirst;
+    const bool m_loop;
+    /// The timeline frame made next, and its position.
+    int64_t m_next;
+    ZRScopedPos m_video;
     std::unique_ptr<Slot[]> m_ring;
     std::mutex m_reserveMutex;
     std::deque<Made> m_reserve;                ///< under m_reserveMutex

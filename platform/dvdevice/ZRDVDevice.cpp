@@ -83,7 +83,12 @@ bool ZRDVDevice::write(const void* data, int size) {
         if (!m_bus->startTransmit(m_guid, pal)) return false;
         m_transmitSize = size;
     }
-    return m_bus->transmit(m_guid, frame);
+    if (m_bus->transmit(m_guid, frame)) return true;
+    // A transmission that refuses a whole frame has ended (its node left the bus): the next
+    // write starts a new one, which a node plugged back in takes.
+    m_bus->stopTransmit(m_guid);
+    m_transmitSize = 0;
+    return false;
 }
 
 void ZRDVDevice::close() {

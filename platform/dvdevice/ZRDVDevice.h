@@ -14,7 +14,8 @@ class IZR1394Bus;
 /// device name's GUID on a registered bus (the machine's, or the simulated camcorder); the
 /// first frame written starts the bus's transmission in the system of the frame's DSF bit (a
 /// frame of the other system restarts it); `write` blocks while the bus's queue of three frames
-/// is full, which paces a caller at the frame rate. "AVC": set turns a transport code into the
+/// is full, which paces a caller at the frame rate, and fails at once once the node left the bus
+/// (the next write then starts the transmission anew). "AVC": set turns a transport code into the
 /// AV/C tape command of the transport mapping and sends it; get asks the transport state and
 /// gives its transport code (0 for a state without one). "DRAIN": set returns once the device
 /// took every frame written and ends the transmission there (the next write starts it again),

@@ -1,5 +1,6 @@
 #include "platform/ieee1394/ZRRaw1394Bus.h"
 
+#include "platform/ieee1394/ZRDVTransmitQueue.h"
 #include "platform/segments/DvFrame.h"
 
 #include <libavc1394/avc1394.h>
@@ -8,9 +9,6 @@
 #include <libraw1394/raw1394.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <cstring>
-#include <deque>
 #include <poll.h>
 #include <thread>
 
@@ -24,7 +22,6 @@ raw1394handle_t handleOf(void* h) {
 
 constexpr nodeid_t kLocalBus = 0xFFC0;
 constexpr size_t kDifBlock = 80;
-constexpr size_t kTransmitQueue = 3;
 
 // AV/C frames travel as quadlets whose first byte is the most significant.
 std::vector<quadlet_t> toQuadlets(std::span<const uint8_t> bytes) {
@@ -51,16 +48,11 @@ struct ZRRaw1394Bus::Stream {
     std::atomic<bool> quit{false};
     std::atomic<bool> reset{false};
     std::thread thread;
-    // Transmit queue.
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<std::vector<uint8_t>> queue;
-    std::vector<uint8_t> current;
-    size_t offset = 0;
-    int64_t repeats = 0;
+    ZRDVTransmitQueue frames;
 
     ~Stream() {
         quit = true;
+        frames.close();
         if (thread.joinable()) thread.join();
         if (receiver) iec61883_dv_fb_close(receiver);
         if (transmitter) iec61883_dv_close(transmitter);
@@ -101,31 +93,7 @@ struct ZRRaw1394Bus::Stream {
     }
 
     static int onTransmit(unsigned char* data, int blocks, unsigned int, void* opaque) {
-        auto* s = static_cast<Stream*>(opaque);
-        std::lock_guard lock(s->mutex);
-        size_t need = size_t(blocks) * kDifBlock;
-        while (need > 0) {
-            if (s->offset >= s->current.size()) {
-                // No new frame in time: the last one goes again, as a camera shows a still.
-                if (!s->queue.empty()) {
-                    s->current = std::move(s->queue.front());
-                    s->queue.pop_front();
-                    s->changed.notify_all();
-                } else if (!s->current.empty()) {
-                    ++s->repeats;
-                }
-                s->offset = 0;
-                if (s->current.empty()) {
-                    std::memset(data, 0, need);
-                    return 0;
-                }
-            }
-            const size_t n = std::min(need, s->current.size() - s->offset);
-            std::memcpy(data, s->current.data() + s->offset, n);
-            data += n;
-            s->offset += n;
-            need -= n;
-        }
+        static_cast<Stream*>(opaque)->frames.fill(data, size_t(blocks) * kDifBlock);
         return 0;
     }
 
@@ -144,6 +112,11 @@ struct ZRRaw1394Bus::Stream {
                 }
             }
         }
+        // However the stream ended (a stop, its node lost, the handle failing), nothing is sent
+        // any more: a writer waiting for room in the queue, and every later one, hears so at once
+        // rather than waiting for good.
+        quit = true;
+        frames.close();
     }
 };
 
@@ -324,11 +297,8 @@ bool ZRRaw1394Bus::transmit(uint64_t guid, std::span<const uint8_t> frame) {
         if (it == m_transmitters.end()) return false;
         s = it->second.get();
     }
-    std::unique_lock lock(s->mutex);
-    s->changed.wait(lock, [&] { return s->quit || s->queue.size() < kTransmitQueue; });
-    if (s->quit) return false;
-    s->queue.emplace_back(frame.begin(), frame.end());
-    return true;
+    // Waits while the queue is full; false once the stream ended (its node lost).
+    return s->frames.push(frame);
 }
 
 void ZRRaw1394Bus::stopTransmit(uint64_t guid) {
@@ -341,12 +311,10 @@ void ZRRaw1394Bus::stopTransmit(uint64_t guid) {
         s = std::move(it->second);
         m_transmitters.erase(it);
     }
-    {
-        std::unique_lock lock(s->mutex);
-        // The queue drains at the frame rate; a stalled bus gives up after two seconds.
-        s->changed.wait_for(lock, std::chrono::seconds(2), [&] { return s->queue.empty(); });
-        repeats = s->repeats;
-    }
+    // The queue drains at the frame rate; a stalled bus gives up after two seconds, and a
+    // stream whose node was lost at once.
+    s->frames.waitEmpty(std::chrono::seconds(2));
+    repeats = s->frames.repeats();
     {
         std::lock_guard lock(m_streamMutex);
         m_lastRepeats[guid] = repeats;
@@ -360,10 +328,7 @@ void ZRRaw1394Bus::stopTransmit(uint64_t guid) {
 int64_t ZRRaw1394Bus::repeatedFrames(uint64_t guid) {
     std::lock_guard lock(m_streamMutex);
     auto it = m_transmitters.find(guid);
-    if (it != m_transmitters.end()) {
-        std::lock_guard queue(it->second->mutex);
-        return it->second->repeats;
-    }
+    if (it != m_transmitters.end()) return it->second->frames.repeats();
     auto last = m_lastRepeats.find(guid);
     return last == m_lastRepeats.end() ? 0 : last->second;
 }

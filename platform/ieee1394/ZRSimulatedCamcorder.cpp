@@ -489,6 +489,11 @@ void ZRSimulatedCamcorder::setTransmitSink(TransmitSink sink) {
     m_transmitSink = std::move(sink);
 }
 
+void ZRSimulatedCamcorder::setRecordSink(RecordSink sink) {
+    std::lock_guard lock(m_mutex);
+    m_recordSink = std::move(sink);
+}
+
 void ZRSimulatedCamcorder::setTransmitPacing(bool paced) {
     std::lock_guard lock(m_mutex);
     m_paced = paced;
@@ -525,10 +530,14 @@ void ZRSimulatedCamcorder::takeFrameLocked(std::span<const uint8_t> frame) {
     if (m_opcode != zravc::kOpRecord || m_operand != 0x75 || m_atEnd) return;
     // The frame goes onto the tape under the head, in place of what was there; the tape's end
     // stops the recording.
-    m_recorded.emplace_back(frame.begin(), frame.end());
     const int64_t last = std::max<int64_t>(m_length - 1, 0);
     const int64_t at = std::clamp<int64_t>(int64_t(m_position), 0, last);
-    m_written[at].assign(frame.begin(), frame.end());
+    if (m_recordSink) {
+        m_recordSink(at, frame);
+    } else {
+        m_recorded.emplace_back(frame.begin(), frame.end());
+        m_written[at].assign(frame.begin(), frame.end());
+    }
     if (at >= last) {
         m_position = double(last);
         m_atEnd = true;

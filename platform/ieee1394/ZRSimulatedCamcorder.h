@@ -76,6 +76,13 @@ public:
     void setTransmitPacing(bool paced);
     /// Frames sent to the camcorder since the last `startTransmit`.
     int64_t framesTransmitted() const;
+    /// What takes every frame the camcorder records, with the tape frame it goes onto; called
+    /// under the camcorder's lock on the recording thread: it must not call the camcorder. While
+    /// one is set the camcorder keeps no copy of what it records (`recorded` leaves those out,
+    /// and the tape keeps its own frames there), so that a test can record minutes of frames
+    /// and check them as they go. Null: none.
+    using RecordSink = std::function<void(int64_t tapeFrame, std::span<const uint8_t> frame)>;
+    void setRecordSink(RecordSink sink);
 
     /// The transport's mode as it reports it: an opcode (0xC1..0xC4) and its operand.
     uint8_t modeOpcode() const;
@@ -180,6 +187,7 @@ private:
     bool m_plugged = true;
     bool m_transmitting = false;
     TransmitSink m_transmitSink;
+    RecordSink m_recordSink;
     bool m_paced = false;
     bool m_transmitNtsc = false;
     bool m_txStarted = false;

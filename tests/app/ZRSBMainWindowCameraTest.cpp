@@ -16,6 +16,7 @@
 
 #include <QCloseEvent>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -229,5 +230,64 @@ TEST_F(MainWindowCamera, ABrowserModeRecordAsksFirstToo) {
             tell(4297);
             camcorder->setPosition(0);
         }
+    }
+}
+
+// New and Open, the record stopped and the changes not saved: the record ends in full before the
+// project's question, its status line included and the export flag clear, so that the project
+// the command then makes or loads is not told about the record after it (an opened one keeps its
+// "Done.").
+TEST_F(MainWindowCamera, ARecordEndsInFullBeforeTheProjectQuestion) {
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("other.zrs"));
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open" : "new");
+        ZRPushButton* record = readyToRecord();
+        ASSERT_NE(record, nullptr);
+        if (open) {
+            ASSERT_TRUE(timeline->saveProject(QFile::encodeName(project).constData()));
+            services.fileAnswers = {project};
+        }
+        services.questions.clear();
+        services.answers = {0};
+        services.saveAnswer = ZRWindowServices::SaveAnswer::DontSave;
+        services.savePrompts = 0;
+        QString saidAtTheQuestion;
+        std::optional<bool> exportRunningAtTheQuestion;
+        bool asked = false;
+        QStringList saidAfter;
+        services.onSavePrompt = [&] {
+            asked = true;
+            saidAtTheQuestion = window->statusBar()->currentMessage();
+            exportRunningAtTheQuestion = appState().exportRunning.load();
+        };
+        const QMetaObject::Connection watch = QObject::connect(
+            window->statusBar(), &QStatusBar::messageChanged, [&](const QString& text) {
+                if (asked) saidAfter << text;
+            });
+        duringTheRecord(record, [&] {
+            if (open)
+                window->slotOpenProject();
+            else
+                window->slotNewProject();
+        });
+        QObject::disconnect(watch);
+        services.onSavePrompt = nullptr;
+        ASSERT_EQ(services.savePrompts, 1);
+        EXPECT_TRUE(saidAtTheQuestion.startsWith(
+            QStringLiteral("The camcorder recorded the timeline from 00:00:00.00 to ")))
+            << saidAtTheQuestion.toStdString();
+        EXPECT_EQ(exportRunningAtTheQuestion, std::optional<bool>(false));
+        for (const QString& text : saidAfter)
+            EXPECT_FALSE(text.startsWith(QStringLiteral("The camcorder"))) << text.toStdString();
+        if (open) {
+            EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Done."));
+        }
+        EXPECT_EQ(camcorder->modeOpcode(), 0xC4);
+        EXPECT_FALSE(appState().exportRunning.load());
+        window.reset();
+        appState().modified = false;
+        tell(4297);
+        camcorder->setPosition(0);
     }
 }

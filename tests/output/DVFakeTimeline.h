@@ -3,8 +3,11 @@
 // A timeline for the DV live output: its DV frames are one encoded picture of the project's
 // system stamped with their frame number, its mix a known function of the sample index, so
 // that what a camcorder receives can be checked frame by frame. Positions come from a real
-// engine timeline's factory at 25 frames per second.
+// engine timeline's factory at the system's rate, 25 or 29.97 frames a second, and a position
+// is the frame it names (`zrFrameOf`), as the engine renders it: at 29.97 a frame's time is no
+// whole millisecond, and a position that is a frame off shows.
 
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
 #include "platform/dvcodec/DVEncoder.h"
 #include "platform/dvcodec/DVFrame.h"
@@ -13,9 +16,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -53,21 +58,19 @@ inline std::vector<uint8_t> encodedFrame(bool pal) {
 }
 
 inline uint64_t hashOf(std::span<const uint8_t> bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (uint8_t b : bytes)
-        h = (h ^ b) * 1099511628211ull;
-    return h;
+    return std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 class DVFakeTimeline final : public IZRTimeline, public IZRSettings {
 public:
     explicit DVFakeTimeline(bool pal, int frames)
         : m_engine(IZRCreateTimelineInstance(nullptr, nullptr, 1)), m_pal(pal),
-          m_base(encodedFrame(pal)) {
-        m_engine->settings()->setDoubleSetting("Framerate", 25.0);
+          m_rate(pal ? 25.0 : 29.97), m_base(encodedFrame(pal)) {
+        m_engine->settings()->setDoubleSetting("Framerate", m_rate);
         m_end = m_engine->factory()->createPos();
         m_current = m_engine->factory()->createPos();
-        m_end->assignFrames(frames);
+        zrSetFrame(m_end, frames, m_rate);
     }
     ~DVFakeTimeline() override {
         m_engine->factory()->destroyPos(m_end);
@@ -75,8 +78,17 @@ public:
         IZRDeleteTimelineInstance(m_engine);
     }
 
-    /// Pairs of the mix a frame of the system takes (the fake's positions count 25 a second).
-    int pairsPerFrame() const { return m_pal ? 1920 : 1600; }
+    double rate() const { return m_rate; }
+    /// The mix's first sample pair of frame `frame`, as the engine's mix starts there.
+    int64_t sampleOf(int64_t frame) const { return std::llround(double(frame) * 48000 / m_rate); }
+    /// Frame `frame` as the live output's status line writes it ("hh:mm:ss.ff").
+    std::string textOf(int64_t frame) const {
+        IZRPos* at = m_engine->factory()->createPos();
+        zrSetFrame(at, frame, m_rate);
+        std::string text = at->toText();
+        m_engine->factory()->destroyPos(at);
+        return text;
+    }
     /// Frame `number` as the engine hands it out (before the output adds sound).
     std::vector<uint8_t> frameNumber(int64_t number) const {
         std::vector<uint8_t> f = m_base;
@@ -86,12 +98,20 @@ public:
     }
     /// Frame `number` as a camcorder must receive it with `pairs` pairs from sample `first`.
     std::vector<uint8_t> expectedFrame(int64_t number, int64_t first, int pairs) const {
-        std::vector<uint8_t> f = frameNumber(number);
-        std::vector<uint8_t> sound(size_t(pairs) * 4);
-        for (int i = 0; i < pairs; ++i)
-            samplePair(first + i, sound.data() + 4 * size_t(i));
-        platform::dvInsertAudio(f, sound, pairs * 4, 48000);
+        std::vector<uint8_t> f;
+        expectedFrameInto(f, number, first, pairs);
         return f;
+    }
+    /// The same into `f`, whose storage is kept from one frame to the next.
+    void expectedFrameInto(std::vector<uint8_t>& f, int64_t number, int64_t first,
+                           int pairs) const {
+        f.assign(m_base.begin(), m_base.end());
+        const auto v = int32_t(number);
+        std::memcpy(f.data() + kStampAt, &v, sizeof v);
+        m_sound.resize(size_t(pairs) * 4);
+        for (int i = 0; i < pairs; ++i)
+            samplePair(first + i, m_sound.data() + 4 * size_t(i));
+        platform::dvInsertAudio(f, m_sound, pairs * 4, 48000);
     }
 
     /// Runs before each frame is handed out, on the caller's thread, with its number.
@@ -112,15 +132,18 @@ public:
 
     unsigned char* dvOutputFrame(IZRPos* position, int* frameSize) override {
         if (!dvStarted) return nullptr;
-        const auto number = int64_t(position->toFrames());
+        const int64_t number = zrFrameOf(position);
         if (beforeFrame) beforeFrame(number);
         if (failsFrame && failsFrame(number)) return nullptr;
-        m_out = frameNumber(number);
+        // The picture is the same each time: only the stamp is written anew.
+        if (m_out.size() != m_base.size()) m_out = m_base;
+        const auto stamp = int32_t(number);
+        std::memcpy(m_out.data() + kStampAt, &stamp, sizeof stamp);
         *frameSize = int(m_out.size());
         return m_out.data();
     }
     bool startAudioAt(IZRPos* position) override {
-        m_sample = int64_t(position->toFrames()) * pairsPerFrame();
+        m_sample = sampleOf(zrFrameOf(position));
         return true;
     }
     void* renderAudio(int32_t frames, int32_t* bytes) override {
@@ -223,8 +246,10 @@ public:
 private:
     IZRTimeline* m_engine;
     bool m_pal;
+    double m_rate;
     std::vector<uint8_t> m_base;
     std::vector<uint8_t> m_out;
+    mutable std::vector<uint8_t> m_sound; ///< the test's thread only
     std::vector<uint8_t> m_audio;
     int64_t m_sample = 0;
     IZRPos* m_end = nullptr;

@@ -515,3 +515,149 @@ TEST_F(CameraTimelinePlayTest, TheLastFrameOfAnNtscTimelineReadsAlikeEverywhere)
     EXPECT_EQ(shown(camera->timeCodeBox()), "00:01:06.00");
     view->tabBarChanged(ZRExportView::DiskTab);
 }
+
+// The user's Stop (the page's Play button) in the middle of a record: the record ends paused and
+// stopped, and the camera tab's time code shows the last frame the tape holds, the one the status
+// line ends on, not the frame after it.
+TEST_F(CameraTimelinePlayTest, AfterAUsersStopTheTimeCodeShowsTheLastFrameOnTape) {
+    makeShades();
+    ZRExportCameraView* camera = enterTimelineMode();
+    ASSERT_NE(view->liveOutput(), nullptr);
+    camcorder->setPosition(100);
+    received.clear();
+    const ZRQueuedRelay window(view.get());
+    ZRPushButton* play = view->transportButton(ZRExportView::Play);
+    camcorder->setTransmitSink([this, play, poster = window.poster()](std::span<const uint8_t> f) {
+        received.emplace_back(f.begin(), f.end());
+        if (received.size() == 15) poster.post([play] { play->click(); });
+    });
+    hub.messages.clear();
+    const size_t before = camcorder->recorded().size();
+    camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"))->click();
+    const std::vector<int> onTape = recordedFrames(before);
+    ASSERT_FALSE(onTape.empty());
+    ASSERT_LT(onTape.back(), 40) << "the stop came too late";
+    EXPECT_EQ(onTape, range(0, onTape.back()));
+    ASSERT_TRUE(said("The camcorder recorded the timeline from 00:00:00.00 to "));
+    EXPECT_TRUE(hub.messages.back().startsWith(
+        QStringLiteral("The camcorder recorded the timeline from 00:00:00.00 to %1 (%2 frames) "
+                       "and stopped recording")
+            .arg(tapeTime(onTape.back()))
+            .arg(onTape.size())))
+        << hub.messages.back().toStdString();
+    EXPECT_EQ(shownFrame(camera->timeCodeBox()), onTape.back());
+    EXPECT_EQ(zrFrameOf(view->liveOutput()->position()), onTape.back());
+    EXPECT_EQ(camcorder->modeOpcode(), 0xC4);
+    camcorder->setPosition(0);
+}
+
+namespace {
+
+/// The NTSC camcorder of the watched bus with a tape of 100 seconds, stopped at frame 100; back
+/// to its ten frames afterwards.
+class LongNtscTape {
+public:
+    LongNtscTape() : m_camcorder(watchedBus().camcorder()), m_frames(m_camcorder->tapeFrames()) {
+        m_camcorder->setTapeLength(3000);
+        std::vector<uint8_t> reply;
+        m_camcorder->transact(m_camcorder->guid(), zravc::request(4297, 0, true).frame, &reply);
+        m_camcorder->setPosition(100);
+    }
+    ~LongNtscTape() {
+        m_camcorder->setPosition(0);
+        m_camcorder->setTapeLength(m_frames);
+    }
+    const std::shared_ptr<zrieee1394::ZRSimulatedCamcorder>& camcorder() const {
+        return m_camcorder;
+    }
+
+private:
+    std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> m_camcorder;
+    int64_t m_frames;
+};
+
+} // namespace
+
+// An NTSC project at 29.97 fps (41 frames, each a shade of its own) recorded from the window:
+// from its start, and from the knob moved a second in by thirty presses of the frame button.
+// Each time the tape holds every frame from the first through the last of the project, the play
+// ends by itself, the status line names the first frame where the knob stood and the project's
+// last frame, and the camera tab's time code then shows that last frame.
+TEST_F(CameraTimelinePlayTest, NtscRecordsHoldEveryFrameFromTheStartAndFromFrameSteps) {
+    const LongNtscTape tape;
+    makeProject(0, 2, 29.97, 720, 480);
+    for (int i = 0; i < kFrames; ++i) {
+        const QByteArray colour = QStringLiteral("RGB(%1,100,60)").arg(i * kRedStep).toLatin1();
+        IZRObject* clip =
+            timeline->createObject("Solid Color", colour.constData(), nullptr, nullptr);
+        const ZRPos length(0, 0, 0, 1, 29.97);
+        clip->duration()->assign(&length);
+        clip->markOut()->assign(&length);
+        ZRPos start(0, 0, 0, i, 29.97);
+        timeline->insertObject(1, &start, clip);
+    }
+    view->syncMarksFromTimeline();
+    view->show();
+    ZRExportCameraView* camera = cameratab::showCameraTab(*view);
+    ASSERT_TRUE(cameratab::chooseDevice(camera, WatchedBus::deviceName()))
+        << camera->deviceName().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera->timelineButton()->isEnabled(); }, 5000));
+    camera->timelineButton()->click();
+    ASSERT_NE(view->liveOutput(), nullptr);
+    // The fixture's checks read what this camcorder recorded.
+    camcorder = tape.camcorder();
+    const auto shownNtsc = [this](const std::vector<uint8_t>& frame) {
+        std::vector<unsigned char> pixels(size_t(720) * 480 * 4);
+        if (decoder.decode(frame, pixels.data(), 720 * 4, 720, 480) != platform::DVStatus::Ok)
+            return -1;
+        return int(std::lround(double(pixels[(size_t(240) * 720 + 360) * 4 + 2]) / kRedStep));
+    };
+    const auto timeText = [](const ZRTCWidget* box) {
+        const ZRTCWidget::Fields f = box->fields();
+        return QString::asprintf("%02d:%02d:%02d.%02d", f.hours, f.minutes, f.seconds, f.frames);
+    };
+    struct Case {
+        int steps;
+        const char* firstText;
+    } cases[] = {{0, "00:00:00.00"}, {30, "00:00:01.00"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        // The remote control takes the camcorder's stop after the last round's record from its
+        // state's answer: until then it takes Record for the record it shows.
+        QTest::qWait(500);
+        view->transportButton(ZRExportView::Rewind)->click();
+        for (int i = 0; i < c.steps; ++i)
+            view->transportButton(ZRExportView::FrameForward)->click();
+        ASSERT_EQ(zrFrameOf(view->liveOutput()->position()), c.steps);
+        const int64_t tapeAt = camcorder->position();
+        hub.messages.clear();
+        const size_t before = camcorder->recorded().size();
+        bool stoppedByGuard = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            stoppedByGuard = true;
+            appState().stopRequested = true;
+        });
+        guard.start(30000);
+        camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"))->click();
+        guard.stop();
+        EXPECT_FALSE(stoppedByGuard) << "the record did not end by itself";
+        std::vector<int> onTape;
+        for (const auto& frame : recordedOnce(before))
+            onTape.push_back(shownNtsc(frame));
+        EXPECT_EQ(onTape, range(c.steps, kFrames - 1));
+        const int frames = kFrames - c.steps;
+        ASSERT_TRUE(said("The camcorder recorded the timeline from "));
+        EXPECT_EQ(hub.messages.back().toStdString(),
+                  QStringLiteral("The camcorder recorded the timeline from %1 to 00:00:01.10 (%2 "
+                                 "frames) and stopped recording; its tape stands at %3.")
+                      .arg(QLatin1String(c.firstText))
+                      .arg(frames)
+                      .arg(cameratab::tapeTimeText(tapeAt + frames, 30))
+                      .toStdString());
+        EXPECT_EQ(timeText(camera->timeCodeBox()), QStringLiteral("00:00:01.10"));
+        EXPECT_EQ(camcorder->modeOpcode(), 0xC4);
+    }
+    view->tabBarChanged(ZRExportView::DiskTab);
+}

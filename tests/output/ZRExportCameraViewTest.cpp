@@ -403,6 +403,15 @@ TEST_F(CameraPageTest, ATimelinePlaysEndSaysWhatTheTapeHolds) {
     // A drop-frame tape's code carries its flag; the text gives its digits, as the camcorder.
     PlayEnd dropFrame = ranOut(148, 0, true);
     dropFrame.tapeEnd = 0x00010042; // 00:01:00;02
+    // The camcorder left the bus: during a record, during a play, before the first frame.
+    PlayEnd lostRecording = play(175, false, 0);
+    lostRecording.deviceLost = true;
+    PlayEnd lostPlaying = lostRecording;
+    lostPlaying.recordAsked = lostPlaying.recordTaken = false;
+    lostPlaying.tapeStart.reset();
+    lostPlaying.tapeEnd.reset();
+    PlayEnd lostAtOnce = play(0, false, 0);
+    lostAtOnce.deviceLost = true;
     const QString recorded = QStringLiteral("The camcorder recorded the timeline from 00:00:02.00 "
                                             "to 00:00:08.24 (175 frames) and stopped recording; "
                                             "its tape stands at 00:00:09.24.");
@@ -447,6 +456,16 @@ TEST_F(CameraPageTest, ATimelinePlaysEndSaysWhatTheTapeHolds) {
                         "end or where it cannot record. Wind the tape back or put in another "
                         "one, then press Record again.")},
         {"a play without a record", notRecorded, QString()},
+        {"lost while recording", lostRecording,
+         QStringLiteral("The camcorder was lost during the record: it recorded the timeline from "
+                        "00:00:02.00 to 00:00:08.24 (175 frames); its tape stood at 00:00:09.24 "
+                        "when it was lost.")},
+        {"lost while playing", lostPlaying,
+         QStringLiteral("The camcorder was lost during the play: it took the timeline from "
+                        "00:00:02.00 to 00:00:08.24 (175 frames).")},
+        {"lost at once", lostAtOnce,
+         QStringLiteral("The camcorder was lost before the first frame of the timeline reached "
+                        "it.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

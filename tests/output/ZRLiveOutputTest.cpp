@@ -13,6 +13,8 @@
 #include "tests/support/GuiApplication.h"
 #include "views/ZRSBPSlider.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -70,15 +72,16 @@ protected:
         std::lock_guard lock(mutex);
         return std::exchange(received, {});
     }
-    /// Frames `from` .. `to` - 1 as the camcorder must get them in order, the mix running on.
+    /// Frames `from` .. `to` - 1 of a PAL project (1920 pairs a frame) as the camcorder must get
+    /// them in order, the mix running on.
     void expectPlayed(const std::vector<Received>& got, size_t at, int64_t from, int64_t to) {
-        const int pairs = timeline->pairsPerFrame();
+        ASSERT_EQ(timeline->rate(), 25.0);
         ASSERT_GE(got.size(), at + size_t(to - from));
         for (int64_t f = from; f < to; ++f) {
             const Received& r = got[at + size_t(f - from)];
             ASSERT_EQ(r.stamp, f);
             ASSERT_FALSE(r.muted) << f;
-            ASSERT_EQ(r.hash, hashOf(timeline->expectedFrame(f, f * pairs, pairs))) << f;
+            ASSERT_EQ(r.hash, hashOf(timeline->expectedFrame(f, timeline->sampleOf(f), 1920))) << f;
         }
     }
 
@@ -185,6 +188,8 @@ TEST_F(LiveOutputTest, StopMidwayAndSendFrameAtDuringPlayDoNothingMore) {
     expectPlayed(got, 0, 0, 40);
     EXPECT_EQ(got.back().stamp, 39);
     EXPECT_TRUE(got.back().muted);
+    // The play rests on the frame the camcorder shows, the last it took.
+    EXPECT_EQ(zrFrameOf(live->position()), 39);
 }
 
 // The engine takes long on every 7th frame and cannot make every 50th: the sender waits for
@@ -418,7 +423,7 @@ TEST_F(LiveOutputTest, RepeatsOfFramesMadeTooLateAreToldSo) {
 // (frame 1999), one stopped past the minute. What the play says the tape holds (the frames of the
 // timeline, the last of them, where the tape stands) is what the camcorder recorded.
 TEST_F(LiveOutputTest, ADropFrameTapeHoldsTheFramesThePlaySays) {
-    static constexpr uint64_t kDropFrameGuid = 0x0800460001D00D03ull;
+    static constexpr uint64_t kDropFrameGuid = 0x0800460001D00D04ull;
     static const std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> taped = [] {
         auto made = std::make_shared<zrieee1394::ZRSimulatedCamcorder>(
             kDropFrameGuid, "Drop-Frame Camcorder", zrieee1394::generatedTape(30, true));
@@ -427,11 +432,6 @@ TEST_F(LiveOutputTest, ADropFrameTapeHoldsTheFramesThePlaySays) {
     }();
     taped->setDropFrame(true);
     taped->setClock([] { return int64_t(0); });
-    // The fake timeline's positions count 25 frames a second.
-    const auto textOf = [](int64_t frame) {
-        return QString::asprintf("%02d:%02d:%02d.%02d", int(frame / 90000), int(frame / 1500 % 60),
-                                 int(frame / 25 % 60), int(frame % 25));
-    };
     struct Case {
         const char* what;
         int64_t tapeFrom;
@@ -476,11 +476,397 @@ TEST_F(LiveOutputTest, ADropFrameTapeHoldsTheFramesThePlaySays) {
         EXPECT_EQ(play.steered, c.stopped);
         EXPECT_EQ(play.framesOnTape, int(stamps.size()));
         EXPECT_EQ(play.repeatedOnTape, 0);
-        EXPECT_EQ(play.lastOnTape, textOf(stamps.back()));
+        EXPECT_EQ(play.lastOnTape.toStdString(), timeline->textOf(stamps.back()));
         ASSERT_TRUE(play.tapeStart && play.tapeEnd);
         EXPECT_EQ(*play.tapeStart, zravc::timeCodeOf(long(c.tapeFrom), true, true));
         EXPECT_EQ(*play.tapeEnd, zravc::timeCodeOf(long(tapeEnd), true, true));
         live.reset();
     }
     taped->setClock(nullptr);
+}
+
+namespace {
+
+/// A camcorder of the system of `pal` with a tape of an hour, stopped at its start, that takes
+/// the frames sent to it as they come (unpaced) and keeps none of what it records: a test takes
+/// them through its record sink. One for each system, on the bus list once per process.
+std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> longTapeCamcorder(bool pal) {
+    const auto make = [](uint64_t guid, bool pal) {
+        auto made = std::make_shared<zrieee1394::ZRSimulatedCamcorder>(
+            guid, "Long Tape Camcorder", zrieee1394::generatedTape(pal ? 25 : 30, !pal));
+        made->setTapeLength(pal ? 90000 : 108000);
+        zrieee1394::registerBusBackend(made);
+        return made;
+    };
+    static const auto palCamcorder = make(0x0800460001D00D06ull, true);
+    static const auto ntscCamcorder = make(0x0800460001D00D07ull, false);
+    const auto& camcorder = pal ? palCamcorder : ntscCamcorder;
+    camcorder->setTransmitPacing(false);
+    camcorder->setClock([] { return int64_t(0); });
+    std::vector<uint8_t> reply;
+    camcorder->transact(camcorder->guid(), zravc::request(4297, 0, false).frame, &reply);
+    camcorder->setPosition(0);
+    return camcorder;
+}
+
+/// Requests a stop if a play has not ended by itself within `seconds`, and says so.
+class PlayGuard {
+public:
+    explicit PlayGuard(int seconds) {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_fired = true;
+            appState().stopRequested = true;
+        });
+        m_timer.start(seconds * 1000);
+    }
+    bool fired() const { return m_fired; }
+
+private:
+    QTimer m_timer;
+    bool m_fired = false;
+};
+
+} // namespace
+
+// Records of the whole range, from its start or from the live position moved there by frame
+// steps, as the window's frame button moves it: the tape holds each frame from the first through
+// the last of the project once, with the sound the mix gives it in DV's cadence (the frames a
+// render of the same marks holds), and the play ends by itself, the camcorder paused and stopped
+// and the live position on the last frame. At 29.97 a frame's time is not a whole millisecond:
+// the lengths are those whose last frame, or a first frame a second in, a truncated time or
+// frame count put a frame early.
+TEST_F(LiveOutputTest, ARecordHoldsEveryFrameOfTheRangeAndEndsByItself) {
+    struct Case {
+        bool pal;
+        int64_t first;
+        int frames;
+    } cases[] = {{false, 0, 300},  {false, 30, 600}, {false, 0, 1501}, {false, 0, 2247},
+                 {false, 0, 1979}, {true, 0, 250},   {true, 13, 600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.pal ? "25" : "29.97") << " fps, from frame "
+                                        << c.first << " of " << c.frames);
+        const auto camcorder = longTapeCamcorder(c.pal);
+        timeline = std::make_unique<DVFakeTimeline>(c.pal, c.frames);
+        live = std::make_unique<ZRLiveOutput>(timeline.get());
+        ASSERT_TRUE(live->open(livecam::deviceNameOf(camcorder->guid()), c.pal ? 144000 : 120000));
+        {
+            IZRPos* start = timeline->factory()->createPos();
+            zrSetFrame(start, 0, timeline->rate());
+            live->sendFrameAt(start);
+            timeline->factory()->destroyPos(start);
+        }
+        for (int64_t step = 0; step < c.first; ++step) {
+            live->position()->increment();
+            live->sendFrameAt(live->position());
+        }
+        struct OnTape {
+            int64_t tapeFrame, stamp;
+            uint64_t hash;
+        };
+        std::vector<OnTape> tape;
+        camcorder->setRecordSink([&tape](int64_t at, std::span<const uint8_t> frame) {
+            tape.push_back({at, stampOf(frame), hashOf(frame)});
+        });
+        bool stoppedByGuard = false;
+        {
+            const PlayGuard guard(60);
+            live->playRange(slider.get(), false, true);
+            stoppedByGuard = guard.fired();
+        }
+        camcorder->setRecordSink(nullptr);
+        EXPECT_FALSE(stoppedByGuard) << "the play did not end by itself";
+
+        const int64_t last = c.frames - 1;
+        ASSERT_EQ(tape.size(), size_t(c.frames - c.first));
+        int64_t sample = timeline->sampleOf(c.first);
+        std::vector<uint8_t> expected;
+        for (int64_t f = c.first; f <= last; ++f) {
+            const OnTape& got = tape[size_t(f - c.first)];
+            ASSERT_EQ(got.tapeFrame, f - c.first);
+            ASSERT_EQ(got.stamp, f);
+            const int pairs = platform::dvCadenceSamples(c.pal, f - c.first);
+            timeline->expectedFrameInto(expected, f, sample, pairs);
+            ASSERT_EQ(got.hash, hashOf(expected)) << f;
+            sample += pairs;
+        }
+        const ZRLiveOutput::PlayEnd& play = live->lastPlay();
+        EXPECT_TRUE(play.recorded);
+        EXPECT_EQ(play.frames, c.frames - c.first);
+        EXPECT_EQ(play.repeated, 0);
+        EXPECT_EQ(play.first.toStdString(), timeline->textOf(c.first));
+        EXPECT_EQ(play.last.toStdString(), timeline->textOf(last));
+        EXPECT_EQ(play.outPoint.toStdString(), timeline->textOf(last));
+        EXPECT_EQ(zrFrameOf(live->position()), last);
+        EXPECT_EQ(camcorder->modeOpcode(), 0xC4);
+        EXPECT_EQ(camcorder->position(), c.frames - c.first);
+        live.reset();
+    }
+}
+
+namespace {
+
+/// A camcorder of 625 lines with a tape of an hour that takes frames as they come, behind a bus
+/// that lets a test act at the moments a hand cannot time: as a question or command of an AV/C
+/// opcode passes (`onRequest`, before the camcorder has it, on the asking thread), by losing the
+/// answers to state questions asked after a transmission ended (`lostStateAnswers`), and by
+/// taking the camcorder off the bus once it took a number of frames (`unplugAfter`).
+class CueBus final : public IZR1394Bus {
+public:
+    static constexpr uint64_t kGuid = 0x0800460001D00D08ull;
+    static QString deviceName() { return livecam::deviceNameOf(kGuid); }
+
+    CueBus() {
+        m_camcorder->setTapeLength(90000);
+        m_camcorder->setTransmitPacing(false);
+        m_camcorder->setClock([] { return int64_t(0); });
+    }
+    zrieee1394::ZRSimulatedCamcorder& camcorder() { return *m_camcorder; }
+
+    /// Stopped at the tape's start, plugged in, no cue set.
+    void reset() {
+        m_camcorder->plugIn();
+        std::vector<uint8_t> reply;
+        m_camcorder->transact(kGuid, zravc::request(4297, 0, false).frame, &reply);
+        m_camcorder->setPosition(0);
+        std::lock_guard lock(m_mutex);
+        m_onRequest = nullptr;
+        m_lostStateAnswers = 0;
+        m_ended = false;
+        m_unplugAfter = -1;
+        m_transmits = m_refused = 0;
+    }
+    /// `cue` runs with each request of opcode `opcode` whose first byte is `type`.
+    void onRequest(uint8_t type, uint8_t opcode, std::function<void()> cue) {
+        std::lock_guard lock(m_mutex);
+        m_onRequest = [type, opcode, cue = std::move(cue)](std::span<const uint8_t> request) {
+            if (request.size() >= 4 && request[0] == type && request[2] == opcode) cue();
+        };
+    }
+    void loseStateAnswers(int count) {
+        std::lock_guard lock(m_mutex);
+        m_lostStateAnswers = count;
+    }
+    void unplugAfter(int64_t frames) {
+        std::lock_guard lock(m_mutex);
+        m_unplugAfter = frames;
+    }
+    /// Frames the camcorder took, and writes it refused (once off the bus).
+    int64_t transmits() {
+        std::lock_guard lock(m_mutex);
+        return m_transmits;
+    }
+    int64_t refused() {
+        std::lock_guard lock(m_mutex);
+        return m_refused;
+    }
+
+    std::vector<ZR1394Node> nodes() override { return m_camcorder->nodes(); }
+    ZR1394Status transact(uint64_t guid, std::span<const uint8_t> request,
+                          std::vector<uint8_t>* reply) override {
+        std::function<void(std::span<const uint8_t>)> cue;
+        {
+            std::lock_guard lock(m_mutex);
+            cue = m_onRequest;
+            const zravc::Frame state = zravc::transportStateRequest();
+            if (m_ended && m_lostStateAnswers > 0 &&
+                std::equal(request.begin(), request.end(), state.begin(), state.end())) {
+                --m_lostStateAnswers;
+                reply->clear();
+                return ZR1394Status::NoReply;
+            }
+        }
+        if (cue) cue(request);
+        return m_camcorder->transact(guid, request, reply);
+    }
+    bool startReceive(uint64_t, FrameSink) override { return false; }
+    void stopReceive(uint64_t) override {}
+    bool startTransmit(uint64_t guid, bool pal) override {
+        return m_camcorder->startTransmit(guid, pal);
+    }
+    bool transmit(uint64_t guid, std::span<const uint8_t> frame) override {
+        const bool taken = m_camcorder->transmit(guid, frame);
+        bool unplug = false;
+        {
+            std::lock_guard lock(m_mutex);
+            (taken ? m_transmits : m_refused) += 1;
+            unplug = taken && m_transmits == m_unplugAfter;
+        }
+        if (unplug) m_camcorder->unplug();
+        return taken;
+    }
+    void stopTransmit(uint64_t guid) override {
+        m_camcorder->stopTransmit(guid);
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+    }
+    int64_t repeatedFrames(uint64_t guid) override { return m_camcorder->repeatedFrames(guid); }
+    int addNoticeSink(NoticeSink sink) override {
+        return m_camcorder->addNoticeSink(std::move(sink));
+    }
+    void removeNoticeSink(int id) override { m_camcorder->removeNoticeSink(id); }
+
+private:
+    const std::shared_ptr<zrieee1394::ZRSimulatedCamcorder> m_camcorder =
+        std::make_shared<zrieee1394::ZRSimulatedCamcorder>(kGuid, "Cue Camcorder",
+                                                           zrieee1394::generatedTape(25, false));
+    std::mutex m_mutex;
+    std::function<void(std::span<const uint8_t>)> m_onRequest;
+    int m_lostStateAnswers = 0;
+    bool m_ended = false; ///< a transmission ended (the play's end drained the bus)
+    int64_t m_unplugAfter = -1;
+    int64_t m_transmits = 0, m_refused = 0;
+};
+
+/// The cue bus, on the bus list once per process, reset for a test.
+CueBus& cueBus() {
+    static const std::shared_ptr<CueBus> bus = [] {
+        auto made = std::make_shared<CueBus>();
+        zrieee1394::registerBusBackend(made);
+        return made;
+    }();
+    bus->reset();
+    return *bus;
+}
+
+} // namespace
+
+// However a record ends, the camcorder is left paused and stopped, not recording the bus's still
+// over the rest of its tape: a stop that comes while the record starts (as the tape's time code
+// is asked, or as the record command goes), and an end whose question whether the camcorder
+// still records goes unanswered, once or every time (a camcorder that was told to record and
+// does not say is taken to record).
+TEST_F(LiveOutputTest, ARecordAlwaysLeavesTheCamcorderStopped) {
+    enum class Cue { StopAtTimeCode, StopAtRecord, OneStateAnswerLost, NoStateAnswer };
+    for (const Cue cue :
+         {Cue::StopAtTimeCode, Cue::StopAtRecord, Cue::OneStateAnswerLost, Cue::NoStateAnswer}) {
+        SCOPED_TRACE(int(cue));
+        CueBus& bus = cueBus();
+        int64_t recorded = 0;
+        bus.camcorder().setRecordSink(
+            [&recorded](int64_t, std::span<const uint8_t>) { ++recorded; });
+        const auto stop = [] { appState().stopRequested = true; };
+        switch (cue) {
+        case Cue::StopAtTimeCode:
+            bus.onRequest(zravc::kStatus, zravc::kOpTimeCode, stop);
+            break;
+        case Cue::StopAtRecord:
+            bus.onRequest(zravc::kControl, zravc::kOpRecord, [&bus, stop] {
+                // Once the record command is on its way: it reaches the camcorder.
+                bus.onRequest(0, 0, nullptr);
+                stop();
+            });
+            break;
+        case Cue::OneStateAnswerLost:
+            bus.loseStateAnswers(1);
+            break;
+        case Cue::NoStateAnswer:
+            bus.loseStateAnswers(1000);
+            break;
+        }
+        timeline = std::make_unique<DVFakeTimeline>(true, 60);
+        live = std::make_unique<ZRLiveOutput>(timeline.get());
+        ASSERT_TRUE(live->open(CueBus::deviceName(), 144000));
+        {
+            const PlayGuard guard(60);
+            live->playRange(slider.get(), false, true);
+            EXPECT_FALSE(guard.fired());
+        }
+        bus.camcorder().setRecordSink(nullptr);
+        EXPECT_EQ(bus.camcorder().modeOpcode(), 0xC4) << "the camcorder is left recording";
+        EXPECT_EQ(bus.camcorder().modeOperand(), 0x60);
+        const bool stopped = cue == Cue::StopAtTimeCode || cue == Cue::StopAtRecord;
+        EXPECT_EQ(recorded, stopped ? 0 : 60);
+        EXPECT_EQ(live->lastPlay().recorded, !stopped);
+        EXPECT_FALSE(appState().exportRunning.load());
+        live.reset();
+    }
+    cueBus();
+}
+
+// The camcorder leaves the bus after ten frames of a record, and of a play: the play ends at
+// once (the write it refused is the last one tried), and says that it was lost, the frames it
+// took and, of a record, where its tape stood; the live position is the last frame it took.
+// Plugged in again, the camcorder takes the output's frames.
+TEST_F(LiveOutputTest, ACamcorderLostEndsThePlayAtOnce) {
+    for (const bool record : {true, false}) {
+        SCOPED_TRACE(record ? "record" : "play");
+        CueBus& bus = cueBus();
+        bus.camcorder().setPosition(100);
+        bus.unplugAfter(10);
+        timeline = std::make_unique<DVFakeTimeline>(true, 200);
+        live = std::make_unique<ZRLiveOutput>(timeline.get());
+        ASSERT_TRUE(live->open(CueBus::deviceName(), 144000));
+        {
+            const PlayGuard guard(60);
+            live->playRange(slider.get(), false, record);
+            EXPECT_FALSE(guard.fired());
+        }
+        EXPECT_EQ(bus.transmits(), 10);
+        EXPECT_EQ(bus.refused(), 1) << "frames sent to a camcorder gone";
+        const ZRLiveOutput::PlayEnd& play = live->lastPlay();
+        EXPECT_TRUE(play.deviceLost);
+        EXPECT_EQ(play.frames, 10);
+        EXPECT_EQ(play.last.toStdString(), timeline->textOf(9));
+        EXPECT_EQ(zrFrameOf(live->position()), 9);
+        if (record) {
+            ASSERT_TRUE(play.tapeEnd);
+            EXPECT_EQ(*play.tapeEnd, zravc::timeCodeOf(110, false));
+        }
+        EXPECT_FALSE(appState().exportRunning.load());
+        // Plugged in again, it takes the frames the output sends it.
+        bus.camcorder().plugIn();
+        live->sendFrameAt(live->position());
+        EXPECT_EQ(bus.transmits(), 11);
+        live.reset();
+    }
+    cueBus();
+}
+
+// A stop from the window during a record (`stopPlay`, as a New or Open ends it before asking
+// about the project): when it returns the play has ended in full, its end told once, the
+// export flag clear and the camcorder stopped, while the object stays in use until `playRange`,
+// below on the stack, has returned.
+TEST_F(LiveOutputTest, StopPlayEndsThePlayInFullBeforePlayRangeReturns) {
+    CueBus& bus = cueBus();
+    timeline = std::make_unique<DVFakeTimeline>(true, 400);
+    live = std::make_unique<ZRLiveOutput>(timeline.get());
+    ASSERT_TRUE(live->open(CueBus::deviceName(), 144000));
+    // At the frame rate, so that the stop comes in the middle of the record.
+    bus.camcorder().setTransmitPacing(true);
+    bus.camcorder().setClock(nullptr);
+    int ended = 0;
+    live->setPlayEnded([&] { ++ended; });
+    struct AtStop {
+        bool exportRunning = true, playing = false, recording = true, stopped = false;
+        int ended = -1, frames = 0;
+    } atStop;
+    QTimer knock;
+    QObject::connect(&knock, &QTimer::timeout, [&] {
+        if (bus.transmits() < 20 || atStop.ended >= 0) return;
+        live->stopPlay();
+        atStop = {appState().exportRunning.load(),
+                  live->isPlaying(),
+                  live->isRecording(),
+                  bus.camcorder().modeOpcode() == 0xC4,
+                  ended,
+                  live->lastPlay().frames};
+    });
+    knock.start(10);
+    live->playRange(slider.get(), false, true);
+    knock.stop();
+    bus.camcorder().setTransmitPacing(false);
+    bus.camcorder().setClock([] { return int64_t(0); });
+    EXPECT_EQ(atStop.ended, 1);
+    EXPECT_FALSE(atStop.exportRunning);
+    EXPECT_TRUE(atStop.playing);
+    EXPECT_FALSE(atStop.recording);
+    EXPECT_TRUE(atStop.stopped);
+    EXPECT_GE(atStop.frames, 20);
+    EXPECT_LT(atStop.frames, 400);
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(live->isPlaying());
+    EXPECT_EQ(live->lastPlay().frames, atStop.frames);
+    live.reset();
+    cueBus();
 }
