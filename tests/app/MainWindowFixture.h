@@ -208,6 +208,18 @@ protected:
         window->resize(1100, 760);
     }
 
+    /// Opens `file` in the window made by `makeWindow`: as the project named on the command line
+    /// (`atStart`, the window then shown) or by File > Open.
+    void openProjectFile(const QString& file, bool atStart) {
+        if (atStart) {
+            window->setStartupProject(file);
+            window->show();
+        } else {
+            services.fileAnswers = {file};
+            window->slotOpenProject();
+        }
+    }
+
     /// Shows the window as the window system does (without the start-up New) and lets it paint.
     void showWindow() {
         static_cast<QMainWindow*>(window.get())->show();

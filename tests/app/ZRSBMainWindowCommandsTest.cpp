@@ -174,13 +174,7 @@ TEST_F(MainWindowCommands, SaveWritesTheFileThatWasOpened) {
             window.reset();
             appState().modified = false;
             makeWindow();
-            if (atStart) {
-                window->setStartupProject(opened);
-                window->show();
-            } else {
-                services.fileAnswers = {opened};
-                window->slotOpenProject();
-            }
+            openProjectFile(opened, atStart);
             ASSERT_TRUE(window->isTitled());
             addClips({10});
             const QByteArray before = contents(opened);
@@ -772,13 +766,7 @@ TEST_F(MainWindowCommands, ARefusedFileLeavesTheLastProfilesFormat) {
         SCOPED_TRACE((atStart ? "at start, " : "from the menu, ") + file.toStdString());
         window.reset();
         makeWindow();
-        if (atStart) {
-            window->setStartupProject(file);
-            window->show();
-        } else {
-            services.fileAnswers = {file};
-            window->slotOpenProject();
-        }
+        openProjectFile(file, atStart);
         ASSERT_EQ(window->editor()->objectCount(), 0);
         ASSERT_FALSE(window->isTitled());
         int width = 0, height = 0, rate = 0, bits = 0, channels = 0;

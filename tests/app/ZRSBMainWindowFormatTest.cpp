@@ -104,13 +104,7 @@ TEST_F(MainWindowFormat, AProjectFilesFrameRateWaitsForTheFrameViewsPasses) {
         SCOPED_TRACE(atStart ? "at start" : "from Open");
         window.reset();
         makeWindow();
-        if (atStart) {
-            window->setStartupProject(file);
-            window->show();
-        } else {
-            services.fileAnswers = {file};
-            window->slotOpenProject();
-        }
+        openProjectFile(file, atStart);
         ASSERT_EQ(held, nullptr);
         EXPECT_EQ(holds, atStart ? 2 : 1);
         EXPECT_TRUE(window->isTitled());

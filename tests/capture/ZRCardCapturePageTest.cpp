@@ -92,6 +92,16 @@ protected:
         page->show();
         return *page;
     }
+    /// The page shown afresh over an empty capture folder, proposing "capture0001", with nothing
+    /// captured or told yet.
+    ZRImportView& shownOnAnEmptyFolder() {
+        hub.captured.clear();
+        services.informations.clear();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        settings().writeEntry(QStringLiteral("MediaFile"), QStringLiteral("capture0001"));
+        return shown();
+    }
     /// Selects the card's sound input as the page's sound device; false when it is not listed.
     bool selectLineIn() {
         const int sound = page->audioDeviceCombo()->findText(QStringLiteral("simpage line in"),
@@ -342,12 +352,7 @@ TEST_F(CardPageTest, AFailingWriteCollectsTheCaptureWithItsReason) {
                  {EIO, "Input/output error"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        hub.captured.clear();
-        services.informations.clear();
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
-        settings().writeEntry(QStringLiteral("MediaFile"), QStringLiteral("capture0001"));
-        ZRImportView& view = shown();
+        ZRImportView& view = shownOnAnEmptyFolder();
         select("Kestrel 200 / Wren 100");
         auto* path = dynamic_cast<ZRKestrelCapPath*>(view.factory()->activePath());
         ASSERT_NE(path, nullptr);
@@ -411,12 +416,7 @@ TEST_F(CardPageTest, ACaptureStoppedByItsWriterEndsWholeOrIsCompletedAtTheNextSt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        hub.captured.clear();
-        services.informations.clear();
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
-        settings().writeEntry(QStringLiteral("MediaFile"), QStringLiteral("capture0001"));
-        ZRImportView& view = shown();
+        ZRImportView& view = shownOnAnEmptyFolder();
         ASSERT_TRUE(selectLineIn());
         select("WDM Simulated TV Card");
         auto* path = dynamic_cast<ZRWDMCapPath*>(view.factory()->activePath());

@@ -138,6 +138,12 @@ inline int shownFrame(const ZRTCWidget* box) {
     return ((f.hours * 60 + f.minutes) * 60 + f.seconds) * 25 + f.frames;
 }
 
+/// What a time code box shows, "hh:mm:ss.ff".
+inline QString shownTimeCode(const ZRTCWidget* box) {
+    const ZRTCWidget::Fields f = box->fields();
+    return QString::asprintf("%02d:%02d:%02d.%02d", f.hours, f.minutes, f.seconds, f.frames);
+}
+
 inline int rowStartingWith(ZRComboBox* box, const QString& text) {
     for (int i = 0; i < box->count(); ++i)
         if (box->itemText(i).startsWith(text)) return i;
@@ -204,16 +210,19 @@ protected:
         appState().formatIndex = 3;
     }
 
-    void makeShades() {
-        makeProject(0, 1, 25.0, 720, 576);
+    /// A DV project of `kFrames` one-frame clips, each a shade of red of its own: PAL, or NTSC
+    /// at 29.97 fps.
+    void makeShades(bool ntsc = false) {
+        const double rate = ntsc ? 29.97 : 25.0;
+        makeProject(0, ntsc ? 2 : 1, rate, 720, ntsc ? 480 : 576);
         for (int i = 0; i < kFrames; ++i) {
             const QByteArray colour = QStringLiteral("RGB(%1,100,60)").arg(i * kRedStep).toLatin1();
             IZRObject* clip =
                 timeline->createObject("Solid Color", colour.constData(), nullptr, nullptr);
-            const ZRPos length(0, 0, 0, 1, 25.0);
+            const ZRPos length(0, 0, 0, 1, rate);
             clip->duration()->assign(&length);
             clip->markOut()->assign(&length);
-            ZRPos start(0, 0, 0, i, 25.0);
+            ZRPos start(0, 0, 0, i, rate);
             timeline->insertObject(1, &start, clip);
         }
         view->syncMarksFromTimeline();

@@ -503,11 +503,7 @@ TEST_F(CameraTimelinePlayTest, TheLastFrameOfAnNtscTimelineReadsAlikeEverywhere)
     ASSERT_TRUE(QTest::qWaitFor([&] { return camera->timelineButton()->isEnabled(); }, 5000));
     camera->timelineButton()->click();
     ASSERT_NE(view->liveOutput(), nullptr);
-    const auto shown = [](const ZRTCWidget* box) {
-        const ZRTCWidget::Fields f = box->fields();
-        return QString::asprintf("%02d:%02d:%02d.%02d", f.hours, f.minutes, f.seconds, f.frames)
-            .toStdString();
-    };
+    const auto shown = [](const ZRTCWidget* box) { return shownTimeCode(box).toStdString(); };
     EXPECT_EQ(shown(view->markOutCode()), "00:01:06.00");
     view->gotoPosition(1.0, nullptr);
     EXPECT_EQ(zrFrameOf(view->liveOutput()->position()), 1978);
@@ -585,18 +581,7 @@ private:
 // last frame, and the camera tab's time code then shows that last frame.
 TEST_F(CameraTimelinePlayTest, NtscRecordsHoldEveryFrameFromTheStartAndFromFrameSteps) {
     const LongNtscTape tape;
-    makeProject(0, 2, 29.97, 720, 480);
-    for (int i = 0; i < kFrames; ++i) {
-        const QByteArray colour = QStringLiteral("RGB(%1,100,60)").arg(i * kRedStep).toLatin1();
-        IZRObject* clip =
-            timeline->createObject("Solid Color", colour.constData(), nullptr, nullptr);
-        const ZRPos length(0, 0, 0, 1, 29.97);
-        clip->duration()->assign(&length);
-        clip->markOut()->assign(&length);
-        ZRPos start(0, 0, 0, i, 29.97);
-        timeline->insertObject(1, &start, clip);
-    }
-    view->syncMarksFromTimeline();
+    makeShades(true);
     view->show();
     ZRExportCameraView* camera = cameratab::showCameraTab(*view);
     ASSERT_TRUE(cameratab::chooseDevice(camera, WatchedBus::deviceName()))
@@ -611,10 +596,6 @@ TEST_F(CameraTimelinePlayTest, NtscRecordsHoldEveryFrameFromTheStartAndFromFrame
         if (decoder.decode(frame, pixels.data(), 720 * 4, 720, 480) != platform::DVStatus::Ok)
             return -1;
         return int(std::lround(double(pixels[(size_t(240) * 720 + 360) * 4 + 2]) / kRedStep));
-    };
-    const auto timeText = [](const ZRTCWidget* box) {
-        const ZRTCWidget::Fields f = box->fields();
-        return QString::asprintf("%02d:%02d:%02d.%02d", f.hours, f.minutes, f.seconds, f.frames);
     };
     struct Case {
         int steps;
@@ -656,7 +637,7 @@ TEST_F(CameraTimelinePlayTest, NtscRecordsHoldEveryFrameFromTheStartAndFromFrame
                       .arg(frames)
                       .arg(cameratab::tapeTimeText(tapeAt + frames, 30))
                       .toStdString());
-        EXPECT_EQ(timeText(camera->timeCodeBox()), QStringLiteral("00:00:01.10"));
+        EXPECT_EQ(shownTimeCode(camera->timeCodeBox()), QStringLiteral("00:00:01.10"));
         EXPECT_EQ(camcorder->modeOpcode(), 0xC4);
     }
     view->tabBarChanged(ZRExportView::DiskTab);
