@@ -250,6 +250,27 @@ protected:
         return camera;
     }
 
+    /// Camera tab, the watched bus's camcorder chosen, "Timeline" pressed once it can be: the
+    /// page, or null (with a failure added) when timeline mode did not start.
+    ZRExportCameraView* enterTimelineModeOnWatchedBus() {
+        view->show();
+        ZRExportCameraView* camera = cameratab::showCameraTab(*view);
+        if (!cameratab::chooseDevice(camera, WatchedBus::deviceName())) {
+            ADD_FAILURE() << "chosen: " << camera->deviceName().toStdString();
+            return nullptr;
+        }
+        if (!QTest::qWaitFor([&] { return camera->timelineButton()->isEnabled(); }, 5000)) {
+            ADD_FAILURE() << "\"Timeline\" stays off";
+            return nullptr;
+        }
+        camera->timelineButton()->click();
+        if (!view->liveOutput()) {
+            ADD_FAILURE() << "no live output";
+            return nullptr;
+        }
+        return camera;
+    }
+
     /// Sends the camcorder transport code `code` as its own buttons would.
     void tell(long code) {
         std::vector<uint8_t> reply;

@@ -496,13 +496,8 @@ TEST_F(CameraTimelinePlayTest, TimelineModeNeverWaitsOnTheCamcorder) {
 TEST_F(CameraTimelinePlayTest, TheLastFrameOfAnNtscTimelineReadsAlikeEverywhere) {
     watchedBus();
     makeProject(1979, 2, 29.97, 720, 480);
-    view->show();
-    ZRExportCameraView* camera = cameratab::showCameraTab(*view);
-    ASSERT_TRUE(cameratab::chooseDevice(camera, WatchedBus::deviceName()))
-        << camera->deviceName().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return camera->timelineButton()->isEnabled(); }, 5000));
-    camera->timelineButton()->click();
-    ASSERT_NE(view->liveOutput(), nullptr);
+    ZRExportCameraView* camera = enterTimelineModeOnWatchedBus();
+    ASSERT_NE(camera, nullptr);
     const auto shown = [](const ZRTCWidget* box) { return shownTimeCode(box).toStdString(); };
     EXPECT_EQ(shown(view->markOutCode()), "00:01:06.00");
     view->gotoPosition(1.0, nullptr);
@@ -582,13 +577,8 @@ private:
 TEST_F(CameraTimelinePlayTest, NtscRecordsHoldEveryFrameFromTheStartAndFromFrameSteps) {
     const LongNtscTape tape;
     makeShades(true);
-    view->show();
-    ZRExportCameraView* camera = cameratab::showCameraTab(*view);
-    ASSERT_TRUE(cameratab::chooseDevice(camera, WatchedBus::deviceName()))
-        << camera->deviceName().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return camera->timelineButton()->isEnabled(); }, 5000));
-    camera->timelineButton()->click();
-    ASSERT_NE(view->liveOutput(), nullptr);
+    ZRExportCameraView* camera = enterTimelineModeOnWatchedBus();
+    ASSERT_NE(camera, nullptr);
     // The fixture's checks read what this camcorder recorded.
     camcorder = tape.camcorder();
     const auto shownNtsc = [this](const std::vector<uint8_t>& frame) {
