@@ -241,9 +241,8 @@ void ZRSBMainWindow::gotoPosition(double fraction, QWidget* sender) {
     if (m_browser->currentTab() == 1) m_browser->hideAllPreviews();
     if (!m_timeline) return;
     // A fraction off the range (or not a number) names the nearer end of the project.
-    IZRPos* end = m_timeline->endPosition();
     ZRScopedPos p(m_timeline->factory());
-    zrSetFrame(p, zrFrameAtFraction(fraction, zrFrameOf(end) - 1), end->framerate());
+    zrSetFrameAtFraction(p, fraction, m_timeline->endPosition());
     gotoPosition(p.get(), sender);
     IZRObject* object = m_editor->clipAtPosition(p);
     if (object != m_currentObject) gotoObject(object, sender);

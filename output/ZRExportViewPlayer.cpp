@@ -589,7 +589,6 @@ void ZRExportView::livePlayEnded() {
     if (m_liveOutput) cameraPage()->timelinePlayEnded(m_liveOutput->lastPlay());
     // The camera controls show the camcorder's state now, not at the next query.
     slotTimelineQuery();
-    applyTransportRule();
     const QSignalBlocker block(m_transport[Play]);
     m_transport[Play]->setChecked(false);
 }

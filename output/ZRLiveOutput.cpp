@@ -55,7 +55,7 @@ struct ZRLiveOutput::Run {
     ZRSBPSlider* slider;
     double rate = 0;
     int64_t lastFrame = 0;
-    int64_t in = 0, out = 0, first = 0;
+    int64_t out = 0;
     std::unique_ptr<ZRLiveOutputThread> producer;
     std::unique_ptr<ZRLiveOutputSender> sender;
 };
@@ -278,9 +278,7 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop, bool record) {
     Run& run = *m_run;
     run.rate = rate;
     run.lastFrame = lastFrame;
-    run.in = in;
     run.out = out;
-    run.first = first;
     // The out point is played, as a render of the same marks includes it; with loop the producer
     // goes back to the in point after it.
     run.producer = std::make_unique<ZRLiveOutputThread>(m_timeline, rate, first, out, in, loop);

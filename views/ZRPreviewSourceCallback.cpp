@@ -29,7 +29,7 @@ void ZRPreviewSourceCallback::setTimeline(IZRTimeline* timeline, bool startDvOut
     IZRObjectFactory* factory = timeline->factory();
     for (IZRPos** p : {&m_videoPos, &m_nextVideoPos, &m_audioPos})
         if (!*p) *p = factory->createPos();
-    m_end = mediaTime(timeline->endPosition());
+    m_end = zrStartTimeOf(timeline->endPosition());
     if (startDvOutput && timeline->startDVOutput(1)) m_dvOutputStarted = true;
 }
 
@@ -37,10 +37,6 @@ void ZRPreviewSourceCallback::setRatio(int x, int y) {
     if (x == 0 || y == 0) return;
     m_ratioX = x;
     m_ratioY = y;
-}
-
-ZRMediaTime ZRPreviewSourceCallback::mediaTime(const IZRPos* position) {
-    return zrStartTimeOf(position);
 }
 
 ZRResult ZRPreviewSourceCallback::renderVideoAt(ZRMediaTime time, int64_t, unsigned char* pixels,
@@ -55,7 +51,7 @@ ZRResult ZRPreviewSourceCallback::renderVideoAt(ZRMediaTime time, int64_t, unsig
 ZRResult ZRPreviewSourceCallback::renderNextVideo(int64_t, unsigned char* pixels, int stride,
                                                   ZRMediaTime* time) {
     if (!m_timeline || !m_videoPos) return kZRFail;
-    if (time) *time = mediaTime(m_nextVideoPos);
+    if (time) *time = zrStartTimeOf(m_nextVideoPos);
     m_videoPos->assign(m_nextVideoPos);
     m_nextVideoPos->increment();
     return renderVideo(pixels, stride);
@@ -94,7 +90,7 @@ ZRResult ZRPreviewSourceCallback::renderAudio(int64_t, unsigned char* buffer, in
                                               ZRMediaTime* time) {
     if (!m_timeline || !m_audioPos || !buffer || !size || *size < 0) return kZRFail;
     if (IZRPos* current = m_timeline->currentPosition()) m_audioPos->assign(current);
-    if (time) *time = mediaTime(m_audioPos);
+    if (time) *time = zrStartTimeOf(m_audioPos);
     int frameBytes = m_audioFrameBytes;
     if (frameBytes <= 0) {
         int rate = 0, bits = 0, channels = 0;
@@ -137,7 +133,7 @@ ZRResult ZRPreviewSourceCallback::getFrameDuration(ZRMediaTime* duration) {
 
 ZRResult ZRPreviewSourceCallback::updateDuration() {
     if (!m_timeline) return kZRFail;
-    m_end = mediaTime(m_timeline->endPosition());
+    m_end = zrStartTimeOf(m_timeline->endPosition());
     return kZROk;
 }
 

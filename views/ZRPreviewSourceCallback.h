@@ -54,7 +54,6 @@ public:
 private:
     ZRPreviewSourceCallback() = default;
     ZRResult renderVideo(unsigned char* pixels, int stride);
-    static ZRMediaTime mediaTime(const IZRPos* position);
 
     std::atomic<int> m_width{320};
     std::atomic<int> m_height{200};

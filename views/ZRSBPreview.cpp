@@ -128,7 +128,7 @@ bool ZRSBPreview::editEmpty() const {
 void ZRSBPreview::setFractionOfEdit(IZRPos* target, double fraction) const {
     IZRPos* end = editEnd();
     if (!target || !end || !m_timeline) return;
-    zrSetFrame(target, zrFrameAtFraction(fraction, zrFrameOf(end) - 1), end->framerate());
+    zrSetFrameAtFraction(target, fraction, end);
 }
 
 void ZRSBPreview::rangeFromSlider() {

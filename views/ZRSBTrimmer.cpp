@@ -181,8 +181,7 @@ double ZRSBTrimmer::lengthOf(IZRObject* clip) const {
 }
 
 void ZRSBTrimmer::positionAlong(IZRObject* clip, double fraction, IZRPos* out) const {
-    const IZRPos* length = clip->sourceLength();
-    zrSetFrame(out, zrFrameAtFraction(fraction, zrFrameOf(length) - 1), length->framerate());
+    zrSetFrameAtFraction(out, fraction, clip->sourceLength());
 }
 
 double ZRSBTrimmer::fractionOf(IZRPos* position, IZRObject* clip) const {

@@ -248,17 +248,18 @@ void ZRStoryboard::drawRenderBar(QImage& image, const QRegion& clip, const QRect
     ZRScopedPos position(m_timeline->factory());
     const IZRPos* start = object->startPos();
     const int64_t frames = zrFrameOf(object->duration());
+    const int64_t first = zrFrameOf(start);
+    const int64_t last = std::max<int64_t>(frames - 1, 0);
+    const double rate = start->framerate();
     int64_t lastFrame = -1;
     int state = 0;
     for (int x = bounds.left(); x <= bounds.right(); ++x) {
         // A column stands for the clip's frame nearest its left edge, in whole frames.
         const double along = double(x - bar.left()) / double(bar.width());
-        const int64_t frame =
-            zrFrameOf(start) + std::clamp<int64_t>(zrFrameAtFraction(along, frames), 0,
-                                                   std::max<int64_t>(frames - 1, 0));
+        const int64_t frame = first + std::min(zrFrameAtFraction(along, frames), last);
         // Neighbouring columns often fall on one frame: ask the engine once per frame.
         if (frame != lastFrame) {
-            zrSetFrame(position, frame, start->framerate());
+            zrSetFrame(position, frame, rate);
             state = m_timeline->renderStateAt(position);
             lastFrame = frame;
         }

@@ -87,3 +87,9 @@ inline void zrSetFrame(IZRPos* p, int64_t frame, double rate) {
     p->set(0, 0, 0, 0, rate);
     p->setFrames(frame <= 0 ? 0 : frame >= INT32_MAX ? INT32_MAX : int(frame));
 }
+
+/// Sets `p` to the frame at `fraction` along `length` (frames 0 to its last, `zrFrameAtFraction`),
+/// counted at `length`'s rate: a slider or mark over a clip or the project as a position.
+inline void zrSetFrameAtFraction(IZRPos* p, double fraction, const IZRPos* length) {
+    zrSetFrame(p, zrFrameAtFraction(fraction, zrFrameOf(length) - 1), length->framerate());
+}

@@ -115,7 +115,6 @@ struct ZRRaw1394Bus::Stream {
         // However the stream ended (a stop, its node lost, the handle failing), nothing is sent
         // any more: a writer waiting for room in the queue, and every later one, hears so at once
         // rather than waiting for good.
-        quit = true;
         frames.close();
     }
 };

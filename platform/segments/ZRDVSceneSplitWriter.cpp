@@ -1,5 +1,6 @@
 #include "platform/segments/ZRDVSceneSplitWriter.h"
 
+#include "platform/ffmpeg/FFmpegHandles.h"
 #include "platform/ffmpeg/ReservedAviOutput.h"
 #include "platform/segments/ZRSegmentList.h"
 #include "platform/system/OwnFiles.h"
@@ -38,19 +39,12 @@ std::string avText(int error) {
 /// kept back.
 struct ZRDVSceneSplitWriter::Output {
     std::unique_ptr<ReservedAviOutput> file;
-    AVFormatContext* muxer = nullptr;
-    AVPacket* packet = nullptr;
+    /// Freed before `file`, whose I/O context it writes through.
+    platform::ffmpeg::OutputHandle muxer;
+    platform::ffmpeg::PacketHandle packet;
     AVRational frameRate{25, 1};
     int rate = 48000, channels = 2;
     int64_t frames = 0, samples = 0;
-
-    ~Output() {
-        av_packet_free(&packet);
-        if (muxer) {
-            muxer->pb = nullptr;
-            avformat_free_context(muxer);
-        }
-    }
 };
 
 ZRDVSceneSplitWriter::ZRDVSceneSplitWriter(Reserve reserve) : m_reserve(std::move(reserve)) {}
@@ -105,17 +99,18 @@ bool ZRDVSceneSplitWriter::openSegment(std::span<const uint8_t> first, int rate,
     out->frameRate = ntsc ? AVRational{30000, 1001} : AVRational{25, 1};
     out->rate = rate;
     out->channels = channels;
-    out->packet = av_packet_alloc();
-    if (!out->file->io() || !out->packet ||
-        avformat_alloc_output_context2(&out->muxer, nullptr, "avi", nullptr) < 0) {
+    out->packet.reset(av_packet_alloc());
+    int made = 0;
+    if (out->packet) out->muxer = platform::ffmpeg::makeOutput("avi", nullptr, made);
+    if (!out->file->io() || !out->packet || !out->muxer) {
         m_out = std::move(out);
         fail("out of memory");
         return false;
     }
     out->muxer->pb = out->file->io();
     out->muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
-    AVStream* video = avformat_new_stream(out->muxer, nullptr);
-    AVStream* audio = avformat_new_stream(out->muxer, nullptr);
+    AVStream* video = avformat_new_stream(out->muxer.get(), nullptr);
+    AVStream* audio = avformat_new_stream(out->muxer.get(), nullptr);
     m_out = std::move(out);
     if (!video || !audio) {
         fail("out of memory");
@@ -138,7 +133,7 @@ bool ZRDVSceneSplitWriter::openSegment(std::span<const uint8_t> first, int rate,
     sound->block_align = 2 * channels;
     sound->bit_rate = int64_t(rate) * 16 * channels;
     audio->time_base = {1, rate};
-    const int r = avformat_write_header(m_out->muxer, nullptr);
+    const int r = avformat_write_header(m_out->muxer.get(), nullptr);
     if (r < 0) {
         fail("cannot write " + path + ": " + avText(r));
         return false;
@@ -150,7 +145,7 @@ bool ZRDVSceneSplitWriter::closeSegment() {
     if (!m_out) return true;
     std::unique_ptr<Output> out = std::move(m_out);
     bool ok = out->muxer && out->muxer->pb;
-    if (ok && av_write_trailer(out->muxer) < 0) ok = false;
+    if (ok && av_write_trailer(out->muxer.get()) < 0) ok = false;
     const int error = out->file ? out->file->finish() : 0;
     if (error != 0) ok = false;
     if (!ok && out->frames > 0 && !m_segments.empty()) m_unfinished = m_segments.back();
@@ -215,7 +210,7 @@ ZRDVSceneSplitWriter::Result ZRDVSceneSplitWriter::write(std::span<const uint8_t
         return Result::Failed;
     }
 
-    AVPacket* packet = out.packet;
+    AVPacket* packet = out.packet.get();
     av_packet_unref(packet);
     if (av_new_packet(packet, int(frame.size())) < 0) {
         fail("out of memory");
@@ -226,7 +221,7 @@ ZRDVSceneSplitWriter::Result ZRDVSceneSplitWriter::write(std::span<const uint8_t
     packet->pts = packet->dts = out.frames;
     packet->duration = 1;
     packet->flags |= AV_PKT_FLAG_KEY;
-    int r = av_write_frame(out.muxer, packet);
+    int r = av_write_frame(out.muxer.get(), packet);
     if (r >= 0) {
         av_packet_unref(packet);
         r = av_new_packet(packet, int(bytes));
@@ -240,7 +235,7 @@ ZRDVSceneSplitWriter::Result ZRDVSceneSplitWriter::write(std::span<const uint8_t
         packet->pts = packet->dts = out.samples;
         packet->duration = bytes / (2 * out.channels);
         packet->flags |= AV_PKT_FLAG_KEY;
-        r = av_write_frame(out.muxer, packet);
+        r = av_write_frame(out.muxer.get(), packet);
     }
     if (r < 0) {
         fail("cannot write " + m_segments.back() + ": " +
