@@ -714,7 +714,8 @@ void ZRExportCameraView::timelinePlayEnded(const ZRLiveOutput::PlayEnd& play) {
         return;
     }
     if (play.deviceLost) {
-        // The camcorder left the bus: the play ended there, and nothing more was asked of it.
+        // The camcorder left the bus: the play ended there; the end of a record it was told to
+        // start was sent to it all the same, and failed.
         if (play.frames == 0)
             say(tr("The camcorder was lost before the first frame of the timeline reached it."));
         else if (play.recordTaken && play.tapeEnd)
