@@ -88,6 +88,13 @@ void ZRDVDeviceAsker::askState(const QString& deviceName,
     });
 }
 
+void ZRDVDeviceAsker::askPresent(const QString& deviceName, std::function<void(bool)> answer) {
+    ask([deviceName, answer = std::move(answer)]() mutable -> std::function<void()> {
+        const bool present = zrDVDevicePresent(deviceName);
+        return [answer = std::move(answer), present] { answer(present); };
+    });
+}
+
 void ZRDVDeviceAsker::command(const QString& deviceName, long code,
                               std::function<void(bool)> answer) {
     ask([deviceName, code, answer = std::move(answer)]() mutable -> std::function<void()> {

@@ -12,8 +12,8 @@
 #include <thread>
 
 /// Asks DV camcorders and decks their TV standard, their tape's time code and their transport
-/// state, and sends them transport codes (`zrDVDeviceIsNtsc`, `zrDVDeviceTimeCode`,
-/// `zrDVDeviceState`, `zrDVDeviceCommand`), on a thread
+/// state, and whether they are on the bus, and sends them transport codes (`zrDVDeviceIsNtsc`,
+/// `zrDVDeviceTimeCode`, `zrDVDeviceState`, `zrDVDevicePresent`, `zrDVDeviceCommand`), on a thread
 /// of its own, so that a device that does not answer holds no window: questions are asked in
 /// order, and each answer runs on the asker's thread as a queued call, like the capture filter's
 /// camera outcomes.
@@ -46,6 +46,8 @@ public:
     /// `answer` hears the device's transport state as a transport code (0 for a state without
     /// one), none when it does not say.
     void askState(const QString& deviceName, std::function<void(std::optional<long>)> answer);
+    /// `answer` hears whether the device is on its bus (`zrDVDevicePresent`).
+    void askPresent(const QString& deviceName, std::function<void(bool)> answer);
     /// `answer` (when set) hears whether the device accepted transport code `code`.
     void command(const QString& deviceName, long code, std::function<void(bool)> answer = {});
     /// Drops the answers of every question asked so far; the questions are still asked (a

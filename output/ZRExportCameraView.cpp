@@ -706,8 +706,16 @@ void ZRExportCameraView::timelinePlayEnded(const ZRLiveOutput::PlayEnd& play) {
     // stands: a record asked meanwhile ("Browser", then Record) is not the play's, and stays
     // watched, so that "Timeline" still ends it.
     if (m_records == m_timelineRecord) m_recordWatch = RecordWatch::Off;
+    // After a record the time code box shows where the tape stands, as the status line does,
+    // not the timeline's frame the play rests on.
+    if ((play.recordAsked || play.recorded) && play.tapeEnd) slotShowTimeCode(long(*play.tapeEnd));
+    if (play.writeFailed) {
+        sayWriteFailed(play);
+        return;
+    }
     if (play.deviceLost) {
-        // The camcorder left the bus: the play ended there, and nothing more was asked of it.
+        // The camcorder left the bus: the play ended there; the end of a record it was told to
+        // start was sent to it all the same, and failed.
         if (play.frames == 0)
             say(tr("The camcorder was lost before the first frame of the timeline reached it."));
         else if (play.recordTaken && play.tapeEnd)
@@ -723,6 +731,11 @@ void ZRExportCameraView::timelinePlayEnded(const ZRLiveOutput::PlayEnd& play) {
             say(tr("The camcorder was lost during the play: it took the timeline from %1 to %2 "
                    "(%3).")
                     .arg(play.first, play.last, framesText(play.frames)));
+        // The device list and the controls follow at once, once the play has returned: the
+        // live output it ran on is closed then.
+        QTimer::singleShot(0, this, [this, device = m_deviceName] {
+            if (device == m_deviceName && !device.isEmpty()) followDeviceLoss();
+        });
         return;
     }
     if (play.frames == 0 || !(play.recordAsked || play.recorded)) return;
@@ -764,6 +777,56 @@ void ZRExportCameraView::timelinePlayEnded(const ZRLiveOutput::PlayEnd& play) {
     if (play.endedRecord)
         text = tr("The camcorder was recording; that record ended before this one. ") + text;
     say(text);
+}
+
+void ZRExportCameraView::sayWriteFailed(const ZRLiveOutput::PlayEnd& play) {
+    const QString cause = tr("The frames could not be sent to the camcorder, though it is still "
+                             "connected");
+    QString text;
+    if (play.frames == 0)
+        text = cause + (play.recordTaken ? tr(": it recorded none of the timeline")
+                                         : tr(": it took none of the timeline"));
+    else if (play.recordTaken)
+        text = cause + tr(": it recorded the timeline from %1 to %2 (%3)")
+                           .arg(play.first, play.last, framesText(play.frames));
+    else
+        text = cause + tr(": it took the timeline from %1 to %2 (%3)")
+                           .arg(play.first, play.last, framesText(play.frames));
+    if (play.recordAsked)
+        text += play.tapeEnd ? tr(", and its record was stopped; its tape stands at %1.")
+                                   .arg(timeCodeText(*play.tapeEnd))
+                             : tr(", and its record was stopped.");
+    else
+        text += u'.';
+    say(text);
+}
+
+void ZRExportCameraView::followDeviceLoss() {
+    // Nothing plays or records on a device gone; the list is read again without it.
+    m_playing = false;
+    m_waitingStart = 0;
+    m_recordWatch = RecordWatch::Off;
+    // Timeline mode ends first: the produce page closes the live output on the device gone.
+    if (!m_browserMode) {
+        m_browserMode = true;
+        Q_EMIT timelineModeActivated(false);
+    }
+    // Then the list is read again and its row taken as a choice of the user's: the controls
+    // come off, what they showed pressed (the state of a tape no longer there) cleared.
+    slotResetDeviceList();
+    slotSelectDevice();
+}
+
+void ZRExportCameraView::checkDevicePresent() {
+    if (m_askingPresent) return;
+    m_askingPresent = true;
+    const QString device = m_deviceName;
+    m_asker->askPresent(device, [this, device](bool present) {
+        m_askingPresent = false;
+        if (present || device != m_deviceName || device.isEmpty()) return;
+        say(tr("The camcorder was lost: it is no longer connected."));
+        followDeviceLoss();
+    });
 }
 
 void ZRExportCameraView::slotSourceModeSelect(int id) {
@@ -921,6 +984,9 @@ void ZRExportCameraView::slotVcrRecord() {
 }
 
 void ZRExportCameraView::slotDeviceState(long state, long parameter) {
+    // In timeline mode the produce page's query gives 0 for a camcorder that did not answer,
+    // which may have left the bus: the page follows it then.
+    if (state == 0 && !m_browserMode && m_captureType == kDVCamera) checkDevicePresent();
     m_remote->rcChangeState(state, parameter);
     // A state the device did not give (the live output's query of a closed device) says nothing.
     // A record of the timeline is told by its play's end, which knows what the tape holds.

@@ -46,6 +46,11 @@ class ZRVideoWidget;
 /// (`ZRDVDeviceAsker`, which the produce page's live output uses too): the window never waits
 /// on the device.
 ///
+/// A DV camcorder that leaves the bus in timeline mode (a play finds it gone, or it no longer
+/// answers the produce page's state question and is not on the bus) is dropped at once: the
+/// list is read again, timeline mode ends and the camera controls go off (`followDeviceLoss`).
+/// After a timeline record the time code box shows where the tape stands, as the status line.
+///
 /// Modes: browser (initial) and timeline; the page keeps its mode while the window shows
 /// another page. While playing, device changes are refused. The graph factory lives from page
 /// show (or first need) to page hide; its calls are guarded, a failure is traced and the page
@@ -207,6 +212,17 @@ private:
     /// (`sawRecording`) or the camcorder recorded nothing; says which, with where the tape
     /// stands.
     void reportRecordEnd(bool sawRecording);
+    /// Says that the frames of the timeline play `play` could not be sent to the camcorder,
+    /// still connected, what it took of them and where its stopped record left the tape.
+    void sayWriteFailed(const ZRLiveOutput::PlayEnd& play);
+    /// The chosen camcorder left the bus: the device list is read again (without it the row
+    /// falls back to "-Select Device-"), nothing plays or records, timeline mode ends (the
+    /// produce page closes its live output) and the camera controls are off, none shown
+    /// pressed. Plugged in again, it is listed by Refresh and chosen as before.
+    void followDeviceLoss();
+    /// Asks on the asker's thread whether the chosen camcorder is still on its bus, and follows
+    /// its loss when it is not; one question at a time.
+    void checkDevicePresent();
     /// A packed BCD time code as "hh:mm:ss.ff", without its drop-frame flag.
     static QString timeCodeText(uint32_t code);
     /// What the project's settings have that DV has not (its picture size or its sound rate),
@@ -234,6 +250,7 @@ private:
     bool m_timelineBeforeHide = false;
     std::unique_ptr<ZRDVDeviceAsker> m_asker;
     bool m_refreshList = false;
+    bool m_askingPresent = false;
     int m_lastIndex = 0;
     bool m_playing = false;
     bool m_browserMode = true;

@@ -631,8 +631,10 @@ void ZRExportView::framerew() {
         return;
     }
     ZRLiveOutput* live = openLiveOutput();
-    if (!live || live->position()->toFrames() <= 0) return;
-    live->position()->decrement();
+    if (!live || !m_timeline) return;
+    const int64_t frame = zrFrameOf(live->position());
+    if (frame <= 0) return;
+    zrSetFrame(live->position(), frame - 1, m_timeline->endPosition()->framerate());
     sendLiveFrame(live->position());
 }
 
@@ -642,8 +644,12 @@ void ZRExportView::framefwd() {
         return;
     }
     ZRLiveOutput* live = openLiveOutput();
-    if (!live || !m_timeline || !(*live->position() < m_timeline->endPosition())) return;
-    live->position()->increment();
+    if (!live || !m_timeline) return;
+    // The last frame is one before the end: the step stops there, as the preview's does.
+    IZRPos* end = m_timeline->endPosition();
+    const int64_t frame = zrFrameOf(live->position());
+    if (frame + 1 >= zrFrameOf(end)) return;
+    zrSetFrame(live->position(), frame + 1, end->framerate());
     sendLiveFrame(live->position());
 }
 
@@ -653,8 +659,8 @@ void ZRExportView::rewind() {
         return;
     }
     ZRLiveOutput* live = openLiveOutput();
-    if (!live) return;
-    live->position()->assignFrames(0);
+    if (!live || !m_timeline) return;
+    zrSetFrame(live->position(), 0, m_timeline->endPosition()->framerate());
     sendLiveFrame(live->position());
 }
 
@@ -665,8 +671,9 @@ void ZRExportView::forward() {
     }
     ZRLiveOutput* live = openLiveOutput();
     if (!live || !m_timeline) return;
-    live->position()->assign(m_timeline->endPosition());
-    live->position()->decrement();
+    IZRPos* end = m_timeline->endPosition();
+    // An empty project has no last frame: the camcorder stays on frame 0.
+    zrSetFrame(live->position(), std::max<int64_t>(zrFrameOf(end) - 1, 0), end->framerate());
     sendLiveFrame(live->position());
 }
 

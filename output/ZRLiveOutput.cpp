@@ -260,10 +260,11 @@ void ZRLiveOutput::playRange(ZRSBPSlider* slider, bool loop, bool record) {
     state.exportRunning = true;
     if (state.sharedPos) zrSetFrame(state.sharedPos, in, rate);
     // Outside the range, the out point included (where the last play left it), play starts at
-    // the in point: a second press of play plays the range again.
+    // the in point: a second press of play plays the range again. A range of one frame (the in
+    // point on the out point) plays that frame, as a render of the same marks writes it.
     int64_t first = zrFrameOf(m_position);
     if (first >= out || first < in) first = in;
-    if (first >= out) {
+    if (first > out) {
         state.exportRunning = false;
         return;
     }
@@ -329,6 +330,7 @@ void ZRLiveOutput::finishPlay() {
     play.makingLate = result.producerLate;
     play.endedByDevice = result.recordEndedByDevice;
     play.deviceLost = result.deviceLost;
+    play.writeFailed = result.writeFailed;
     if (sender.lastFrameSize() > 0) {
         // What the device shows now: the last frame, its sound muted unless it was recorded.
         std::memcpy(m_frame.data(), sender.lastFrame(), size_t(sender.lastFrameSize()));
@@ -338,7 +340,9 @@ void ZRLiveOutput::finishPlay() {
     // last on the tape: a record that ended before the play did says which frames the tape holds,
     // and one that ran out of tape rests on the last of them.
     int64_t rest = result.restFrame;
-    if (result.recordTaken && !result.recorded && result.frames > 0) {
+    // A failed write ended the record with the tape still running on without frames: where it
+    // stands says nothing of the frames it holds.
+    if (result.recordTaken && !result.recorded && !result.writeFailed && result.frames > 0) {
         const int64_t lastOnTape =
             placeOnTape(result.recordedSent, result.recordEndedByDevice || !play.steered);
         if (lastOnTape >= 0) rest = lastOnTape;

@@ -49,6 +49,7 @@ public:
     static constexpr const char* kAvcKey = "AVC";
     static constexpr const char* kDrainKey = "DRAIN";
     static constexpr const char* kRepeatsKey = "REPEATS";
+    static constexpr const char* kPresentKey = "PRESENT";
     /// The transport codes of a device that records, pauses its recording and stops.
     static constexpr long kRecordingState = 4302;
     static constexpr long kRecordPauseCode = 4904;
@@ -93,6 +94,10 @@ public:
         /// The device took no more frames (it left the bus): the play ended at once, after
         /// `last`. Of a record, `tapeEnd` is then where the tape stood by the frames it took.
         bool deviceLost = false;
+        /// The device, still on the bus, took no more frames (the transmission to it would not
+        /// start, or ended): the play ended at once, after `last` (none when `frames` is 0). A
+        /// record was paused and stopped, and `tapeEnd` is where its tape stood then.
+        bool writeFailed = false;
     };
 
     /// `timeline` is not owned and outlives the object; so does `asker` (null: the object makes
@@ -135,11 +140,12 @@ public:
     /// once with its sound muted; a device that records is told instead, once it took the last
     /// frame, to pause its recording and stop (the tape then holds each frame of the range once,
     /// and nothing the bus would repeat after it). A record the device ends on its own (its tape
-    /// ran out) ends the play, and so does a device that takes no more frames (it left the bus).
+    /// ran out) ends the play, and so does a device that takes no more frames (it left the bus,
+    /// or the write to it failed); a record it was told to start is then paused and stopped too.
     /// However the play ends, the live position is the last frame the device took (the last on
-    /// the tape of a record): played to its end, the out point. A range whose in point is not
-    /// before its out point plays nothing. Returns when the play ended; the window's events run
-    /// meanwhile.
+    /// the tape of a record): played to its end, the out point. A range of one frame plays that
+    /// frame; one whose in point lies past its out point plays nothing. Returns when the play
+    /// ended; the window's events run meanwhile.
     void playRange(ZRSBPSlider* slider, bool loop, bool record = false);
     /// Ends a running play now, as its stop does (a record paused and stopped once the device
     /// took the last frame), and returns once the play ended in full: the device was told,

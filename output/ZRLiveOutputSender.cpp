@@ -71,6 +71,11 @@ int64_t ZRLiveOutputSender::busRepeats() {
     return m_plan.device->getValue(ZRLiveOutput::kRepeatsKey, &repeats) ? repeats : 0;
 }
 
+bool ZRLiveOutputSender::devicePresent() {
+    long present = 1;
+    return !m_plan.device->getValue(ZRLiveOutput::kPresentKey, &present) || present != 0;
+}
+
 std::optional<long> ZRLiveOutputSender::deviceState() {
     for (int i = 0; i < kStateTries; ++i)
         if (const std::optional<long> state = m_plan.asker->stateInOrder(m_plan.deviceName))
@@ -151,8 +156,9 @@ void ZRLiveOutputSender::sendRange() {
         // A frame the engine could not make is left out, the next keeping its place.
         if (sendableFrame(slot->frame.data(), slot->size)) {
             if (!m_plan.device->write(slot->frame.data(), slot->size)) {
-                // The device takes no more frames: it left the bus. Nothing waits on it.
-                m_result.deviceLost = true;
+                // The device takes no more frames: lost when it left the bus, else the write
+                // failed with it still there. Either way the play ends here.
+                (devicePresent() ? m_result.writeFailed : m_result.deviceLost) = true;
                 producer->release(slot);
                 break;
             }
@@ -174,9 +180,17 @@ void ZRLiveOutputSender::sendRange() {
 void ZRLiveOutputSender::endPlay() {
     m_phase.store(Phase::Ending, std::memory_order_release);
     m_result.recordEndedByDevice = m_recordGone.load(std::memory_order_acquire);
-    // A device gone from the bus hears nothing more: the repeats counted up to then stand.
-    if (m_result.deviceLost) {
+    // A device that refused a frame gets no frame more: the repeats counted up to then stand. A
+    // record it was told to start is paused and stopped all the same: one still on the bus would
+    // record on over the rest of its tape, and to one gone the commands fail at once.
+    if (m_result.deviceLost || m_result.writeFailed) {
         m_result.repeated = int(busRepeats() - m_repeatsAtStart);
+        if (m_recordSent) {
+            m_plan.asker->commandInOrder(m_plan.deviceName, kRecordPauseCode);
+            m_plan.asker->commandInOrder(m_plan.deviceName, kStopCode);
+        }
+        if (m_result.writeFailed && m_result.recordAsked)
+            m_result.tapeEnd = m_plan.asker->timeCodeInOrder(m_plan.deviceName);
         return;
     }
     // A device told to record is told to end it whatever came after (a stop before the first

@@ -23,10 +23,13 @@ class ZRLiveOutputThread;
 /// while it records, a watch asks the device its state, and a record the device ended on its
 /// own (its tape ran out) ends the play there; after the last frame it has the device take
 /// what the bus holds, pauses the record and stops it, and notes where the tape stands. A record
-/// the device was told to start is ended so whenever the play ends, a frame sent or not, and a
-/// device that does not answer whether it records is taken to record. A play without a record
-/// ends on the last frame sent, written once more with its sound muted. A device that takes no
-/// more frames (it left the bus) ends the play at once, and nothing more is asked of it.
+/// the device was told to start is ended so whenever the play ends, a frame sent or not, a
+/// device gone from the bus included (the commands then fail at once), and a device that does
+/// not answer whether it records is taken to record. A play without a record ends on the last
+/// frame sent, written once more with its sound muted. A device that refuses a frame ends the
+/// play at once, no frame more sent: lost when it left the bus (nothing more is asked of it
+/// then but the end of its record), else a failed write (its transmission would not start, or
+/// ended), after which the tape's time code is still asked.
 ///
 /// Frames are counted in the timeline's frames: the play runs from `first` through `out`, and
 /// with `loop` from `in` through `out` again until a stop. The producer makes exactly those
@@ -86,8 +89,11 @@ public:
         /// The device ended the record on its own while the play ran (not steered): its tape
         /// ran out.
         bool recordEndedByDevice = false;
-        /// The device refused a frame (it left the bus): the play ended there.
+        /// The device refused a frame and had left the bus: the play ended there.
         bool deviceLost = false;
+        /// The device refused a frame while still on the bus (its transmission would not start,
+        /// or ended): the play ended there.
+        bool writeFailed = false;
         /// Frames the bus gave the device again between the first frame and the last.
         int repeated = 0;
         /// The sender found the producer's next frame not made yet at least once after the
@@ -126,6 +132,9 @@ private:
     bool write(const uint8_t* data, int size);
     void drain();
     int64_t busRepeats();
+    /// Whether the device is still on its bus (asked after it refused a frame); one that cannot
+    /// say counts as there.
+    bool devicePresent();
     /// The device's transport state, asked again when it does not answer; none when it never
     /// did.
     std::optional<long> deviceState();

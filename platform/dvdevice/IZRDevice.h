@@ -20,7 +20,10 @@ struct ZRDeviceOpenParams {
 /// (the ED_MODE codes of the transport controller) and whose get reads the transport's state as
 /// such a code; "DRAIN", whose set (any value) waits until the device took every frame written;
 /// "REPEATS", whose get reads how many frames the bus gave the device again, its queue empty
-/// when the next was due, since the transmission started (the first write after a drain).
+/// when the next was due, since the transmission started (the first write after a drain);
+/// "PRESENT", whose get reads 1 while the device is on its bus and 0 once it left it, so that a
+/// write refused by a device still there (its transmission would not start, or ended) is told
+/// from a device gone.
 /// Thread-safety: one thread at a time.
 class IZRDevice {
 public:

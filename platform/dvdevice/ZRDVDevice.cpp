@@ -2,6 +2,7 @@
 
 #include "platform/ieee1394/ZRAvcCommands.h"
 #include "platform/ieee1394/ZRIeee1394Backend.h"
+#include "platform/ieee1394/ZRResetWatch.h"
 
 #include <cstring>
 #include <span>
@@ -12,8 +13,14 @@ namespace {
 constexpr const char* kAvcKey = "AVC";
 constexpr const char* kDrainKey = "DRAIN";
 constexpr const char* kRepeatsKey = "REPEATS";
+constexpr const char* kPresentKey = "PRESENT";
 constexpr int kFrame525 = 120000;
 constexpr int kFrame625 = 144000;
+
+bool nodeOnBus(uint64_t guid) {
+    return guid != 0 &&
+           zrieee1394::nodeStaysOnBus([guid] { return zrieee1394::busOfNode(guid) != nullptr; });
+}
 
 } // namespace
 
@@ -59,6 +66,10 @@ bool ZRDVDevice::getValue(const char* key, long* out) {
     if (!m_bus || !key || !out) return false;
     if (std::strcmp(key, kRepeatsKey) == 0) {
         *out = long(repeatedFrames());
+        return true;
+    }
+    if (std::strcmp(key, kPresentKey) == 0) {
+        *out = nodeOnBus(m_guid) ? 1 : 0;
         return true;
     }
     if (std::strcmp(key, kAvcKey) != 0) return false;
@@ -116,6 +127,10 @@ std::vector<uint8_t> askDevice(const QString& deviceName, const zravc::Frame& re
 }
 
 } // namespace
+
+bool zrDVDevicePresent(const QString& deviceName) {
+    return nodeOnBus(zr1394GuidFromText(deviceName.toStdString()));
+}
 
 std::optional<bool> zrDVDeviceIsNtsc(const QString& deviceName) {
     return zravc::signalModeNtsc(askDevice(deviceName, zravc::signalModeRequest()));

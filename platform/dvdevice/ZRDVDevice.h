@@ -20,6 +20,9 @@ class IZR1394Bus;
 /// gives its transport code (0 for a state without one). "DRAIN": set returns once the device
 /// took every frame written and ends the transmission there (the next write starts it again),
 /// so that the bus repeats no frame after the last. "REPEATS": get gives `repeatedFrames`.
+/// "PRESENT": get gives 1 while the node is on a registered bus, else 0; a node missing is
+/// looked for again while a bus reset may still be settling (`zrieee1394::nodeStaysOnBus`, a
+/// second at most), so that a write refused during a reset is not taken for a device gone.
 /// Thread-safety: one thread at a time (the bus is safe on its own).
 class ZRDVDevice final : public IZRDevice {
 public:
@@ -59,5 +62,8 @@ bool zrDVDeviceCommand(const QString& deviceName, long code);
 /// That device's transport state as a transport code (as "AVC" get gives it; 0 for a state
 /// without one); nothing when it does not say.
 std::optional<long> zrDVDeviceState(const QString& deviceName);
+/// Whether that device is on a bus: a node missing is looked for again while a bus reset may
+/// still be settling (a second at most), as "PRESENT" does.
+bool zrDVDevicePresent(const QString& deviceName);
 /// These ask the device and wait for its answer (a device that does not answer holds the
 /// caller for the bus's time-out): the window asks through `ZRDVDeviceAsker`.

@@ -1,6 +1,7 @@
 #include "platform/ieee1394/ZRRaw1394Bus.h"
 
 #include "platform/ieee1394/ZRDVTransmitQueue.h"
+#include "platform/ieee1394/ZRResetWatch.h"
 #include "platform/segments/DvFrame.h"
 
 #include <libavc1394/avc1394.h>
@@ -99,14 +100,23 @@ struct ZRRaw1394Bus::Stream {
 
     void loop() {
         const int fd = raw1394_get_fd(handle);
+        // After a reset the node is looked for at each turn while the stream goes on: one whose
+        // ROM does not read yet (the bus still settling) is no node lost.
+        ZRResetWatch watch;
         while (!quit) {
             pollfd p{fd, POLLIN | POLLERR | POLLHUP | POLLPRI, 0};
             const int r = ::poll(&p, 1, 100);
+            // The handle failing ends the stream; its node may still be on the bus, and no loss
+            // is told.
             if (r > 0 && raw1394_loop_iterate(handle) < 0) break;
             if (reset.exchange(false)) {
                 bus->notice(Notice::Reset, guid);
+                watch.reset(ZRResetWatch::Clock::now());
+            }
+            if (watch.looking()) {
                 int port = 0, nodeNow = 0;
-                if (!bus->locate(guid, &port, &nodeNow)) {
+                const bool found = bus->locate(guid, &port, &nodeNow);
+                if (watch.look(found, ZRResetWatch::Clock::now()) == ZRResetWatch::Verdict::Left) {
                     bus->notice(Notice::Lost, guid);
                     break;
                 }

@@ -14,7 +14,9 @@ namespace zrieee1394 {
 /// interface and out through its DV transmitter after a CMP connection, each stream on a thread
 /// of its own running raw1394_loop_iterate on a handle of its own. Bus resets are noticed by
 /// those threads and by transactions (a changed generation fails the command in flight); a
-/// receiving or sending node missing after a reset is reported lost.
+/// receiving or sending node still missing a settling time after a reset (`ZRResetWatch`) is
+/// reported lost, and its stream ends. A stream whose handle fails ends too, its node not
+/// reported lost: a transmission then refuses frames while the node is on the bus.
 /// Thread-safety: as `IZR1394Bus`; the control handles are used under one mutex.
 class ZRRaw1394Bus final : public IZR1394Bus {
 public:

@@ -24,6 +24,7 @@
 #include "tests/output/RenderFixture.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 
@@ -142,6 +143,14 @@ inline int shownFrame(const ZRTCWidget* box) {
 inline QString shownTimeCode(const ZRTCWidget* box) {
     const ZRTCWidget::Fields f = box->fields();
     return QString::asprintf("%02d:%02d:%02d.%02d", f.hours, f.minutes, f.seconds, f.frames);
+}
+
+/// Where the status line `text` says the camcorder's tape stands or stood ("hh:mm:ss.ff");
+/// empty when it does not say.
+inline QString tapeTimeSaid(const QString& text) {
+    static const QRegularExpression where(
+        QStringLiteral("tape (?:stands|stood) at (\\d\\d:\\d\\d:\\d\\d\\.\\d\\d)"));
+    return where.match(text).captured(1);
 }
 
 inline int rowStartingWith(ZRComboBox* box, const QString& text) {

@@ -173,6 +173,7 @@ TEST_F(CameraTimelinePlayTest, ARecordThatRunsOutOfTapeSaysWhichFramesItHolds) {
                    .arg(onTape) +
                repeatsSentence(repeats, 10))
                   .toStdString());
+    EXPECT_EQ(shownTimeCode(camera->timeCodeBox()), QStringLiteral("00:00:09.24"));
     camcorder->setPosition(0);
 }
 
@@ -508,9 +509,9 @@ TEST_F(CameraTimelinePlayTest, TheLastFrameOfAnNtscTimelineReadsAlikeEverywhere)
 }
 
 // The user's Stop (the page's Play button) in the middle of a record: the record ends paused and
-// stopped, and the camera tab's time code shows the last frame the tape holds, the one the status
-// line ends on, not the frame after it.
-TEST_F(CameraTimelinePlayTest, AfterAUsersStopTheTimeCodeShowsTheLastFrameOnTape) {
+// stopped, the live position rests on the last frame the tape holds, the one the status line
+// ends on, and the camera tab's time code shows where the tape stands, as the status line says.
+TEST_F(CameraTimelinePlayTest, AfterAUsersStopTheTimeCodeShowsWhereTheTapeStands) {
     makeShades();
     ZRExportCameraView* camera = enterTimelineMode();
     ASSERT_NE(view->liveOutput(), nullptr);
@@ -536,7 +537,8 @@ TEST_F(CameraTimelinePlayTest, AfterAUsersStopTheTimeCodeShowsTheLastFrameOnTape
             .arg(tapeTime(onTape.back()))
             .arg(onTape.size())))
         << hub.messages.back().toStdString();
-    EXPECT_EQ(shownFrame(camera->timeCodeBox()), onTape.back());
+    EXPECT_EQ(shownTimeCode(camera->timeCodeBox()), tapeTimeSaid(hub.messages.back()));
+    EXPECT_EQ(shownFrame(camera->timeCodeBox()), camcorder->position());
     EXPECT_EQ(zrFrameOf(view->liveOutput()->position()), onTape.back());
     EXPECT_EQ(camcorder->modeOpcode(), 0xC4);
     camcorder->setPosition(0);
@@ -573,7 +575,8 @@ private:
 // from its start, and from the knob moved a second in by thirty presses of the frame button.
 // Each time the tape holds every frame from the first through the last of the project, the play
 // ends by itself, the status line names the first frame where the knob stood and the project's
-// last frame, and the camera tab's time code then shows that last frame.
+// last frame, and the camera tab's time code then shows where the tape stands, as the status
+// line says.
 TEST_F(CameraTimelinePlayTest, NtscRecordsHoldEveryFrameFromTheStartAndFromFrameSteps) {
     const LongNtscTape tape;
     makeShades(true);
@@ -627,8 +630,234 @@ TEST_F(CameraTimelinePlayTest, NtscRecordsHoldEveryFrameFromTheStartAndFromFrame
                       .arg(frames)
                       .arg(cameratab::tapeTimeText(tapeAt + frames, 30))
                       .toStdString());
-        EXPECT_EQ(shownTimeCode(camera->timeCodeBox()), QStringLiteral("00:00:01.10"));
+        EXPECT_EQ(shownTimeCode(camera->timeCodeBox()),
+                  cameratab::tapeTimeText(tapeAt + frames, 30));
         EXPECT_EQ(camcorder->modeOpcode(), 0xC4);
     }
     view->tabBarChanged(ZRExportView::DiskTab);
+}
+
+namespace {
+
+/// A camcorder of PAL tape that takes frames as they come, behind a bus whose writes fail on
+/// demand: with the camcorder still on it (the next transmission refused at its start,
+/// `refuseNextStart`; the transmission ended once it took a number of frames,
+/// `endTransmitAfter`) or by taking it off the bus once it took a number of frames
+/// (`unplugAfter`).
+class FaultyBus : public ForwardingBus {
+public:
+    static constexpr uint64_t kGuid = 0x0800460001D00D09ull;
+    FaultyBus()
+        : ForwardingBus(std::make_shared<zrieee1394::ZRSimulatedCamcorder>(
+              kGuid, "Faulty Camcorder", zrieee1394::generatedTape(25, false))) {
+        camcorder()->setTapeLength(9000);
+        camcorder()->setTransmitPacing(false);
+        camcorder()->setClock([] { return int64_t(0); });
+    }
+    static QString deviceName() { return livecam::deviceNameOf(kGuid); }
+
+    /// Plugged in, stopped at frame 100, no fault set.
+    void reset() {
+        camcorder()->plugIn();
+        std::vector<uint8_t> reply;
+        camcorder()->transact(kGuid, zravc::request(4297, 0, false).frame, &reply);
+        camcorder()->setPosition(100);
+        std::lock_guard lock(m_mutex);
+        m_refuseStart = false;
+        m_endAfter = m_unplugAfter = -1;
+        m_taken = 0;
+    }
+    void refuseNextStart() {
+        std::lock_guard lock(m_mutex);
+        m_refuseStart = true;
+    }
+    void endTransmitAfter(int64_t frames) {
+        std::lock_guard lock(m_mutex);
+        m_endAfter = m_taken + frames;
+    }
+    void unplugAfter(int64_t frames) {
+        std::lock_guard lock(m_mutex);
+        m_unplugAfter = m_taken + frames;
+    }
+
+    bool startTransmit(uint64_t guid, bool pal) override {
+        {
+            std::lock_guard lock(m_mutex);
+            if (std::exchange(m_refuseStart, false)) return false;
+        }
+        return ForwardingBus::startTransmit(guid, pal);
+    }
+    bool transmit(uint64_t guid, std::span<const uint8_t> frame) override {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_endAfter >= 0 && m_taken >= m_endAfter) return false;
+        }
+        const bool taken = ForwardingBus::transmit(guid, frame);
+        bool unplug = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (taken) ++m_taken;
+            unplug = taken && m_taken == m_unplugAfter;
+        }
+        if (unplug) camcorder()->unplug();
+        return taken;
+    }
+
+private:
+    std::mutex m_mutex;
+    bool m_refuseStart = false;
+    int64_t m_endAfter = -1, m_unplugAfter = -1;
+    int64_t m_taken = 0;
+};
+
+/// The faulty camcorder, on the bus list once per process, reset for a test.
+FaultyBus& faultyBus() {
+    static std::shared_ptr<FaultyBus> bus = [] {
+        auto made = std::make_shared<FaultyBus>();
+        zrieee1394::registerBusBackend(made);
+        return made;
+    }();
+    bus->reset();
+    return *bus;
+}
+
+/// The camera tab of `page` with the device `device` chosen and "Timeline" pressed once it can
+/// be: the camera page, or null (with a failure added) when timeline mode did not start.
+ZRExportCameraView* timelineModeOn(ZRExportView& page, const QString& device) {
+    ZRExportCameraView* camera = cameratab::showCameraTab(page);
+    if (!cameratab::chooseDevice(camera, device)) {
+        ADD_FAILURE() << "chosen: " << camera->deviceName().toStdString();
+        return nullptr;
+    }
+    if (!QTest::qWaitFor([&] { return camera->timelineButton()->isEnabled(); }, 5000)) {
+        ADD_FAILURE() << "\"Timeline\" stays off";
+        return nullptr;
+    }
+    camera->timelineButton()->click();
+    if (!page.liveOutput()) {
+        ADD_FAILURE() << "no live output";
+        return nullptr;
+    }
+    return camera;
+}
+
+bool anySaysLost(const std::vector<QString>& messages) {
+    return std::any_of(messages.begin(), messages.end(),
+                       [](const QString& m) { return m.contains(QLatin1String("lost")); });
+}
+
+} // namespace
+
+// Writes to the camcorder fail while it stays connected: the transmission after the record's
+// drain is refused at its start, or it ends after ten frames. The record ends with the camcorder
+// paused and stopped, not recording on; the status line names the failed write (no word of a
+// lost camcorder) and where the tape stands, and the time code box shows that place too.
+TEST_F(CameraTimelinePlayTest, AFailedWriteStopsTheRecordAndSaysSo) {
+    struct Case {
+        const char* what;
+        int64_t framesTaken; ///< -1: the start refused
+        QString says;
+    } cases[] = {
+        {"start refused", -1,
+         QStringLiteral("The frames could not be sent to the camcorder, though it is still "
+                        "connected: it recorded none of the timeline, and its record was stopped; "
+                        "its tape stands at 00:00:04.00.")},
+        {"transmission ended", 10,
+         QStringLiteral("The frames could not be sent to the camcorder, though it is still "
+                        "connected: it recorded the timeline from 00:00:00.00 to 00:00:00.09 (10 "
+                        "frames), and its record was stopped; its tape stands at 00:00:04.10.")},
+    };
+    makeShades();
+    view->show();
+    FaultyBus& bus = faultyBus();
+    ZRExportCameraView* camera = timelineModeOn(*view, FaultyBus::deviceName());
+    ASSERT_NE(camera, nullptr);
+    auto* record = camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bus.reset();
+        view->transportButton(ZRExportView::Rewind)->click();
+        if (c.framesTaken < 0)
+            bus.refuseNextStart();
+        else
+            bus.endTransmitAfter(c.framesTaken);
+        hub.messages.clear();
+        record->click(); // returns when the play has ended
+        EXPECT_EQ(bus.camcorder()->modeOpcode(), 0xC4) << "the camcorder is left recording";
+        EXPECT_EQ(bus.camcorder()->modeOperand(), 0x60);
+        ASSERT_TRUE(said("The frames could not be sent"));
+        EXPECT_EQ(hub.messages.back().toStdString(), c.says.toStdString());
+        EXPECT_FALSE(anySaysLost(hub.messages));
+        EXPECT_EQ(shownTimeCode(camera->timeCodeBox()), tapeTimeSaid(c.says));
+        // The camcorder stays chosen, in timeline mode.
+        EXPECT_EQ(camera->deviceName(), FaultyBus::deviceName());
+        EXPECT_NE(view->liveOutput(), nullptr);
+    }
+    view->tabBarChanged(ZRExportView::DiskTab);
+    faultyBus();
+}
+
+// The camcorder leaves the bus during a record, or while timeline mode waits: the device list
+// drops it at once (back on "-Select Device-"), timeline mode ends with its live output, and the
+// camera controls go off with none shown pressed. After a lost record the time code box shows
+// where the tape stood, as the status line says. Plugged in again, Refresh lists it, and chosen
+// with "Timeline" its Record records the range.
+TEST_F(CameraTimelinePlayTest, ALostCamcorderLeavesTheTabAndComesBackByRefresh) {
+    makeShades();
+    view->show();
+    const auto recordOf = [](ZRExportCameraView* camera) {
+        return camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"));
+    };
+    for (const bool recording : {true, false}) {
+        SCOPED_TRACE(recording ? "during a record" : "while waiting");
+        FaultyBus& bus = faultyBus();
+        ZRExportCameraView* camera = timelineModeOn(*view, FaultyBus::deviceName());
+        ASSERT_NE(camera, nullptr);
+        view->transportButton(ZRExportView::Rewind)->click();
+        hub.messages.clear();
+        if (recording) {
+            bus.unplugAfter(10);
+            recordOf(camera)->click(); // returns when the play has ended
+            ASSERT_TRUE(said("The camcorder was lost during the record"));
+            EXPECT_EQ(hub.messages.back().toStdString(),
+                      "The camcorder was lost during the record: it recorded the timeline from "
+                      "00:00:00.00 to 00:00:00.09 (10 frames); its tape stood at 00:00:04.10 "
+                      "when it was lost.");
+            EXPECT_EQ(shownTimeCode(camera->timeCodeBox()), QStringLiteral("00:00:04.10"));
+        } else {
+            bus.camcorder()->unplug();
+            ASSERT_TRUE(said("The camcorder was lost"));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return camera->deviceName().isEmpty(); }, 5000));
+        EXPECT_EQ(camera->deviceBox()->currentIndex(), 0);
+        EXPECT_EQ(camera->deviceBox()->currentText(), QStringLiteral("-Select Device-"));
+        EXPECT_EQ(view->liveOutput(), nullptr);
+        EXPECT_TRUE(camera->isBrowserMode());
+        EXPECT_FALSE(camera->timelineButton()->isEnabled());
+        EXPECT_FALSE(recordOf(camera)->isEnabled());
+        EXPECT_TRUE(litButtons(camera).isEmpty()) << litButtons(camera).join(u' ').toStdString();
+        EXPECT_FALSE(view->transportButton(ZRExportView::Play)->isChecked());
+
+        bus.camcorder()->plugIn();
+        camera->refreshButton()->click();
+        ASSERT_TRUE(cameratab::chooseDevice(camera, FaultyBus::deviceName()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return camera->timelineButton()->isEnabled(); }, 5000));
+        camera->timelineButton()->click();
+        ASSERT_NE(view->liveOutput(), nullptr);
+        EXPECT_TRUE(recordOf(camera)->isEnabled());
+        view->transportButton(ZRExportView::Rewind)->click();
+        camcorder = bus.camcorder();
+        const size_t before = camcorder->recorded().size();
+        hub.messages.clear();
+        recordOf(camera)->click();
+        EXPECT_EQ(recordedFrames(before), range(0, 40));
+        ASSERT_TRUE(said("The camcorder "));
+        EXPECT_TRUE(hub.messages.back().contains(
+            QLatin1String("The camcorder recorded the timeline from 00:00:00.00 to 00:00:01.15 "
+                          "(41 frames) and stopped recording")))
+            << hub.messages.back().toStdString();
+        EXPECT_EQ(camcorder->modeOpcode(), 0xC4);
+        view->tabBarChanged(ZRExportView::DiskTab);
+    }
+    faultyBus();
 }

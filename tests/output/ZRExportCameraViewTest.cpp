@@ -412,6 +412,22 @@ TEST_F(CameraPageTest, ATimelinePlaysEndSaysWhatTheTapeHolds) {
     lostPlaying.tapeEnd.reset();
     PlayEnd lostAtOnce = play(0, false, 0);
     lostAtOnce.deviceLost = true;
+    // The writes failed with the camcorder still there: during a record, during a play, before
+    // the first frame of each; a record's time code not known.
+    PlayEnd failedRecording = play(175, false, 0);
+    failedRecording.writeFailed = true;
+    PlayEnd failedPlaying = failedRecording;
+    failedPlaying.recordAsked = failedPlaying.recordTaken = false;
+    failedPlaying.tapeStart.reset();
+    failedPlaying.tapeEnd.reset();
+    PlayEnd failedRecordAtOnce = play(0, false, 0);
+    failedRecordAtOnce.writeFailed = true;
+    PlayEnd failedPlayAtOnce = failedPlaying;
+    failedPlayAtOnce.frames = 0;
+    PlayEnd failedNoTimeCode = failedRecording;
+    failedNoTimeCode.tapeEnd.reset();
+    const QString notSent = QStringLiteral("The frames could not be sent to the camcorder, though "
+                                           "it is still connected: ");
     const QString recorded = QStringLiteral("The camcorder recorded the timeline from 00:00:02.00 "
                                             "to 00:00:08.24 (175 frames) and stopped recording; "
                                             "its tape stands at 00:00:09.24.");
@@ -466,10 +482,26 @@ TEST_F(CameraPageTest, ATimelinePlaysEndSaysWhatTheTapeHolds) {
         {"lost at once", lostAtOnce,
          QStringLiteral("The camcorder was lost before the first frame of the timeline reached "
                         "it.")},
+        {"write failed while recording", failedRecording,
+         notSent + QStringLiteral("it recorded the timeline from 00:00:02.00 to 00:00:08.24 (175 "
+                                  "frames), and its record was stopped; its tape stands at "
+                                  "00:00:09.24.")},
+        {"write failed while playing", failedPlaying,
+         notSent + QStringLiteral("it took the timeline from 00:00:02.00 to 00:00:08.24 (175 "
+                                  "frames).")},
+        {"write failed before a record's first frame", failedRecordAtOnce,
+         notSent + QStringLiteral("it recorded none of the timeline, and its record was stopped; "
+                                  "its tape stands at 00:00:09.24.")},
+        {"write failed before a play's first frame", failedPlayAtOnce,
+         notSent + QStringLiteral("it took none of the timeline.")},
+        {"write failed, the tape's place unknown", failedNoTimeCode,
+         notSent + QStringLiteral("it recorded the timeline from 00:00:02.00 to 00:00:08.24 (175 "
+                                  "frames), and its record was stopped.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         hub.messages.clear();
+        page->slotShowTimeCode(0);
         page->timelinePlayEnded(c.play);
         if (c.says.isEmpty()) {
             EXPECT_TRUE(hub.messages.empty());
@@ -477,6 +509,12 @@ TEST_F(CameraPageTest, ATimelinePlaysEndSaysWhatTheTapeHolds) {
             ASSERT_FALSE(hub.messages.empty());
             EXPECT_EQ(hub.messages.back().toStdString(), c.says.toStdString());
         }
+        // After a record the time code box shows where the tape stands.
+        const bool record = c.play.recordAsked || c.play.recorded;
+        const uint32_t tape = record && c.play.tapeEnd ? *c.play.tapeEnd : 0;
+        EXPECT_EQ(shownTimeCode(page->timeCodeBox()),
+                  QString::asprintf("%02x:%02x:%02x.%02x", tape >> 24, (tape >> 16) & 0xFF,
+                                    (tape >> 8) & 0xFF, tape & 0x3F));
     }
 }
 
@@ -804,7 +842,8 @@ TEST_F(CameraTimelineTest, LeavingForTheCapturePageClosesTheLiveOutput) {
 // time the camcorder takes frames 10 to 30 in order at the frame rate (its writes pace the play),
 // the out point included as a render of those marks includes it; the tape of the recording holds
 // each of them once, and the play that records nothing ends on the last one again as a still; the
-// slider and the camera page's time code move with the frames sent and end on frame 30.
+// slider and the camera page's time code move with the frames sent, the slider ends on frame 30,
+// and the time code on frame 30 after the play, on the tape's time code after the record.
 TEST_F(CameraTimelinePlayTest, TheMarkedRangeReachesTheCamcorderInOrderAndThePageFollows) {
     makeShades();
     ZRExportCameraView* camera = enterTimelineMode();
@@ -859,8 +898,15 @@ TEST_F(CameraTimelinePlayTest, TheMarkedRangeReachesTheCamcorderInOrderAndThePag
         }
 
         EXPECT_NEAR(view->slider()->position(), 30.0 / 40.0, 1e-9);
-        const ZRTCWidget::Fields end = camera->timeCodeBox()->fields();
-        EXPECT_EQ(end.seconds * 25 + end.frames, 30);
+        // After a record the time code shows where the tape stands, as the status line says;
+        // after a play the last frame sent.
+        if (control == record) {
+            ASSERT_FALSE(hub.messages.empty());
+            EXPECT_EQ(shownTimeCode(camera->timeCodeBox()), tapeTimeSaid(hub.messages.back()));
+        } else {
+            const ZRTCWidget::Fields end = camera->timeCodeBox()->fields();
+            EXPECT_EQ(end.seconds * 25 + end.frames, 30);
+        }
         // From the first frame sent on (before it, the last play's end may still show).
         size_t first = 0;
         while (first < seen.size() && seen[first].timeCode == before.seconds * 25 + before.frames)
@@ -877,6 +923,45 @@ TEST_F(CameraTimelinePlayTest, TheMarkedRangeReachesTheCamcorderInOrderAndThePag
         EXPECT_GE(shown.size(), 5u) << "the time code moved while the frames went out";
     }
     camcorder->setPosition(0);
+}
+
+// The frame and end buttons under the slider step the camcorder through the project's frames
+// and no further, at 25 and at 29.97 fps (a project of 1979 frames, whose last reads
+// 00:01:06.00): the end button goes to the last frame, the next-frame button stays there, the
+// previous-frame button stays on the first; the camera tab's time code follows each step.
+TEST_F(CameraTimelinePlayTest, TheFrameAndEndButtonsStayWithinTheProject) {
+    struct Case {
+        bool ntsc;
+        int frames;
+    } cases[] = {{false, 100}, {true, 1979}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ntsc ? "29.97 fps" : "25 fps");
+        const double rate = c.ntsc ? 29.97 : 25.0;
+        if (c.ntsc) watchedBus();
+        makeProject(c.frames, c.ntsc ? 2 : 1, rate, 720, c.ntsc ? 480 : 576);
+        ZRExportCameraView* camera = c.ntsc ? enterTimelineModeOnWatchedBus() : enterTimelineMode();
+        ASSERT_NE(camera, nullptr);
+        ASSERT_NE(view->liveOutput(), nullptr);
+        const int64_t last = c.frames - 1;
+        struct Press {
+            ZRExportView::Transport button;
+            int64_t frame;
+        } presses[] = {{ZRExportView::Forward, last},      {ZRExportView::FrameForward, last},
+                       {ZRExportView::FrameForward, last}, {ZRExportView::FrameBack, last - 1},
+                       {ZRExportView::FrameForward, last}, {ZRExportView::Rewind, 0},
+                       {ZRExportView::FrameBack, 0},       {ZRExportView::FrameForward, 1}};
+        IZRPos* at = timeline->factory()->createPos();
+        for (const Press& press : presses) {
+            SCOPED_TRACE(testing::Message() << "button " << press.button << " to " << press.frame);
+            view->transportButton(press.button)->click();
+            EXPECT_EQ(zrFrameOf(view->liveOutput()->position()), press.frame);
+            zrSetFrame(at, press.frame, rate);
+            EXPECT_EQ(shownTimeCode(camera->timeCodeBox()).toStdString(),
+                      std::string(at->toText()));
+        }
+        timeline->factory()->destroyPos(at);
+        view->tabBarChanged(ZRExportView::DiskTab);
+    }
 }
 
 // A browser file recorded to the camcorder: the camera tab shows the tape's time code; when the

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <numeric>
@@ -609,8 +610,11 @@ namespace {
 /// A camcorder of 625 lines with a tape of an hour that takes frames as they come, behind a bus
 /// that lets a test act at the moments a hand cannot time: as a question or command of an AV/C
 /// opcode passes (`onRequest`, before the camcorder has it, on the asking thread), by losing the
-/// answers to state questions asked after a transmission ended (`lostStateAnswers`), and by
-/// taking the camcorder off the bus once it took a number of frames (`unplugAfter`).
+/// answers to state questions asked after a transmission ended (`lostStateAnswers`), by taking
+/// the camcorder off the bus once it took a number of frames (`unplugAfter`), and by failing
+/// writes with the camcorder still on it: the next transmission refused at its start
+/// (`refuseNextStart`), or the transmission ended once it took a number of frames
+/// (`endTransmitAfter`, as the machine's bus ends a stream whose handle fails).
 class CueBus final : public IZR1394Bus {
 public:
     static constexpr uint64_t kGuid = 0x0800460001D00D08ull;
@@ -634,6 +638,8 @@ public:
         m_lostStateAnswers = 0;
         m_ended = false;
         m_unplugAfter = -1;
+        m_refuseStart = false;
+        m_endAfter = -1;
         m_transmits = m_refused = 0;
     }
     /// `cue` runs with each request of opcode `opcode` whose first byte is `type`.
@@ -650,6 +656,14 @@ public:
     void unplugAfter(int64_t frames) {
         std::lock_guard lock(m_mutex);
         m_unplugAfter = frames;
+    }
+    void refuseNextStart() {
+        std::lock_guard lock(m_mutex);
+        m_refuseStart = true;
+    }
+    void endTransmitAfter(int64_t frames) {
+        std::lock_guard lock(m_mutex);
+        m_endAfter = frames;
     }
     /// Frames the camcorder took, and writes it refused (once off the bus).
     int64_t transmits() {
@@ -682,9 +696,20 @@ public:
     bool startReceive(uint64_t, FrameSink) override { return false; }
     void stopReceive(uint64_t) override {}
     bool startTransmit(uint64_t guid, bool pal) override {
+        {
+            std::lock_guard lock(m_mutex);
+            if (std::exchange(m_refuseStart, false)) return false;
+        }
         return m_camcorder->startTransmit(guid, pal);
     }
     bool transmit(uint64_t guid, std::span<const uint8_t> frame) override {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_endAfter >= 0 && m_transmits >= m_endAfter) {
+                ++m_refused;
+                return false;
+            }
+        }
         const bool taken = m_camcorder->transmit(guid, frame);
         bool unplug = false;
         {
@@ -715,6 +740,8 @@ private:
     int m_lostStateAnswers = 0;
     bool m_ended = false; ///< a transmission ended (the play's end drained the bus)
     int64_t m_unplugAfter = -1;
+    bool m_refuseStart = false;
+    int64_t m_endAfter = -1;
     int64_t m_transmits = 0, m_refused = 0;
 };
 
@@ -821,6 +848,106 @@ TEST_F(LiveOutputTest, ACamcorderLostEndsThePlayAtOnce) {
         live.reset();
     }
     cueBus();
+}
+
+// The camcorder stays on the bus while the writes to it fail: the transmission that follows the
+// record's drain is refused at its start (PAL, 60 frames), or the transmission ends after ten
+// frames, of a record and of a play. The play ends there with the failed write as its cause, not
+// a lost camcorder; a record the camcorder was told to start is paused and stopped, and the play
+// says where its tape stands then. The live position is the last frame the camcorder took.
+TEST_F(LiveOutputTest, AWriteRefusedWithTheCamcorderThereEndsThePlayAndStopsTheRecord) {
+    struct Case {
+        const char* what;
+        bool record;
+        int64_t framesTaken; ///< -1: the transmission refused at its start
+    } cases[] = {{"record, start refused", true, -1},
+                 {"record, transmission ended", true, 10},
+                 {"play, start refused", false, -1},
+                 {"play, transmission ended", false, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CueBus& bus = cueBus();
+        bus.camcorder().setPosition(100);
+        timeline = std::make_unique<DVFakeTimeline>(true, 60);
+        live = std::make_unique<ZRLiveOutput>(timeline.get());
+        ASSERT_TRUE(live->open(CueBus::deviceName(), 144000));
+        if (c.framesTaken < 0)
+            bus.refuseNextStart();
+        else
+            bus.endTransmitAfter(c.framesTaken);
+        {
+            const PlayGuard guard(60);
+            live->playRange(slider.get(), false, c.record);
+            EXPECT_FALSE(guard.fired());
+        }
+        const int frames = int(std::max<int64_t>(c.framesTaken, 0));
+        const ZRLiveOutput::PlayEnd& play = live->lastPlay();
+        EXPECT_FALSE(play.deviceLost);
+        EXPECT_TRUE(play.writeFailed);
+        EXPECT_FALSE(play.recorded);
+        EXPECT_EQ(play.frames, frames);
+        EXPECT_EQ(bus.transmits(), frames);
+        EXPECT_EQ(zrFrameOf(live->position()), std::max(frames - 1, 0));
+        EXPECT_EQ(bus.camcorder().modeOpcode(), 0xC4) << "the camcorder is left recording";
+        EXPECT_EQ(bus.camcorder().modeOperand(), 0x60);
+        EXPECT_EQ(play.recordTaken, c.record);
+        if (c.record) {
+            ASSERT_TRUE(play.tapeEnd);
+            EXPECT_EQ(*play.tapeEnd, zravc::timeCodeOf(100 + frames, false));
+        }
+        EXPECT_FALSE(appState().exportRunning.load());
+        live.reset();
+    }
+    cueBus();
+}
+
+// A range of one frame (the in point on the out point) plays and records that frame, as a
+// render of the same marks writes it: at 25 and 29.97, in the middle, at the first frame and at
+// the last. Played, it goes out once with its sound and once more muted as the still, and a
+// second press plays it again; recorded, the tape holds it once.
+TEST_F(LiveOutputTest, ARangeOfOneFramePlaysAndRecordsThatFrame) {
+    struct Case {
+        bool pal;
+        int frames;
+        int64_t frame;
+    } cases[] = {{true, 100, 40},
+                 {false, 1501, 750},
+                 {false, 1501, 0},
+                 {false, 1501, 1500},
+                 {true, 250, 249}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.pal ? "25" : "29.97") << " fps, frame " << c.frame
+                                        << " of " << c.frames);
+        const double last = double(c.frames - 1);
+        slider->setMarkIn(double(c.frame) / last);
+        slider->setMarkOut(1.0 - double(c.frame) / last);
+
+        makeOutput(c.pal, c.frames);
+        for (int press = 0; press < 2; ++press) {
+            live->playRange(slider.get(), false);
+            const auto got = take();
+            ASSERT_EQ(got.size(), 2u) << "press " << press;
+            EXPECT_EQ(got[0].stamp, c.frame);
+            EXPECT_FALSE(got[0].muted);
+            EXPECT_EQ(got[1].stamp, c.frame);
+            EXPECT_TRUE(got[1].muted);
+            EXPECT_EQ(zrFrameOf(live->position()), c.frame);
+        }
+
+        const auto camcorder = longTapeCamcorder(c.pal);
+        live = std::make_unique<ZRLiveOutput>(timeline.get());
+        ASSERT_TRUE(live->open(livecam::deviceNameOf(camcorder->guid()), c.pal ? 144000 : 120000));
+        std::vector<int64_t> tape;
+        camcorder->setRecordSink(
+            [&tape](int64_t, std::span<const uint8_t> frame) { tape.push_back(stampOf(frame)); });
+        live->playRange(slider.get(), false, true);
+        camcorder->setRecordSink(nullptr);
+        EXPECT_EQ(tape, std::vector<int64_t>{c.frame});
+        EXPECT_TRUE(live->lastPlay().recorded);
+        EXPECT_EQ(live->lastPlay().frames, 1);
+        EXPECT_EQ(camcorder->modeOpcode(), 0xC4);
+        live.reset();
+    }
 }
 
 // A stop from the window during a record (`stopPlay`, as a New or Open ends it before asking
