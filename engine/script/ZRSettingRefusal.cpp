@@ -94,10 +94,11 @@ const char* formTakes(Form form) {
     case Form::Text:
         return "a text";
     case Form::FadePoint:
+        return "two numbers from 0 to 1";
     case Form::None:
         break;
     }
-    return "values of another kind";
+    return "no values";
 }
 
 // Whether a call giving `given` reaches the setter of a setting of `form`: the integer forms
