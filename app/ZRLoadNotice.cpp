@@ -1,9 +1,7 @@
 #include "app/ZRLoadNotice.h"
 
-#include "app/ZRSettingsFile.h"
 #include "classes/helpers/ZRTextFormat.h"
 #include "editor/ZREngineEvents.h"
-#include "output/ZRProfileDialog.h"
 
 #include <QCoreApplication>
 
@@ -15,7 +13,7 @@ QString tr(const char* text) {
 
 } // namespace
 
-QString loadNoticeText(const QMap<int, QStringList>& misses) {
+QString loadNoticeText(const QMap<int, QStringList>& misses, const QString& projectFormat) {
     using What = ZRLoadFailedEvent::What;
     const auto named = [&misses](What what) {
         QStringList names = misses.value(int(what));
@@ -48,18 +46,12 @@ QString loadNoticeText(const QMap<int, QStringList>& misses) {
         parts << tr("These transitions led out of clips that were laid elsewhere, where they "
                     "found no clip to lead into, and were left out:") +
                      named(What::LostTransition);
-    if (misses.contains(int(What::FormatNotSet))) {
-        const ZRProfileDialog::Format first =
-            ZRProfileDialog::formatOf(settingsfile::kDefaultProfileFormat, 1);
+    if (misses.contains(int(What::FormatNotSet)))
         parts << tr("The project file does not say its frame size, frame rate or sound: the "
-                    "project has those of the first profile, %1 x %2 at %3 frames a second "
-                    "with %4 Hz sound. The lines missing:")
-                         .arg(first.width)
-                         .arg(first.height)
-                         .arg(first.frameRate)
-                         .arg(first.sampleRate) +
+                    "project has the whole format of the first profile that agrees with the lines "
+                    "it has, %1. The lines missing:")
+                         .arg(projectFormat) +
                      named(What::FormatNotSet);
-    }
     if (misses.contains(int(What::MovedClip)))
         parts << tr("These clips were laid elsewhere than the file placed them, one after "
                     "another from the start as the storyboard holds them:") +

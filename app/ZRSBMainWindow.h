@@ -289,6 +289,12 @@ private:
     /// offers), which the file's own format lines then replace. A file that states no format
     /// opens so whatever project was open before.
     void applyFirstStartFormat();
+    /// Opens the project file `path` (at start or by Open): runs it in the first-start format;
+    /// a file that leaves format lines out takes the whole format of the profile that agrees
+    /// with the lines it has (`completeFileFormat`) and, when that is another format, is run
+    /// again in it, so that its positions are read at the project's rate. A file no profile
+    /// completes is refused with its cause, as one the engine refused. True when loaded.
+    bool loadProjectFile(const QString& path);
     /// Writes `path` (native separators) under `key` of "General Settings".
     void rememberPath(const char* key, const QString& path);
     QString projectStartPath() const;

@@ -3,12 +3,15 @@
 
 #include "app/ZRSBMainWindow.h"
 
+#include "app/ZRFormatCompletion.h"
 #include "app/ZRSettingsFile.h"
 #include "app/ZRVeskSplash.h"
 #include "browser/ZRSBBrowser.h"
 #include "capture/ZRImportView.h"
 #include "classes/widgets/ZRPushButton.h"
 #include "common/config/QConfig.h"
+#include "editor/ZRCallbacks.h"
+#include "editor/ZRNotifier.h"
 #include "editor/ZRScopedPos.h"
 #include "editor/ZRVeskEditor.h"
 #include "engine/api/IZRObjectFactory.h"
@@ -207,6 +210,49 @@ void ZRSBMainWindow::applyFirstStartFormat() {
                        format.sampleRate);
 }
 
+bool ZRSBMainWindow::loadProjectFile(const QString& path) {
+    if (!m_timeline) return false;
+    applyFirstStartFormat();
+    (void)takeFormatLinesNotSet();
+    if (!m_editor->loadProject(path)) return false;
+    const QStringList missing = takeFormatLinesNotSet();
+    if (missing.isEmpty()) return true;
+
+    ZRFileFormat file;
+    file.hasFrame = !missing.contains(QLatin1String("Video Dimensions"));
+    file.hasRate = !missing.contains(QLatin1String("Framerate"));
+    file.hasSound = !missing.contains(QLatin1String("Audio Settings"));
+    IZRSettings* engine = m_timeline->settings();
+    int bits = 0, channels = 0;
+    engine->getIntPairSetting("Video Dimensions", &file.width, &file.height);
+    engine->getDoubleSetting("Framerate", &file.frameRate);
+    engine->getIntTripleSetting("Audio Settings", &file.sampleRate, &bits, &channels);
+    const std::optional<ZRFormatChoice> choice = completeFileFormat(file);
+    if (!choice) {
+        discardLoadNotices();
+        m_editor->newProject();
+        ZRNotifier::current().critical(
+            QCoreApplication::translate("QApplication", "Load error"),
+            QCoreApplication::translate("QApplication", "An error occured during load process...") +
+                QLatin1Char('\n') + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
+                QLatin1String(", ") + formatCompletionRefusal(file, missing));
+        return false;
+    }
+    const ZRProfileDialog::Format first = ZRProfileDialog::formatOf(kDefaultProfileFormat, 1);
+    const ZRProfileDialog::Format& whole = choice->format;
+    if (whole.width == first.width && whole.height == first.height &&
+        whole.frameRate == first.frameRate && whole.sampleRate == first.sampleRate)
+        return true;
+    // The file read its positions at the first-start rate and made its titles for that frame:
+    // it runs again in the format it takes, whose lines it has set the same.
+    discardLoadNotices();
+    applyProjectFormat(choice->profile, choice->ntsc, whole.width, whole.height, whole.frameRate,
+                       whole.sampleRate);
+    const bool loaded = m_editor->loadProject(path);
+    (void)takeFormatLinesNotSet();
+    return loaded;
+}
+
 void ZRSBMainWindow::slotNewProject() {
     if (!m_timeline || !mayStopCameraPlay() || maybeSave()) return;
     ZRAppState& state = appState();
@@ -312,8 +358,7 @@ void ZRSBMainWindow::slotOpenProject() {
     QCoreApplication::processEvents();
     setBackgroundRendering(m_timeline, false);
     message(tr("Loading project '") + name + QLatin1String("' ..."), 2000);
-    applyFirstStartFormat();
-    if (!m_editor->loadProject(name)) {
+    if (!loadProjectFile(name)) {
         projectLoadFailed(tr("Error while loading project."));
     } else {
         m_modeButtons[1]->setChecked(true);
@@ -377,8 +422,7 @@ void ZRSBMainWindow::show() {
         slotNewProject();
     } else {
         message(tr("Loading project '") + m_startupProject + QLatin1String("' ..."), 2000);
-        applyFirstStartFormat();
-        if (!m_timeline || !m_editor->loadProject(m_startupProject))
+        if (!loadProjectFile(m_startupProject))
             projectLoadFailed(tr("An error occured during load process..."));
         else
             projectOpened(m_startupProject);

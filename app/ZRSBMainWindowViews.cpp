@@ -4,6 +4,7 @@
 
 #include "app/ZRSBMainWindow.h"
 
+#include "app/ZRFormatCompletion.h"
 #include "app/ZRLoadNotice.h"
 #include "app/ZRSettingsFile.h"
 #include "browser/ZRSBBrowser.h"
@@ -33,6 +34,7 @@
 #include <QStatusBar>
 
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 void ZRSBMainWindow::setTimeline(IZRTimeline* timeline) {
@@ -347,7 +349,18 @@ void ZRSBMainWindow::customEvent(QEvent* e) {
 }
 
 void ZRSBMainWindow::showLoadNotice() {
-    const QString text = loadNoticeText(std::exchange(m_loadMisses, {}));
+    // The format the project has, which a file that left format lines out took whole.
+    QString format;
+    if (m_timeline) {
+        ZRAppState& state = appState();
+        int sampleRate = 0, bits = 0, channels = 0;
+        m_timeline->settings()->getIntTripleSetting("Audio Settings", &sampleRate, &bits,
+                                                    &channels);
+        std::lock_guard lock(state.lock);
+        format = profileFormatText(state.formatIndex, state.ntsc, state.frameWidth,
+                                   state.frameHeight, state.frameRate, sampleRate);
+    }
+    const QString text = loadNoticeText(std::exchange(m_loadMisses, {}), format);
     if (!text.isEmpty()) ZRWindowServices::current().warning(this, tr("Loading project"), text);
 }
 

@@ -7,8 +7,10 @@
 #include "common/config/QConfig.h"
 #include "editor/ZRAppState.h"
 #include "editor/ZRScopedPos.h"
+#include "editor/ZRTitleDuration.h"
 #include "engine/api/IZRImage.h"
 #include "engine/api/IZRObject.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRSettings.h"
 #include "engine/api/IZRTimeline.h"
 
@@ -166,11 +168,13 @@ void ZRBrowserTitlesBrowser::applyStoredKeys(QConfig& settings, ZRTitleIconItem*
         if (const auto value = strictInt(settings.readEntry(QLatin1String(key))))
             s->setIntSetting(key, *value);
     }
+    // A length is stored as the time of its frames: the longest the page takes may lie up to
+    // half a frame past its limit.
     if (const auto ms = strictInt(settings.readEntry(QLatin1String(kDurationKey)));
-        ms && *ms >= 1 && *ms <= kMaxDurationMs) {
-        ZRScopedPos markOut(m_engine->factory());
-        markOut->setMilliseconds(unsigned(*ms));
-        m_engine->setObjectMarkOut(object, markOut);
+        ms && *ms >= 1) {
+        const double rate = ZRScopedPos(m_engine->factory())->framerate();
+        if (zrFrameAtMilliseconds(*ms, rate) <= zrFrameAtMilliseconds(kMaxDurationMs, rate))
+            setTitleDuration(m_engine, object, *ms);
     }
     bool ok = false;
     const double safeFrame = settings.readEntry(QLatin1String(kSafeFrameKey)).toDouble(&ok);
@@ -248,11 +252,8 @@ void ZRBrowserTitlesBrowser::updateTitleIcon(ZRIconViewItem* viewItem) {
     IZRImage* frame = factory->createImage(kIconWidth, kIconHeight, 0);
     if (frame) {
         ZRScopedPos position(factory);
-        const IZRPos* duration = object->duration();
-        const double frames = duration ? duration->toFrames() : 0.0;
-        const double rate = duration ? duration->framerate() : 0.0;
-        if (rate > 0.0 && std::isfinite(frames))
-            position->set(0, 0, 0, int(std::clamp(frames / 2, 0.0, double(INT_MAX))), rate);
+        if (const IZRPos* duration = object->duration())
+            zrSetFrame(position, zrFrameOf(duration) / 2, duration->framerate());
         object->renderVideo(position, frame);
         frame->lock();
         if (frame->pixels() && frame->width() == kIconWidth && frame->height() == kIconHeight) {
@@ -301,8 +302,7 @@ ZRTitleSettings ZRBrowserTitlesBrowser::titleSettings(IZRObject* object) {
 }
 
 double ZRBrowserTitlesBrowser::durationMs(IZRObject* object) {
-    IZRPos* markOut = object ? object->markOut() : nullptr;
-    return markOut ? markOut->toMilliseconds() : 0.0;
+    return titleDurationMs(object);
 }
 
 void ZRBrowserTitlesBrowser::setToolButtons(QAbstractButton* newFolder, QAbstractButton* copy,

@@ -64,7 +64,8 @@ public:
     /// The record a drag carries for `object`: its markup, the thirteen integer settings with the
     /// background packed as 0xFFRRGGBB, its mark-out in milliseconds and its safe frame size.
     static ZRTitleSettings titleSettings(IZRObject* object);
-    /// The object's mark-out in milliseconds; 0 without one.
+    /// The time of the object's frames (its mark-out), milliseconds: what a drag carries and the
+    /// settings store, read back to the same frames. 0 without an object.
     static double durationMs(IZRObject* object);
 
     /// A `ZRTitleDrag` of the selected titles, in view order; null without a current item.

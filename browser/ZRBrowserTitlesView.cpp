@@ -14,8 +14,10 @@
 #include "common/config/QConfig.h"
 #include "editor/ZRAppState.h"
 #include "editor/ZRScopedPos.h"
+#include "editor/ZRTitleDuration.h"
 #include "engine/api/IZRImage.h"
 #include "engine/api/IZRObject.h"
+#include "engine/api/IZRPos.h"
 #include "engine/api/IZRSettings.h"
 #include "engine/api/IZRTimeline.h"
 #include "views/ZRSBPreview.h"
@@ -36,6 +38,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -80,11 +83,23 @@ std::optional<int64_t> millisecondsOf(const QString& text) {
     bool ok = false;
     const double seconds = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(seconds) || std::fabs(seconds) > 1e12) return std::nullopt;
-    return int64_t(std::trunc(seconds * 1000.0));
+    // A text of whole milliseconds ("32.3") reads a hair below them in binary
+    // (32299.999999999996): those milliseconds it is, which truncating would lose, and with them
+    // the frame (at 25, 32.3 s is frame 807.5, so 808).
+    const double scaled = seconds * 1000.0;
+    const double nearest = std::round(scaled);
+    const double error = 8 * std::numeric_limits<double>::epsilon() * std::fabs(scaled);
+    return int64_t(std::fabs(scaled - nearest) <= error ? nearest : std::trunc(scaled));
 }
 
 QString secondsText(int ms) {
     return QString::number(ms * 0.001, 'g', 6);
+}
+
+/// A title's length in seconds to the tenth, as the duration box takes it: the frame nearest a
+/// typed tenth lies within half a frame of it, so the text typed again gives the same frames.
+QString tenthsText(double ms) {
+    return QString::number(std::round(ms / 100.0) / 10.0, 'g', 7);
 }
 
 /// A still picture of the skin: one layer image at a time.
@@ -499,11 +514,7 @@ void ZRBrowserTitlesView::applyTitleDefaults(IZRObject* object) {
     s->setIntSetting("Overlay Fade In", 0);
     s->setIntSetting("Overlay Fade Out", 0);
     s->setIntSetting("Overlay Fade Time", 1000);
-    {
-        ZRScopedPos markOut(m_engine->factory());
-        markOut->setMilliseconds(kDefaultDuration);
-        m_engine->setObjectMarkOut(object, markOut);
-    }
+    setTitleDuration(m_engine, object, kDefaultDuration);
     static const QRegularExpression fontAndSize(QStringLiteral("Font=([\\w ]+).*Size=([0-9]+)"));
     const QRegularExpressionMatch m = fontAndSize.match(markup);
     if (m.hasMatch()) {
@@ -569,10 +580,7 @@ int ZRBrowserTitlesView::durationMs() const {
 }
 
 void ZRBrowserTitlesView::setDurationMs(int ms) {
-    if (!m_edited || !m_engine) return;
-    ZRScopedPos markOut(m_engine->factory());
-    markOut->setMilliseconds(unsigned(ms));
-    m_engine->setObjectMarkOut(m_edited, markOut);
+    setTitleDuration(m_engine, m_edited, ms);
 }
 
 ZRIconViewItem* ZRBrowserTitlesView::editingItem() const {
@@ -643,7 +651,7 @@ void ZRBrowserTitlesView::adjustGUIToObject(IZRObject* object) {
                            static_cast<QWidget*>(m_fadeTime)})
             w->setEnabled(in || out);
         m_fadeTime->setEditText(secondsText(objectInt("Overlay Fade Time", 1000)));
-        m_duration->setEditText(secondsText(durationMs()));
+        m_duration->setEditText(tenthsText(durationMs()));
     }
     // The scroll toggle's own slot refreshes the movement controls and positions, also when
     // the state stays the same.
@@ -802,7 +810,11 @@ int ZRBrowserTitlesView::fadeMultiple() const {
 void ZRBrowserTitlesView::fitDurationToFades() {
     if (!m_edited) return;
     const int64_t need = int64_t(fadeMultiple()) * objectInt("Overlay Fade Time", 1000);
-    if (need <= durationMs()) return;
+    // Compared in frames: at 29.97 a typed 20 s is 599 frames, 19.987 s, and fades of 20 s fit.
+    const IZRPos* markOut = m_edited->markOut();
+    if (markOut &&
+        zrFrameAtMilliseconds(double(need), markOut->framerate()) <= titleFrames(m_edited))
+        return;
     QApplication::beep();
     setDurationMs(int(need));
     const QSignalBlocker block(m_duration);

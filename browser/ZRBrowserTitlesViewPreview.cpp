@@ -102,7 +102,7 @@ void ZRBrowserTitlesView::preview() {
         m_timer.stop();
         return;
     }
-    if (m_pos->toFrames() >= duration->toFrames() - 1) {
+    if (zrFrameOf(m_pos) + 1 >= zrFrameOf(duration)) {
         m_timer.stop();
         rewind(m_pos);
         previewWhole();

@@ -33,6 +33,12 @@ QString& scriptOutputLine() {
     return line;
 }
 
+// The format lines the last project file run left out; GUI thread (scripts run there).
+QStringList& formatLinesNotSet() {
+    static QStringList lines;
+    return lines;
+}
+
 SplashScreen& splashScreen() {
     static SplashScreen splash;
     return splash;
@@ -121,6 +127,10 @@ QString takeScriptOutput() {
     return std::exchange(scriptOutputLine(), QString());
 }
 
+QStringList takeFormatLinesNotSet() {
+    return std::exchange(formatLinesNotSet(), QStringList());
+}
+
 void discardLoadNotices() {
     if (QWidget* window = appState().mainWindow.data())
         QCoreApplication::removePostedEvents(window, ZRLoadFailedEvent::kType);
@@ -143,6 +153,8 @@ void postEngineEvent(int code, const char* text) {
         postLoadNotice(ZRLoadFailedEvent::What::Effect, named);
     else if (code == kObjectNotPlacedCode)
         postLoadNotice(ZRLoadFailedEvent::What::NotPlaced, named);
-    else if (code == kFormatNotSetCode)
+    else if (code == kFormatNotSetCode) {
+        formatLinesNotSet() = named.split(QLatin1String(", "), Qt::SkipEmptyParts);
         postLoadNotice(ZRLoadFailedEvent::What::FormatNotSet, named);
+    }
 }

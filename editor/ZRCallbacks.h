@@ -4,6 +4,7 @@
 #include "engine/api/IZRCallbacks.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,11 @@ const char* writeEditorData(IZRObject* object);
 void keepScriptOutput(const char* text);
 /// That line, emptied; null when none came since the last call.
 QString takeScriptOutput();
+/// The format lines ("Video Dimensions", "Framerate", "Audio Settings") the last project file
+/// run left out, as the engine named them with 5005, emptied; empty when it left out none or no
+/// run said so since the last call. The project's loader completes the format from them before
+/// the notice is shown. GUI thread.
+QStringList takeFormatLinesNotSet();
 /// Posts one load notice to the main window (while there is one). GUI thread.
 void postLoadNotice(ZRLoadFailedEvent::What what, const QString& text);
 /// Drops the load notices posted to the main window and not yet shown: a load that failed
@@ -48,7 +54,8 @@ void postLoadNotice(ZRLoadFailedEvent::What what, const QString& text);
 void discardLoadNotices();
 /// 5000 halts the background renderer's users; 5001 (an object that failed to load), 5002 (a
 /// transition whose module is missing), 5003 (an effect whose module is missing) and 5004 (an
-/// object the project placed on no track) go to the main window's load notice; other codes do
+/// object the project placed on no track) and 5005 (format lines a project file left out, also
+/// kept for `takeFormatLinesNotSet`) go to the main window's load notice; other codes do
 /// nothing.
 void postEngineEvent(int code, const char* text);
 

@@ -228,6 +228,11 @@ ZRProfileDialog::Format ZRProfileDialog::formatOf(int profile, int standard) {
             values.sampleRate};
 }
 
+QString ZRProfileDialog::profileName(int profile) {
+    if (profile < 0 || profile >= kProfileCount) return {};
+    return tr(kProfiles[profile].bigText);
+}
+
 void ZRProfileDialog::slotSetProfile(int profile) {
     m_profile = profile;
     if (profile < 0 || profile >= kProfileCount) return;

@@ -33,6 +33,9 @@ public:
     /// The values of format `profile` (0..4) in a TV standard (1 NTSC, anything else PAL); all
     /// zero out of range.
     static Format formatOf(int profile, int standard);
+    /// The name of format `profile` (0..4) as its button shows it ("DV", "DVD"); empty out of
+    /// range.
+    static QString profileName(int profile);
     /// The content rectangle; the dialog is that grown by its shadow box.
     static constexpr int kContentWidth = 420;
     static constexpr int kContentHeight = 380;

@@ -1,7 +1,7 @@
 #include "views/ZRTitleObject.h"
 
-#include "editor/ZRScopedPos.h"
 #include "editor/ZRTitleDrag.h"
+#include "editor/ZRTitleDuration.h"
 #include "engine/api/IZRObject.h"
 #include "engine/api/IZRSettings.h"
 #include "engine/api/IZRTimeline.h"
@@ -25,8 +25,7 @@ bool usableTitleDuration(double ms) {
 
 IZRObject* createTitleObject(IZRTimeline* timeline, const ZRTitleSettings& title,
                              int opaqueBackground, int overlayMode) {
-    // The duration travels as whole milliseconds; anything else is refused before an object
-    // exists.
+    // A length no position holds is refused before an object exists.
     if (!timeline || !usableTitleDuration(title.duration)) return nullptr;
     IZRObjectFactory* factory = timeline->factory();
     IZRObject* object =
@@ -51,8 +50,8 @@ IZRObject* createTitleObject(IZRTimeline* timeline, const ZRTitleSettings& title
         s->setDoubleSetting("Text Safe Frame Size", title.safeFrameSize);
         s->setIntSetting("Overlay Mode", overlayMode);
     }
-    ZRScopedPos length(factory);
-    length->setMilliseconds(unsigned(title.duration));
-    timeline->setObjectMarkOut(object, length);
+    // The frame nearest the dragged time: the time of the title's frames, cut to six digits,
+    // lies well within half a frame of it.
+    setTitleDuration(timeline, object, title.duration);
     return object;
 }

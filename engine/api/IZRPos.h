@@ -81,6 +81,24 @@ inline int64_t zrFrameAtFraction(double fraction, int64_t lastFrame) {
     return frame < double(lastFrame) ? int64_t(frame) : lastFrame;
 }
 
+/// The frame nearest `milliseconds` into a range counted at `rate`, a half rounded up: a length
+/// that a file, a setting or a drag stores in milliseconds becomes frames by this, never through
+/// whole milliseconds (at 29.97 a frame's time is not a whole millisecond). Anything within half
+/// a frame of `zrMillisecondsOfFrames(n, rate)` gives `n` back, so such a time survives being cut
+/// to whole milliseconds or to six significant digits. A time or rate that is not a positive
+/// number gives frame 0.
+inline int64_t zrFrameAtMilliseconds(double milliseconds, double rate) {
+    const double frame = std::floor(milliseconds * rate / 1000.0 + 0.5);
+    if (!(frame > 0) || !(rate > 0)) return 0; // negative, or not a number
+    return frame < 9.0e18 ? int64_t(frame) : INT64_MAX;
+}
+
+/// The time `frames` frames last at `rate`, in milliseconds (0 without a rate): what a length in
+/// frames is stored as where milliseconds are stored, read back by `zrFrameAtMilliseconds`.
+inline double zrMillisecondsOfFrames(int64_t frames, double rate) {
+    return rate > 0 ? double(frames) * 1000.0 / rate : 0.0;
+}
+
 /// Sets `p` to frame `frame` counted at `rate` (negative frames give frame 0; the count is held
 /// in an int, so frames past INT32_MAX give that frame), so that `zrFrameOf(p)` is `frame`.
 inline void zrSetFrame(IZRPos* p, int64_t frame, double rate) {

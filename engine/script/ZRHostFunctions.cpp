@@ -8,6 +8,7 @@
 #include "engine/script/ZRProjectFormat.h"
 #include "engine/script/ZRProjectText.h"
 #include "engine/script/ZRScriptFrontEnd.h"
+#include "engine/script/ZRSettingRefusal.h"
 #include "engine/timeline/ZRTimeline.h"
 #include "script/ScriptInterpreter.h"
 #include "script/ScriptMemory.h"
@@ -120,6 +121,25 @@ bool isKey(const char* name, const char* key) {
     return name && qstricmp(name, key) == 0;
 }
 
+using Given = zrproject::GivenValues;
+
+// A value the timeline refused for a setting it has, with what the setting takes.
+void refuseTimelineSetting(ZRScriptHost* host, ZRTimeline& t, const char* name,
+                           const std::string& values, Given given, int32_t first = 0,
+                           int32_t second = 0) {
+    refuseSetting(host, name, values, zrproject::timelineRefusal(t, name, given, first, second));
+}
+
+// The switch of the run's text forms takes 0 or 1 alone; true when `name` is it and `given`
+// is anything else.
+bool refusedTextsAsWritten(ZRScriptHost* host, const char* name, Given given, int32_t value,
+                           const std::string& values) {
+    if (!isKey(name, zrproject::kTextsAsWritten)) return false;
+    const std::optional<std::string> fault = zrproject::textsAsWrittenFault(given, value);
+    if (fault) refuseSetting(host, name, values, *fault);
+    return fault.has_value();
+}
+
 // A setting the run cannot set, whatever its value (`zrproject::settingFault`), ends it as a
 // value out of range does; true when `name` is one. A key the timeline does not know passes, as
 // before (a later program's setting): setting it changes nothing.
@@ -153,8 +173,8 @@ void noteFormat(const char* name) {
         zrscript::noteFormatLine(zrscript::FormatLine::Sound);
 }
 
-// A frame rate no player or render can use ends the run; true when `name` is "Framerate" and
-// `rate` is such a rate.
+// A frame rate no profile makes ends the run (the renders write only those); true when `name`
+// is "Framerate" and `rate` is such a rate.
 bool refusedFrameRate(ZRScriptHost* host, const char* name, double rate,
                       const std::string& values) {
     if (!isKey(name, "Framerate")) return false;
@@ -328,18 +348,19 @@ int setSetting(ZRScriptHost* host, ScriptCall* call, Args args, int) {
     if (ZRTimeline* t = timeline()) {
         const char* name = textArg(args, 0);
         const int32_t value = intArg(args, 1);
-        if (name && qstricmp(name, zrproject::kTextsAsWritten) == 0) {
+        const std::string values = numbersText({value});
+        if (refusedTextsAsWritten(host, name, Given::Int, value, values)) return done(call);
+        if (isKey(name, zrproject::kTextsAsWritten)) {
             zrscript::setTextsAsWritten(value != 0);
             return done(call);
         }
-        const std::string values = numbersText({value});
         if (refusedForAnyValue(host, *t, name, values) ||
             refusedFrameRate(host, name, value, values))
             return done(call);
         if (t->setIntSetting(name, value) || t->setDoubleSetting(name, value))
             noteFormat(name);
         else if (t->knowsSetting(name))
-            refuseSetting(host, name, values);
+            refuseTimelineSetting(host, *t, name, values, Given::Int, value);
     }
     return done(call);
 }
@@ -347,14 +368,15 @@ int setSettingDouble(ZRScriptHost* host, ScriptCall* call, Args args, int) {
     if (ZRTimeline* t = timeline()) {
         const char* name = textArg(args, 0);
         const double value = scriptSlot<double>(args[1]);
-        const std::string values = zrproject::realText(value);
-        if (refusedForAnyValue(host, *t, name, values) ||
+        const std::string values = zrproject::givenText(value);
+        if (refusedTextsAsWritten(host, name, Given::Real, 0, values) ||
+            refusedForAnyValue(host, *t, name, values) ||
             refusedFrameRate(host, name, value, values))
             return done(call);
         if (t->setDoubleSetting(name, value))
             noteFormat(name);
         else if (t->knowsSetting(name))
-            refuseSetting(host, name, values);
+            refuseTimelineSetting(host, *t, name, values, Given::Real);
     }
     return done(call);
 }
@@ -363,7 +385,8 @@ int setSettingPair(ZRScriptHost* host, ScriptCall* call, Args args, int) {
         const char* name = textArg(args, 0);
         const int32_t a = intArg(args, 1), b = intArg(args, 2);
         const std::string values = numbersText({a, b});
-        if (refusedForAnyValue(host, *t, name, values) || refusedLevel(host, name, b, values))
+        if (refusedTextsAsWritten(host, name, Given::IntInt, a, values) ||
+            refusedForAnyValue(host, *t, name, values) || refusedLevel(host, name, b, values))
             return done(call);
         // A frame no player or render can show is no project's: one without pixels (which the
         // timeline's own setter takes for a timeline without a frame), or one of more pixels
@@ -383,27 +406,31 @@ int setSettingPair(ZRScriptHost* host, ScriptCall* call, Args args, int) {
         if (t->setIntPairSetting(name, a, b) || t->setIndexedDoubleSetting(name, a, b))
             noteFormat(name);
         else if (t->knowsSetting(name))
-            refuseSetting(host, name, values);
+            refuseTimelineSetting(host, *t, name, values, Given::IntInt, a, b);
     }
     return done(call);
 }
-void setIndexed(ZRScriptHost* host, Args args, double value) {
+// `written` is the value as the script gave it, in its own type.
+void setIndexed(ZRScriptHost* host, Args args, double value, const std::string& written) {
     if (ZRTimeline* t = timeline()) {
         const char* name = textArg(args, 0);
         const int32_t index = intArg(args, 1);
-        const std::string values = std::to_string(index) + ", " + zrproject::realText(value);
-        if (refusedForAnyValue(host, *t, name, values) || refusedLevel(host, name, value, values))
+        const std::string values = std::to_string(index) + ", " + written;
+        if (refusedTextsAsWritten(host, name, Given::IntReal, index, values) ||
+            refusedForAnyValue(host, *t, name, values) || refusedLevel(host, name, value, values))
             return;
         if (!t->setIndexedDoubleSetting(name, index, value) && t->knowsSetting(name))
-            refuseSetting(host, name, values);
+            refuseTimelineSetting(host, *t, name, values, Given::IntReal, index);
     }
 }
 int setSettingIndexedFloat(ZRScriptHost* host, ScriptCall* call, Args args, int) {
-    setIndexed(host, args, double(scriptSlot<float>(args[2])));
+    const float value = scriptSlot<float>(args[2]);
+    setIndexed(host, args, double(value), zrproject::givenText(value));
     return done(call);
 }
 int setSettingIndexedDouble(ZRScriptHost* host, ScriptCall* call, Args args, int) {
-    setIndexed(host, args, scriptSlot<double>(args[2]));
+    const double value = scriptSlot<double>(args[2]);
+    setIndexed(host, args, value, zrproject::givenText(value));
     return done(call);
 }
 int setSettingTriple(ZRScriptHost* host, ScriptCall* call, Args args, int) {
@@ -411,7 +438,9 @@ int setSettingTriple(ZRScriptHost* host, ScriptCall* call, Args args, int) {
         const char* name = textArg(args, 0);
         const int32_t a = intArg(args, 1), b = intArg(args, 2), c = intArg(args, 3);
         const std::string values = numbersText({a, b, c});
-        if (refusedForAnyValue(host, *t, name, values)) return done(call);
+        if (refusedTextsAsWritten(host, name, Given::IntTriple, a, values) ||
+            refusedForAnyValue(host, *t, name, values))
+            return done(call);
         // Nor a sound that the player cannot play or a render cannot write.
         if (isKey(name, "Audio Settings"))
             if (const std::optional<std::string> fault = zrproject::audioSettingsFault(a, b, c)) {
@@ -421,7 +450,7 @@ int setSettingTriple(ZRScriptHost* host, ScriptCall* call, Args args, int) {
         if (t->setIntTripleSetting(name, a, b, c))
             noteFormat(name);
         else if (t->knowsSetting(name))
-            refuseSetting(host, name, values);
+            refuseTimelineSetting(host, *t, name, values, Given::IntTriple, a, b);
     }
     return done(call);
 }
@@ -474,19 +503,25 @@ int zrSetObjectMarkOut(ZRScriptHost*, ScriptCall* call, Args args, int) {
     return done(call);
 }
 
-// A value an object refuses for a key it has (its getter of the same kind answers the key)
-// ends the run as a timeline setting's does. A key the object does not have (another kind's, or
-// one its stand-in lacks) passes, as before.
 ZRObject* settingObject(Args args) {
     return static_cast<ZRObject*>(objectArg(timeline(), args, 0, "zrSetObjectSetting"));
+}
+// A value an object refuses for a key it has (its getter of any kind answers the key), or
+// values of another kind than the key takes, end the run as a timeline setting's do, saying
+// what the key takes. A key the object does not have (another kind's, or one its stand-in
+// lacks) passes, as before.
+void refuseObjectSetting(ZRScriptHost* host, ZRObject& object, const char* name,
+                         const std::string& values, Given given, int32_t first = 0) {
+    if (const auto why = zrproject::objectRefusal(object, name, given, first))
+        refuseSetting(host, name, values, *why);
 }
 int objectSetting(ZRScriptHost* host, ScriptCall* call, Args args, int) {
     if (ZRObject* object = settingObject(args)) {
         const char* name = textArg(args, 1);
         const int32_t value = intArg(args, 2);
-        int known = 0;
-        if (!object->setIntSetting(name, value) && object->getIntSetting(name, &known))
-            refuseSetting(host, name, numbersText({value}));
+        // An integral value of a real-valued key is written without a point.
+        if (!object->setIntSetting(name, value) && !object->setDoubleSetting(name, value))
+            refuseObjectSetting(host, *object, name, numbersText({value}), Given::Int);
     }
     return done(call);
 }
@@ -494,10 +529,8 @@ int objectSettingPair(ZRScriptHost* host, ScriptCall* call, Args args, int) {
     if (ZRObject* object = settingObject(args)) {
         const char* name = textArg(args, 1);
         const int32_t a = intArg(args, 2), b = intArg(args, 3);
-        int knownA = a, knownB = b;
-        if (!object->setIntPairSetting(name, a, b) &&
-            object->getIntPairSetting(name, &knownA, &knownB))
-            refuseSetting(host, name, numbersText({a, b}));
+        if (!object->setIntPairSetting(name, a, b))
+            refuseObjectSetting(host, *object, name, numbersText({a, b}), Given::IntInt, a);
     }
     return done(call);
 }
@@ -505,27 +538,26 @@ int objectSettingTriple(ZRScriptHost* host, ScriptCall* call, Args args, int) {
     if (ZRObject* object = settingObject(args)) {
         const char* name = textArg(args, 1);
         const int32_t a = intArg(args, 2), b = intArg(args, 3), c = intArg(args, 4);
-        int knownA = a, knownB = b, knownC = c;
-        if (!object->setIntTripleSetting(name, a, b, c) &&
-            object->getIntTripleSetting(name, &knownA, &knownB, &knownC))
-            refuseSetting(host, name, numbersText({a, b, c}));
+        if (!object->setIntTripleSetting(name, a, b, c))
+            refuseObjectSetting(host, *object, name, numbersText({a, b, c}), Given::IntTriple, a);
     }
     return done(call);
 }
-void objectDouble(ZRScriptHost* host, Args args, double value) {
+void objectDouble(ZRScriptHost* host, Args args, double value, const std::string& written) {
     if (ZRObject* object = settingObject(args)) {
         const char* name = textArg(args, 1);
-        double known = 0.0;
-        if (!object->setDoubleSetting(name, value) && object->getDoubleSetting(name, &known))
-            refuseSetting(host, name, zrproject::realText(value));
+        if (!object->setDoubleSetting(name, value))
+            refuseObjectSetting(host, *object, name, written, Given::Real);
     }
 }
 int objectSettingDouble(ZRScriptHost* host, ScriptCall* call, Args args, int) {
-    objectDouble(host, args, scriptSlot<double>(args[2]));
+    const double value = scriptSlot<double>(args[2]);
+    objectDouble(host, args, value, zrproject::givenText(value));
     return done(call);
 }
 int objectSettingFloat(ZRScriptHost* host, ScriptCall* call, Args args, int) {
-    objectDouble(host, args, double(scriptSlot<float>(args[2])));
+    const float value = scriptSlot<float>(args[2]);
+    objectDouble(host, args, double(value), zrproject::givenText(value));
     return done(call);
 }
 

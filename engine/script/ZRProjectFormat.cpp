@@ -33,15 +33,10 @@ std::optional<std::string> audioSettingsFault(int rate, int bits, int channels) 
 }
 
 std::optional<std::string> frameRateFault(double rate) {
-    // Written so that a rate that is not a number fails too.
-    if (!(rate >= kMinFrameRate && rate <= kMaxFrameRate))
-        return std::string("the frame rate is 1 to 100 frames a second");
-    // A second at a rate that is not whole counts frames up to the rate rounded (29.97 counts a
-    // frame 30 where the seconds' fractions have added up): above 99.5 that is frame 100.
-    if (rate != std::trunc(rate) && std::ceil(rate - 0.5) > 99)
-        return std::string("a second's frames are named in two digits: a rate that is not whole "
-                           "is at most 99.5 frames a second");
-    return std::nullopt;
+    for (const double each : kFrameRates)
+        if (rate == each) return std::nullopt;
+    return std::string("a project runs at 25, 29.97 or 30 frames a second, the rates its "
+                       "profiles make");
 }
 
 std::optional<std::string> videoAspectFault(int width, int height) {

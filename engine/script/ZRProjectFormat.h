@@ -33,12 +33,12 @@ inline constexpr int kMinSampleRate = 8000;
 inline constexpr int kMaxSampleRate = 384000;
 inline constexpr int kMinChannels = 1;
 inline constexpr int kMaxChannels = 8;
-/// A position names a frame within its second in two digits ("00:00:01.24"), in the file as on
-/// the screen: above 100 frames a second a frame cannot be named, and a file saved so moves its
-/// clips as it reads back. Below one frame a second a frame outlasts the second that names it,
-/// and the whole seconds a file places clips at lie between frames.
-inline constexpr double kMinFrameRate = 1.0;
-inline constexpr double kMaxFrameRate = 100.0;
+/// The frame rates a project runs at: those its profiles make, 25 (PAL) and 29.97 (NTSC), and
+/// 30, at which the multimedia render writes and NTSC projects of the round rate were saved.
+/// Every render writes one of these, taking the frame of the project nearest each frame it
+/// writes: from a rate far from them the first and last frames are shown for half their time
+/// (at 1 frame a second an 8-second project rendered as 7.52 seconds).
+inline constexpr double kFrameRates[] = {25.0, 29.97, 30.0};
 
 /// Why a project cannot hold "Video Dimensions" `width` x `height` ("a frame is 1 to 16384
 /// pixels wide and high", "a frame has at most 2073600 pixels, as 1920 x 1080 has"); nothing
@@ -46,8 +46,8 @@ inline constexpr double kMaxFrameRate = 100.0;
 std::optional<std::string> videoDimensionsFault(int width, int height);
 /// Why a project cannot hold "Audio Settings" `rate`, `bits`, `channels`; nothing when it can.
 std::optional<std::string> audioSettingsFault(int rate, int bits, int channels);
-/// Why a project cannot hold "Framerate" `rate` (one that is not a number among them); nothing
-/// when it can.
+/// Why a project cannot hold "Framerate" `rate` (any rate but kFrameRates, a number that is not
+/// one among them); nothing when it can.
 std::optional<std::string> frameRateFault(double rate);
 /// The shapes a frame is shown in ("Video Aspect Ratio"): the timeline's setter takes these.
 inline constexpr int kMaxShapeRatio = ZRTimelineSettingValues::kMaxAspectRatio;

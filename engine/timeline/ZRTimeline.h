@@ -225,6 +225,20 @@ public:
     /// True when `key` names a setting of the timeline (of any kind of value, either way), so
     /// that a false answer of a setter for it means a refused value, not an unknown key.
     bool knowsSetting(const char* key) const;
+    /// The kind of values a timeline setting takes.
+    enum class SettingForm {
+        None,         ///< no setting of the timeline
+        Int,          ///< one integer
+        Double,       ///< one real number
+        Indexed,      ///< a number (track or master channel) and a real number
+        TrackChannel, ///< a track, a channel and a real number
+        Pair,         ///< two integers
+        Triple,       ///< three integers
+        Text,         ///< a text
+        FadePoint,    ///< the fade curve's points and factors
+    };
+    /// The kind of values the setting `key` takes (compared without regard to case).
+    SettingForm settingForm(const char* key) const;
     /// The engine's own change note ("Insert Object", "Create Object").
     void noteChange(const char* what);
     uint32_t changeCount() const { return m_changeCounter; }

@@ -410,6 +410,18 @@ bool ZRTimeline::knowsSetting(const char* key) const {
                     qstricmp(key, "FadeCharacteristics GetFactor") == 0));
 }
 
+ZRTimeline::SettingForm ZRTimeline::settingForm(const char* key) const {
+    using K = SettingKeys;
+    if (zrFindSetting(K::kInts, key)) return SettingForm::Int;
+    if (zrFindSetting(K::kDoubles, key)) return SettingForm::Double;
+    if (zrFindSetting(K::kIndexed, key)) return SettingForm::Indexed;
+    if (zrFindSetting(K::kTrackChannels, key)) return SettingForm::TrackChannel;
+    if (zrFindSetting(K::kPairs, key)) return SettingForm::Pair;
+    if (zrFindSetting(K::kTriples, key)) return SettingForm::Triple;
+    if (zrFindSetting(K::kStrings, key)) return SettingForm::Text;
+    return knowsSetting(key) ? SettingForm::FadePoint : SettingForm::None;
+}
+
 bool ZRTimeline::getIntSetting(const char* key, int* out) {
     const auto* row = zrFindSetting(SettingKeys::kInts, key);
     return out && row && row->get && row->get(*this, out);

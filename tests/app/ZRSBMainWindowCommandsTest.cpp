@@ -17,6 +17,8 @@
 #include "editor/ZRScopedPos.h"
 #include "editor/ZRUserData.h"
 #include "engine/api/IZRImage.h"
+#include "engine/api/IZRObject.h"
+#include "engine/api/IZRPos.h"
 #include "output/ZRExportECIView.h"
 #include "output/ZRExportView.h"
 #include "platform/cdwriter/ZRVcdWriter.h"
@@ -40,6 +42,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -663,8 +666,8 @@ TEST_F(MainWindowCommands, AFileThatIsNoWholeProjectIsToldAndNeverWrittenOver) {
         {"rate.zrs",
          "zrClearTimeline();\nzrSetSetting( \"Video Dimensions\", 720, 576 );\n"
          "zrSetSetting( \"Framerate\", 1000000000 );\n",
-         QStringLiteral("line 3: the setting \"Framerate\" does not take 1000000000: the frame "
-                        "rate is 1 to 100 frames a second")},
+         QStringLiteral("line 3: the setting \"Framerate\" does not take 1000000000: a project "
+                        "runs at 25, 29.97 or 30 frames a second, the rates its profiles make")},
         {"rendersound.zrs",
          "zrClearTimeline();\nzrSetSetting( \"Video Dimensions\", 720, 576 );\n"
          "zrSetSetting( \"Output Audio Settings\", 44100, 16, 2 );\n",
@@ -678,6 +681,13 @@ TEST_F(MainWindowCommands, AFileThatIsNoWholeProjectIsToldAndNeverWrittenOver) {
                         "sound has 1 to 8 channels")},
         {"head.zrs", "// Timeline Configuration File\r\n",
          QStringLiteral("line 1: the file holds nothing but comments: it holds no project")},
+        // A file that leaves format lines out, whose other lines no profile makes.
+        {"mix.zrs",
+         "zrClearTimeline();\nzrSetSetting( \"Video Dimensions\", 640, 480 );\n"
+         "zrSetSetting( \"Framerate\", 25 );\n",
+         QStringLiteral("the file says 640 x 480, 25 frames a second and leaves out the lines "
+                        "Audio Settings; no profile makes 640 x 480, 25 frames a second, and a "
+                        "project takes either the whole format its file gives or one profile's")},
         // Settings no project holds, and a level past the knob, in a saved project.
         {"folder.zrs", withLine("zrSetSetting( \"Temporary Directory\", -1 );"),
          QStringLiteral("line %1: the setting \"Temporary Directory\" does not take -1: the "
@@ -791,27 +801,30 @@ TEST_F(MainWindowCommands, ARefusedFileLeavesTheLastProfilesFormat) {
 
 // A file that says nothing of its frame, frame rate or sound opens in the format of the first
 // profile (DVD, NTSC), whatever project was open before (here a DV PAL one) and whatever
-// profile New chose last, at start as from the menu; the load's notice names the lines the file
-// lacks. A file that says its format keeps it.
+// profile New chose last, at start as from the menu. A file that leaves some of them out takes
+// the whole format of the first profile that agrees with the lines it has, never a mix of its
+// lines and another format, reads its times at that profile's rate, and is saved so; the
+// load's notice names that format and the lines the file lacks. A file that says its format
+// keeps it.
 TEST_F(MainWindowCommands, AFileWithoutFormatLinesOpensInTheFirstProfilesFormat) {
     writeSettings(
         {QStringLiteral("ProfileDialogFormat=0"), QStringLiteral("ProfileDialogStandard=false")});
+    // A clip of one second and 24 frames: 49 frames at 25, 54 at 29.97.
     const std::string clip =
         "integer a = zrObjectFactory( \"Solid Color\", \"RGB(1,1,1)\", \"\", \"\" );\n"
-        "zrSetObjectMarkOut( a, \"00:00:02.00\" );\nzrInsertObject( a, 1, \"00:00:00.00\" );\n";
-    const QString pal = dir.filePath(QStringLiteral("pal.zrs"));
-    const QString bare = dir.filePath(QStringLiteral("bare.zrs"));
-    const QString rateOnly = dir.filePath(QStringLiteral("rate.zrs"));
-    writeFile(pal, QByteArray::fromStdString("zrSetSetting( \"Video Dimensions\", 720, 576 );\n"
-                                             "zrSetSetting( \"Framerate\", 25 );\n"
-                                             "zrSetSetting( \"Audio Settings\", 48000, 16, 2 );\n" +
-                                             clip));
-    writeFile(bare, QByteArray::fromStdString(clip));
-    writeFile(rateOnly, QByteArray::fromStdString("zrSetSetting( \"Framerate\", 25 );\n" + clip));
+        "zrSetObjectMarkOut( a, \"00:00:01.24\" );\nzrInsertObject( a, 1, \"00:00:00.00\" );\n";
+    const auto project = [&](const char* name, const std::string& lines) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        writeFile(path, QByteArray::fromStdString(lines + clip));
+        return path;
+    };
+    const std::string frame = "zrSetSetting( \"Video Dimensions\", 720, 576 );\n";
+    const std::string sound = "zrSetSetting( \"Audio Settings\", 48000, 16, 2 );\n";
+    const QString pal = project("pal.zrs", frame + "zrSetSetting( \"Framerate\", 25 );\n" + sound);
     const QString notice = QStringLiteral(
-        "The project file does not say its frame size, frame rate or sound: the project has those "
-        "of the first profile, 720 x 480 at 29.97 frames a second with 44100 Hz sound. The lines "
-        "missing:\n");
+        "The project file does not say its frame size, frame rate or sound: the project has the "
+        "whole format of the first profile that agrees with the lines it has, %1. The lines "
+        "missing:\n%2");
     const auto format = [&] {
         int width = 0, height = 0, rate = 0, bits = 0, channels = 0;
         double fps = 0.0;
@@ -830,14 +843,39 @@ TEST_F(MainWindowCommands, AFileWithoutFormatLinesOpensInTheFirstProfilesFormat)
     struct Case {
         QString file;
         QString format;
-        QString lacks; ///< empty: no notice
+        int frames;   ///< the clip's
+        QString took; ///< the notice's format; empty: no notice
+        QString lacks;
     };
     const Case cases[] = {
-        {bare, QStringLiteral("720x480 29.97 fps 44100 Hz, shown 720x480 29.97 fps"),
+        {project("bare.zrs", ""),
+         QStringLiteral("720x480 29.97 fps 44100 Hz, shown 720x480 29.97 fps"), 54,
+         QStringLiteral("DVD NTSC: 720 x 480 at 29.97 frames a second with 44100 Hz sound"),
          QStringLiteral("Video Dimensions, Framerate, Audio Settings")},
-        {rateOnly, QStringLiteral("720x480 25 fps 44100 Hz, shown 720x480 25 fps"),
+        {project("rate.zrs", "zrSetSetting( \"Framerate\", 25 );\n"),
+         QStringLiteral("720x576 25 fps 44100 Hz, shown 720x576 25 fps"), 49,
+         QStringLiteral("DVD PAL: 720 x 576 at 25 frames a second with 44100 Hz sound"),
          QStringLiteral("Video Dimensions, Audio Settings")},
-        {pal, QStringLiteral("720x576 25 fps 48000 Hz, shown 720x576 25 fps"), QString()},
+        // A DV PAL project without its rate opened as 720 x 576 at 29.97 with 48000 Hz sound.
+        {project("dvnorate.zrs", frame + sound),
+         QStringLiteral("720x576 25 fps 48000 Hz, shown 720x576 25 fps"), 49,
+         QStringLiteral("DV PAL: 720 x 576 at 25 frames a second with 48000 Hz sound"),
+         QStringLiteral("Framerate")},
+        {project("vcdsound.zrs", "zrSetSetting( \"Video Dimensions\", 352, 288 );\n"
+                                 "zrSetSetting( \"Audio Settings\", 44100, 16, 2 );\n"),
+         QStringLiteral("352x288 25 fps 44100 Hz, shown 352x288 25 fps"), 49,
+         QStringLiteral("VIDEO CD PAL: 352 x 288 at 25 frames a second with 44100 Hz sound"),
+         QStringLiteral("Framerate")},
+        {project("dvsound.zrs", sound),
+         QStringLiteral("720x480 29.97 fps 48000 Hz, shown 720x480 29.97 fps"), 54,
+         QStringLiteral("DV NTSC: 720 x 480 at 29.97 frames a second with 48000 Hz sound"),
+         QStringLiteral("Video Dimensions, Framerate")},
+        {project("round.zrs", "zrSetSetting( \"Framerate\", 30 );\n"),
+         QStringLiteral("720x480 30 fps 44100 Hz, shown 720x480 30 fps"), 54,
+         QStringLiteral("DVD NTSC: 720 x 480 at 30 frames a second with 44100 Hz sound"),
+         QStringLiteral("Video Dimensions, Audio Settings")},
+        {pal, QStringLiteral("720x576 25 fps 48000 Hz, shown 720x576 25 fps"), 49, QString(),
+         QString()},
     };
     for (const Case& c : cases) {
         for (const bool atStart : {true, false}) {
@@ -862,9 +900,25 @@ TEST_F(MainWindowCommands, AFileWithoutFormatLinesOpensInTheFirstProfilesFormat)
             QCoreApplication::processEvents();
             ASSERT_EQ(window->editor()->objectCount(), 1);
             EXPECT_EQ(format(), c.format);
+            EXPECT_EQ(zrFrameOf(window->editor()->firstObject()->duration()), c.frames);
             EXPECT_EQ(services.warningTexts,
-                      c.lacks.isEmpty() ? QStringList() : QStringList{notice + c.lacks});
+                      c.took.isEmpty() ? QStringList() : QStringList{notice.arg(c.took, c.lacks)});
         }
+        // Saved, the file holds the format the project has, whole.
+        const QString saved =
+            dir.filePath(QFileInfo(c.file).baseName() + QLatin1String("-saved.zrs"));
+        services.fileAnswers = {saved};
+        window->slotSaveProjectAs();
+        const QString text = QString::fromUtf8(contents(saved));
+        const QStringList numbers =
+            c.format.section(QLatin1Char(','), 0, 0)
+                .split(QRegularExpression(QStringLiteral("[x ]")), Qt::SkipEmptyParts);
+        EXPECT_TRUE(text.contains(
+            QStringLiteral("\"Video Dimensions\", %1, %2 );").arg(numbers[0], numbers[1])))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\"Framerate\", %1 );").arg(numbers[2])));
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("\"Audio Settings\", %1, 16, 2 );").arg(numbers[4])));
     }
 }
 

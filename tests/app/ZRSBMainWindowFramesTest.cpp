@@ -4,10 +4,15 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/views/PlayToTheEnd.h"
 
+#include "browser/ZRBrowserTitlesBrowser.h"
+#include "browser/ZRBrowserTitlesView.h"
+#include "browser/ZRSBBrowser.h"
+#include "browser/ZRTitleIconItem.h"
 #include "classes/widgets/ZRComboBox.h"
 #include "classes/widgets/ZRPushButton.h"
 #include "classes/widgets/ZRSlider.h"
 #include "classes/widgets/ZRTCWidget.h"
+#include "editor/ZRTitleDuration.h"
 #include "output/ZRExportView.h"
 #include "platform/playback/ZRNullOutput.h"
 #include "platform/playback/ZRPreviewOutput.h"
@@ -19,12 +24,15 @@
 #include "views/ZRSBVideoView.h"
 #include "views/ZRStoryboard.h"
 
+#include <QDrag>
+#include <QDropEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <dlfcn.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -233,4 +241,62 @@ TEST_F(MainWindowFrames, PlayOnTheEditPageShowsTheLastFrame) {
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown.front(), 1494);
     EXPECT_EQ(shown.back(), 1500);
+}
+
+// A title's typed length is one number of frames on the titles page, on the storyboard, on the
+// produce page and in the render, at 29.97 as at 25: 50.1 s at 29.97 is 1,501.497 frames, so
+// 1,501, which the drag's time, cut to whole milliseconds, made 1,500 on the storyboard; 50 s at
+// 29.97 lies half way, 1,498.5 frames, and is 1,499.
+TEST_F(MainWindowFrames, ATitlesTypedLengthIsItsFramesOnTheStoryboardAndInTheRender) {
+    struct Case {
+        bool ntsc;
+        const char* typed;
+        int frames;
+    };
+    const Case cases[] = {{true, "50.1", 1501}, {true, "50", 1499}, {false, "50.1", 1253}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.ntsc ? " s at 29.97" : " s at 25"));
+        window.reset();
+        writeSettings({QStringLiteral("ProfileDialogFormat=0"),
+                       QStringLiteral("ProfileDialogStandard=%1").arg(c.ntsc ? "true" : "false")});
+        makeWindow();
+        services.profileResult = 1;
+        window->slotNewProject();
+        showWindow();
+
+        ZRBrowserTitlesView* page = window->browser()->titlesPage();
+        page->durationSelected(QString::fromLatin1(c.typed));
+        EXPECT_EQ(titleFrames(page->editedObject()), c.frames);
+        page->confirmClicked();
+        ZRBrowserTitlesBrowser* titles = page->titlesBrowser();
+        ASSERT_NE(titles->currentItem(), nullptr);
+        EXPECT_EQ(titleFrames(static_cast<ZRTitleIconItem*>(titles->currentItem())->object()),
+                  c.frames);
+
+        // The titles browser's own drag, dropped on the storyboard.
+        const std::unique_ptr<QDrag> drag(titles->dragObject());
+        ASSERT_NE(drag, nullptr);
+        ZRStoryboard* board = window->storyboard();
+        const QPoint at(120, 80);
+        QDragEnterEvent enter(at, Qt::CopyAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(board, &enter);
+        QDropEvent drop(at, Qt::CopyAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(board, &drop);
+        ASSERT_EQ(window->editor()->objectCount(), 1);
+        EXPECT_EQ(zrFrameOf(window->editor()->objectAt(0)->duration()), c.frames);
+        EXPECT_EQ(zrFrameOf(window->editor()->endPosition()), c.frames);
+
+        window->modeButton(2)->click();
+        ZRExportView* produce = window->producePage();
+        EXPECT_EQ(zrFrameOf(produce->markOutPosition()), c.frames - 1);
+        const int profile = c.ntsc ? 2 : 1; // DV-AVI NTSC, DV-AVI PAL
+        produce->profileBox()->setCurrentIndex(profile);
+        produce->slotFormatActivated(profile);
+        QTemporaryDir folder;
+        services.fileAnswers = {folder.filePath(QStringLiteral("title.ovl"))};
+        (void)recordedRender();
+        produce->slotRenderClicked();
+        EXPECT_EQ(recordedRender().totalFrames, c.frames);
+        EXPECT_EQ(recordedRender().frames, c.frames);
+    }
 }

@@ -3,13 +3,19 @@
 #include "browser/ZRTitleMarkup.h"
 #include "classes/widgets/ZRComboBox.h"
 #include "classes/widgets/ZRPushButton.h"
+#include "editor/ZRTitleDrag.h"
+#include "editor/ZRTitleDuration.h"
+#include "views/ZRTitleObject.h"
 
 #include "views/ZRSBPreview.h"
 
 #include <QAbstractButton>
 #include <QHelpEvent>
+#include <QMimeData>
 #include <QTextEdit>
 #include <QToolTip>
+
+#include <memory>
 
 namespace {
 
@@ -127,6 +133,56 @@ TEST_F(TitlesPageTest, FadesAndDurationKeepTheirLimits) {
     button(V::FadeToggle)->setChecked(false);
     EXPECT_EQ(edited("Overlay Fade In"), 0);
     EXPECT_FALSE(button(V::PreviewButton)->isEnabled());
+}
+
+// A typed length is the frame nearest it at the project's rate, and keeps those frames in the
+// title's drag, dropped, and in the stored titles, read back: at 29.97 a frame's time is not a
+// whole millisecond, and the drag's time, cut to whole milliseconds, named the frame before
+// (50.1 s: 1,501 frames on the page, 1,500 dropped). Every length the box takes in tenths, at
+// 29.97 and at 25; the box shows the length typed, to the tenth.
+TEST_F(TitlesPageTest, ATypedLengthKeepsItsFramesThroughTheDragAndTheStore) {
+    makePage();
+    QComboBox* durationBox = combo(ZRBrowserTitlesView::DurationCombo);
+    for (const int64_t hundredths : {2997, 2500}) {
+        SCOPED_TRACE(hundredths);
+        ASSERT_TRUE(timeline->settings()->setDoubleSetting("Framerate", hundredths / 100.0));
+        int lost = 0;
+        for (int64_t tenths = 10; tenths <= 1000; ++tenths) {
+            const QString typed = QString::number(double(tenths) / 10, 'f', 1);
+            page->durationSelected(typed);
+            // Seconds x rate, a half rounded up, in whole numbers.
+            const int64_t frames = (tenths * hundredths * 2 + 1000) / 2000;
+            IZRObject* title = page->editedObject();
+            ASSERT_EQ(titleFrames(title), frames) << typed.toStdString();
+            ZRTitleSettings dropped;
+            const std::unique_ptr<QMimeData> drag(
+                ZRTitleDrag::mimeData(ZRBrowserTitlesBrowser::titleSettings(title)));
+            ASSERT_TRUE(ZRTitleDrag::decode(drag.get(), dropped));
+            IZRObject* made = createTitleObject(timeline, dropped, 0, 0);
+            ASSERT_NE(made, nullptr);
+            lost += titleFrames(made) != frames;
+            timeline->factory()->destroyObject(made);
+            // Stored, the length is the whole milliseconds "Text Duration" holds.
+            ASSERT_TRUE(
+                setTitleDuration(timeline, title, int(ZRBrowserTitlesBrowser::durationMs(title))));
+            EXPECT_EQ(titleFrames(title), frames) << typed.toStdString() << " stored";
+            page->adjustGUIToObject(title);
+            EXPECT_EQ(durationBox->currentText(), QString::number(double(tenths) / 10, 'g', 7));
+        }
+        EXPECT_EQ(lost, 0);
+    }
+
+    // Stored by the browser and read back by a new one.
+    ASSERT_TRUE(timeline->settings()->setDoubleSetting("Framerate", 29.97));
+    for (const char* typed : {"50.1", "100"}) {
+        page->durationSelected(QString::fromLatin1(typed));
+        browser->addTitle(page->editedObject());
+    }
+    titlesPanel.reset();
+    makePage();
+    ASSERT_EQ(browser->count(), 2);
+    EXPECT_EQ(titleFrames(static_cast<ZRTitleIconItem*>(browser->firstItem())->object()), 1501);
+    EXPECT_EQ(titleFrames(static_cast<ZRTitleIconItem*>(browser->lastItem())->object()), 2997);
 }
 
 TEST_F(TitlesPageTest, ControlsWriteTheTitle) {

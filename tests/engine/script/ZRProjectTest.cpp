@@ -318,21 +318,34 @@ TEST_F(Project, ValuesOutOfRangeAreRefusedWithLineAndCause) {
          "line 2: the setting \"video dimensions\" does not take -720, 576: a frame is 1 to 16384 "
          "pixels wide and high"},
         {"zrSetSetting( \"Framerate\", 0.0 );",
-         "line 2: the setting \"Framerate\" does not take 0: the frame rate is 1 to 100 frames a "
-         "second"},
+         "line 2: the setting \"Framerate\" does not take 0: a project runs at 25, 29.97 or 30 "
+         "frames a second, the rates its profiles make"},
         {"zrSetSetting( \"Mute Track\", 101, 1 );",
-         "line 2: the setting \"Mute Track\" does not take 101, 1"},
+         "line 2: the setting \"Mute Track\" does not take 101, 1: tracks are 1 to 100"},
         {"zrSetSetting( \"Track Audio Level\", 0, 0.5 );",
-         "line 2: the setting \"Track Audio Level\" does not take 0, 0.5"},
+         "line 2: the setting \"Track Audio Level\" does not take 0, 0.5: tracks are 1 to 100"},
         {"zrSetSetting( \"Video Aspect Ratio\", 16, 0 );",
          "line 2: the setting \"Video Aspect Ratio\" does not take 16, 0: a shape's sides are "
          "whole numbers 1 to 1000"},
         {"zrSetObjectSetting( t, \"Overlay Opacity\", 101 );",
-         "line 2: the setting \"Overlay Opacity\" does not take 101"},
+         "line 2: the setting \"Overlay Opacity\" does not take 101: it is 0 to 100"},
         {"zrSetObjectSetting( t, \"Text Alignment\", 3 );",
-         "line 2: the setting \"Text Alignment\" does not take 3"},
+         "line 2: the setting \"Text Alignment\" does not take 3: it is 0 (left), 1 (centred) or "
+         "2 (right)"},
         {"zrSetObjectSetting( t, \"Text Safe Frame Size\", 0.9 );",
-         "line 2: the setting \"Text Safe Frame Size\" does not take 0.9"},
+         "line 2: the setting \"Text Safe Frame Size\" does not take 0.9: it is 0 to 0.5, the "
+         "part of the frame kept clear at each edge"},
+        // A key the object has, given values of another kind, says what it takes.
+        {"zrSetObjectSetting( t, \"Overlay Color\", 1, 2 );",
+         "line 2: the setting \"Overlay Color\" does not take 1, 2: it takes three whole "
+         "numbers"},
+        {"zrSetObjectSetting( t, \"Overlay Opacity\", 0.5 );",
+         "line 2: the setting \"Overlay Opacity\" does not take 0.5: it takes one whole number"},
+        {"zrSetObjectSetting( t, \"Text Background Color\", 0, 256, 0 );",
+         "line 2: the setting \"Text Background Color\" does not take 0, 256, 0: a colour's red, "
+         "green and blue are 0 to 255"},
+        {"zrSetObjectSetting( t, \"Mute Channel\", 17, 1 );",
+         "line 2: the setting \"Mute Channel\" does not take 17, 1: channels are 1 to 16"},
         // Taken as before.
         {"zrSetSetting( \"Mute Track\", 1, -2147483648 );", ""},
         {"zrSetSetting( \"Video Dimensions\", 00000720, 576 );", ""},
@@ -340,6 +353,8 @@ TEST_F(Project, ValuesOutOfRangeAreRefusedWithLineAndCause) {
         {"zrSetSetting( \"A Setting Of Another Program\", 99999 );", ""},
         {"zrSetObjectSetting( t, \"Transition Direction\", 1 );", ""},
         {"zrSetObjectSetting( t, \"Some Other Key\", 5, 6, 7 );", ""},
+        // A whole number for a real-valued key is written without a point.
+        {"zrSetObjectSetting( t, \"Text Safe Frame Size\", 0 );", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line2);
@@ -375,7 +390,12 @@ TEST_F(Project, FormatsNoPlayerOrRenderTakesAreRefused) {
     const std::string pixels = "a frame has at most 2073600 pixels, as 1920 x 1080 has";
     const std::string rate = "the sample rate is 8000 to 384000 Hz";
     const std::string channels = "the sound has 1 to 8 channels";
-    const std::string frameRate = "the frame rate is 1 to 100 frames a second";
+    const std::string frameRate =
+        "a project runs at 25, 29.97 or 30 frames a second, the rates its profiles make";
+    const std::string tracks = "tracks are 1 to 100";
+    const std::string level2 = "it takes a track and a level";
+    const std::string written = "it takes one value, 0 (names and options read with the \"xNx\" "
+                                "markers) or 1 (as written)";
     const std::string output = "a render or a play sets it for its run; a project's sound is its "
                                "\"Audio Settings\"";
     const std::string programs =
@@ -411,7 +431,9 @@ TEST_F(Project, FormatsNoPlayerOrRenderTakesAreRefused) {
         {"\"Audio Settings\", 44100, 16, 1000", channels},
         {"\"Audio Settings\", 44100, 12, 2", "a sample has 8, 16, 24 or 32 bits"},
         {"\"Audio Settings\", 44100, 0, 2", "a sample has 8, 16, 24 or 32 bits"},
-        // Frame rates: integral ones arrive as integers, the others as reals.
+        // Frame rates: integral ones arrive as integers, the others as reals. Only the rates
+        // the profiles make: a render writes one of them, and from 1 frame a second an 8-second
+        // project rendered 7.52 seconds.
         {"\"Framerate\", 1000000000", frameRate},
         {"\"Framerate\", 1000", frameRate},
         {"\"Framerate\", 101", frameRate},
@@ -419,9 +441,30 @@ TEST_F(Project, FormatsNoPlayerOrRenderTakesAreRefused) {
         {"\"Framerate\", -25", frameRate},
         {"\"Framerate\", 0.000001", frameRate, "1.0e-06"},
         {"\"Framerate\", 0.5", frameRate},
-        {"\"Framerate\", 99.9",
-         "a second's frames are named in two digits: a rate that is not whole is at most 99.5 "
-         "frames a second"},
+        {"\"Framerate\", 99.9", frameRate},
+        {"\"Framerate\", 1", frameRate},
+        {"\"Framerate\", 23.976", frameRate},
+        {"\"Framerate\", 29.970001", frameRate},
+        {"\"Framerate\", 99.5", frameRate},
+        {"\"Framerate\", 100", frameRate},
+        {"\"Framerate\", 1.0e+308 * 10.0", frameRate, "inf"},
+        // Values of another kind than the setting takes, and tracks that do not exist.
+        {"\"Framerate\", 25, 1", "it takes one number, the frames a second"},
+        {"\"Video Dimensions\", 720", "it takes a width and a height"},
+        {"\"Video Dimensions\", 720, 576, 1", "it takes a width and a height"},
+        {"\"Audio Settings\", 48000, 16",
+         "it takes a sample rate, the bits of a sample and the channels"},
+        {"\"Track Audio Level\", 0, 0.5", tracks},
+        {"\"Track Audio Level\", 101, 0.5f", tracks, "101, 0.5"},
+        {"\"Track Audio Level\", 1", level2},
+        {"\"Track Audio Level\", 0.5", level2},
+        {"\"Track Audio Level\", 1, 1, 1", level2},
+        {"\"Mute Track\", 0, 1", tracks},
+        {"\"Mute Track\", 1", "it takes a track and 0 or 1"},
+        {"\"Texts As Written\", 2", written},
+        {"\"Texts As Written\", -1", written},
+        {"\"Texts As Written\", 1, 1", written},
+        {"\"Texts As Written\", 1.0", written, "1"},
         // The render's own sound, whatever its values.
         {"\"Output Audio Settings\", 44100, 16, 2", output},
         {"\"Output Audio Settings\", 1000, 1, 1", output},
@@ -444,6 +487,10 @@ TEST_F(Project, FormatsNoPlayerOrRenderTakesAreRefused) {
         {"\"Track Audio Level\", 1, -1000000.0", level, "1, -1.0e+06"},
         {"\"Track Audio Level\", 1, 1000000", level},
         {"\"Track Audio Level\", 3, 1.01f", level, "3, 1.01"},
+        // The value as given, to the digit that makes it too large, and one that overflowed.
+        {"\"Track Audio Level\", 1, 1.0000001", level},
+        {"\"Track Audio Level\", 1, 1.0000001f", level, "1, 1.0000001"},
+        {"\"Track Audio Level\", 1, 1.0e+308 * 10.0", level, "1, inf"},
         {"\"Video Aspect Ratio\", 1000, 1", shape},
         {"\"Video Aspect Ratio\", 9, 37", shape},
         {"\"Video Aspect Ratio\", 1001, 1000", "a shape's sides are whole numbers 1 to 1000"},
@@ -462,11 +509,12 @@ TEST_F(Project, FormatsNoPlayerOrRenderTakesAreRefused) {
         {"\"Audio Settings\", 22050, 16, 2", ""},
         {"\"Audio Settings\", 384000, 32, 8", ""},
         {"\"Audio Settings\", 48000, 24, 6", ""},
-        {"\"Framerate\", 1", ""},
-        {"\"Framerate\", 23.976", ""},
+        {"\"Framerate\", 25", ""},
+        {"\"Framerate\", 25.0", ""},
         {"\"Framerate\", 29.97", ""},
-        {"\"Framerate\", 99.5", ""},
-        {"\"Framerate\", 100", ""},
+        {"\"Framerate\", 30", ""},
+        {"\"Texts As Written\", 0", ""},
+        {"\"Texts As Written\", 1", ""},
     };
     // What the timeline holds that such a file could change.
     const auto format = [](ZRTimeline& t) {
