@@ -10,6 +10,7 @@
 #include "classes/widgets/ZRPushButton.h"
 #include "common/config/QConfig.h"
 #include "editor/ZRScopedPos.h"
+#include "editor/ZRThumbnailRenderer.h"
 #include "editor/ZRVeskEditor.h"
 #include "engine/api/IZRObjectFactory.h"
 #include "engine/api/IZRSettings.h"
@@ -181,6 +182,10 @@ void ZRSBMainWindow::applyProjectFormat(int profile, bool ntsc, int width, int h
                                         double frameRate, int sampleRate) {
     ZRAppState& state = appState();
     holdingFrameViews([&] {
+        // The thumbnails' thread renders with positions the new rate rewrites.
+        std::unique_lock<ZRThumbnailRenderer> thumbnails;
+        if (ZRThumbnailRenderer* renderer = m_editor->thumbnailRenderer())
+            thumbnails = std::unique_lock(*renderer);
         {
             std::lock_guard lock(state.lock);
             state.formatIndex = profile;
