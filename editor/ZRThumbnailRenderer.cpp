@@ -1,5 +1,6 @@
 #include "editor/ZRThumbnailRenderer.h"
 
+#include "editor/ZRUserData.h"
 #include "engine/api/IZRImage.h"
 #include "engine/api/IZRObject.h"
 #include "engine/api/IZRObjectFactory.h"
@@ -30,8 +31,11 @@ ZRThumbnailRenderer::Frame ZRThumbnailRenderer::frameOf(IZRPos* position) {
 
 void ZRThumbnailRenderer::request(IZRObject* clip, int parts, const QSize& large,
                                   const QSize& small) {
-    if (!clip || !(parts & BothFrames)) return;
+    auto* record = dynamic_cast<ZRVideoUserData*>(ZRUserData::of(clip));
+    if (!record || !(parts & BothFrames)) return;
+    if (!record->ticket) record->ticket = std::make_shared<ZRClipTicket>();
     Job job;
+    job.ticket = record->ticket;
     job.clip = clip;
     job.parts = parts & BothFrames;
     job.first = frameOf(clip->markIn());
@@ -68,7 +72,7 @@ void ZRThumbnailRenderer::forget(IZRObject* clip) {
         std::lock_guard state(m_state);
         const auto mine = [clip](IZRObject* c) { return !clip || c == clip; };
         std::erase_if(m_jobs, [&](const Job& j) { return mine(j.clip); });
-        std::erase_if(m_finished, [&](const auto& f) { return mine(f.second.clip); });
+        std::erase_if(m_finished, [&](const Done& d) { return mine(d.finished.clip); });
         if (clip)
             m_latest.erase(clip);
         else
@@ -82,10 +86,16 @@ void ZRThumbnailRenderer::forget(IZRObject* clip) {
 std::vector<ZRThumbnailRenderer::Finished> ZRThumbnailRenderer::takeFinished() {
     std::vector<Finished> out;
     std::lock_guard state(m_state);
-    for (auto& [number, finished] : m_finished) {
-        const auto latest = m_latest.find(finished.clip);
-        if (latest != m_latest.end() && latest->second == number)
-            out.push_back(std::move(finished));
+    for (Done& done : m_finished) {
+        // Read on the thread that destroys clips: a clip ended since cannot end meanwhile.
+        bool alive = false;
+        {
+            std::lock_guard ticket(done.ticket->mutex);
+            alive = done.ticket->alive;
+        }
+        const auto latest = m_latest.find(done.finished.clip);
+        if (alive && latest != m_latest.end() && latest->second == done.number)
+            out.push_back(std::move(done.finished));
     }
     m_finished.clear();
     return out;
@@ -116,7 +126,9 @@ void ZRThumbnailRenderer::run() {
                 m_rendering = job.clip;
                 m_renderingParts = job.parts;
             }
-            done = render(job);
+            // The clip's record ends only once this lets go.
+            std::lock_guard ticket(job.ticket->mutex);
+            if (job.ticket->alive) done = render(job);
         }
         bool given = false;
         {
@@ -124,8 +136,8 @@ void ZRThumbnailRenderer::run() {
             m_rendering = nullptr;
             m_renderingParts = 0;
             const auto latest = m_latest.find(job.clip);
-            given = latest != m_latest.end() && latest->second == job.number;
-            if (given) m_finished.emplace_back(job.number, std::move(done));
+            given = done.parts && latest != m_latest.end() && latest->second == job.number;
+            if (given) m_finished.push_back({job.number, job.ticket, std::move(done)});
         }
         if (given) Q_EMIT ready();
     }

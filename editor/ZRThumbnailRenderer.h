@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 class IZRObject;
 class IZRPos;
 class IZRTimeline;
+struct ZRClipTicket;
 
 /// Renders clips' thumbnails (the first frame large and small, the last frame small) on a thread
 /// of its own, so that an edit never waits for a clip's frame to be decoded: a trim step into a
@@ -24,7 +26,10 @@ class IZRTimeline;
 /// asked clip into images of its own and hands them back with `ready`, queued to the GUI thread,
 /// where `takeFinished` gives them out. Asking again for a clip before its thumbnails were
 /// rendered replaces the request (only the latest frames are rendered); a result of an older
-/// request than the latest one for its clip is not given out.
+/// request than the latest one for its clip is not given out. A render holds the clip's ticket
+/// (`ZRClipTicket`, in its record): a clip destroyed by anyone, told or not, is not rendered
+/// after its record ended, its end waits for its render in progress, and its results are not
+/// given out.
 ///
 /// Locks: the pass lock (`lock`/`unlock`) is held by the thread for a whole render and comes
 /// before any engine lock; holding it holds the renders off, and with them the thread's engine
@@ -51,13 +56,14 @@ public:
     ~ZRThumbnailRenderer() override;
 
     /// Asks for `parts` of `clip`'s thumbnails: its frame at mark-in (both first-frame images)
-    /// and at mark-out less one frame, at the sizes given. Nothing for a null clip.
+    /// and at mark-out less one frame, at the sizes given. Nothing for an object without a clip
+    /// record.
     void request(IZRObject* clip, int parts, const QSize& large, const QSize& small);
     /// Drops what is asked and rendered for `clip` (every clip for null) and returns once the
     /// thread no longer renders it: before a clip is destroyed.
     void forget(IZRObject* clip);
     /// The results rendered since the last call, oldest first, each the latest asked for its
-    /// clip.
+    /// clip, of clips that are still there.
     std::vector<Finished> takeFinished();
     /// True while a request waits or renders or a result waits to be taken.
     bool busy() const;
@@ -82,6 +88,12 @@ private:
         Frame first, last;
         QSize large, small;
         uint64_t number = 0;
+        std::shared_ptr<ZRClipTicket> ticket;
+    };
+    struct Done {
+        uint64_t number = 0;
+        std::shared_ptr<ZRClipTicket> ticket;
+        Finished finished;
     };
 
     void run();
@@ -97,7 +109,7 @@ private:
 
     // Guarded by m_state.
     std::deque<Job> m_jobs;
-    std::vector<std::pair<uint64_t, Finished>> m_finished;
+    std::vector<Done> m_finished;
     std::map<IZRObject*, uint64_t> m_latest; ///< each clip's latest request
     IZRObject* m_rendering = nullptr;
     int m_renderingParts = 0;

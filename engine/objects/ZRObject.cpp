@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 namespace {
@@ -45,6 +46,8 @@ ZRObject::ZRObject(ZREngineServices* owner, const char* kind, const char* subcla
       m_module(module ? module : ""), m_options(options ? options : "") {}
 
 ZRObject::~ZRObject() {
+    // A frame asked for on its own may still decode outside the render mutex.
+    std::unique_lock reading(m_sourceReading);
     releaseUserData();
     m_transition.reset();
     m_audio.reset(); // reads the source
@@ -131,7 +134,9 @@ IZRImage* ZRObject::renderVideo(IZRPos* sourcePosition, IZRImage* target) {
         return renderVideoPlaced(sourcePosition, target, placement);
     // Once the place is read, a media source's frame needs nothing the render mutex guards (its
     // sources have locks of their own): a setter, an edit on the window's thread among them,
-    // does not wait for the decode, which may take a seek into a long group of pictures.
+    // does not wait for the decode, which may take a seek into a long group of pictures. The
+    // object's end waits for it instead.
+    std::shared_lock reading(m_sourceReading);
     renderLock.unlock();
     std::lock_guard targetLock(*target);
     try {

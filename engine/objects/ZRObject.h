@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,9 @@ private:
     std::recursive_mutex m_renderLock;
     /// Held while a render reads the object's own media source (`renderSource`).
     std::mutex m_ownSourceInUse;
+    /// Held shared by a frame asked for on its own while it decodes without the render mutex;
+    /// the destructor takes it first, and so waits for those decodes.
+    std::shared_mutex m_sourceReading;
     /// Sources of the same file for renders that find the own one in use or far from their
     /// frame (at most kMaxSpareSources made); guarded by m_spareMutex, a leaf, as are the own
     /// source's place and use and the use counter.
