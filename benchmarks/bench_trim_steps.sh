@@ -38,7 +38,7 @@ print(f"  {'case':28} {'median ms':>10} {'range ms':>18} {'ours / ffmpeg':>14}")
 for name, label in [("BM_TrimStepForward", "step forward"), ("BM_TrimStepBack", "step back"),
                     ("BM_FfmpegExactSeek/manual_time", "ffmpeg -ss 7.1 exact seek")]:
     m, lo, hi = line(name)
-    ratio = "-" if name.startswith("BM_Ffmpeg") else f"{m / ffmpeg[0]:.2f}x"
+    ratio = "-" if name.startswith("BM_Ffmpeg") else f"{m / ffmpeg[0]:.3f}x"
     print(f"  {label:28} {m:10.1f} {lo:8.1f}-{hi:<8.1f} {ratio:>14}")
 print(f"  {len(runs['BM_TrimStepBack'])} rounds each, interleaved")
 PY
