@@ -449,6 +449,7 @@ void ZRSBMainWindow::connectViews() {
     connect(m_timelineView, &ZRTimelineView::objectUpdated, this, &Self::updateObject);
     connect(m_timelineView, &ZRTimelineView::positionChanged, this, posSlot);
     connect(m_timelineView, &ZRTimelineView::contentsChanged, this, &Self::updateContents);
+    connect(m_editor.get(), &ZRVeskEditor::thumbnailsChanged, this, &Self::slotThumbnailsChanged);
     connect(m_trimmerLeft, &ZRSBTrimmer::markInChanged, this, &Self::slotUpdateClip);
     connect(m_trimmerRight, &ZRSBTrimmer::markInChanged, this, &Self::slotUpdateClip);
     connect(m_trimmerLeft, &ZRSBTrimmer::markOutChanged, this, &Self::slotUpdateClip);

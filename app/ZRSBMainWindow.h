@@ -186,6 +186,8 @@ public Q_SLOTS:
     /// After a trimmer changed `object`'s marks: the visible view redraws, the status bar shows
     /// the clip's new times.
     void slotUpdateClip(QWidget* sender, IZRObject* object);
+    /// A clip's thumbnails were rendered: the storyboard or the timeline shows them.
+    void slotThumbnailsChanged();
     void slotAddCapturedFile(const QString& file);
     void draggingMode(bool on);
     /// The player's play position: to the visible storyboard, else the visible timeline view,

@@ -13,6 +13,7 @@
 #include "editor/ZRCallbacks.h"
 #include "editor/ZRNotifier.h"
 #include "editor/ZRScopedPos.h"
+#include "editor/ZRThumbnailRenderer.h"
 #include "editor/ZRVeskEditor.h"
 #include "engine/api/IZRObjectFactory.h"
 #include "engine/api/IZRSettings.h"
@@ -184,6 +185,10 @@ void ZRSBMainWindow::applyProjectFormat(int profile, bool ntsc, int width, int h
                                         double frameRate, int sampleRate) {
     ZRAppState& state = appState();
     holdingFrameViews([&] {
+        // The thumbnails' thread renders with positions the new rate rewrites.
+        std::unique_lock<ZRThumbnailRenderer> thumbnails;
+        if (ZRThumbnailRenderer* renderer = m_editor->thumbnailRenderer())
+            thumbnails = std::unique_lock(*renderer);
         {
             std::lock_guard lock(state.lock);
             state.formatIndex = profile;

@@ -225,6 +225,13 @@ void ZRSBMainWindow::slotUpdateClip(QWidget* sender, IZRObject* clip) {
     if (clip && m_timeline) statusBar()->showMessage(clipStatusText(m_timeline->factory(), clip));
 }
 
+void ZRSBMainWindow::slotThumbnailsChanged() {
+    if (m_timelineView->isVisible())
+        m_timelineView->slotUpdateContents(nullptr);
+    else if (m_storyboard->isVisible())
+        m_storyboard->slotUpdateContents(nullptr);
+}
+
 void ZRSBMainWindow::gotoPosition(IZRPos* position, QWidget* sender) {
     if (m_browser->currentTab() == 1) m_browser->hideAllPreviews();
     if (m_storyboard->isVisible()) m_storyboard->gotoPosition(position, sender);

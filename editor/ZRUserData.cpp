@@ -18,6 +18,12 @@ ZRVideoUserData::ZRVideoUserData(int32_t number, IZRObject* previous, IZRObject*
     dictionary.reserve(kDictionaryBuckets);
 }
 
+ZRVideoUserData::~ZRVideoUserData() {
+    if (!ticket) return;
+    std::lock_guard lock(ticket->mutex);
+    ticket->alive = false;
+}
+
 ZRAudioUserData::ZRAudioUserData() : ZRUserData(-1, Audio) {
     dictionary.reserve(kDictionaryBuckets);
 }

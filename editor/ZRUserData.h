@@ -5,6 +5,8 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 class IZRObject;
 class IZRPos;
@@ -43,6 +45,14 @@ protected:
 };
 
 /// A clip of the editor's chain of clips on the video track.
+/// What a thread that renders a clip's pictures holds of the clip: whether its record, and so
+/// the clip, is still there. The record's end (the clip is being destroyed, whoever destroys it)
+/// clears `alive` under `mutex`, and so waits for a render that holds it.
+struct ZRClipTicket {
+    std::mutex mutex;
+    bool alive = true; ///< guarded by mutex
+};
+
 class ZRVideoUserData : public ZRUserData {
 public:
     enum VideoFlag : uint8_t { EffectSelected = 0x01 };
@@ -50,6 +60,8 @@ public:
     /// Number -1, no neighbours, the dictionary without auto-delete.
     ZRVideoUserData();
     ZRVideoUserData(int32_t number, IZRObject* previous, IZRObject* next);
+    /// Ends the ticket, once no render holds it.
+    ~ZRVideoUserData() override;
 
     /// The neighbouring clips in the chain, null at the ends.
     IZRObject* previous = nullptr;
@@ -67,6 +79,8 @@ public:
     QImage largeFirstFrame;
     QImage smallFirstFrame;
     QImage smallLastFrame;
+    /// Made for the thumbnails' thread on its first request; null before.
+    std::shared_ptr<ZRClipTicket> ticket;
     /// Bit 0: the clip's effect is selected.
     uint8_t videoFlags = 0;
     double value = 0.0;

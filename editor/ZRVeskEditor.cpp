@@ -5,6 +5,7 @@
 #include "editor/ZRChainLinks.h"
 #include "editor/ZREngineKeys.h"
 #include "editor/ZRScopedPos.h"
+#include "editor/ZRThumbnailRenderer.h"
 #include "engine/api/IZRPos.h"
 #include "engine/api/IZRTimeline.h"
 
@@ -20,20 +21,35 @@ constexpr const char* kPauseKey = enginekeys::kPauseBackgroundRendering;
 
 } // namespace
 
-ZRVeskEditor::ZRVeskEditor() : QObject(nullptr) {}
+ZRVeskEditor::ZRVeskEditor() : QObject(nullptr) {
+    // Connected first: the thumbnails' thread lets go of an object before anyone destroys it.
+    connect(this, &ZRVeskEditor::objectToBeDeleted, this, [this](IZRObject* object) {
+        if (m_thumbnails && object) m_thumbnails->forget(object);
+    });
+    connect(this, &ZRVeskEditor::allObjectsToBeDeleted, this, [this] {
+        if (m_thumbnails) m_thumbnails->forget(nullptr);
+    });
+}
 
 ZRVeskEditor::~ZRVeskEditor() {
     if (!m_timeline) return;
     Q_EMIT allObjectsToBeDeleted();
+    m_thumbnails.reset();
     m_timeline->clear();
     factory()->destroyPos(m_endPosition);
 }
 
 void ZRVeskEditor::setTimeline(IZRTimeline* timeline) {
     if (timeline == m_timeline) return;
+    m_thumbnails.reset();
     if (m_timeline) factory()->destroyPos(m_endPosition);
     m_timeline = timeline;
     m_endPosition = timeline ? factory()->createPos() : nullptr;
+    if (timeline) {
+        m_thumbnails = std::make_unique<ZRThumbnailRenderer>(timeline);
+        connect(m_thumbnails.get(), &ZRThumbnailRenderer::ready, this,
+                &ZRVeskEditor::applyThumbnails, Qt::QueuedConnection);
+    }
     m_firstClip = m_lastClip = nullptr;
     forgetCursor();
 }

@@ -6,6 +6,7 @@
 #include <QSize>
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@ class IZRTimeline;
 class QDropEvent;
 class QString;
 class ZREffect;
+class ZRThumbnailRenderer;
 
 /// The editor object: every change of the project goes through it. It keeps the project's
 /// picture as a chain of clips linked through their records (`ZRVideoUserData`), laid out
@@ -30,6 +32,10 @@ class ZREffect;
 /// earlier, the transition lying on track 2 at the next clip's start with mark-out L and direction
 /// 0 (clip on track 1) or 1 (clip on track 3); the last clip has no transition; `objectCount`
 /// equals the chain's length.
+///
+/// A clip's thumbnails are rendered on a thread of their own (`ZRThumbnailRenderer`): an
+/// operation asks for them and returns; they reach the clip's record on the GUI thread, and
+/// `thumbnailsChanged` follows.
 ///
 /// Without an attached timeline every operation does nothing and answers false, null or 0.
 /// Every operation that changes tracks pauses the background renderer for its duration and, when
@@ -211,9 +217,15 @@ public:
     virtual void refreshFrom(IZRObject* clip);
     virtual void setLargeThumbSize(const QSize& size);
     virtual void setSmallThumbSize(const QSize& size);
-    /// Renders the thumbnails of the clips from `from` to `to`, both included.
+    /// Asks for the thumbnails of the clips from `from` to `to`, both included; a record without
+    /// its images gets them at their sizes, black until rendered.
     virtual void updateThumbnails(IZRObject* from, IZRObject* to);
     virtual void updateThumbnail(IZRObject* clip);
+    /// True while thumbnails asked for are not yet in their records.
+    bool thumbnailsPending() const;
+    /// What renders the thumbnails; null without a timeline. Its pass lock holds the renders
+    /// off: whoever changes the frame rate holds it meanwhile.
+    ZRThumbnailRenderer* thumbnailRenderer() const { return m_thumbnails.get(); }
     /// The end of the edit; owned by the editor (null before a timeline is attached).
     virtual IZRPos* endPosition();
     /// From `clip` on, the first clip that has a transition.
@@ -238,6 +250,8 @@ Q_SIGNALS:
     /// After a project was loaded: the produce page selects its profile, then the preview
     /// redraws.
     void projectLoaded();
+    /// After thumbnails of `clip` reached its record: the views that show them repaint.
+    void thumbnailsChanged(IZRObject* clip);
 
 protected:
     /// Pauses the background renderer for its life (the engine counts nested pauses); the
@@ -282,8 +296,10 @@ protected:
     void dropTransition(IZRObject* clip);
     /// Sets a transition's length and places it on track 2 at `start`.
     void placeTransition(IZRObject* transition, IZRPos* start, IZRPos* length);
-    /// Renders the three thumbnails of one clip; `scratch` is a position to work with.
-    void renderThumbnails(IZRObject* clip, IZRPos* scratch);
+    /// Asks for thumbnails of one clip: `parts` of `ZRThumbnailRenderer::Part`.
+    void requestThumbnails(IZRObject* clip, int parts);
+    /// Puts the rendered thumbnails into their clips' records (GUI thread).
+    void applyThumbnails();
     /// Deletes a track object starting after `end` and cuts one that overlaps it.
     void keepWithin(IZRObject* object, IZRPos* end);
     /// Clears the selected bit of every object of one list.
@@ -298,8 +314,8 @@ protected:
     /// or the clip would be shorter than one frame.
     bool remark(IZRObject* clip, IZRPos* markIn, IZRPos* markOut);
     /// After a clip's marks changed: re-places the chain around it, cuts the other tracks to
-    /// the chain and renders the clip's thumbnails.
-    void settleTrim(IZRObject* clip);
+    /// the chain and asks for the thumbnails of the marks that moved (`parts`).
+    void settleTrim(IZRObject* clip, int parts);
     /// endPosition := the engine's end; when the other tracks reach past the chain, they are
     /// cut to it.
     void keepTracksWithinChain();
@@ -325,6 +341,7 @@ protected:
     QSize m_smallThumbSize{40, 30};
     int m_editDepth = 0;
     ProjectRunGuard m_projectRunGuard;
+    std::unique_ptr<ZRThumbnailRenderer> m_thumbnails;
 };
 
 /// Sets `out` to `clip`'s start plus the frame at `fraction` of its last frame

@@ -6,6 +6,7 @@
 #include "editor/ZRChainLinks.h"
 #include "editor/ZRNotifier.h"
 #include "editor/ZRScopedPos.h"
+#include "editor/ZRThumbnailRenderer.h"
 #include "editor/ZRVeskEditor.h"
 #include "engine/api/IZRPos.h"
 #include "engine/api/IZRSettings.h"
@@ -105,6 +106,8 @@ bool ZRVeskEditor::loadProject(const QString& path) {
     {
         EditScope quiet(*this, true);
         const auto run = [&] {
+            // The file's format lines rewrite the positions the thumbnails' thread renders with.
+            std::lock_guard hold(*m_thumbnails);
             try {
                 ran = m_timeline->runScriptFile(name.constData(), false);
             } catch (...) {

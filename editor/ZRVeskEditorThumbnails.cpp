@@ -1,60 +1,58 @@
-// The three thumbnails of each clip: its first frame large and small, its last frame small. The
-// engine renders straight into the images' pixels; the small first frame is scaled from the large.
+// The three thumbnails of each clip: its first frame large and small, its last frame small. They
+// are rendered on the thumbnail renderer's thread and put into the clips' records here, on the
+// GUI thread.
 #include "editor/ZRChainLinks.h"
-#include "editor/ZRScopedPos.h"
+#include "editor/ZRThumbnailRenderer.h"
 #include "editor/ZRVeskEditor.h"
-#include "engine/api/IZRImage.h"
-#include "engine/api/IZRTimeline.h"
-#include "platform/scaler/SRScaler.h"
 
 using namespace chainlinks;
 
 namespace {
 
 // The engine's fourth byte is no picture alpha: the images are opaque RGB32 (bytes B, G, R, X).
+// A new image shows black until its frame is rendered.
 void ensureImage(QImage& image, const QSize& size) {
-    if (image.size() != size || image.format() != QImage::Format_RGB32)
-        image = QImage(size, QImage::Format_RGB32);
+    if (image.size() == size && image.format() == QImage::Format_RGB32) return;
+    image = QImage(size, QImage::Format_RGB32);
+    image.fill(Qt::black);
 }
 
 } // namespace
 
-void ZRVeskEditor::renderThumbnails(IZRObject* object, IZRPos* scratch) {
+void ZRVeskEditor::requestThumbnails(IZRObject* object, int parts) {
     ZRVideoUserData* record = clip(object);
-    if (!record || m_largeThumbSize.isEmpty() || m_smallThumbSize.isEmpty()) return;
+    if (!record || !m_thumbnails || m_largeThumbSize.isEmpty() || m_smallThumbSize.isEmpty())
+        return;
     ensureImage(record->largeFirstFrame, m_largeThumbSize);
     ensureImage(record->smallFirstFrame, m_smallThumbSize);
     ensureImage(record->smallLastFrame, m_smallThumbSize);
-    QImage& large = record->largeFirstFrame;
-    QImage& smallFirst = record->smallFirstFrame;
-    QImage& smallLast = record->smallLastFrame;
+    m_thumbnails->request(object, parts, m_largeThumbSize, m_smallThumbSize);
+}
 
-    IZRImage* last = factory()->createEmptyImage();
-    IZRImage* big = factory()->createEmptyImage();
-    last->attach(smallLast.bits(), smallLast.width(), smallLast.height(),
-                 int(smallLast.bytesPerLine()));
-    big->attach(large.bits(), large.width(), large.height(), int(large.bytesPerLine()));
+void ZRVeskEditor::applyThumbnails() {
+    if (!m_thumbnails) return;
+    for (ZRThumbnailRenderer::Finished& done : m_thumbnails->takeFinished()) {
+        // A clip is forgotten by the renderer before it is destroyed: this one is alive.
+        ZRVideoUserData* record = clip(done.clip);
+        if (!record) continue;
+        if (done.parts & ZRThumbnailRenderer::FirstFrame) {
+            record->largeFirstFrame = std::move(done.largeFirst);
+            record->smallFirstFrame = std::move(done.smallFirst);
+        }
+        if (done.parts & ZRThumbnailRenderer::LastFrame)
+            record->smallLastFrame = std::move(done.smallLast);
+        Q_EMIT thumbnailsChanged(done.clip);
+    }
+}
 
-    scratch->assign(object->markIn());
-    object->renderVideo(scratch, big);
-    if (!SRScaler_FourCC_BGRA(0, kFourCC_BGRA, big->pixels(), big->stride(), big->width(),
-                              big->height(), smallFirst.bits(), int(smallFirst.bytesPerLine()),
-                              smallFirst.width(), smallFirst.height(), 0, 1))
-        smallFirst.fill(0);
-
-    scratch->assign(object->markOut());
-    scratch->decrement();
-    object->renderVideo(scratch, last);
-
-    factory()->destroyImage(last);
-    factory()->destroyImage(big);
+bool ZRVeskEditor::thumbnailsPending() const {
+    return m_thumbnails && m_thumbnails->busy();
 }
 
 void ZRVeskEditor::updateThumbnails(IZRObject* from, IZRObject* to) {
     if (!m_timeline || !from || !to) return;
-    ZRScopedPos scratch(factory());
     for (IZRObject* object = from; object; object = next(object)) {
-        renderThumbnails(object, scratch);
+        requestThumbnails(object, ZRThumbnailRenderer::BothFrames);
         if (object == to) break;
     }
 }

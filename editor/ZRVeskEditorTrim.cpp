@@ -3,6 +3,7 @@
 // after it is re-placed.
 #include "editor/ZRChainLinks.h"
 #include "editor/ZRScopedPos.h"
+#include "editor/ZRThumbnailRenderer.h"
 #include "editor/ZRVeskEditor.h"
 #include "engine/api/IZRSettings.h"
 #include "engine/api/IZRTimeline.h"
@@ -46,12 +47,13 @@ bool ZRVeskEditor::remark(IZRObject* object, IZRPos* markIn, IZRPos* markOut) {
     return done;
 }
 
-void ZRVeskEditor::settleTrim(IZRObject* object) {
+void ZRVeskEditor::settleTrim(IZRObject* object, int parts) {
     // From the clip before: the transition into the clip must still fit it.
     IZRObject* before = previous(object);
     relayoutFrom(before ? before : object);
     keepTracksWithinChain();
-    updateThumbnail(object);
+    // Only the thumbnail of a mark that moved: the other one shows the frame it showed.
+    requestThumbnails(object, parts);
 }
 
 void ZRVeskEditor::keepTracksWithinChain() {
@@ -71,14 +73,14 @@ void ZRVeskEditor::trimClip(IZRObject* object, IZRPos* newStart, IZRPos* newEnd)
     moveMark(out, object->endPos(), newEnd, scratch);
     if (!remark(object, in, out)) return;
     fitEffect(object);
-    settleTrim(object);
+    settleTrim(object, ZRThumbnailRenderer::BothFrames);
 }
 
 void ZRVeskEditor::setClipMarkIn(IZRObject* object, IZRPos* markIn) {
     if (!m_timeline || !markIn || !isChained(object)) return;
     EditScope edit(*this);
     if (!remark(object, markIn, nullptr)) return;
-    settleTrim(object);
+    settleTrim(object, ZRThumbnailRenderer::FirstFrame);
 }
 
 void ZRVeskEditor::setClipMarkOut(IZRObject* object, IZRPos* markOut) {
@@ -86,7 +88,7 @@ void ZRVeskEditor::setClipMarkOut(IZRObject* object, IZRPos* markOut) {
     EditScope edit(*this);
     if (!remark(object, nullptr, markOut)) return;
     fitEffect(object);
-    settleTrim(object);
+    settleTrim(object, ZRThumbnailRenderer::LastFrame);
 }
 
 IZRObject* ZRVeskEditor::splitObject(IZRObject* object, IZRPos* at) {

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 namespace {
@@ -45,6 +46,8 @@ ZRObject::ZRObject(ZREngineServices* owner, const char* kind, const char* subcla
       m_module(module ? module : ""), m_options(options ? options : "") {}
 
 ZRObject::~ZRObject() {
+    // A frame asked for on its own may still decode outside the render mutex.
+    std::unique_lock reading(m_sourceReading);
     releaseUserData();
     m_transition.reset();
     m_audio.reset(); // reads the source
@@ -123,11 +126,26 @@ void ZRObject::fillSolid(IZRImage* target) const {
 
 IZRImage* ZRObject::renderVideo(IZRPos* sourcePosition, IZRImage* target) {
     if (!sourcePosition || !target) return nullptr;
-    std::unique_lock<ZRYieldingMutex> renderLock;
     if (!m_owner)
         return renderVideoPlaced(sourcePosition, target, {m_start, m_end, m_duration, m_markIn});
-    renderLock = std::unique_lock(m_owner->renderMutex());
-    return renderVideoPlaced(sourcePosition, target, m_owner->placementOf(this));
+    std::unique_lock renderLock(m_owner->renderMutex());
+    const ZRObjectPlacement placement = m_owner->placementOf(this);
+    if (isKind(m_kind, "Solid Color") || m_frameSource || m_fontData || !m_source)
+        return renderVideoPlaced(sourcePosition, target, placement);
+    // Once the place is read, a media source's frame needs nothing the render mutex guards (its
+    // sources have locks of their own): a setter, an edit on the window's thread among them,
+    // does not wait for the decode, which may take a seek into a long group of pictures. The
+    // object's end waits for it instead.
+    std::shared_lock reading(m_sourceReading);
+    renderLock.unlock();
+    std::lock_guard targetLock(*target);
+    try {
+        renderSource(sourcePosition, target,
+                     placement.duration.toFrames() >= kSpareSourceMinimumFrames);
+    } catch (...) {
+        debugLine("Exception in videoAt(...), Module: 'ZRObject'\n");
+    }
+    return target;
 }
 
 IZRImage* ZRObject::renderVideoPlaced(IZRPos* sourcePosition, IZRImage* target,
@@ -167,21 +185,19 @@ IZRImage* ZRObject::renderVideoPlaced(IZRPos* sourcePosition, IZRImage* target,
 
 // In pass-through the nominee hands on its source's own frame; a source without one is decoded
 // after all, so that the frame never goes out with stale pixels.
-// Frames composed at once on several threads read the same file: the object's own source serves
-// one of them, and each other render takes a spare source opened on the same file, kept for the
-// next frame. Where no spare can be opened the render waits for the own source, and so does it
-// for a short object, whose few frames do not repay opening its file again.
+// Frames read at once on several threads read the same file: the own source serves one of them,
+// and each other render takes a spare source opened on the same file, kept for later frames.
+// Where no spare can be opened the render waits for the own source, and so does it for a short
+// object, whose few frames do not repay opening its file again.
 void ZRObject::renderSource(IZRPos* sourcePosition, IZRImage* target, bool spareAllowed) {
-    std::unique_lock own(m_ownSourceInUse, std::try_to_lock);
-    std::unique_ptr<ZRMediaSource> spare;
-    ZRMediaSource* source = m_source.get();
-    if (!own.owns_lock()) {
-        if (spareAllowed) spare = takeSpareSource();
-        if (spare)
-            source = spare.get();
-        else
-            own.lock();
-    }
+    const double rate = sourcePosition->framerate();
+    const double seconds = rate > 0.0 ? sourcePosition->toFrames() / rate : 0.0;
+    std::unique_lock own(m_ownSourceInUse, std::defer_lock);
+    SpareSource spare;
+    if (spareAllowed) spare = takeSourceFor(seconds, own.try_lock());
+    if (spare.source && own.owns_lock()) own.unlock();
+    if (!spare.source && !own.owns_lock()) own.lock();
+    ZRMediaSource* source = spare.source ? spare.source.get() : m_source.get();
     try {
         if (m_owner && m_owner->exportPassThrough() && m_owner->isPassThroughNominee(this) &&
             source->nativeVideo(sourcePosition, target) && carriesNativeFrame(target)) {
@@ -191,26 +207,79 @@ void ZRObject::renderSource(IZRPos* sourcePosition, IZRImage* target, bool spare
     } catch (...) {
         debugLine("Exception while calling 'seekAndRenderVideo' in module: 'ZRObject'\n");
     }
-    if (spare) {
-        std::lock_guard lock(m_spareMutex);
+    std::lock_guard lock(m_spareMutex);
+    const uint64_t use = ++m_sourceUses;
+    if (spare.source) {
+        spare.at = seconds;
+        spare.used = use;
         m_spareSources.push_back(std::move(spare));
+    } else {
+        m_ownAt = seconds;
+        m_ownUsed = use;
     }
 }
 
-std::unique_ptr<ZRMediaSource> ZRObject::takeSpareSource() {
+// A source that read a frame shortly before the one wanted decodes on to it; any other seeks.
+// The nearest such source is taken. Failing that, a source is opened while the object has few,
+// so that a render far from all of them moves none that another render keeps coming back to (a
+// trimmer's step, the player's frame, the background renderer's run); beyond that the least
+// recently used idle source is moved. A render that finds none idle opens one, up to the cap.
+ZRObject::SpareSource ZRObject::takeSourceFor(double seconds, bool ownIdle) {
     {
         std::lock_guard lock(m_spareMutex);
-        if (!m_spareSources.empty()) {
-            std::unique_ptr<ZRMediaSource> spare = std::move(m_spareSources.back());
-            m_spareSources.pop_back();
-            return spare;
+        const auto distance = [seconds](double at) {
+            return at >= 0.0 && at <= seconds + 1e-6 && seconds - at <= kDecodeOnSeconds
+                       ? seconds - at
+                       : -1.0;
+        };
+        // -1: the own source; otherwise an index into the idle spares.
+        int best = -2;
+        double bestDistance = -1.0;
+        if (ownIdle && distance(m_ownAt) >= 0.0) {
+            best = -1;
+            bestDistance = distance(m_ownAt);
         }
-        if (m_spareCount >= kMaxSpareSources) return nullptr;
+        for (size_t i = 0; i < m_spareSources.size(); ++i) {
+            const double d = distance(m_spareSources[i].at);
+            if (d >= 0.0 && (bestDistance < 0.0 || d < bestDistance)) {
+                best = int(i);
+                bestDistance = d;
+            }
+        }
+        const int sources = 1 + m_spareCount;
+        const bool openMore = m_spareCount < kMaxSpareSources;
+        if (best == -2 && !(sources < kPlacedSources && openMore)) {
+            // Nothing placed near: the least recently used idle source.
+            uint64_t oldest = UINT64_MAX;
+            if (ownIdle) {
+                best = -1;
+                oldest = m_ownUsed;
+            }
+            for (size_t i = 0; i < m_spareSources.size(); ++i) {
+                if (m_spareSources[i].used < oldest) {
+                    best = int(i);
+                    oldest = m_spareSources[i].used;
+                }
+            }
+        }
+        if (best == -2 && ownIdle && m_ownUsed == 0) best = -1;
+        if (best == -1) return {};
+        if (best >= 0) {
+            SpareSource taken = std::move(m_spareSources[size_t(best)]);
+            m_spareSources.erase(m_spareSources.begin() + best);
+            return taken;
+        }
+        if (!openMore) return {};
         ++m_spareCount;
     }
+    return openSpareSource();
+}
+
+ZRObject::SpareSource ZRObject::openSpareSource() {
     // Opened outside the lock: opening a file takes a while, and other renders may go on.
-    std::unique_ptr<ZRMediaSource> made = m_source->duplicate();
-    if (!made) {
+    SpareSource made;
+    made.source = m_source->duplicate();
+    if (!made.source) {
         std::lock_guard lock(m_spareMutex);
         --m_spareCount;
     }
@@ -469,6 +538,8 @@ void ZRObject::setMediaSource(std::unique_ptr<ZRMediaSource> source) {
         std::lock_guard lock(m_spareMutex);
         m_spareSources.clear();
         m_spareCount = 0;
+        m_ownAt = -1.0;
+        m_ownUsed = 0;
     }
     m_source = std::move(source);
 }

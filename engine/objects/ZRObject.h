@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,11 @@ class ZREngineServices;
 /// every setter holds exclusively and every render at least shared. Frames composed at once on
 /// several threads may render the same object: its own render lock (taken inside the render
 /// mutex) lets one render, transition or effect run of it at a time. Its effect list has its own
-/// mutex.
+/// mutex. A frame asked for on its own (`renderVideo`) of a media source decodes outside the
+/// render mutex: a setter never waits for that decode.
+/// Each render of a media source reads it through the own source or a spare one, the idle one
+/// that last read the frame nearest before the one wanted (it decodes on from there instead of
+/// seeking), so that renders on several threads at different places each keep their place.
 class ZRObject final : public ZRTrackItem, public IZRSettings, public IZRVolumeKeys {
 public:
     /// The host's frame function of an "External Video Object".
@@ -75,6 +80,8 @@ public:
     ZRObject& operator=(const ZRObject&) = delete;
 
     // IZRObject
+    /// Draws the frame at `sourcePosition`; a media source's frame is decoded with the render
+    /// mutex released once the object's place has been read under it.
     IZRImage* renderVideo(IZRPos* sourcePosition, IZRImage* target) override;
     bool seekAudio(IZRPos* sourcePosition) override;
     float* renderAudio(int32_t frames, int32_t* bytes) override;
@@ -256,11 +263,20 @@ private:
     void debugLine(const char* text) const;
     void fillSolid(IZRImage* target) const;
     void renderTitle(IZRPos* sourcePosition, IZRImage* target, const ZRObjectPlacement& placement);
-    /// Renders from the media source: the own one, or a spare one when it is in use and
-    /// `spareAllowed`.
+    /// A media source of the object's file and what it read last.
+    struct SpareSource {
+        std::unique_ptr<ZRMediaSource> source;
+        double at = -1.0;  ///< seconds of the frame it read last; below 0: none yet
+        uint64_t used = 0; ///< when it was last used (`m_sourceUses`); 0: never
+    };
+    /// Renders from the media source: with `spareAllowed`, the best placed of the own source
+    /// (when idle) and the spare ones (`takeSourceFor`); otherwise the own source.
     void renderSource(IZRPos* sourcePosition, IZRImage* target, bool spareAllowed);
-    /// A spare source of the same file, idle or newly opened; null when none can be had.
-    std::unique_ptr<ZRMediaSource> takeSpareSource();
+    /// The spare source to read the frame at `seconds` with, idle or newly opened; null to read
+    /// it with the own source, which the caller then holds when `ownIdle`, else waits for.
+    SpareSource takeSourceFor(double seconds, bool ownIdle);
+    /// A spare source of the same file opened anew; null when none can be had.
+    SpareSource openSpareSource();
     void shapeAudio(float* samples, int32_t frames, const ZRPos& blockStart);
     /// Moves the audio position on by `frames` sample frames of the output rate.
     void advanceAudio(int32_t frames);
@@ -300,14 +316,27 @@ private:
     std::recursive_mutex m_renderLock;
     /// Held while a render reads the object's own media source (`renderSource`).
     std::mutex m_ownSourceInUse;
-    /// Sources of the same file for renders that find the own one in use (at most
-    /// kMaxSpareSources made); guarded by m_spareMutex, a leaf.
+    /// Held shared by a frame asked for on its own while it decodes without the render mutex;
+    /// the destructor takes it first, and so waits for those decodes.
+    std::shared_mutex m_sourceReading;
+    /// Sources of the same file for renders that find the own one in use or far from their
+    /// frame (at most kMaxSpareSources made); guarded by m_spareMutex, a leaf, as are the own
+    /// source's place and use and the use counter.
     static constexpr int kMaxSpareSources = 8;
+    /// While the object has fewer sources than this, a render whose frame no source lies shortly
+    /// before opens one more rather than move one that another render may come back to.
+    static constexpr int kPlacedSources = 4;
+    /// How far behind the frame wanted a source may have read and still decode on to it (a long
+    /// group of pictures spans a few seconds; a source further behind seeks anyway).
+    static constexpr double kDecodeOnSeconds = 10.0;
     /// The shortest object (in frames) that opens spare sources.
     static constexpr double kSpareSourceMinimumFrames = 50;
     std::mutex m_spareMutex;
-    std::vector<std::unique_ptr<ZRMediaSource>> m_spareSources;
+    std::vector<SpareSource> m_spareSources;
     int m_spareCount = 0;
+    double m_ownAt = -1.0;
+    uint64_t m_ownUsed = 0;
+    uint64_t m_sourceUses = 0;
     int32_t m_bytesPerSampleFrame = 0;
     ZRPos m_audioPosition;
     int32_t m_sourceVideoFormat = 0;

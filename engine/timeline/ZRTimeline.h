@@ -253,8 +253,9 @@ public:
     void videoAspect(int* width, int* height) const override;
     /// "Force Background Rendering Video Format"; read by the background renderer.
     int forcedRenderFormat() const override { return m_settings.forcedRenderFormat.load(); }
-    /// Serialises frame composition: `videoAt` and every object's `renderVideo` hold it, and so
-    /// does everything that changes what they read outside the timeline mutex.
+    /// Serialises frame composition: `videoAt` and every object's `renderVideo` hold it (a media
+    /// clip's `renderVideo` while it reads the clip's place, not while its source decodes), and
+    /// so does everything that changes what they read outside the timeline mutex.
     ZRYieldingMutex& renderMutex() override { return m_compositor.renderMutex(); }
     ZRObjectPlacement placementOf(IZRObject* object) override;
     IZRImage* composeFrame(IZRPos* position) override { return videoAt(position, 0); }

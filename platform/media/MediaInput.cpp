@@ -183,19 +183,30 @@ int MediaInput::decoderThreads() {
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
-CodecContextHandle MediaInput::openDecoder(int streamIndex, bool sliceThreads) const {
+CodecContextHandle MediaInput::openDecoder(int streamIndex, bool threads) const {
     AVStream* s = stream(streamIndex);
     if (!s) return nullptr;
     const AVCodec* codec = avcodec_find_decoder(s->codecpar->codec_id);
     if (!codec) return nullptr;
     CodecContextHandle decoder(avcodec_alloc_context3(codec));
     if (!decoder || avcodec_parameters_to_context(decoder.get(), s->codecpar) < 0) return nullptr;
-    // Slice threads only: a decoder with frame threads holds frames back, so each seek would
-    // cost a pipeline's worth of decoding. Codecs without slices decode on one thread. DV, the
+    // Pictures that stand alone (DV, MJPEG) and MPEG-1/2, whose pictures split into many slices,
+    // take slice threads: each picture decodes on every core, with no delay. A decoder with frame
+    // threads holds a few frames back, so each seek decodes a few more; but a codec whose
+    // pictures lean on each other over long groups (a telephone's H.264: one key frame in
+    // seconds) decodes the whole run from the key frame for one seek, and most of its streams
+    // have one slice a picture: only frame threads spread that run over the cores. DV, the
     // editor's own format, shares one pool of threads instead of starting its own.
-    const bool shared = sliceThreads && decoder->codec_id == AV_CODEC_ID_DVVIDEO;
-    decoder->thread_count = sliceThreads && !shared ? decoderThreads() : 1;
-    decoder->thread_type = FF_THREAD_SLICE;
+    const bool shared = threads && decoder->codec_id == AV_CODEC_ID_DVVIDEO;
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(decoder->codec_id);
+    const bool standAlone = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
+    const bool frameThreads = threads && !standAlone &&
+                              (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) &&
+                              !(codec->capabilities & AV_CODEC_CAP_SLICE_THREADS &&
+                                (decoder->codec_id == AV_CODEC_ID_MPEG1VIDEO ||
+                                 decoder->codec_id == AV_CODEC_ID_MPEG2VIDEO));
+    decoder->thread_count = threads && !shared ? decoderThreads() : 1;
+    decoder->thread_type = frameThreads ? FF_THREAD_FRAME : FF_THREAD_SLICE;
     decoder->max_pixels = kMaxPixels;
     decoder->pkt_timebase = s->time_base;
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0) return nullptr;

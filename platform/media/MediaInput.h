@@ -39,10 +39,12 @@ public:
     /// the file, on a read error or when the time limit ran out.
     bool readPacket(AVPacket* packet, int streamIndex);
     /// A decoder for `streamIndex`, pictures limited to `kMaxPixels`; null when the stream has
-    /// no decoder or it does not open. `sliceThreads` lets it split each picture over the
-    /// machine's cores (never frame threads, which delay every frame after a seek); otherwise
-    /// it runs on the caller's thread alone.
-    CodecContextHandle openDecoder(int streamIndex, bool sliceThreads) const;
+    /// no decoder or it does not open. `threads` lets it use the machine's cores: slice threads
+    /// for pictures that stand alone and for MPEG-1/2, frame threads for other codecs that have
+    /// them (a seek into a long group of pictures decodes its run from the key frame on every
+    /// core; each seek then decodes a few frames more than it shows); otherwise it runs on the
+    /// caller's thread alone.
+    CodecContextHandle openDecoder(int streamIndex, bool threads) const;
     /// The threads a picture decoder splits its work over on this machine: one a core, 1 to 8.
     static int decoderThreads();
 

@@ -211,6 +211,7 @@ bool VideoReader::keyFrameBetween(int64_t index) const {
 // Demuxers that seek by decoding time stamps land after a first key frame whose presentation
 // time is the target: the start is sought a second early.
 bool VideoReader::seekToStart() {
+    ++m_seeks;
     AVFormatContext* context = m_input->context();
     const int64_t start = m_stream->start_time != AV_NOPTS_VALUE ? m_stream->start_time : 0;
     if (av_seek_frame(context, m_streamIndex, timestampOf(-1.0), AVSEEK_FLAG_BACKWARD) >= 0)
@@ -227,6 +228,7 @@ bool VideoReader::seekAndDecode(int64_t index) {
     for (const double back : kBackoff) {
         const double seconds = double(index) / m_rate - back;
         if (seconds <= 0.0) break;
+        ++m_seeks;
         if (av_seek_frame(context, m_streamIndex, timestampOf(seconds), AVSEEK_FLAG_BACKWARD) < 0)
             break;
         resetDecoder();
@@ -289,6 +291,7 @@ bool VideoReader::readNative(int64_t index) {
         resetDecoder();
         m_nativeNext = -1;
         const double seconds = double(index) / m_rate;
+        ++m_seeks;
         if (av_seek_frame(m_input->context(), m_streamIndex, timestampOf(seconds),
                           AVSEEK_FLAG_BACKWARD) < 0)
             return false;

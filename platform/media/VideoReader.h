@@ -66,6 +66,9 @@ public:
     /// the stored order. False for a picture without fields.
     bool topFieldFirst() const;
     bool isDV() const { return m_dv; }
+    /// How many times the reader moved the demuxer: a request that decodes on from the current
+    /// frame moves it not at all.
+    uint64_t seekCount() const { return m_seeks; }
 
 private:
     struct Decoded {
@@ -100,6 +103,7 @@ private:
     bool m_dv = false;
     bool m_draining = false; ///< the end of the file was reached; the decoder empties
     int m_budget = 0;        ///< packets the current request may still read
+    uint64_t m_seeks = 0;
 
     PacketHandle m_packet;
     Decoded m_current;

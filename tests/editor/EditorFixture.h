@@ -11,6 +11,7 @@
 #include "tests/support/GuiApplication.h"
 
 #include <QString>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,11 @@ protected:
 
     IZRObjectFactory* factory() { return timeline->factory(); }
     IZRSettings* settings() { return timeline->settings(); }
+
+    /// Processes events until the thumbnails asked for are in their records.
+    void waitForThumbnails() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !editor->thumbnailsPending(); }, 10000));
+    }
 
     /// A position at the timeline's frame rate, kept until the timeline goes.
     IZRPos* pos(int frames) {

@@ -187,6 +187,7 @@ TEST_F(ZRVeskEditorTracks, SingleObjectsDetachAndDelete) {
 TEST_F(ZRVeskEditorTracks, ThumbnailsOfOneColour) {
     IZRObject* clip = chainOf({20}).front();
     ZRVideoUserData* record = chainlinks::clip(clip);
+    waitForThumbnails();
     for (const QImage* image :
          {&record->largeFirstFrame, &record->smallFirstFrame, &record->smallLastFrame}) {
         EXPECT_EQ(image->format(), QImage::Format_RGB32);
@@ -198,6 +199,7 @@ TEST_F(ZRVeskEditorTracks, ThumbnailsOfOneColour) {
     editor->setSmallThumbSize(QSize(51, 38));
     editor->refreshFrom(clip);
     EXPECT_EQ(record->smallFirstFrame.size(), QSize(51, 38));
+    waitForThumbnails();
     EXPECT_EQ(QColor(record->smallFirstFrame.pixel(25, 19)), QColor(40, 80, 120));
 }
 
@@ -214,6 +216,7 @@ TEST_F(ZRVeskEditorTracks, ThumbnailsShowTheFirstAndLastFrames) {
         timeline->setObjectMarkIn(clip, pos(c.markIn));
         ASSERT_TRUE(editor->insertClip(clip, editor->objectCount()));
         ZRVideoUserData* record = chainlinks::clip(clip);
+        waitForThumbnails();
         EXPECT_EQ(qBlue(record->largeFirstFrame.pixel(30, 20)), c.markIn);
         EXPECT_EQ(qBlue(record->smallFirstFrame.pixel(20, 15)), c.markIn);
         EXPECT_EQ(qBlue(record->smallLastFrame.pixel(20, 15)), c.markOut - 1) << c.markIn;
@@ -223,6 +226,7 @@ TEST_F(ZRVeskEditorTracks, ThumbnailsShowTheFirstAndLastFrames) {
     for (IZRObject* clip : clips)
         chainlinks::clip(clip)->smallLastFrame.fill(Qt::white);
     editor->updateThumbnails(clips[1], clips[2]);
+    waitForThumbnails();
     EXPECT_EQ(chainlinks::clip(clips[0])->smallLastFrame.pixel(0, 0), QColor(Qt::white).rgb());
     EXPECT_EQ(qBlue(chainlinks::clip(clips[2])->smallLastFrame.pixel(0, 0)), 49);
 }

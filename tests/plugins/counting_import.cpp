@@ -7,8 +7,9 @@
 // "bgr" (24-bit frames), "badcs" (an unknown colour space for frame 0), "nofps" (frame rate 0),
 // "zerowidth" (a still picture of width 0), "native" (native DV frames), "debug" (a debug note on
 // open), "silent" (no sound), "ntsc" (30000/1001 frames a second), "frames<N>" (N frames long, as
-// "frames599"). `countingSessions` tells how many files were opened and how many are
-// open now.
+// "frames599"), "slow" (each frame takes a tenth of a second). `countingSessions` tells how many
+// files were opened and how many are open now, `countingMainThreadFrames` how many frames were
+// rendered on the process's main thread.
 #include "engine/api/zrplugin.h"
 
 #include <algorithm>
@@ -19,6 +20,10 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <thread>
+
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +51,7 @@ struct Source {
 ZRPluginInfo info = {1, "Media Import"};
 std::atomic<int> opened{0};
 std::atomic<int> live{0};
+std::atomic<int> mainThreadFrames{0};
 
 void paint(uint8_t* pixels, int width, int height, int stride, int perPixel, long frame,
            bool fields) {
@@ -163,6 +169,10 @@ ZR_PLUGIN_ENTRY void countingSessions(int* openedSoFar, int* openNow) {
     *openNow = live;
 }
 
+ZR_PLUGIN_ENTRY int countingMainThreadFrames() {
+    return mainThreadFrames;
+}
+
 ZR_PLUGIN_ENTRY intptr_t zrPluginCall(ZRCallBlock* block, intptr_t, int32_t opcode) {
     if (opcode == ZR_PLUGIN_INFO) return reinterpret_cast<intptr_t>(&info);
     if (!block) return -1;
@@ -185,6 +195,8 @@ ZR_PLUGIN_ENTRY intptr_t zrPluginCall(ZRCallBlock* block, intptr_t, int32_t opco
         source->sample = std::lround(time() * kRate);
         return 0;
     case ZR_PLUGIN_RENDER_VIDEO:
+        if (::syscall(SYS_gettid) == ::getpid()) ++mainThreadFrames;
+        if (source->has("slow")) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         renderVideo(block, source);
         nativeVideo(block, source);
         return 0;

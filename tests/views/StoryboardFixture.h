@@ -57,6 +57,8 @@ protected:
     void addClips(int n, const char* name = "clip.avi") {
         for (int i = 0; i < n; ++i)
             ASSERT_TRUE(editor->insertClip(clip(name), editor->objectCount()));
+        // The thumbnails are rendered on their own thread.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !editor->thumbnailsPending(); }, 10000));
         board->updateLayout();
         board->slotUpdateContents(nullptr);
     }

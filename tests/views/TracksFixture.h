@@ -97,7 +97,13 @@ protected:
             const std::string name = "clip" + std::to_string(editor->objectCount()) + word + ".avi";
             ASSERT_TRUE(editor->insertClip(clip(name), editor->objectCount()));
         }
+        waitForThumbnails();
         view->updateHorizontalRange();
+    }
+
+    /// Processes events until the thumbnails the editor asked for are in their records.
+    void waitForThumbnails() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !editor->thumbnailsPending(); }, 10000));
     }
 
     /// A transition of `frames` frames after the clip at `index`.

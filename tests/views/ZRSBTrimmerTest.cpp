@@ -4,12 +4,16 @@
 #include "classes/widgets/ZRTCWidget.h"
 #include "editor/ZRClipMarks.h"
 #include "editor/ZRUserData.h"
+#include "editor/ZRVeskEditor.h"
 #include "engine/api/IZRPos.h"
+#include "platform/system/SystemPaths.h"
 #include "tests/support/FrameFractionTable.h"
 #include "tests/views/ViewsFixture.h"
 #include "views/ZRSBVideoView.h"
 
 #include <QSignalSpy>
+
+#include <dlfcn.h>
 
 #include <memory>
 #include <mutex>
@@ -405,4 +409,56 @@ TEST_F(ZRSBTrimmerTest, EveryStepOfAKnobMarksItsFrame) {
         factory()->destroyObject(before);
         factory()->destroyObject(trimmed);
     }
+}
+
+namespace {
+
+// How many frames the counting module rendered on the process's main thread.
+int framesOnTheMainThread() {
+    static const int anchor = 0;
+    static void* library =
+        dlopen((platform::folderOfAddress(&anchor) + "renderfixture/PlugIns/import/counting.so")
+                   .toUtf8()
+                   .constData(),
+               RTLD_NOW);
+    using Function = int (*)();
+    static auto read =
+        library ? reinterpret_cast<Function>(dlsym(library, "countingMainThreadFrames")) : nullptr;
+    return read ? read() : -1;
+}
+
+} // namespace
+
+// Ten clicks on the right trimmer's "Frame Forward" over a clip whose every frame takes a tenth
+// of a second to decode, through the real editor: each click moves the mark, the knob and the
+// time code at once, no frame is decoded on the window's thread (neither the trimmer's picture
+// nor the clip's thumbnails), and the picture ends on the frame the mark stands on.
+TEST_F(ZRSBTrimmerTest, FrameStepsFollowEachClickWhileFramesDecodeSlowly) {
+    ZRVeskEditor realEditor;
+    realEditor.setTimeline(timeline);
+    appState().editor = &realEditor;
+    right->setTimeline(timeline);
+    IZRObject* slow = clip("long slow.avi");
+    ASSERT_NE(slow, nullptr);
+    timeline->setObjectMarkOut(slow, pos(100));
+    ASSERT_TRUE(realEditor.insertClip(slow, 0));
+    right->updateObject(slow, nullptr);
+    ZRPushButton* forward = nullptr;
+    for (ZRPushButton* button : right->findChildren<ZRPushButton*>())
+        if (button->toolTip() == QStringLiteral("Frame Forward")) forward = button;
+    ASSERT_NE(forward, nullptr);
+    const int decodedBefore = framesOnTheMainThread();
+    ASSERT_GE(decodedBefore, 0);
+
+    for (int click = 1; click <= 10; ++click) {
+        QTest::mouseClick(forward, Qt::LeftButton);
+        const int last = 99 + click;
+        ASSERT_EQ(zrFrameOf(slow->markOut()), last + 1) << "click " << click;
+        EXPECT_DOUBLE_EQ(right->currentSlider()->value(), last / 499.0) << "click " << click;
+        EXPECT_EQ(right->timecode()->fields().frames, last % 25) << "click " << click;
+        EXPECT_EQ(framesOnTheMainThread(), decodedBefore) << "click " << click;
+    }
+    EXPECT_EVENTUALLY_EQ(frameNumber(centre(right->currentView())), 109);
+    EXPECT_EQ(framesOnTheMainThread(), decodedBefore);
+    right->deleteObject(nullptr);
 }

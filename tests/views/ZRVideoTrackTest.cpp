@@ -207,6 +207,7 @@ TEST_F(ZRVideoTrackTest, AClipStartingUnderATransitionShowsItsFirstFrame) {
     addClips(1);
     addTransition(0, 25); // the trimmed clip 25..64, under the transition until 49
     ASSERT_EQ(trimmed->startPos()->toFrames(), 25);
+    waitForThumbnails();
     view->updateHorizontalRange();
     const QImage shot = view->grab().toImage();
     const int top = at(Video, 0, 0).y();
