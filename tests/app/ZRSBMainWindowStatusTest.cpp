@@ -13,29 +13,8 @@
 #include <QMenuBar>
 #include <QStatusTipEvent>
 #include <QTest>
-#include <QWindow>
-
-#include <algorithm>
 
 namespace {
-
-// The pointer from the left of the menu bar across each of its menus' titles and off the bar
-// again, a few steps a title, without a click, as the window system moves it.
-void crossTheMenus(QMenuBar* bar) {
-    QWindow* window = bar->window()->windowHandle();
-    ASSERT_NE(window, nullptr);
-    const auto moveTo = [&](QPoint inBar) {
-        QTest::mouseMove(window, bar->mapTo(bar->window(), inBar));
-        QCoreApplication::processEvents();
-    };
-    moveTo(QPoint(1, bar->height() / 2));
-    for (QAction* menu : bar->actions()) {
-        const QRect title = bar->actionGeometry(menu);
-        for (int x = title.left(); x <= title.right(); x += std::max(title.width() / 3, 1))
-            moveTo(QPoint(x, title.center().y()));
-    }
-    moveTo(QPoint(bar->width() / 2, bar->height() + 200));
-}
 
 // The height `text` takes wrapped at its words in `line`'s font and width.
 int wrappedHeight(const ZRStatusLine& line, const QString& text) {
@@ -66,12 +45,12 @@ TEST_F(MainWindowTest, AReportOutlivesTheStatusTipsOfTheMenus) {
     }
     QAction* hovered = nullptr;
     QObject::connect(window->menuBar(), &QMenuBar::hovered, [&](QAction* a) { hovered = a; });
-    crossTheMenus(window->menuBar());
+    crossTheMenuBar(window->menuBar());
     ASSERT_NE(hovered, nullptr);
     EXPECT_EQ(shown(), report.toStdString());
     // The next report replaces it as ever.
     window->message(QStringLiteral("Done."), 0);
-    crossTheMenus(window->menuBar());
+    crossTheMenuBar(window->menuBar());
     EXPECT_EQ(shown(), "Done.");
 }
 
