@@ -1,6 +1,8 @@
 // The status line keeps the program's report through status tips and shows it whole.
 #include "app/ZRStatusLine.h"
 
+#include "tests/support/GuiApplication.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QMainWindow>
@@ -44,6 +46,7 @@ std::vector<int> inkRows(const QImage& image) {
 // A tip shows over the report only while it has text; the empty tips menus send as the pointer
 // crosses them change nothing, and the one that ends a tip puts back the report of that moment.
 TEST(ZRStatusLine, ATipShowsOverTheReportAndGivesItBack) {
+    testsupport::guiApplication();
     const struct {
         const char* name;
         std::vector<StatusStep> steps;
@@ -76,6 +79,7 @@ TEST(ZRStatusLine, ATipShowsOverTheReportAndGivesItBack) {
 
 // A report given a time keeps what is left of it through a tip, and no more.
 TEST(ZRStatusLine, ATimedReportComesBackOnlyForItsTime) {
+    testsupport::guiApplication();
     ZRStatusLine line;
     line.report(QStringLiteral("for a while"), 400);
     line.showTip(QStringLiteral("tip"));
@@ -95,6 +99,7 @@ TEST(ZRStatusLine, ATimedReportComesBackOnlyForItsTime) {
 // than the line (a long path); the line grows to hold every line and gives the room back for a
 // text of one line.
 TEST(ZRStatusLine, ALongReportWrapsAndTheLineGrowsToHoldIt) {
+    testsupport::guiApplication();
     QMainWindow window;
     auto* line = new ZRStatusLine(&window);
     window.setStatusBar(line);
