@@ -18,7 +18,8 @@ class QTextLayout;
 /// The text breaks at its line breaks and wraps at word boundaries (inside a word only where one
 /// word is wider than the line), and the line grows to hold every line of it at the width it
 /// has, so that no report is cut whatever the window's width; a text of one line leaves the line
-/// at its own height.
+/// at its own height. The line draws its text itself; it frames no widgets of its own (the
+/// window gives it none).
 /// GUI thread only.
 class ZRStatusLine : public QStatusBar {
     Q_OBJECT
