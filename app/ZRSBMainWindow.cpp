@@ -2,6 +2,7 @@
 
 #include "app/ZRBackgroundImage.h"
 #include "app/ZRSettingsFile.h"
+#include "app/ZRStatusLine.h"
 #include "app/ZRVeskTopBar.h"
 #include "browser/ZRBrowserIconView.h"
 #include "browser/ZRSBBrowser.h"
@@ -118,7 +119,8 @@ void ZRSBMainWindow::setUp() {
     state.mainWindow = this;
     state.hub = this;
     state.menuBar = menuBar();
-    statusBar();
+    m_statusLine = new ZRStatusLine(this);
+    setStatusBar(m_statusLine);
 
     QConfig* config = openSettings();
     settingsfile::fillDefaultFolders(*config);
@@ -535,17 +537,18 @@ IZRPos* ZRSBMainWindow::currentPosition() {
 }
 
 void ZRSBMainWindow::message(const QString& text, int ms) {
-    // A clip's long name would push its times off a narrow window: the name gives way.
-    QStatusBar* bar = statusBar();
-    bar->showMessage(bar->isVisible()
-                         ? fittedObjectStatusText(text, bar->fontMetrics(), bar->width() - 16)
-                         : text,
-                     ms);
+    // A clip's times stay on one line, so that the line keeps its height as the pointer crosses
+    // the clips: a long name gives way. Any other report wraps.
+    m_statusLine->report(
+        m_statusLine->isVisible()
+            ? fittedObjectStatusText(text, m_statusLine->fontMetrics(), m_statusLine->textWidth())
+            : text,
+        ms);
     // Long engine calls keep the event loop from painting: paint the text now, but not more
     // often than every 50 ms (an export sends a line a frame; the produce page lets the
     // deferred paint run at least as often).
     if (m_sinceStatusPaint.isValid() && m_sinceStatusPaint.elapsed() < kStatusPaintMs) return;
-    statusBar()->repaint();
+    m_statusLine->repaint();
     m_sinceStatusPaint.start();
 }
 
@@ -554,7 +557,7 @@ void ZRSBMainWindow::message(const QString& text) {
     line.remove(QLatin1Char('\r'));
     line.remove(QLatin1Char('\n'));
     line.replace(QLatin1Char('\t'), QLatin1String("    "));
-    statusBar()->showMessage(line);
+    m_statusLine->report(line);
 }
 
 void ZRSBMainWindow::setMenuItemEnabled(int id, bool enabled) {

@@ -30,6 +30,7 @@ class ZRSBBrowser;
 class ZRSBPSlider;
 class ZRSBPreviewFrame;
 class ZRSBTrimmer;
+class ZRStatusLine;
 class ZRStoryboard;
 class ZRTimelineView;
 class ZRVeskTopBar;
@@ -143,10 +144,11 @@ public:
     ZRPushButton* transportButton(int index) const;
 
 public Q_SLOTS:
-    /// One status line: CR and LF removed, tabs as four spaces.
+    /// One status line, kept until replaced: CR and LF removed, tabs as four spaces.
     void message(const QString& text);
-    /// Shows `text` in the status bar for `ms` milliseconds, painted at once (at most every 50 ms;
-    /// a line in between is painted with the next events).
+    /// Shows `text` in the status line for `ms` milliseconds (0: until replaced), painted at once
+    /// (at most every 50 ms; a line in between is painted with the next events). Every report of
+    /// the pages and views comes this way.
     void message(const QString& text, int ms) override;
 
     // Project commands.
@@ -199,6 +201,8 @@ public Q_SLOTS:
     void aboutToPlay();
 
 protected:
+    /// Status tips go to the status line, which puts its report back when they end.
+    bool event(QEvent* e) override;
     void customEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
@@ -318,6 +322,7 @@ private:
     ZRImportView* m_importView = nullptr;
     ZRExportView* m_producePage = nullptr;
     ZRVeskTopBar* m_topBar = nullptr;
+    ZRStatusLine* m_statusLine = nullptr;
     ZRPushButton* m_transport[ZRTransportButtons::ButtonCount] = {};
     ZRTransportButtons m_transportButtons;
     ZRPushButton* m_modeButtons[3] = {};

@@ -7,6 +7,7 @@
 #include "app/ZRFormatCompletion.h"
 #include "app/ZRLoadNotice.h"
 #include "app/ZRSettingsFile.h"
+#include "app/ZRStatusLine.h"
 #include "browser/ZRSBBrowser.h"
 #include "capture/ZRImportView.h"
 #include "classes/widgets/QSBWidget.h"
@@ -32,6 +33,7 @@
 #include <QGridLayout>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 
 #include <cmath>
 #include <mutex>
@@ -222,7 +224,7 @@ void ZRSBMainWindow::slotUpdateClip(QWidget* sender, IZRObject* clip) {
         m_storyboard->slotUpdateContents(sender);
     // The status bar may still show the clip's times from a hover before the trim: it shows them
     // as the trim made them.
-    if (clip && m_timeline) statusBar()->showMessage(clipStatusText(m_timeline->factory(), clip));
+    if (clip && m_timeline) message(clipStatusText(m_timeline->factory(), clip), 0);
 }
 
 void ZRSBMainWindow::slotThumbnailsChanged() {
@@ -327,6 +329,16 @@ void ZRSBMainWindow::pvStateChanged() {
 void ZRSBMainWindow::slotAddCapturedFile(const QString&) {}
 
 void ZRSBMainWindow::draggingMode(bool) {}
+
+bool ZRSBMainWindow::event(QEvent* e) {
+    // The base window would show every tip, the empty ones that menus send as the pointer
+    // crosses their items too, in the place of the report.
+    if (e->type() == QEvent::StatusTip) {
+        m_statusLine->showTip(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    return QMainWindow::event(e);
+}
 
 void ZRSBMainWindow::customEvent(QEvent* e) {
     ZRAppState& state = appState();

@@ -55,17 +55,35 @@ QString resolvedName(const QFileDialog& dialog, const QString& name) {
     return QDir(dialog.directory()).absoluteFilePath(path);
 }
 
-// Why the typed `name` (resolved to `path`) is no file to open; empty when it is one.
+// The folder the dialog shows, as the messages name it.
+QString shownFolder(const QFileDialog& dialog) {
+    return QDir::toNativeSeparators(dialog.directory().absolutePath());
+}
+
+// Why the typed names (each as typed, with the path it resolves to) are no files to open; empty
+// when every one is a file. The names stand as typed, not between quotes, which a name may hold.
+QString openProblem(const QFileDialog& dialog, const QStringList& names, const QStringList& paths) {
+    QStringList missing;
+    for (qsizetype i = 0; i < names.size() && i < paths.size(); ++i) {
+        const QFileInfo info(paths[i]);
+        if (!info.exists())
+            missing.append(names[i]);
+        else if (!info.isFile())
+            return QCoreApplication::translate("ZRFileDialog",
+                                               "%1 is not a file that can be opened.")
+                .arg(names[i]);
+    }
+    if (missing.isEmpty()) return {};
+    if (missing.size() == 1)
+        return QCoreApplication::translate("ZRFileDialog", "%1 was not found in %2.")
+            .arg(missing.first(), shownFolder(dialog));
+    return QCoreApplication::translate("ZRFileDialog", "These were not found in %1:")
+               .arg(shownFolder(dialog)) +
+           QLatin1Char('\n') + missing.join(QLatin1Char('\n'));
+}
+
 QString openProblem(const QFileDialog& dialog, const QString& name, const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QCoreApplication::translate("ZRFileDialog", "\"%1\" was not found in %2.")
-            .arg(name, QDir::toNativeSeparators(dialog.directory().absolutePath()));
-    if (!info.isFile())
-        return QCoreApplication::translate("ZRFileDialog",
-                                           "\"%1\" is not a file that can be opened.")
-            .arg(name);
-    return {};
+    return openProblem(dialog, QStringList{name}, QStringList{path});
 }
 
 // The dialog for one file. The base dialog reads double quotes in its name box as marks around
@@ -167,16 +185,16 @@ public:
             QFileDialog::accept();
             return;
         }
-        QStringList typed;
-        for (const QString& name : names) {
-            const QString path = resolvedName(*this, name);
-            if (const QString problem = openProblem(*this, name, path); !problem.isEmpty()) {
-                QMessageBox::warning(this, windowTitle(), problem);
-                return;
-            }
-            typed.append(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+        QStringList paths;
+        for (const QString& name : names)
+            paths.append(resolvedName(*this, name));
+        if (const QString problem = openProblem(*this, names, paths); !problem.isEmpty()) {
+            QMessageBox::warning(this, windowTitle(), problem);
+            return;
         }
-        m_typed = typed;
+        m_typed.clear();
+        for (const QString& path : paths)
+            m_typed.append(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
         QFileDialog::accept();
     }
 
@@ -213,14 +231,19 @@ private:
         return names.join(QLatin1Char(' '));
     }
 
-    // The names in the name box: each between double quotes when it holds any, else the text.
+    // The names in the name box: each between double quotes when the text is such a list
+    // (blanks alone between them), else the text as one name. A name that holds double quotes
+    // ("Strand "Tag2" 1.mp4") is no list: read as one, its pieces outside the quotes were
+    // dropped and the part between them ("Tag2") looked for, or opened, in its place.
     static QStringList typedNames(const QString& text) {
-        QStringList names;
-        if (!text.contains(QLatin1Char('"'))) {
-            if (!text.trimmed().isEmpty()) names.append(text);
-            return names;
-        }
+        if (text.trimmed().isEmpty()) return {};
+        if (!text.contains(QLatin1Char('"'))) return {text};
         const QStringList parts = text.split(QLatin1Char('"'));
+        // An odd count of quotes leaves one name open: no list.
+        if (parts.size() % 2 == 0) return {text};
+        for (qsizetype i = 0; i < parts.size(); i += 2)
+            if (!parts[i].trimmed().isEmpty()) return {text};
+        QStringList names;
         for (qsizetype i = 1; i < parts.size(); i += 2)
             if (!parts[i].isEmpty()) names.append(parts[i]);
         return names;

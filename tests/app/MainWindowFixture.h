@@ -23,14 +23,37 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenuBar>
 #include <QStringList>
+#include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+
+/// The pointer from the left of the menu bar across each of its menus' titles and off the bar
+/// again, a few steps a title, without a click. The moves come as the window system's: the menu
+/// bar does not hover on those that moving the cursor itself makes up.
+inline void crossTheMenuBar(QMenuBar* bar) {
+    QWindow* window = bar->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const auto moveTo = [&](QPoint inBar) {
+        QTest::mouseMove(window, bar->mapTo(bar->window(), inBar));
+        QCoreApplication::processEvents();
+    };
+    moveTo(QPoint(1, bar->height() / 2));
+    for (QAction* menu : bar->actions()) {
+        const QRect title = bar->actionGeometry(menu);
+        for (int x = title.left(); x <= title.right(); x += std::max(title.width() / 3, 1))
+            moveTo(QPoint(x, title.center().y()));
+    }
+    moveTo(QPoint(bar->width() / 2, bar->height() + 200));
+}
 
 /// Dialogs and boxes that answer from a script and record what was asked.
 class FakeServices : public ZRWindowServices {

@@ -181,6 +181,28 @@ TEST_F(MainWindowCamera, CommandsDuringARecordToTheCamcorderAskFirst) {
     }
 }
 
+// A record's report stays on the status line while the pointer crosses the menus, and is read
+// whole: the menus' empty tips emptied the line as the pointer crossed "File" or "Options".
+TEST_F(MainWindowCamera, ARecordsReportOutlivesThePointerOverTheMenus) {
+    ZRPushButton* record = readyToRecord();
+    ASSERT_NE(record, nullptr);
+    record->click(); // returns when the play has ended
+    const QString start = QStringLiteral("The camcorder recorded the timeline from 00:00:00.00 to "
+                                         "00:00:05.24 (150 frames) and stopped recording; its "
+                                         "tape stands at ");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->statusBar()->currentMessage().startsWith(start); }, 5000))
+        << window->statusBar()->currentMessage().toStdString();
+    const QString said = window->statusBar()->currentMessage();
+    crossTheMenuBar(window->menuBar());
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(), said.toStdString());
+    QStatusBar* line = window->statusBar();
+    EXPECT_GE(line->height(),
+              line->fontMetrics()
+                  .boundingRect(QRect(0, 0, line->width() - 40, 10000), Qt::TextWordWrap, said)
+                  .height());
+}
+
 // In "Browser" mode with no file chosen, Record has the camcorder record its own input, no play
 // running: closing the window and Open ask first as well, and Close (Stop the Record) pauses and
 // stops the camcorder before the project's question; Keep Working leaves it recording.

@@ -69,11 +69,14 @@ void touch(const QString& path) {
 
 // Types `typed` into the dialog's name box and accepts, as the user does; a message box that
 // comes up is answered and its text kept in `message`. True when the dialog stayed open (it is
-// then cancelled).
+// then cancelled). The name box has the focus, as under the user's keys: without it the dialog
+// puts the names of the entries its completion selects in place of the text typed.
 bool typeAndAccept(QFileDialog* dialog, const QString& typed, std::shared_ptr<QString> message) {
     auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     EXPECT_NE(edit, nullptr);
     if (!edit) return false;
+    dialog->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
     edit->setFocus();
     QTest::keyClicks(edit, typed);
     QTimer::singleShot(0, [message] {
@@ -413,6 +416,48 @@ TEST(ZRFileDialog, ANameWithDoubleQuotesIsOpenedFromTheList) {
         chosen.sort();
         expected.sort();
         EXPECT_EQ(chosen, expected);
+    }
+}
+
+// A typed text is a list only when blanks alone stand between its names in double quotes; any
+// other text is one name, quotes and all. A name not found is named as typed, every one of a list
+// that was not found. The dialog read `Strand "Tag1" 2.mp4` as the list of "Tag1" and opened that
+// file, and named "Tag2" alone, between quotes of its own, for `Strand "Tag2" 2.mp4`.
+TEST(ZRFileDialog, NamesNotFoundAreNamedAsTyped) {
+    QTemporaryDir dir;
+    for (const char* name : {"a.avi", "Tag1"})
+        touch(dir.filePath(QString::fromLatin1(name)));
+    const QString folder = QDir::toNativeSeparators(QDir(dir.path()).absolutePath());
+    const auto notFound = [&](const char* name) {
+        return QString::fromLatin1(name) + QStringLiteral(" was not found in ") + folder +
+               QLatin1Char('.');
+    };
+    const struct {
+        const char* typed;
+        QString message;
+    } cases[] = {
+        {"Strand \"Tag2\" 2.mp4", notFound("Strand \"Tag2\" 2.mp4")},
+        {"Strand \"Tag1\" 2.mp4", notFound("Strand \"Tag1\" 2.mp4")},
+        {"\"Tag1\" 2.mp4", notFound("\"Tag1\" 2.mp4")},
+        {"\"Tag1", notFound("\"Tag1")},
+        {"\"Tag2\"", notFound("Tag2")},
+        {"\"a.avi\" \"Tag2\" \"Tag3\"",
+         QStringLiteral("These were not found in ") + folder + QStringLiteral(":\nTag2\nTag3")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto message = std::make_shared<QString>();
+        bool stayedOpen = false;
+        ZRFileDialog files(nullptr, true);
+        auto seen = onDialog([&](QFileDialog* d) {
+            stayedOpen = typeAndAccept(d, QString::fromLatin1(c.typed), message);
+        });
+        const QStringList chosen = files.getFileNames(QStringLiteral("Add clips"),
+                                                      dir.path() + QStringLiteral("/"), QString());
+        ASSERT_TRUE(seen->shown);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_TRUE(chosen.isEmpty()) << chosen.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(*message, c.message);
     }
 }
 
