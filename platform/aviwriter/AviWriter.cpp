@@ -410,10 +410,11 @@ int AviWriter::State::mux(AVPacket* p, AVStream* stream) {
     const int result = av_interleaved_write_frame(output.get(), p);
     if (result < 0 || stream != videoStream) return result;
     ++muxedFrames;
-    return reserved ? muxHeldSound(HeldSound::Reached) : result;
+    return reserved && audioStream ? muxHeldSound(HeldSound::Reached) : result;
 }
 
 int AviWriter::State::muxHeldSound(HeldSound how) {
+    if (!audio || !video) return 0;
     // An AVI file's pictures end where their count of frame durations ends.
     const int64_t picturesEnd =
         av_rescale_q(muxedFrames, video->time_base, AVRational{1, audio->sample_rate});
