@@ -224,14 +224,15 @@ public:
     /// Enables or greys the transport row; a greyed row shows no button pressed.
     void enableTransport(bool on);
     /// Lists under "Captured" what captures of an earlier run wrote without finishing (the
-    /// program was killed while recording, or the writer could not close the file), completed so
-    /// that they play in full, and says so in the status bar. Their records go once the settings
-    /// that list them are saved, so that each is told once, and a start stopped before that lists
-    /// them at the next. When they hold the name in force, the next free name takes its place,
-    /// as after a capture. Those that could not be completed or named now (a disk read-only or
-    /// full), or that hold nothing the program can read, are named in a box with why, and
-    /// whether they are tried again at the next start. Called at start; the number of files
-    /// listed.
+    /// program was killed while recording, or the writer could not close or name the file),
+    /// completed so that they play in full, and the captures it finished but ended before it
+    /// listed them, and says so in the status bar with how each ended (as far as the program's
+    /// records know). Their records go once the settings that list them are saved, so that each
+    /// is told once, and a start stopped before that lists them at the next. When they hold the
+    /// name in force, the next free name takes its place, as after a capture. Those that could
+    /// not be completed or named now (a disk read-only or full), or that hold nothing the
+    /// program can read, are named in a box with why, and whether they are tried again at the
+    /// next start. Called at start; the number of files listed.
     int listUnfinishedCaptures();
 
 Q_SIGNALS:
