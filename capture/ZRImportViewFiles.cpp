@@ -260,8 +260,8 @@ QString unfinishedCapturesNote(const QStringList& paths, const QHash<QString, QS
         parts << QStringLiteral("%1 (%2)").arg(nameListText(namesOf(list), 3, QStringLiteral(", ")),
                                                cause);
     return QCoreApplication::translate("ZRImportView",
-                                       "Kept from captures cut short, listed under \"Captured\": "
-                                       "%1")
+                                       "Captures kept from an earlier run, listed under "
+                                       "\"Captured\": %1")
         .arg(parts.join(QStringLiteral("; ")));
 }
 
