@@ -458,9 +458,10 @@ int QConfig::removeSaveLeftovers(const QString& fileName) {
     int removed = 0;
     for (const QFileInfo& entry :
          folder.entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden)) {
-        const QStringView tail = QStringView(entry.fileName()).mid(prefix.size());
+        const QString name = entry.fileName();
+        const QStringView tail = QStringView(name).mid(prefix.size());
         const bool made = std::all_of(tail.begin(), tail.end(), [](QChar c) {
-            return c.unicode() < 0x80 && (c.isLetterOrNumber());
+            return c.unicode() < 0x80 && c.isLetterOrNumber();
         });
         if (made && !entry.isSymLink() && QFile::remove(entry.absoluteFilePath())) ++removed;
     }
