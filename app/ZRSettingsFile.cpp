@@ -39,6 +39,8 @@ QString path() {
 }
 
 QConfig* open(const QString& filePath) {
+    // Saves a killed program left part way leave their temporary files beside it.
+    QConfig::removeSaveLeftovers(filePath);
     if (!QFileInfo::exists(filePath)) {
         QFile file(filePath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return nullptr;

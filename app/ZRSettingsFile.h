@@ -43,7 +43,8 @@ inline constexpr int kSaveDelayMs = 3000;
 /// "clipstead.ini" in the per-user state folder.
 QString path();
 /// The settings file at `filePath`, created with "# Config File" and "[General Settings]" when
-/// it does not exist; null when it can be neither read nor created. The caller owns it.
+/// it does not exist; null when it can be neither read nor created. What saves of it a killed
+/// program left goes first (`QConfig::removeSaveLeftovers`). The caller owns it.
 QConfig* open(const QString& filePath);
 
 /// Fills "MediaFolder" and "SnapshotFolder" of "General Settings" when missing: the desktop's

@@ -9,8 +9,6 @@
 #include "platform/graph/ZRSceneSplitWriterNode.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 ZRDVPathBase::ZRDVPathBase(ZRGraphBase* graph, const char* name) : ZRFilterPathBase(graph, name) {}
 
@@ -124,16 +122,7 @@ bool ZRDVPathBase::frameCounts(long* captured, long* dropped) const {
 
 int ZRDVPathBase::writerStopReason() const {
     const ZRSceneSplitWriterNode* writer = this->writer();
-    if (!writer) return 0;
-    // The writer says why in its error text, which ends with the system's text of the errno.
-    const std::string error = writer->error();
-    if (error.empty()) return 0;
-    const auto says = [&error](int code) {
-        return error.find(std::strerror(code)) != std::string::npos;
-    };
-    for (const int code : {ENOSPC, EDQUOT, EFBIG})
-        if (says(code)) return capturedisplay::stopReasonOf(code);
-    return 0;
+    return writer ? capturedisplay::stopReasonOf(writer->errorNumber()) : 0;
 }
 
 bool ZRDVPathBase::resizePreview(int width, int height) {

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -258,12 +259,13 @@ bool ZRGraphFactory::renameCapture(const QString& outputFile) {
     return true;
 }
 
-void ZRGraphFactory::runActivePath(long capture, long preview) {
+bool ZRGraphFactory::runActivePath(long capture, long preview) {
     if (capture != -2) m_captureFlag = capture;
     if (preview != -2) m_previewFlag = preview;
-    if (!m_graph || !m_activePath) return;
-    if (m_kind == Kestrel250Playback || m_kind == CirrusPlayback) return;
-    if (IZRFactoryPath* ops = factoryPath(m_activePath)) ops->runPath(m_captureFlag, m_previewFlag);
+    if (!m_graph || !m_activePath) return false;
+    if (m_kind == Kestrel250Playback || m_kind == CirrusPlayback) return true;
+    IZRFactoryPath* ops = factoryPath(m_activePath);
+    return ops && ops->runPath(m_captureFlag, m_previewFlag);
 }
 
 void ZRGraphFactory::setGraphState(long state) {
@@ -389,19 +391,65 @@ QString ZRGraphFactory::unfinishedCapture() const {
     return {};
 }
 
+bool ZRGraphFactory::unfinishedCaptureIsWhole() const {
+    ZRGraph* graph = m_graph ? m_graph->graph() : nullptr;
+    if (!graph) return false;
+    for (ZRGraph::NodeId id : graph->nodeIds()) {
+        ZRGraphNode* node = graph->node(id);
+        auto* writer = node ? node->as<IZRUnfinishedCapture>() : nullptr;
+        if (writer && !writer->unfinishedPath().empty()) return writer->unfinishedIsWhole();
+    }
+    return false;
+}
+
+std::vector<platform::RecordingRecord> ZRGraphFactory::captureRecords() const {
+    std::vector<platform::RecordingRecord> records;
+    ZRGraph* graph = m_graph ? m_graph->graph() : nullptr;
+    if (!graph) return records;
+    for (ZRGraph::NodeId id : graph->nodeIds()) {
+        ZRGraphNode* node = graph->node(id);
+        if (auto* writer = node ? node->as<IZRUnfinishedCapture>() : nullptr)
+            for (platform::RecordingRecord& record : writer->records())
+                records.push_back(std::move(record));
+    }
+    return records;
+}
+
 QString ZRGraphFactory::writerError() const {
     ZRGraph* graph = m_graph ? m_graph->graph() : nullptr;
     if (!graph) return {};
     for (ZRGraph::NodeId id : graph->nodeIds()) {
         ZRGraphNode* node = graph->node(id);
         std::string error;
-        if (auto* dv = node ? node->as<ZRSceneSplitWriterNode>() : nullptr)
+        if (auto* dv = node ? node->as<ZRSceneSplitWriterNode>() : nullptr) {
             error = dv->error();
-        else if (auto* mvl = node ? node->as<ZRMvlWriterNode>() : nullptr)
+        } else if (auto* mvl = node ? node->as<ZRMvlWriterNode>() : nullptr) {
             error = mvl->lastError();
+        } else if (auto* avi = node ? node->as<ZRAviCaptureSinkNode>() : nullptr) {
+            // The card's writer keeps the system's error number only.
+            if (const int number = platform::systemError(avi->writeError()))
+                error = "cannot write " + avi->fileName() + ": " + std::strerror(number);
+        }
         if (!error.empty()) return QFile::decodeName(error.c_str());
     }
     return {};
+}
+
+int ZRGraphFactory::writerErrorNumber() const {
+    ZRGraph* graph = m_graph ? m_graph->graph() : nullptr;
+    if (!graph) return 0;
+    for (ZRGraph::NodeId id : graph->nodeIds()) {
+        ZRGraphNode* node = graph->node(id);
+        int number = 0;
+        if (auto* dv = node ? node->as<ZRSceneSplitWriterNode>() : nullptr)
+            number = dv->errorNumber();
+        else if (auto* mvl = node ? node->as<ZRMvlWriterNode>() : nullptr)
+            number = mvl->lastErrorNumber();
+        else if (auto* avi = node ? node->as<ZRAviCaptureSinkNode>() : nullptr)
+            number = platform::systemError(avi->writeError());
+        if (number != 0) return number;
+    }
+    return 0;
 }
 
 bool ZRGraphFactory::resizePreview(int width, int height) {

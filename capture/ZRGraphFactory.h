@@ -2,6 +2,7 @@
 
 #include "capture/ZRDeviceInfo.h"
 #include "capture/ZRGraphFactoryPath.h"
+#include "platform/system/RecordingRecords.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QEvent;
 class QWidget;
@@ -87,15 +89,18 @@ public:
     void buildPath(long kind, const QString& deviceName, const QString& inputFile,
                    const QString& outputFile);
     /// Arguments other than -2 replace the remembered stream pair; then the active path runs
-    /// with it (kinds 0x252 and 0x022 have no run operation).
-    void runActivePath(long capture, long preview);
+    /// with it (kinds 0x252 and 0x022 have no run operation). False when the path's run
+    /// operation failed, or without a graph or path.
+    bool runActivePath(long capture, long preview);
     /// Renames the capture of the built path to `outputFile` without stopping the graph, when
     /// every writer of the graph takes its name with its first frame (the camera's DV writer);
     /// false, with nothing changed, when a writer has opened its file already (then only a
     /// new build takes the name) or there is no writer. Before `start` only.
     bool renameCapture(const QString& outputFile);
-    /// Switches the capture streams on.
-    void start() { runActivePath(1, -2); }
+    /// Switches the capture streams on. False when the capture could not begin (its writer
+    /// could not create its file, or the disk has no room for its start: `writerStopReason` and
+    /// `writerError` say why), or without a graph or path.
+    [[nodiscard]] bool start() { return runActivePath(1, -2); }
     void stop() { setGraphState(0); }
     /// 0 stop, 1 pause, 2 run; nothing without a graph.
     void setGraphState(long state);
@@ -132,10 +137,20 @@ public:
     /// not close or name it: its record kept, the next start completes and names it; empty
     /// when there is none.
     QString unfinishedCapture() const;
-    /// Why the graph's writer (DV or MPEG segments) ended the last capture early, naming the
-    /// file and the system's cause ("cannot create <path>: No such file or directory"); empty
-    /// when it did not or the graph has no writer that tells.
+    /// Whether the file `unfinishedCapture` names was closed whole and only its name could not
+    /// be given (its folder refused the rename).
+    bool unfinishedCaptureIsWhole() const;
+    /// The records the last capture of the graph left, once stopped and named, for the caller
+    /// to let go once it has listed the capture and saved the list
+    /// (platform/system/RecordingRecords.h).
+    std::vector<platform::RecordingRecord> captureRecords() const;
+    /// Why the graph's writer (DV or MPEG segments, the card's AVI file) ended the last capture
+    /// early or could not begin it, naming the file and the system's cause ("cannot create
+    /// <path>: No such file or directory"); empty when it did not or the graph has no writer
+    /// that tells.
     QString writerError() const;
+    /// The system error number (errno) behind `writerError`; 0 when none.
+    int writerErrorNumber() const;
     /// Fits the active path's preview to the size: its own window, else the renderer's.
     bool resizePreview(int width, int height);
 

@@ -4,6 +4,7 @@
 #include "capture/ZRImportViewTransport.h"
 #include "classes/widgets/ZRFrame.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 
@@ -223,14 +224,15 @@ public:
     /// Enables or greys the transport row; a greyed row shows no button pressed.
     void enableTransport(bool on);
     /// Lists under "Captured" what captures of an earlier run wrote without finishing (the
-    /// program was killed while recording, or the writer could not close the file), completed so
-    /// that they play in full, and says so in the status bar. Their records go once the settings
-    /// that list them are saved, so that each is told once, and a start stopped before that lists
-    /// them at the next. When they hold the name in force, the next free name takes its place,
-    /// as after a capture. Those that could not be completed or named now (a disk read-only or
-    /// full), or that hold nothing the program can read, are named in a box with why, and
-    /// whether they are tried again at the next start. Called at start; the number of files
-    /// listed.
+    /// program was killed while recording, or the writer could not close or name the file),
+    /// completed so that they play in full, and the captures it finished but ended before it
+    /// listed them, and says so in the status bar with how each ended (as far as the program's
+    /// records know). Their records go once the settings that list them are saved, so that each
+    /// is told once, and a start stopped before that lists them at the next. When they hold the
+    /// name in force, the next free name takes its place, as after a capture. Those that could
+    /// not be completed or named now (a disk read-only or full), or that hold nothing the
+    /// program can read, are named in a box with why, and whether they are tried again at the
+    /// next start. Called at start; the number of files listed.
     int listUnfinishedCaptures();
 
 Q_SIGNALS:
@@ -301,10 +303,16 @@ private:
     /// folder of a full disk, and the file `kept` with its `frames` (empty: nothing kept), or
     /// the file `unfinished` left for the next start to complete.
     QString writerStopText(int reason, const QString& kept, std::optional<int64_t> frames,
-                           const QString& unfinished = QString()) const;
+                           const QString& unfinished = QString(),
+                           bool unfinishedWhole = false) const;
     /// That the capture could not be completed and is left in `unfinished` for the next start,
-    /// one sentence.
-    QString unfinishedText(const QString& unfinished) const;
+    /// or (`whole`) that it was completed and only its name waits for the next start, one
+    /// sentence.
+    QString unfinishedText(const QString& unfinished, bool whole = false) const;
+    /// The box's text for a capture whose writer could not begin: a full disk or the file size
+    /// limit (`reason`) in the capture folder, a folder that refused the file (`errorNumber`),
+    /// or else the writer's own words (`writerError`).
+    QString notBegunText(int reason, int errorNumber, const QString& writerError) const;
     /// Where the capture's `frames` are kept (`kept` empty: nothing kept), one sentence.
     QString keptText(const QString& kept, std::optional<int64_t> frames) const;
     void joinSegments(const QString& list, bool fromGraphStop);
@@ -406,6 +414,7 @@ private:
     QString m_pendingFile;
     QString m_nameNote; ///< where the capture went when its name was taken, told after the build
     QStringList m_keptCaptures; ///< the captures cut short found at start (absolute paths)
+    QHash<QString, QString> m_keptCauses; ///< how each of them ended, by path
     /// The folder in force in place of a stored "MediaFolder" that cannot take captures: its
     /// name is no text in the system's encoding (no path the page forms can reach it), it does
     /// not exist, or it is no folder; empty when there is none. While it is in force the page

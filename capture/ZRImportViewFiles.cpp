@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include "classes/helpers/ZRTextFormat.h"
 #include "platform/aviwriter/AviCompletion.h"
 #include "platform/media/MediaFile.h"
+#include "platform/segments/ZRSegmentList.h"
 #include "platform/system/OwnFiles.h"
 #include "platform/system/PendingFiles.h"
 
@@ -112,6 +114,13 @@ QString withoutCaptureExtension(const QString& text) {
     return text;
 }
 
+bool isFreeNameOf(const QString& name, const QString& base) {
+    if (!name.startsWith(base + QStringLiteral(" (")) || !name.endsWith(u')')) return false;
+    const QStringView number = QStringView(name).mid(base.size() + 2).chopped(1);
+    bool ok = false;
+    return !number.isEmpty() && number[0] != u'0' && number.toInt(&ok) >= 2 && ok;
+}
+
 bool nameInUse(const QString& folder, const QString& base) {
     if (base.isEmpty()) return false;
     for (const QString& entry : entries(folder)) {
@@ -163,14 +172,66 @@ QStringList filesAtStake(const QString& folder, const QString& base) {
     return files;
 }
 
+QString keptCause(const platform::RecordingEnd& end) {
+    const auto text = [](const char* phrase) {
+        return QCoreApplication::translate("ZRImportView", phrase);
+    };
+    const auto why = [](int error) {
+        return error ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(error)))
+                     : QString();
+    };
+    switch (end.stopError) {
+    case ENOSPC:
+    case EDQUOT:
+        return text("stopped because the disk space was exhausted");
+    case EFBIG:
+        return text("stopped because the system's file size limit was reached");
+    default:
+        break;
+    }
+    using Stage = platform::RecordingEnd::Stage;
+    switch (end.stage) {
+    case Stage::Unclosed:
+        return text("whose file could not be closed") + why(end.closeError);
+    case Stage::Unnamed:
+        return text("that could not take its name") + why(end.closeError);
+    case Stage::Named:
+        return text("not yet listed when the program ended");
+    case Stage::Writing:
+        break;
+    }
+    return text("cut short when the program ended");
+}
+
+namespace {
+
+// `names` grouped by their causes (`causes`, by the key `keyOf` gives a name; the cause of a
+// killed process for one it lacks), in the order each cause is first met.
+template <class KeyOf>
+QList<std::pair<QString, QStringList>> byCause(const QStringList& names,
+                                               const QHash<QString, QString>& causes, KeyOf keyOf) {
+    QList<std::pair<QString, QStringList>> groups;
+    for (const QString& name : names) {
+        QString cause = causes.value(keyOf(name));
+        if (cause.isEmpty()) cause = keptCause({});
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&cause](const auto& group) { return group.first == cause; });
+        if (it == groups.end())
+            groups.append({cause, {name}});
+        else
+            it->second << name;
+    }
+    return groups;
+}
+
+} // namespace
+
 QString overwriteQuestion(const QString& folder, const QStringList& atStake,
-                          const QStringList& kept) {
+                          const QStringList& kept, const QHash<QString, QString>& causes) {
     QString question;
-    if (!kept.isEmpty())
-        question = QCoreApplication::translate("ZRImportView",
-                                               "Kept from a capture cut short when the program "
-                                               "ended: %1\n")
-                       .arg(nameListText(kept, 3, QStringLiteral(", ")));
+    for (const auto& [cause, names] : byCause(kept, causes, [](const QString& n) { return n; }))
+        question += QCoreApplication::translate("ZRImportView", "Kept from a capture %1: %2\n")
+                        .arg(cause, nameListText(names, 3, QStringLiteral(", ")));
     if (atStake.size() == 1)
         return question +
                QCoreApplication::translate("ZRImportView", "Do you want to overwrite '%1'?")
@@ -181,14 +242,27 @@ QString overwriteQuestion(const QString& folder, const QStringList& atStake,
                           .arg(QDir::toNativeSeparators(folder), nameListText(atStake));
 }
 
-QString unfinishedCapturesNote(const QStringList& paths) {
-    QStringList names;
-    for (const QString& path : paths)
-        names << QFileInfo(path).fileName();
+QString unfinishedCapturesNote(const QStringList& paths, const QHash<QString, QString>& causes) {
+    const auto groups = byCause(paths, causes, [](const QString& path) { return path; });
+    const auto namesOf = [](const QStringList& list) {
+        QStringList names;
+        for (const QString& path : list)
+            names << QFileInfo(path).fileName();
+        return names;
+    };
+    if (groups.size() <= 1)
+        return QCoreApplication::translate("ZRImportView",
+                                           "Kept from a capture %1, listed under \"Captured\": %2")
+            .arg(groups.isEmpty() ? keptCause({}) : groups.front().first,
+                 nameListText(namesOf(paths), 3, QStringLiteral(", ")));
+    QStringList parts;
+    for (const auto& [cause, list] : groups)
+        parts << QStringLiteral("%1 (%2)").arg(nameListText(namesOf(list), 3, QStringLiteral(", ")),
+                                               cause);
     return QCoreApplication::translate("ZRImportView",
-                                       "Kept from a capture cut short when the program ended, "
-                                       "listed under \"Captured\": %1")
-        .arg(nameListText(names, 3, QStringLiteral(", ")));
+                                       "Captures kept from an earlier run, listed under "
+                                       "\"Captured\": %1")
+        .arg(parts.join(QStringLiteral("; ")));
 }
 
 QString notKeptMessage(const QList<CaptureNotKept>& notKept) {
@@ -334,8 +408,13 @@ UnfinishedCaptures takeUnfinishedCaptures() {
         found.notKept.append(
             {QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath(), why, true, completed});
     };
-    // Recordings now, with the records to let go once they are listed.
-    QList<std::pair<QString, UnfinishedCaptures::Record>> taken;
+    // Recordings now, with the records to let go once they are listed, and how each ended.
+    struct Taken {
+        QString path;
+        platform::RecordingRecord record;
+        platform::RecordingEnd end;
+    };
+    QList<Taken> taken;
     for (const std::string& path : platform::ownFiles()) {
         const QFileInfo info(QFile::decodeName(path.c_str()));
         if (info.isSymLink() || !info.isFile() || info.size() == 0) continue;
@@ -361,31 +440,48 @@ UnfinishedCaptures takeUnfinishedCaptures() {
         case Prepared::Ready:
             break;
         }
-        taken.append({info.absoluteFilePath(), {path, false}});
+        taken.append({info.absoluteFilePath(),
+                      {platform::RecordingRecord::Kind::Own, path},
+                      platform::ownFileEnd(path)});
     }
     // A file the capture wrote under a pending name takes its own.
     for (const platform::PendingFiles::KeptLeftover& left :
          platform::PendingFiles::publishKeptLeftovers(prepareCapture)) {
         if (left.error.empty())
             taken.append({QFileInfo(QFile::decodeName(left.name.c_str())).absoluteFilePath(),
-                          {left.pending, true}});
+                          {platform::RecordingRecord::Kind::Pending, left.pending},
+                          left.end});
         else
             notKept(left.pending, localText(left.error), left.prepared);
     }
+    // A capture's list stands for the segments it names: they are listed through it.
+    QSet<QString> listed;
+    for (const Taken& t : taken) {
+        const QString suffix = QFileInfo(t.path).suffix();
+        if (suffix != QLatin1String("ovl") && suffix != QLatin1String("mvl")) continue;
+        std::string unread;
+        if (const auto list =
+                segments::ZRSegmentList::read(QFile::encodeName(t.path).toStdString(), &unread))
+            for (const segments::ZRSegmentList::Entry& entry : list->entries())
+                listed.insert(QFileInfo(QFile::decodeName(entry.path.c_str())).absoluteFilePath());
+    }
     // The browser lists only what the program can read: one that holds nothing it can read is
     // told, not listed, and left as it is.
-    for (const auto& [path, record] : taken) {
+    for (const Taken& t : taken) {
+        found.records.push_back(t.record);
+        if (listed.contains(t.path)) continue;
         mediaimport::MediaFile media;
         std::string error;
-        if (media.open(QFile::encodeName(path).toStdString(), &error))
-            found.kept << path;
-        else
+        if (media.open(QFile::encodeName(t.path).toStdString(), &error)) {
+            found.kept << t.path;
+            found.causes.insert(t.path, keptCause(t.end));
+        } else {
             found.notKept.append(
-                {path,
+                {t.path,
                  QCoreApplication::translate("ZRImportView",
                                              "no picture or sound the program can read is in it"),
                  false});
-        found.records.push_back(record);
+        }
     }
     found.kept.sort();
     std::sort(found.notKept.begin(), found.notKept.end(),
@@ -394,12 +490,7 @@ UnfinishedCaptures takeUnfinishedCaptures() {
 }
 
 void forgetTakenCaptures(const UnfinishedCaptures& found) {
-    for (const UnfinishedCaptures::Record& record : found.records) {
-        if (record.pending)
-            platform::PendingFiles::forgetKeptLeftover(record.path);
-        else
-            platform::forgetOwnFile(record.path);
-    }
+    platform::forgetRecordings(found.records);
 }
 
 } // namespace capturefiles

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/system/RecordingRecords.h"
+
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -41,6 +44,10 @@ bool acceptsBaseName(const QString& name);
 /// everything from the last dot is cut when the text ends with one of them.
 QString withoutCaptureExtension(const QString& text);
 
+/// True when `name` is one of the free names a file named `base` takes beside a file that
+/// stands under its own: `base` + " (n)" with n a number from 2 on.
+bool isFreeNameOf(const QString& name, const QString& base);
+
 /// True when `folder` holds an entry named `base` + "." + anything, or `base` + two characters
 /// + "." + anything, or `base` + a segment number past 99 + "." + anything (the numbered
 /// segments of a capture).
@@ -55,15 +62,21 @@ QString nextFreeName(const QString& folder, const QString& base);
 /// or more without a leading zero) and ".avi" or ".mpg". Other files that merely share the
 /// stem are not.
 QStringList filesAtStake(const QString& folder, const QString& base);
+/// How a capture the start kept had ended, as a phrase after "a capture" ("cut short when the
+/// program ended", "stopped because the disk space was exhausted", ...): from how its writer
+/// left it, as the program's records say.
+QString keptCause(const platform::RecordingEnd& end);
 /// The question before a capture writes over `atStake`, the files of `folder` under its
 /// name: the file's path, or for several the folder and a few of their names, so that the box
 /// keeps the size of the screen however many segments there are. Those of them in `kept`, kept
-/// from a capture cut short when the program ended, are named as such first.
+/// from a capture the start found, are named as such first, with how each ended (`causes`, by
+/// name: a `keptCause`; "cut short when the program ended" for a name it lacks).
 QString overwriteQuestion(const QString& folder, const QStringList& atStake,
-                          const QStringList& kept = {});
-/// The status line that lists the captures `paths` found cut short: a few file names and how
-/// many more, on one line.
-QString unfinishedCapturesNote(const QStringList& paths);
+                          const QStringList& kept = {}, const QHash<QString, QString>& causes = {});
+/// The status line that lists the captures `paths` the start kept: a few file names and how
+/// many more, on one line, with how they ended (`causes`, by path, as for `overwriteQuestion`).
+QString unfinishedCapturesNote(const QStringList& paths,
+                               const QHash<QString, QString>& causes = {});
 /// The message that names the captures cut short that were not kept (a few, with why, and how
 /// many more) and says that they stay as they are, those that are tried again at the next start
 /// apart from those that hold nothing the program can read, and those completed but kept under
@@ -85,16 +98,14 @@ struct UnfinishedCaptures {
     /// The captures kept, recordings of their own from now on that the program can read
     /// (absolute paths), sorted.
     QStringList kept;
+    /// How each capture kept had ended (`keptCause`), by its path.
+    QHash<QString, QString> causes;
     /// The others, each left as it is, by path.
     QList<CaptureNotKept> notKept;
     /// The program's records of the captures kept and of those not tried again, which
     /// `forgetTakenCaptures` lets go: a file of its own (a segment), or the pending name of a
     /// file that took its name.
-    struct Record {
-        std::string path;
-        bool pending = false;
-    };
-    std::vector<Record> records;
+    std::vector<platform::RecordingRecord> records;
 };
 /// The segments a capture of this program wrote but never finished (the program was killed
 /// while recording, or the writer could not close them): non-empty files it created with a segment
@@ -103,6 +114,8 @@ struct UnfinishedCaptures {
 /// file among them is completed, so that it plays in full (platform/aviwriter/AviCompletion.h); one
 /// that holds no frame and no sound is removed. A file its writer still writes (another copy of the
 /// program records into it) is passed over. Empty segments are left to `removeEmptyCaptureFiles`.
+/// So are the captures a run finished and named but ended before it listed them: a segment list
+/// among them (".ovl", ".mvl") is kept for the segments it names, which are not kept apart.
 ///
 /// Made whole and named, they are recordings, but their records stay until
 /// `forgetTakenCaptures`, once the caller has listed them and saved the list: a start stopped

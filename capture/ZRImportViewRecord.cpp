@@ -14,6 +14,7 @@
 #include "platform/segments/MpegJoiner.h"
 #include "platform/system/FileNameCheck.h"
 #include "platform/system/OwnFiles.h"
+#include "platform/system/RecordingRecords.h"
 #include "platform/system/RegistryFile.h"
 #include "views/ZRWindowServices.h"
 
@@ -111,8 +112,13 @@ void ZRImportView::targetFileCheck() {
     if (atStake.isEmpty()) return;
     // No is the default: Enter keeps what may be the only copy of a recording.
     const QStringList kept = keptAmong(folder, atStake);
+    QHash<QString, QString> causes;
+    for (const QString& name : kept)
+        causes.insert(
+            name, m_keptCauses.value(QFileInfo(QDir(folder).filePath(name)).absoluteFilePath()));
     const int answer = ZRWindowServices::current().question(
-        this, tr("Overwriting Media Files"), capturefiles::overwriteQuestion(folder, atStake, kept),
+        this, tr("Overwriting Media Files"),
+        capturefiles::overwriteQuestion(folder, atStake, kept, causes),
         {tr("Yes"), tr("No"), tr("Abort")}, 1, 2);
     if (answer == 0) {
         capturefiles::removeFiles(folder, atStake);
@@ -307,8 +313,13 @@ void ZRImportView::slotStartRec() {
     m_recordState = Recording;
     m_tapeCommand = -1;
     // The capture streams are on before a stopped tape is started: every frame the camcorder
-    // sends once it plays is written, however long its transport takes to come up to speed.
-    m_factory->start();
+    // sends once it plays is written, however long its transport takes to come up to speed. A
+    // writer that cannot begin (no room for its start, a folder that refuses its file) ends the
+    // record at once, saying why, rather than a counter running over nothing.
+    if (!m_factory->start()) {
+        finishCapture(false);
+        return;
+    }
     if (m_videoClass == 2) {
         if (m_transport && !m_transport->isPlaying()) m_transport->clickPlayFwd();
         m_framesAtTapeCheck = 0;
@@ -428,8 +439,11 @@ void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame,
     const std::optional<int64_t> frames = reportFrames();
     const int writerReason = m_factory->writerStopReason();
     const QString writerError = m_factory->writerError();
+    const int writerErrorNumber = m_factory->writerErrorNumber();
     const std::optional<QString> written = m_factory->capturedFile();
     const QString unfinished = m_factory->unfinishedCapture();
+    const bool unfinishedWhole = m_factory->unfinishedCaptureIsWhole();
+    const std::vector<platform::RecordingRecord> records = m_factory->captureRecords();
     clearTiming();
     m_recordState = Idle;
     for (QWidget* w : {appState().editButton.data(), appState().produceButton.data()})
@@ -457,14 +471,27 @@ void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame,
     writeMediaKeys();
     // The capture's entry under "Captured" and the name moved on past it are saved now, not a
     // few seconds later: a program killed meanwhile would list the capture nowhere and offer
-    // its name to the next one.
-    if (captured || !unfinished.isEmpty()) saveSettingsNow();
-    if (fromGraphStop && capturedisplay::isWriterStop(writerReason))
+    // its name to the next one. The writer's records of its files go only once that is on the
+    // disk: until then a program killed leaves the capture for the next start to list.
+    if (captured && !records.empty()) {
+        if (saveSettingsAndWait()) platform::forgetRecordings(records);
+    } else if (captured || !unfinished.isEmpty()) {
+        saveSettingsNow();
+    }
+    // Nothing reached the disk: the writer could not begin, and says why.
+    const bool neverBegan = !captured && unfinished.isEmpty() && frames == 0 &&
+                            (capturedisplay::isWriterStop(writerReason) || !writerError.isEmpty());
+    if (neverBegan)
         ZRWindowServices::current().information(
-            this, tr("Capture Stopped"), writerStopText(writerReason, kept, frames, unfinished));
+            this, tr("Capture Not Started"),
+            notBegunText(writerReason, writerErrorNumber, writerError));
+    else if (fromGraphStop && capturedisplay::isWriterStop(writerReason))
+        ZRWindowServices::current().information(
+            this, tr("Capture Stopped"),
+            writerStopText(writerReason, kept, frames, unfinished, unfinishedWhole));
     else if (!unfinished.isEmpty())
         ZRWindowServices::current().information(this, tr("Capture Stopped"),
-                                                unfinishedText(unfinished));
+                                                unfinishedText(unfinished, unfinishedWhole));
     else if (!writerError.isEmpty())
         ZRWindowServices::current().information(
             this, tr("Capture Stopped"),
@@ -484,20 +511,56 @@ void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame,
 }
 
 QString ZRImportView::writerStopText(int reason, const QString& kept, std::optional<int64_t> frames,
-                                     const QString& unfinished) const {
+                                     const QString& unfinished, bool unfinishedWhole) const {
     const QString file = unfinished.isEmpty() ? kept : unfinished;
     const QString folder = QDir::toNativeSeparators(
         file.isEmpty() ? QDir::fromNativeSeparators(folderText()) : QFileInfo(file).absolutePath());
     QString text = capturedisplay::stopMessage(reason);
     text += reason == capturedisplay::DiskFull ? tr(" in '%1'.").arg(folder) : QStringLiteral(".");
     return text + u'\n' +
-           (unfinished.isEmpty() ? keptText(kept, frames) : unfinishedText(unfinished));
+           (unfinished.isEmpty() ? keptText(kept, frames)
+                                 : unfinishedText(unfinished, unfinishedWhole));
 }
 
-QString ZRImportView::unfinishedText(const QString& unfinished) const {
+QString ZRImportView::unfinishedText(const QString& unfinished, bool whole) const {
+    // The words of the start-up's box on the same case: the file is whole, only its name waits.
+    if (whole)
+        return tr("What was captured until then was completed and is kept under its \".part\" "
+                  "name, because its folder did not allow the rename: '%1'. Its name is tried "
+                  "again at the next start.")
+            .arg(QDir::toNativeSeparators(unfinished));
     return tr("What was captured until then could not be completed: it is left as it is in '%1' "
               "and tried again at the next start.")
         .arg(QDir::toNativeSeparators(unfinished));
+}
+
+QString ZRImportView::notBegunText(int reason, int errorNumber, const QString& writerError) const {
+    const QString folder = QDir::toNativeSeparators(QDir::fromNativeSeparators(folderText()));
+    switch (reason) {
+    case capturedisplay::DiskFull:
+        return tr("The capture could not begin because the disk space was exhausted in '%1': "
+                  "nothing was written.\nFree some space on that disk or choose another folder, "
+                  "then record again.")
+            .arg(folder);
+    case capturedisplay::SizeLimit:
+        return tr("The capture could not begin because the system's file size limit was "
+                  "reached in '%1': nothing was written.")
+            .arg(folder);
+    default:
+        break;
+    }
+    switch (errorNumber) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case ENOTDIR:
+        return tr("The capture could not begin because the folder '%1' refused its file: %2. "
+                  "Nothing was written.\nPlease choose another folder, then record again.")
+            .arg(folder, QString::fromLocal8Bit(std::strerror(errorNumber)));
+    default:
+        return tr("The capture could not begin: %1. Nothing was written.").arg(writerError);
+    }
 }
 
 QString ZRImportView::keptText(const QString& kept, std::optional<int64_t> frames) const {
@@ -520,8 +583,9 @@ int ZRImportView::listUnfinishedCaptures() {
     for (const QString& path : found.kept)
         announce(path);
     m_keptCaptures += found.kept;
+    m_keptCauses.insert(found.causes);
     if (!found.kept.isEmpty()) {
-        status(capturefiles::unfinishedCapturesNote(found.kept));
+        status(capturefiles::unfinishedCapturesNote(found.kept, found.causes));
         // The capture cut short never reached the step that moves the name on: the next capture
         // would be asked to write over it.
         const QString folder = QDir::fromNativeSeparators(folderText());
@@ -565,7 +629,10 @@ QString ZRImportView::collectCapture(bool fromGraphStop, const std::optional<QSt
         if (file.suffix() == QLatin1String("mvl"))
             joinSegments(file.absoluteFilePath(), fromGraphStop);
         if (file.completeBaseName() != QFileInfo(m_capturePath).completeBaseName())
-            status(tr("The capture was saved as '%1': a file had come under its name")
+            status((capturefiles::isFreeNameOf(file.completeBaseName(),
+                                               QFileInfo(m_capturePath).completeBaseName())
+                        ? tr("The capture was saved as '%1': a file had come under its name")
+                        : tr("The capture was saved as '%1': it could not take its own name"))
                        .arg(QDir::toNativeSeparators(file.absoluteFilePath())));
         announce(file.absoluteFilePath());
         return file.absoluteFilePath();

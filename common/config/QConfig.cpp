@@ -3,6 +3,7 @@
 #include "platform/ini/IniSyntax.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -444,6 +445,27 @@ QConfig::SaveResult QConfig::saveMerged(const QString& fileName, Flavour flavour
         !file.commit())
         return {};
     return {true, whole, stampOf(fileName)};
+}
+
+int QConfig::removeSaveLeftovers(const QString& fileName) {
+    const QFileInfo target(fileName);
+    // Every save holds the lock from before it creates its temporary file until the file is
+    // renamed or removed: while it is ours, a temporary file under the name is a leftover.
+    QLockFile lock(target.absoluteFilePath() + QLatin1String(".lock"));
+    if (!lock.tryLock(0)) return 0;
+    const QDir folder = target.absoluteDir();
+    const QString prefix = target.fileName() + QLatin1Char('.');
+    int removed = 0;
+    for (const QFileInfo& entry :
+         folder.entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden)) {
+        const QString name = entry.fileName();
+        const QStringView tail = QStringView(name).mid(prefix.size());
+        const bool made = std::all_of(tail.begin(), tail.end(), [](QChar c) {
+            return c.unicode() < 0x80 && c.isLetterOrNumber();
+        });
+        if (made && !entry.isSymLink() && QFile::remove(entry.absoluteFilePath())) ++removed;
+    }
+    return removed;
 }
 
 bool QConfig::isWholeFile() const {

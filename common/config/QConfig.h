@@ -190,6 +190,13 @@ public:
     /// Drops every group, unsaved changes included, and reads the file again.
     virtual void reload();
 
+    /// Removes what saves of `fileName` left when their process was killed part way: the
+    /// temporary files "<fileName>.XXXXXX" (six letters or digits) a save writes before it takes
+    /// the name. Done only while no save of the file runs, in any process (its lock is taken
+    /// first, without waiting; none is removed when it cannot be), and only regular files. The
+    /// number removed.
+    static int removeSaveLeftovers(const QString& fileName);
+
 protected:
     /// Removes `key` from the current group; the removal is applied to the file at the next
     /// save. Answers the former value, empty when there was none.

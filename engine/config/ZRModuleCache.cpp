@@ -21,6 +21,8 @@ bool ZRModuleCache::openGroup(const char* first, const char* second) {
         return false;
     if (!m_config) {
         m_path = path();
+        // Saves a killed program left part way leave their temporary files beside it.
+        QConfig::removeSaveLeftovers(m_path);
         m_config = std::make_unique<QConfig>(m_path);
     }
     m_config->setGroup(group);

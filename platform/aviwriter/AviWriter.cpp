@@ -57,6 +57,11 @@ AVSampleFormat sampleFormat(int bits) {
 
 } // namespace
 
+int systemError(int code) {
+    // The library gives a system error as its negated number; its own codes lie far beyond.
+    return code < 0 && code > -4096 ? -code : 0;
+}
+
 int64_t aviFrameDuration(double rate) {
     if (!(rate > 0) || !std::isfinite(rate)) return 0;
     const double units = 10000000.0 / rate;
@@ -92,6 +97,12 @@ struct AviWriter::State {
     int encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
     /// Hands every packet the encoder has ready to the muxer.
     int drain(AVCodecContext* codec, AVStream* stream);
+    /// How `muxHeldSound` hands over the sound it holds.
+    enum class HeldSound {
+        Reached, ///< the packets the pictures reached (and those held too long)
+        Cut,     ///< the sound up to the pictures' end, the rest dropped: the recording ends
+    };
+    int muxHeldSound(HeldSound how);
     /// Hands `packet` (in the stream's time base) to the muxer; a recording reserves the room
     /// the file takes closed with it first, and leaves it out when there is none.
     int mux(AVPacket* packet, AVStream* stream);
@@ -124,6 +135,13 @@ struct AviWriter::State {
     int64_t muxedBytes = 0;  ///< the header and the chunks handed to the muxer (a recording's)
     int64_t muxedChunks = 0; ///< chunks of stream data handed to the muxer
     int64_t muxedFrames = 0; ///< video chunks handed to the muxer
+    /// A recording's sound packets, their room reserved, held back until the pictures reach
+    /// their end: a recording a failed write stops then keeps no sound past its last picture,
+    /// however many pictures the video encoder still held (a compressor that looks ahead holds
+    /// seconds of them).
+    std::deque<PacketHandle> heldSound;
+    int64_t heldSamples = 0;            ///< the sound samples `heldSound` holds
+    int64_t soundMuxed = 0;             ///< sound samples handed to the muxer
     std::vector<unsigned char> partial; // the start of a sample frame that waits for its rest
     std::string fileName;
     PendingFiles file; // the file under its temporary name until it is complete
@@ -309,6 +327,8 @@ int AviWriter::openDShow(const char* videoCodec, const char* audioCodec, const c
         s->fileName, m_recording ? PendingFiles::Taken::FreeName : PendingFiles::Taken::Replace);
     m_published.clear();
     m_unfinished.clear();
+    m_unfinishedWhole = false;
+    m_records.clear();
     m_framesWritten = 0;
     if (pending.empty())
         result = AVERROR(errno);
@@ -376,8 +396,55 @@ int AviWriter::State::mux(AVPacket* p, AVStream* stream) {
         muxedBytes = bytes;
         ++muxedChunks;
     }
+    if (reserved && stream == audioStream && videoStream) {
+        PacketHandle held(av_packet_alloc());
+        if (!held) {
+            av_packet_unref(p);
+            return AVERROR(ENOMEM);
+        }
+        av_packet_move_ref(held.get(), p);
+        heldSamples += held->size / blockAlign;
+        heldSound.push_back(std::move(held));
+        return muxHeldSound(HeldSound::Reached);
+    }
     const int result = av_interleaved_write_frame(output.get(), p);
-    if (result >= 0 && stream == videoStream) ++muxedFrames;
+    if (result < 0 || stream != videoStream) return result;
+    ++muxedFrames;
+    return reserved && audioStream ? muxHeldSound(HeldSound::Reached) : result;
+}
+
+int AviWriter::State::muxHeldSound(HeldSound how) {
+    if (!audio || !video) return 0;
+    // An AVI file's pictures end where their count of frame durations ends.
+    const int64_t picturesEnd =
+        av_rescale_q(muxedFrames, video->time_base, AVRational{1, audio->sample_rate});
+    // Sound that pictures stopped coming for is not held for ever.
+    const int64_t mostHeld = int64_t(audio->sample_rate) * 10;
+    int result = 0;
+    while (!heldSound.empty() && result >= 0) {
+        AVPacket* p = heldSound.front().get();
+        int64_t samples = p->size / blockAlign;
+        const bool reached = soundMuxed + samples <= picturesEnd;
+        if (how == HeldSound::Cut && !reached) {
+            // The packet the last picture ends in is cut where it ends; the rest goes.
+            if (soundMuxed >= picturesEnd) break;
+            samples = picturesEnd - soundMuxed;
+            p->size = int(samples * blockAlign);
+            p->duration =
+                av_rescale_q(samples, AVRational{1, audio->sample_rate}, audioStream->time_base);
+        } else if (how == HeldSound::Reached && !reached && heldSamples <= mostHeld) {
+            break;
+        }
+        PacketHandle packet = std::move(heldSound.front());
+        heldSound.pop_front();
+        heldSamples -= packet->size / blockAlign;
+        result = av_interleaved_write_frame(output.get(), packet.get());
+        soundMuxed += samples;
+    }
+    if (how == HeldSound::Cut) {
+        heldSound.clear();
+        heldSamples = 0;
+    }
     return result;
 }
 
@@ -581,6 +648,12 @@ int AviWriter::close(int code, bool keep) {
     // packet the muxer took, whose closing index has its room.
     int result = s->failure;
     if (result == 0) result = s->flushEncoders();
+    // A recording's sound ends where its pictures end, however it was stopped: a failed write
+    // leaves out the pictures the encoder still held, and their sound with them.
+    if (s->reserved && s->videoStream && s->audioStream && (result >= 0 || keep)) {
+        const int sound = s->muxHeldSound(State::HeldSound::Cut);
+        if (result >= 0 && sound < 0) result = sound;
+    }
     int closing = 0; // what kept the file from being completed
     if (result >= 0 || keep) {
         AVFormatContext* output = s->output.get();
@@ -600,14 +673,25 @@ int AviWriter::close(int code, bool keep) {
     s->reserved.reset();
     m_framesWritten = s->muxedFrames;
     if (keep) {
-        // A recording that could not be closed stays under its pending name, with its record
-        // (as does one that could not be named: `publish` keeps it): the start-up repair
-        // completes and names it.
-        if (closing >= 0 && s->file.publish()) {
-            if (!s->file.published().empty()) m_published = s->file.published().front();
+        // A recording whose pictures never reached the file leaves none: it could not begin.
+        if (s->videoStream && s->muxedFrames == 0) {
+            s->file.discard();
             return result < 0 ? result : 0;
         }
-        if (closing < 0) s->file.keep();
+        s->file.setStopError(systemError(result));
+        // A recording that could not be closed stays under its pending name, with its record
+        // (as does one that could not be named: `publish` keeps it): the start-up repair
+        // completes and names it. Named, its record stays until the caller has listed it.
+        if (closing >= 0 && s->file.publish()) {
+            if (!s->file.published().empty()) m_published = s->file.published().front();
+            for (const std::string& pending : s->file.recorded())
+                m_records.push_back({RecordingRecord::Kind::Pending, pending});
+            return result < 0 ? result : 0;
+        }
+        if (closing < 0)
+            s->file.keep(systemError(closing));
+        else
+            m_unfinishedWhole = true;
         if (!s->file.kept().empty()) m_unfinished = s->file.kept().front();
         if (result >= 0) result = closing < 0 ? closing : AVERROR(EIO);
         return result;

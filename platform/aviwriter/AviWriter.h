@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/ffmpeg/ReservedAviOutput.h"
+#include "platform/system/RecordingRecords.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 /// Writes an AVI file from 32-bit BGRA frames and interleaved PCM audio, compressed by the
 /// compressors chosen by friendly name (see AviCompressors.h) and multiplexed by the codec
@@ -26,6 +28,9 @@ inline constexpr int kAviAudioPiece = 10240;
 /// 25, 333667 at 29.97); 0 for a rate that is not positive and finite or that gives less than
 /// one unit.
 int64_t aviFrameDuration(double rate);
+
+/// The system error number (errno) a writer's code stands for; 0 for any other code and none.
+int systemError(int code);
 
 /// One AVI file being written: closed -> open (`openDShow` answered 0) -> frames and audio
 /// pushed in order -> closed (`closeDShow` or the destructor).
@@ -66,12 +71,15 @@ public:
     /// `code` is 0; otherwise it is removed (a non-zero `code` says the export failed).
     int closeDShow(int code);
     /// Finishes a recording, also one a failed write stopped: the file ends with the last frame
-    /// and sound the muxer took and is closed (its counts and index hold them), then takes its
-    /// name. A recording keeps room back for its closing index (`setReserve`), so that one stopped
-    /// by a full disk or the file size limit still closes. A file that cannot be closed or named
-    /// even so stays under its pending name with its record (`unfinishedName`), for the start-up
-    /// repair to complete. Answers the first error (the one that stopped the recording, else the
-    /// one that kept it from closing), 0 when none.
+    /// the muxer took, its sound cut where that frame ends, and is closed (its counts and index
+    /// hold them), then takes its name. A recording keeps room back for its closing index
+    /// (`setReserve`), so that one stopped by a full disk or the file size limit still closes.
+    /// A file that cannot be closed or named even so stays under its pending name with its
+    /// record (`unfinishedName`), which keeps what stopped it, for the start-up repair to
+    /// complete; named, its record stays too until the caller has listed it (`records`). A
+    /// recording with a video stream that took no frame leaves no file (it could not begin).
+    /// Answers the first error (the one that stopped the recording, else the one that kept it
+    /// from closing), 0 when none.
     int closeKeepingWritten();
 
     bool isOpen() const;
@@ -81,6 +89,12 @@ public:
     /// The pending name the last recording was left under when it could not be closed or named
     /// (`closeKeepingWritten`); empty otherwise.
     const std::string& unfinishedName() const { return m_unfinished; }
+    /// Whether the recording left under `unfinishedName` was closed whole and only its name
+    /// could not be given (its folder refused the rename).
+    bool unfinishedIsWhole() const { return m_unfinishedWhole; }
+    /// The records the last recording named left for the caller to let go once it has listed
+    /// the recording (platform/system/RecordingRecords.h); empty otherwise.
+    const std::vector<RecordingRecord>& records() const { return m_records; }
     /// The video frames the muxer took for the last file closed: those it holds once closed.
     int64_t framesWritten() const { return m_framesWritten; }
 
@@ -113,6 +127,8 @@ private:
     bool m_recording = false;
     std::string m_published;
     std::string m_unfinished;
+    bool m_unfinishedWhole = false;
+    std::vector<RecordingRecord> m_records;
     int64_t m_framesWritten = 0;
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/graph/ZRGraphTypes.h"
+#include "platform/system/RecordingRecords.h"
 
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -34,15 +36,22 @@ public:
     virtual std::string fileName() const = 0;
 };
 
-/// A capture writer that may leave its last capture unfinished: a file it could not close or
-/// name stays as it is, with the program's record of it, for the next start to complete and
-/// name.
+/// A capture writer whose files keep the program's records beyond the writer: a file it could
+/// not close or name stays as it is, recorded, for the next start to complete and name; a
+/// capture it named keeps its records until the caller has listed it (and saved the list), so
+/// that a process ended before that leaves it for the next start to list.
 class IZRUnfinishedCapture {
 public:
     virtual ~IZRUnfinishedCapture() = default;
     /// The file the last capture was left in, once stopped, when it could not be closed or
     /// named; empty otherwise.
     virtual std::string unfinishedPath() const = 0;
+    /// Whether the file `unfinishedPath` names was closed whole and only its name could not be
+    /// given.
+    virtual bool unfinishedIsWhole() const { return false; }
+    /// The records the last capture, once stopped and named, left for the caller to let go
+    /// once it has listed the capture (`platform::forgetRecordings`).
+    virtual std::vector<platform::RecordingRecord> records() const { return {}; }
 };
 
 /// What a video output can deliver: its standards (analog video standard bits) and sizes from

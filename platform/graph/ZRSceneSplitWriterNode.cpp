@@ -39,6 +39,16 @@ std::string ZRSceneSplitWriterNode::error() const {
     return m_error;
 }
 
+int ZRSceneSplitWriterNode::errorNumber() const {
+    std::lock_guard lock(m_mutex);
+    return m_errorNumber;
+}
+
+std::vector<platform::RecordingRecord> ZRSceneSplitWriterNode::records() const {
+    std::lock_guard lock(m_mutex);
+    return m_records;
+}
+
 int64_t ZRSceneSplitWriterNode::queued() const {
     std::lock_guard lock(m_mutex);
     return int64_t(m_queue.size());
@@ -63,6 +73,8 @@ ZRGraphResult ZRSceneSplitWriterNode::onPause(ZRGraphState from) {
     if (from != ZRGraphState::Stopped) return kZRGraphOk;
     std::lock_guard lock(m_mutex);
     m_error.clear();
+    m_errorNumber = 0;
+    m_records.clear();
     m_result.clear();
     m_unfinished.clear();
     m_queue.clear();
@@ -155,6 +167,7 @@ void ZRSceneSplitWriterNode::writeLoop() {
             {
                 std::lock_guard lock(m_mutex);
                 m_error = writer.error();
+                m_errorNumber = writer.errorNumber();
             }
             std::fprintf(stderr, "DV writer: %s\n", writer.error().c_str());
             notify(kZREventErrorAbort, kZRGraphFail);
@@ -164,10 +177,12 @@ void ZRSceneSplitWriterNode::writeLoop() {
     std::lock_guard lock(m_mutex);
     m_result = writer.result();
     m_unfinished = writer.unfinished();
+    m_records = writer.records();
     m_running = false;
     m_roomMade.notify_all();
     if (!finished && !failed) {
         m_error = writer.error();
+        m_errorNumber = writer.errorNumber();
         notify(kZREventErrorAbort, kZRGraphFail);
     }
 }

@@ -59,12 +59,18 @@ public:
     std::vector<int64_t> writeTimes() const;
     /// Why the writer ended early (empty when it did not).
     std::string error() const;
+    /// The system error number (errno) of what ended the writer early (ENOSPC, EFBIG, ...); 0
+    /// when it did not or had no such cause.
+    int errorNumber() const;
     /// The list or single file of the last capture, once stopped.
     std::string result() const;
     /// The segment the last capture was left in, once stopped, when it could not be completed
     /// (its segments keep their names and records, so that the next start completes and lists
     /// them); empty otherwise.
     std::string unfinishedPath() const override;
+    /// The records of the files the last capture left, once stopped, for the caller to let go
+    /// once it has listed the capture.
+    std::vector<platform::RecordingRecord> records() const override;
 
     bool isSink() const override { return true; }
     void receive(ZRGraphPin* input, const ZRMediaSample& sample) override;
@@ -87,6 +93,8 @@ private:
     std::string m_path;
     segments::ZRDVSceneSplitWriter::Settings m_settings;
     std::string m_error;
+    int m_errorNumber = 0;
+    std::vector<platform::RecordingRecord> m_records;
     std::string m_result;
     std::string m_unfinished;
     std::thread m_thread;

@@ -27,6 +27,11 @@ std::string errnoText(int error) {
     return std::strerror(error);
 }
 
+int errnoOf(int code) {
+    // The library gives a system error as its negated number; its own codes lie far beyond.
+    return code < 0 && code > -4096 ? -code : 0;
+}
+
 std::string avText(int error) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(error, text, sizeof text);
@@ -61,6 +66,10 @@ bool ZRDVSceneSplitWriter::open(const std::string& base, Settings settings) {
     m_result.clear();
     m_unfinished.clear();
     m_error.clear();
+    m_errorNumber = 0;
+    m_stopError = 0;
+    m_closeError = 0;
+    m_records.clear();
     m_failed = false;
     m_frames = 0;
     m_haveTime = false;
@@ -73,10 +82,12 @@ bool ZRDVSceneSplitWriter::open(const std::string& base, Settings settings) {
     return true;
 }
 
-void ZRDVSceneSplitWriter::fail(const std::string& why) {
+void ZRDVSceneSplitWriter::fail(const std::string& why, int error) {
     if (m_failed) return;
     m_failed = true;
     m_error = why;
+    m_errorNumber = error;
+    m_stopError = error;
     // What was written stays usable: the segment ends at its last whole frame.
     (void)closeSegment();
 }
@@ -90,7 +101,8 @@ bool ZRDVSceneSplitWriter::openSegment(std::span<const uint8_t> first, int rate,
     auto out = std::make_unique<Output>();
     const int fd = platform::createOwnFileUnderFreeName(m_base + number + ".avi", O_RDWR, path);
     if (fd < 0) {
-        fail("cannot create " + m_base + number + ".avi: " + errnoText(errno));
+        const int error = errno;
+        fail("cannot create " + m_base + number + ".avi: " + errnoText(error), error);
         return false;
     }
     out->file = std::make_unique<platform::ffmpeg::ReservedAviOutput>(fd, m_reserve);
@@ -104,7 +116,7 @@ bool ZRDVSceneSplitWriter::openSegment(std::span<const uint8_t> first, int rate,
     if (out->packet) out->muxer = platform::ffmpeg::makeOutput("avi", nullptr, made);
     if (!out->file->io() || !out->packet || !out->muxer) {
         m_out = std::move(out);
-        fail("out of memory");
+        fail("out of memory", ENOMEM);
         return false;
     }
     out->muxer->pb = out->file->io();
@@ -113,7 +125,7 @@ bool ZRDVSceneSplitWriter::openSegment(std::span<const uint8_t> first, int rate,
     AVStream* audio = avformat_new_stream(out->muxer.get(), nullptr);
     m_out = std::move(out);
     if (!video || !audio) {
-        fail("out of memory");
+        fail("out of memory", ENOMEM);
         return false;
     }
     video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
@@ -135,7 +147,8 @@ bool ZRDVSceneSplitWriter::openSegment(std::span<const uint8_t> first, int rate,
     audio->time_base = {1, rate};
     const int r = avformat_write_header(m_out->muxer.get(), nullptr);
     if (r < 0) {
-        fail("cannot write " + path + ": " + avText(r));
+        const int error = m_out->file->writeError() ? m_out->file->writeError() : errnoOf(r);
+        fail("cannot write " + path + ": " + (error ? errnoText(error) : avText(r)), error);
         return false;
     }
     return true;
@@ -144,15 +157,30 @@ bool ZRDVSceneSplitWriter::openSegment(std::span<const uint8_t> first, int rate,
 bool ZRDVSceneSplitWriter::closeSegment() {
     if (!m_out) return true;
     std::unique_ptr<Output> out = std::move(m_out);
+    // A segment that took no frame (the disk had no room for the first) holds nothing of the
+    // capture: it goes, and the capture ends with the segments before it.
+    if (out->frames == 0) {
+        out.reset();
+        if (!m_segments.empty()) {
+            ::unlink(m_segments.back().c_str());
+            platform::forgetOwnFile(m_segments.back());
+            m_segments.pop_back();
+        }
+        return true;
+    }
     bool ok = out->muxer && out->muxer->pb;
     if (ok && av_write_trailer(out->muxer.get()) < 0) ok = false;
     const int error = out->file ? out->file->finish() : 0;
     if (error != 0) ok = false;
-    if (!ok && out->frames > 0 && !m_segments.empty()) m_unfinished = m_segments.back();
+    if (!ok && !m_segments.empty()) {
+        m_unfinished = m_segments.back();
+        m_closeError = error ? error : EIO;
+    }
     if (!ok && !m_failed) {
         m_failed = true;
+        m_errorNumber = error ? error : EIO;
         m_error = "cannot complete " + (m_segments.empty() ? m_base : m_segments.back()) + ": " +
-                  errnoText(error ? error : EIO);
+                  errnoText(m_errorNumber);
     }
     return ok;
 }
@@ -206,14 +234,14 @@ ZRDVSceneSplitWriter::Result ZRDVSceneSplitWriter::write(std::span<const uint8_t
     if (const int error = out.file->reserveFor(writtenWith(out, int64_t(frame.size()), bytes),
                                                2 * (out.frames + 1));
         error != 0) {
-        fail("cannot write " + m_segments.back() + ": " + errnoText(error));
+        fail("cannot write " + m_segments.back() + ": " + errnoText(error), error);
         return Result::Failed;
     }
 
     AVPacket* packet = out.packet.get();
     av_packet_unref(packet);
     if (av_new_packet(packet, int(frame.size())) < 0) {
-        fail("out of memory");
+        fail("out of memory", ENOMEM);
         return Result::Failed;
     }
     std::memcpy(packet->data, frame.data(), frame.size());
@@ -238,8 +266,9 @@ ZRDVSceneSplitWriter::Result ZRDVSceneSplitWriter::write(std::span<const uint8_t
         r = av_write_frame(out.muxer.get(), packet);
     }
     if (r < 0) {
-        fail("cannot write " + m_segments.back() + ": " +
-             (out.file->writeError() ? errnoText(out.file->writeError()) : avText(r)));
+        const int error = out.file->writeError() ? out.file->writeError() : errnoOf(r);
+        fail("cannot write " + m_segments.back() + ": " + (error ? errnoText(error) : avText(r)),
+             error);
         return Result::Failed;
     }
     ++out.frames;
@@ -252,23 +281,39 @@ bool ZRDVSceneSplitWriter::finish() {
     if (!m_open) return !m_failed;
     m_open = false;
     bool ok = closeSegment() && !m_failed;
+    // What stopped the capture stays in its segments' records for the next start to tell.
+    const int stopError = m_stopError;
+    const auto noteEnd = [this](platform::RecordingEnd end) {
+        for (const std::string& segment : m_segments)
+            platform::setOwnFileEnd(segment, end);
+    };
     // Frames in a segment that could not be completed are the next start's to save: the
     // capture's segments keep their names and records, and nothing that looks finished names
     // them.
-    if (!m_unfinished.empty()) return false;
+    if (!m_unfinished.empty()) {
+        noteEnd({platform::RecordingEnd::Stage::Unclosed, stopError, m_closeError});
+        return false;
+    }
     // The list and the single file, too, take a free name rather than replace a file.
     if (m_segments.size() > 1) {
-        if (!ZRSegmentList::writeNew(m_base + ".ovl", ZRSegmentList::Kind::DV, m_segments,
-                                     m_result)) {
-            if (!m_failed) m_error = "cannot write " + m_base + ".ovl";
+        if (!ZRSegmentList::writeNew(m_base + ".ovl", ZRSegmentList::Kind::DV, m_segments, m_result,
+                                     &m_records, stopError)) {
+            const int error = errno;
+            if (!m_failed) {
+                m_error = "cannot write " + m_base + ".ovl: " + errnoText(error);
+                m_errorNumber = error;
+            }
             m_failed = true;
             m_result.clear();
             ok = false;
         }
     } else if (m_segments.size() == 1) {
         if (!platform::moveOwnFile(m_segments.front(), m_base + ".avi", m_result)) {
-            if (!m_failed)
-                m_error = "cannot rename " + m_segments.front() + ": " + errnoText(errno);
+            const int error = errno;
+            if (!m_failed) {
+                m_error = "cannot rename " + m_segments.front() + ": " + errnoText(error);
+                m_errorNumber = error;
+            }
             m_failed = true;
             m_result = m_segments.front();
             ok = false;
@@ -276,12 +321,11 @@ bool ZRDVSceneSplitWriter::finish() {
             m_segments.front() = m_result;
         }
     }
-    // A written segment is a recording, no leftover; only an empty one stays known as ours.
-    for (const std::string& segment : m_segments) {
-        struct stat info {};
-        if (::stat(segment.c_str(), &info) == 0 && info.st_size > 0)
-            platform::forgetOwnFile(segment);
-    }
+    // The segments stay recorded as the program's until the caller has listed the capture: a
+    // process ended before that leaves them for the next start to list.
+    noteEnd({platform::RecordingEnd::Stage::Named, stopError, 0});
+    for (const std::string& segment : m_segments)
+        m_records.push_back({platform::RecordingRecord::Kind::Own, segment});
     return ok;
 }
 

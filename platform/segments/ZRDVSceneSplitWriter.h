@@ -2,6 +2,7 @@
 
 #include "platform/ffmpeg/ReservedAviOutput.h"
 #include "platform/segments/DvFrame.h"
+#include "platform/system/RecordingRecords.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,12 +29,14 @@ namespace segments {
 /// Disk space for each frame, and for the segment's index, is reserved before the frame goes
 /// to the muxer, so a full disk or a file-size limit never cuts a frame: the writer then
 /// completes the open segment at its last whole frame, writes the list, and fails from then on
-/// with `error()` saying why. A segment that cannot be completed even so (the disk refuses what
-/// was reserved, an I/O error) leaves the capture as a program killed while it recorded would:
-/// its segments stay under their names, still recorded as the program's, and no list or single
-/// file names them, so that the next start completes them (platform/aviwriter/AviCompletion.h)
-/// and lists them; `unfinished` names the segment. Only whole frames of 120000 or 144000 bytes
-/// are written.
+/// with `error()` saying why. A segment that took no frame (no room for the first one) is
+/// removed, so that a capture that could not begin leaves no file. A segment that cannot be
+/// completed even so (the disk refuses what was reserved, an I/O error) leaves the capture as a
+/// program killed while it recorded would: its segments stay under their names, still recorded
+/// as the program's (their records saying why), and no list or single file names them, so that
+/// the next start completes them (platform/aviwriter/AviCompletion.h) and lists them;
+/// `unfinished` names the segment. A capture finished keeps its records too until the caller
+/// has listed it (`records`). Only whole frames of 120000 or 144000 bytes are written.
 /// Thread-safety: one thread at a time.
 class ZRDVSceneSplitWriter {
 public:
@@ -66,6 +69,9 @@ public:
     [[nodiscard]] bool finish();
 
     const std::string& error() const { return m_error; }
+    /// The system error number (errno) of what ended the writer (ENOSPC for a full disk, EFBIG
+    /// for the file size limit); 0 when it did not end or had no such cause.
+    int errorNumber() const { return m_errorNumber; }
     bool failed() const { return m_failed; }
     int64_t framesWritten() const { return m_frames; }
     /// The segments written so far (a single one under its name after `finish`).
@@ -73,6 +79,11 @@ public:
     /// After `finish`: the list, the single file (as named), or empty when nothing was written
     /// or the capture was left unfinished.
     const std::string& result() const { return m_result; }
+    /// After `finish`: the records of the capture's files (its segments, its list), which stay
+    /// until the caller has listed the capture and lets them go (`platform::forgetRecordings`),
+    /// so that a process ended before that leaves the capture for the next start to list;
+    /// empty when nothing was written or the capture was left unfinished.
+    const std::vector<platform::RecordingRecord>& records() const { return m_records; }
     /// The segment that could not be completed, holding frames, once it was given up: left
     /// under its name with its record (as are the segments before it) for the next start to
     /// complete; empty when every segment was completed.
@@ -82,7 +93,7 @@ private:
     struct Output;
     bool openSegment(std::span<const uint8_t> first, int rate, int channels);
     bool closeSegment();
-    void fail(const std::string& why);
+    void fail(const std::string& why, int error = 0);
 
     Reserve m_reserve;
     std::string m_base;
@@ -93,6 +104,10 @@ private:
     std::string m_result;
     std::string m_unfinished;
     std::string m_error;
+    int m_errorNumber = 0;
+    int m_stopError = 0;  // the errno of the failed write that ended the capture
+    int m_closeError = 0; // why the segment `m_unfinished` could not be completed
+    std::vector<platform::RecordingRecord> m_records;
     bool m_open = false;
     bool m_failed = false;
     int64_t m_frames = 0;

@@ -278,11 +278,20 @@ bool ZRSegmentList::rewrite(const std::string& listPath, Kind kind,
 namespace segments {
 
 bool ZRSegmentList::writeNew(const std::string& listPath, Kind kind,
-                             const std::vector<std::string>& segmentPaths, std::string& name) {
+                             const std::vector<std::string>& segmentPaths, std::string& name,
+                             std::vector<platform::RecordingRecord>* records, int stopError) {
     platform::PendingFiles pending;
+    if (records) {
+        pending.setLeftover(platform::PendingFiles::Leftover::Kept);
+        pending.setStopError(stopError);
+    }
     const std::string path = pending.add(listPath, platform::PendingFiles::Taken::FreeName);
-    if (path.empty() || !writeFile(path, kind, segmentPaths) || !pending.publish()) return false;
+    if (path.empty() || !writeFile(path, kind, segmentPaths)) return false;
+    if (!pending.publish()) return false;
     name = pending.published().front();
+    if (records)
+        for (const std::string& recorded : pending.recorded())
+            records->push_back({platform::RecordingRecord::Kind::Pending, recorded});
     return true;
 }
 

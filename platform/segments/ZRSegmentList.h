@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/system/RecordingRecords.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -80,10 +82,15 @@ public:
 
     /// Writes a new list for `listPath` as `rewrite` does, but never over a file: when a file
     /// stands under the name, the list takes the first free one ("<stem> (2)<ext>"). `name` is
-    /// the name taken.
+    /// the name taken. With `records`, the list is a capture's: its record stays, keeping
+    /// `stopError` (the errno that stopped the capture, 0 none), until the caller has listed the
+    /// capture, and is added to `records`; a list that cannot take a name stays under its
+    /// pending one, recorded, for the next start to name.
     [[nodiscard]] static bool writeNew(const std::string& listPath, Kind kind,
                                        const std::vector<std::string>& segmentPaths,
-                                       std::string& name);
+                                       std::string& name,
+                                       std::vector<platform::RecordingRecord>* records = nullptr,
+                                       int stopError = 0);
 
 private:
     Kind m_kind = Kind::Mpeg;

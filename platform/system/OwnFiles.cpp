@@ -2,6 +2,7 @@
 
 #include "platform/system/FileIdentity.h"
 #include "platform/system/PendingFiles.h"
+#include "platform/system/RecordingRecords.h"
 #include "platform/system/SystemPaths.h"
 
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
+#include <string_view>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -38,17 +40,24 @@ std::string keyOf(const std::string& path) {
 
 // A record that cannot be written only means that the file is not recognised as ours later:
 // it is then left alone like a file of the user's.
-void writeRecord(const std::string& path, const FileIdentity& id) {
+// The recording's end follows on a line of its own, which readers of the first two lines pass
+// over.
+void writeRecord(const std::string& path, const FileIdentity& id, const RecordingEnd& end = {}) {
     const std::string absolute = keyOf(path);
     std::FILE* file = std::fopen(identityRecordPath(kRecords, absolute).c_str(), "wb");
     if (!file) return;
-    std::fprintf(file, "%s\n%" PRIu32 " %" PRIu32 " %" PRIu64 " %" PRId64 " %" PRIu32 "\n",
+    std::fprintf(file, "%s\n%" PRIu32 " %" PRIu32 " %" PRIu64 " %" PRId64 " %" PRIu32 "\n%s\n",
                  absolute.c_str(), id.deviceMajor, id.deviceMinor, id.inode, id.bornSeconds,
-                 id.bornNanoseconds);
+                 id.bornNanoseconds, recordingEndLine(end).c_str());
     std::fclose(file);
 }
 
-std::optional<FileIdentity> readRecord(const std::string& path) {
+struct Record {
+    FileIdentity identity;
+    RecordingEnd end; // records written before they kept it say `Writing`
+};
+
+std::optional<Record> readFullRecord(const std::string& path) {
     const std::string absolute = keyOf(path);
     std::FILE* file = std::fopen(identityRecordPath(kRecords, absolute).c_str(), "rb");
     if (!file) return std::nullopt;
@@ -57,12 +66,23 @@ std::optional<FileIdentity> readRecord(const std::string& path) {
     std::fclose(file);
     const size_t end = text.find('\n');
     if (end == std::string::npos || text.compare(0, end, absolute) != 0) return std::nullopt;
-    FileIdentity id;
+    Record record;
+    FileIdentity& id = record.identity;
     if (std::sscanf(text.c_str() + end + 1,
                     "%" SCNu32 " %" SCNu32 " %" SCNu64 " %" SCNd64 " %" SCNu32, &id.deviceMajor,
                     &id.deviceMinor, &id.inode, &id.bornSeconds, &id.bornNanoseconds) != 5)
         return std::nullopt;
-    return id;
+    if (const size_t second = text.find('\n', end + 1); second != std::string::npos)
+        if (const size_t third = text.find('\n', second + 1); third != std::string::npos)
+            record.end =
+                recordingEndOf(std::string_view(text).substr(second + 1, third - second - 1));
+    return record;
+}
+
+std::optional<FileIdentity> readRecord(const std::string& path) {
+    const std::optional<Record> record = readFullRecord(path);
+    if (!record) return std::nullopt;
+    return record->identity;
 }
 
 } // namespace
@@ -91,13 +111,25 @@ int createOwnFileUnderFreeName(const std::string& target, int flags, std::string
 
 bool moveOwnFile(const std::string& from, const std::string& target, std::string& name) {
     const bool own = isOwnFile(from);
+    const RecordingEnd end = own ? ownFileEnd(from) : RecordingEnd();
     if (!PendingFiles::moveToFreeName(from, target, name)) return false;
     forgetOwnFile(from);
     if (own)
         if (const std::optional<FileIdentity> id =
                 fileIdentity(AT_FDCWD, name.c_str(), AT_SYMLINK_NOFOLLOW))
-            writeRecord(name, *id);
+            writeRecord(name, *id, end);
     return true;
+}
+
+void setOwnFileEnd(const std::string& path, const RecordingEnd& end) {
+    const std::optional<Record> record = readFullRecord(path);
+    if (record && fileIdentity(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW) == record->identity)
+        writeRecord(path, record->identity, end);
+}
+
+RecordingEnd ownFileEnd(const std::string& path) {
+    const std::optional<Record> record = readFullRecord(path);
+    return record ? record->end : RecordingEnd();
 }
 
 bool isOwnFile(const std::string& path) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/system/RecordingRecords.h"
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,11 @@ bool moveOwnFile(const std::string& from, const std::string& target, std::string
 bool isOwnFile(const std::string& path);
 /// Forgets the record of `path`; the file stays.
 void forgetOwnFile(const std::string& path);
+/// Keeps in the record of the program's file `path` how its recording's writer left it (a
+/// record says `Writing` until then); nothing for a file that is not the program's.
+void setOwnFileEnd(const std::string& path, const RecordingEnd& end);
+/// How the recording's writer left the file `path`, as its record says; `Writing` without one.
+RecordingEnd ownFileEnd(const std::string& path);
 /// Every file recorded as the program's that still is (`isOwnFile`): what a recording left
 /// without finishing, its writer having been stopped before it could forget them, and the files
 /// live writers are writing now (take hold of one before acting on it). In no particular order.

@@ -1,6 +1,7 @@
 #include "platform/system/PendingFiles.h"
 
 #include "platform/system/FileIdentity.h"
+#include "platform/system/RecordingRecords.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +32,7 @@ struct Record {
     Identity identity;
     bool kept = false;
     std::string target; // empty in records written before they named it
+    RecordingEnd end;   // a recording's; records written before they kept it say `Writing`
 };
 
 std::optional<Identity> identityOf(int directory, const char* path, int flags) {
@@ -47,13 +50,16 @@ std::string recordPath(const std::string& absolutePending) {
 // A record that cannot be written only means that a leftover of this output is not recognised:
 // the next output passes over it like over a file of the user's.
 void writeRecord(const std::string& pending, const Identity& id, bool kept,
-                 const std::string& target) {
+                 const std::string& target, const RecordingEnd& end = {}) {
     const std::string path = absolute(pending);
     std::FILE* file = std::fopen(recordPath(path).c_str(), "wb");
     if (!file) return;
-    std::fprintf(file, "%s\n%d %" PRIu32 " %" PRIu32 " %" PRIu64 " %" PRId64 " %" PRIu32 "\n%s\n",
-                 path.c_str(), kept ? 1 : 0, id.deviceMajor, id.deviceMinor, id.inode,
-                 id.bornSeconds, id.bornNanoseconds, absolute(target).c_str());
+    // The recording's end follows the target on a line of its own, which readers of the first
+    // three lines pass over.
+    std::fprintf(
+        file, "%s\n%d %" PRIu32 " %" PRIu32 " %" PRIu64 " %" PRId64 " %" PRIu32 "\n%s\n%s\n",
+        path.c_str(), kept ? 1 : 0, id.deviceMajor, id.deviceMinor, id.inode, id.bornSeconds,
+        id.bornNanoseconds, absolute(target).c_str(), recordingEndLine(end).c_str());
     std::fclose(file);
 }
 
@@ -79,7 +85,13 @@ std::optional<Record> readRecord(const std::string& pending) {
     const size_t second = text.find('\n', end + 1);
     if (second != std::string::npos) {
         const size_t third = text.find('\n', second + 1);
-        if (third != std::string::npos) record.target = text.substr(second + 1, third - second - 1);
+        if (third != std::string::npos) {
+            record.target = text.substr(second + 1, third - second - 1);
+            const size_t fourth = text.find('\n', third + 1);
+            if (fourth != std::string::npos)
+                record.end =
+                    recordingEndOf(std::string_view(text).substr(third + 1, fourth - third - 1));
+        }
     }
     return record;
 }
@@ -264,6 +276,7 @@ bool PendingFiles::place() {
     m_published.clear();
     if (m_holding) return true;
     m_passedOver.clear();
+    m_recorded.clear();
     const bool inPlace = std::any_of(m_files.begin(), m_files.end(),
                                      [](const File& file) { return file.temporary.empty(); });
     // A run with a file written in place (a device) cannot move: its files go one by one.
@@ -274,10 +287,11 @@ bool PendingFiles::place() {
         for (size_t i = 0; i < m_files.size() && placed; ++i)
             placed = m_files[i].temporary.empty() || placeRun(i, i + 1);
     if (!placed) {
+        const int error = errno;
         (void)undo(0);
         // A recording cannot be made again: it stays for the next start to name.
         if (m_leftover == Leftover::Kept)
-            keep();
+            keepAs(RecordingEnd::Stage::Unnamed, error);
         else
             discard();
         return false;
@@ -470,11 +484,29 @@ void PendingFiles::commit() {
             ::unlink(placed.backup.c_str());
     }
     m_placed.clear();
+    // A recording's records stay until the caller has listed it: a process ended before that
+    // leaves them for the next start, which finds the recording under its name and lists it.
+    if (m_leftover == Leftover::Kept) {
+        m_end.stage = RecordingEnd::Stage::Named;
+        rewriteRecords();
+    }
     for (File& file : m_files) {
-        if (!file.temporary.empty()) removeRecord(file.temporary);
+        if (!file.temporary.empty()) {
+            if (m_leftover == Leftover::Kept)
+                m_recorded.push_back(file.temporary);
+            else
+                removeRecord(file.temporary);
+        }
         release(file);
     }
     m_files.clear();
+}
+
+void PendingFiles::rewriteRecords() {
+    for (const File& file : m_files)
+        if (!file.temporary.empty() && file.lock >= 0)
+            if (const std::optional<Identity> id = identityOf(file.lock, "", AT_EMPTY_PATH))
+                writeRecord(file.temporary, *id, m_leftover == Leftover::Kept, file.target, m_end);
 }
 
 void PendingFiles::discard() {
@@ -494,11 +526,20 @@ void PendingFiles::discard() {
     m_files.clear();
 }
 
-void PendingFiles::keep() {
+void PendingFiles::keep(int closeError) {
+    keepAs(RecordingEnd::Stage::Unclosed, closeError);
+}
+
+void PendingFiles::keepAs(RecordingEnd::Stage stage, int error) {
     m_published.clear();
     m_kept.clear();
     if (m_holding) return;
     m_placed.clear();
+    if (m_leftover == Leftover::Kept) {
+        m_end.stage = stage;
+        m_end.closeError = error;
+        rewriteRecords();
+    }
     for (File& file : m_files) {
         if (!file.temporary.empty()) m_kept.push_back(file.temporary);
         release(file);
@@ -541,13 +582,17 @@ std::vector<PendingFiles::KeptLeftover> PendingFiles::publishKeptLeftovers(const
         if (leftover < 0) {
             if (errno == EWOULDBLOCK) continue; // a live recording's: not ours to tell
             if (errno != ENOENT) {
-                found.push_back({path, {}, "cannot open: " + std::string(std::strerror(errno))});
+                found.push_back({path,
+                                 {},
+                                 "cannot open: " + std::string(std::strerror(errno)),
+                                 false,
+                                 record->end});
                 continue;
             }
             // Gone from its pending name: named by a run stopped before it was listed, or no
             // recording of ours any more.
             if (std::string name = publishedAs(target, record->identity); !name.empty())
-                found.push_back({path, std::move(name), {}, true});
+                found.push_back({path, std::move(name), {}, true, record->end});
             else if (folderIsThere(path))
                 removeRecord(path);
             continue;
@@ -559,17 +604,18 @@ std::vector<PendingFiles::KeptLeftover> PendingFiles::publishKeptLeftovers(const
             removeRecord(path);
             break;
         case Prepared::Failed:
-            found.push_back({path, {}, why});
+            found.push_back({path, {}, why, false, record->end});
             break;
         case Prepared::Ready: {
             std::string name;
             if (publishUnderFreeName(path, target, name))
-                found.push_back({path, name, {}, true});
+                found.push_back({path, name, {}, true, record->end});
             else
                 found.push_back({path,
                                  {},
                                  "cannot take the name " + target + ": " + std::strerror(errno),
-                                 true});
+                                 true,
+                                 record->end});
             break;
         }
         }

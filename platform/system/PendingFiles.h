@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/system/FileIdentity.h"
+#include "platform/system/RecordingRecords.h"
 
 #include <functional>
 #include <optional>
@@ -57,6 +58,10 @@ public:
 
     /// How the files added from now on are recorded (`Leftover::Replaceable` at first).
     void setLeftover(Leftover leftover) { m_leftover = leftover; }
+    /// What stopped the recording the files hold (an errno such as ENOSPC; 0: none), kept in
+    /// their records (`Leftover::Kept`) with how their writer left them, for the next start to
+    /// tell.
+    void setStopError(int error) { m_end.stopError = error; }
     /// The path to write under for the file that becomes `target`: a new pending file, or the
     /// target itself when it may be replaced and is not a regular file. Empty, with `errno` set,
     /// when no pending file can be created (the folder cannot be written, no free pending name).
@@ -72,27 +77,37 @@ public:
     /// Gives every file its name, in the order they were added (`place`, then `commit`). False
     /// when one cannot be renamed: then every file is removed, those already renamed included,
     /// and each target they replaced is back as it was; a recording's files
-    /// (`Leftover::Kept`) are kept instead (`keep`).
+    /// (`Leftover::Kept`) are kept instead (`keep`), their records saying that they could not
+    /// be named and why.
     bool publish();
     /// Gives every file its name as `publish` does, but keeps each target it replaced aside
     /// until `commit`; `discard` instead takes the files away again and puts the targets back,
     /// so that files published in two steps (segments, then the list that names them) end all
     /// new or all old. False as for `publish` (everything is removed then).
     bool place();
-    /// Ends a successful `place`: the replaced targets go, and `published` names the files.
+    /// Ends a successful `place`: the replaced targets go, and `published` names the files. The
+    /// records of a recording's files (`Leftover::Kept`) stay, saying that they were named, until
+    /// the caller lets them go once it has listed the recording (`recorded`, then
+    /// `forgetKeptLeftover`): a process ended before that leaves the recording for the next
+    /// start to list (`publishKeptLeftovers`). Every other file's record goes.
     void commit();
     /// Removes every file (after `place`: takes the placed files away and puts back what they
     /// replaced, or beside a file that came under the name since, under a free name).
     void discard();
     /// Leaves every file under its pending name with its record, its lock released: a
     /// recording's (`Leftover::Kept`) is then the next start's to complete and name
-    /// (`publishKeptLeftovers`). Not after a successful `place`.
-    void keep();
+    /// (`publishKeptLeftovers`), its records saying that it could not be closed and why
+    /// (`closeError`, an errno; 0: not known). Not after a successful `place`.
+    void keep(int closeError = 0);
     /// The pending names the last `keep` left, in the order the files were added.
     const std::vector<std::string>& kept() const { return m_kept; }
     /// The names the files of the last successful `publish` (or of a `place` not discarded)
     /// took, in the order they were added.
     const std::vector<std::string>& published() const { return m_published; }
+    /// The pending names whose records the last `commit` of a recording's files left for the
+    /// caller to let go (`forgetKeptLeftover`) once it has listed the recording; empty for any
+    /// other output.
+    const std::vector<std::string>& recorded() const { return m_recorded; }
     /// The names the last `publish` or `place` found held by files it may not replace, so that
     /// its files took free names beside them: the files' own names (a run's names of its first
     /// try), each once, in the order found.
@@ -126,6 +141,8 @@ public:
         std::string name;
         std::string error;
         bool prepared = false;
+        /// How the recording's writer left it, as its record says.
+        RecordingEnd end;
     };
     /// Gives its name to every recording whose process ended before it was complete (a
     /// `Leftover::Kept` pending file still the file recorded and locked by no live output):
@@ -176,6 +193,10 @@ private:
     bool placeRun(size_t from, size_t to);
     bool ownsFileAt(const File& file, const std::string& path) const;
     void release(File& file);
+    /// `keep` with the records of a recording saying `stage` and `error`.
+    void keepAs(RecordingEnd::Stage stage, int error);
+    /// Writes the records of the files still held anew, with `m_end`.
+    void rewriteRecords();
 
     Leftover m_leftover = Leftover::Replaceable;
     RunNames m_run;
@@ -185,6 +206,8 @@ private:
     std::vector<std::string> m_published;
     std::vector<std::string> m_passedOver;
     std::vector<std::string> m_kept;
+    std::vector<std::string> m_recorded;
+    RecordingEnd m_end; // what a recording's records say of how it ended
 };
 
 } // namespace platform

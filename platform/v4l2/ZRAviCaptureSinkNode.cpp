@@ -5,6 +5,8 @@
 
 #include <QDebug>
 
+#include <cerrno>
+
 #include <chrono>
 #include <cmath>
 
@@ -47,6 +49,16 @@ std::string ZRAviCaptureSinkNode::writtenPath() const {
 std::string ZRAviCaptureSinkNode::unfinishedPath() const {
     std::lock_guard lock(m_mutex);
     return m_writer.unfinishedName();
+}
+
+bool ZRAviCaptureSinkNode::unfinishedIsWhole() const {
+    std::lock_guard lock(m_mutex);
+    return m_writer.unfinishedIsWhole();
+}
+
+std::vector<platform::RecordingRecord> ZRAviCaptureSinkNode::records() const {
+    std::lock_guard lock(m_mutex);
+    return m_writer.records();
 }
 
 std::string ZRAviCaptureSinkNode::fileName() const {
@@ -101,12 +113,15 @@ ZRGraphResult ZRAviCaptureSinkNode::onPause(ZRGraphState from) {
         haveAudio ? platform::kAviDefaultAudioCompressor : nullptr, m_path.c_str(), m_width,
         m_height, 1e7 / double(m_frameDuration), rate, channels, bits, 0, -1, 85, -1);
     if (r != platform::kAviOk) {
+        // Kept, so that the capture that cannot begin is told why.
+        m_error.store(r);
         qWarning("AVI Mux: %s cannot be written (0x%08X)", m_path.c_str(), unsigned(r));
         return kZRGraphFail;
     }
     if (haveVideo && !m_convert.update(m_width, m_height, AV_PIX_FMT_YUYV422, m_width, m_height,
                                        AV_PIX_FMT_BGRA, SWS_POINT)) {
         (void)m_writer.closeDShow(1);
+        m_error.store(AVERROR(ENOMEM));
         return kZRGraphFail;
     }
     return kZRGraphOk;

@@ -19,11 +19,13 @@
 /// stream: the file starts with the sound, each frame goes where its time falls on the sound's
 /// time line (the two are matched by when their first samples arrived), a frame number skipped
 /// repeats the frame before it and a frame that comes too late is dropped, both counted. The file
-/// is created when the graph leaves the stopped state and completed when it stops (removed when
-/// no picture arrived). Room for the file's closing index is kept back as it is written, so that
-/// a failed write (a full disk, the file size limit) posts error abort (3) and leaves the file
-/// cut at its last whole frame and closed; one that cannot be closed even so is left under its
-/// pending name for the start-up repair (`unfinishedPath`).
+/// is created when the graph leaves the stopped state (a file that cannot be created, or a disk
+/// without room for its start, fails that state change, `writeError` saying why) and completed
+/// when it stops (removed when no picture reached it). Room for the file's closing index is
+/// kept back as it is written, so that a failed write (a full disk, the file size limit) posts
+/// error abort (3) and leaves the file cut at its last whole frame, its sound cut there too, and
+/// closed; one that cannot be closed even so is left under its pending name for the start-up
+/// repair (`unfinishedPath`).
 /// Thread-safety: `receive` from the two upstream threads, serialised by the node's mutex.
 class ZRAviCaptureSinkNode final : public ZRGraphNode,
                                    public IZRFileSink,
@@ -42,6 +44,10 @@ public:
     /// closed or named (its record kept, so that the next start completes and names it); empty
     /// otherwise.
     std::string unfinishedPath() const override;
+    bool unfinishedIsWhole() const override;
+    /// The records of the file the last capture left, once stopped, for the caller to let go
+    /// once it has listed the capture.
+    std::vector<platform::RecordingRecord> records() const override;
     /// The friendly name of the video compressor (AviCompressors.h); empty: none.
     void setVideoCompressor(const std::string& name);
     /// Whether the stream that carries the timing is the sound's (the default).
@@ -51,8 +57,9 @@ public:
     int64_t framesWritten() const { return m_frames.load(); }
     int64_t framesRepeated() const { return m_repeated.load(); }
     int64_t framesDropped() const { return m_dropped.load(); }
-    /// The writer's code of the failed write that ended the last capture (a negative system
-    /// error number such as -ENOSPC, or another writer code); 0 when none failed.
+    /// The writer's code of the failed write that ended the last capture, or of the file that
+    /// could not be begun (a negative system error number such as -ENOSPC, or another writer
+    /// code); 0 when none failed.
     int writeError() const { return m_error.load(); }
     /// The compressor the file was opened with (kAviUncompressedVideo when stored as captured).
     std::string compressorUsed() const;

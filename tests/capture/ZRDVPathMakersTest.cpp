@@ -9,9 +9,12 @@
 #include "platform/graph/ZRSceneSplitWriterNode.h"
 #include "tests/capture/DVCameraFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 
 #include <gtest/gtest.h>
@@ -82,7 +85,7 @@ TEST(DVPathMakers, TheFactoryMakesAndRunsTheCameraKinds) {
     f.buildPath(ZRGraphFactory::WDMCapture, camera, {}, QString::fromStdString(cam.path("b.avi")));
     ASSERT_TRUE(f.activePath());
     cam.camera->setFreeRunningGate([w = writerOf(f.graph())] { return w && w->queued() < 8; });
-    f.start();
+    EXPECT_TRUE(f.start());
     f.setCamState(4296, 0);
     ASSERT_TRUE(DVCameraFixture::waitFor([&] { return cam.playedToTheEnd(50); }));
     // The last frame sent may still be on its way to the device.
@@ -113,21 +116,31 @@ TEST(DVPathMakers, TheFactoryMakesAndRunsTheCameraKinds) {
     EXPECT_EQ(cam.camera->recorded().size() - before, 50u);
 }
 
+// The reason comes from the writer's error number, never from the words of its message: a
+// folder named like the system's text of a full disk fails for what really failed.
 TEST(DVPathMakers, TheWritersStopReason) {
     struct Row {
         int error;
         int reason;
+        bool folderNamedLikeAFullDisk;
     };
-    const Row rows[] = {{ENOSPC, 2}, {EFBIG, 4}, {EIO, 0}};
+    const Row rows[] = {{ENOSPC, 2, false}, {EFBIG, 4, false}, {EIO, 0, false}, {EIO, 0, true}};
     Makers makers;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.error);
         DVCameraFixture cam(zrieee1394::generatedTape(60, false));
+        std::string file = cam.path("full.avi");
+        if (row.folderNamedLikeAFullDisk) {
+            const QString folder = cam.dir.filePath(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            file =
+                QFile::encodeName(QDir(folder).filePath(QStringLiteral("full.avi"))).toStdString();
+        }
         ZRVideoWidget widget(nullptr, "preview");
         ZRGraphFactory f(&widget);
         f.buildGraph(nullptr, &widget, {}, {}, {});
         f.buildPath(ZRGraphFactory::WDMCapture, QLatin1String(capturetest::kCameraName), {},
-                    QString::fromStdString(cam.path("full.avi")));
+                    QFile::decodeName(file.c_str()));
         ZRGraphBase* g = f.graph();
         ASSERT_TRUE(f.activePath());
         EXPECT_EQ(f.writerStopReason(), 0);
@@ -143,14 +156,14 @@ TEST(DVPathMakers, TheWritersStopReason) {
             segments::ZRDVSceneSplitWriter::Reserve([&calls, error](int fd, int64_t at, int64_t n) {
                 return ++calls > 20 ? error : ::posix_fallocate(fd, off_t(at), off_t(n));
             }));
-        ASSERT_EQ(failing->setFileName(cam.path("full.avi")), kZRGraphOk);
+        ASSERT_EQ(failing->setFileName(file), kZRGraphOk);
         ZRGraphNode* added = failing.get();
         ASSERT_EQ(g->addFilter(std::move(failing), "failing writer"), kZRGraphOk);
         ASSERT_EQ(g->connectPins(feed, added->inputPin(0)), kZRGraphOk);
         auto* writer = added->as<ZRSceneSplitWriterNode>();
         cam.camera->setFreeRunningGate([writer] { return writer->queued() < 8; });
         f.setGraphState(2);
-        f.start();
+        EXPECT_TRUE(f.start());
         QSignalSpy stopped(&f, &ZRGraphFactory::graphStopped);
         f.setCamState(4296, 0);
         ASSERT_TRUE(waitForStop(f, stopped));

@@ -244,7 +244,7 @@ TEST(GraphFactory, RunKeepsTheStreamPairAcrossCalls) {
     f.factory->buildPath(0x011, "card", {}, "/tmp/x.avi");
     gLog.clear();
     f.factory->runActivePath(-2, 0);
-    f.factory->start();
+    EXPECT_TRUE(f.factory->start());
     EXPECT_EQ(gLog, (std::vector<std::string>{"run 0,0", "run 1,0"}));
     EXPECT_EQ(f.factory->captureFlag(), 1);
     EXPECT_EQ(f.factory->previewFlag(), 0);
@@ -322,7 +322,7 @@ TEST(GraphFactory, DeletingARunningFactoryTearsEverythingDown) {
     {
         Fixture f;
         f.factory->buildPath(0x011, "card", {}, "/tmp/x.avi");
-        f.factory->start();
+        EXPECT_TRUE(f.factory->start());
         EXPECT_EQ(factorytest::gAlive, 1);
     }
     EXPECT_EQ(factorytest::gAlive, 0);

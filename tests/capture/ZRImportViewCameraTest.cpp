@@ -410,7 +410,7 @@ TEST_F(CameraPageTest, AFactoryDeletedWhileTheCameraStreamsLeavesNoThread) {
                        QString::fromStdString(cam.path("streaming.avi")));
     ASSERT_TRUE(factory->activePath());
     factory->setCamState(4296, 0);
-    factory->start();
+    EXPECT_TRUE(factory->start());
     // Frames still on their way when the factory goes may be lost: the camera runs a few frames
     // past the 10 the file must hold.
     ASSERT_TRUE(DVCameraFixture::waitFor([&] { return cam.camera->framesSent() >= 13; }));

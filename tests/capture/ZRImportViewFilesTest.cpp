@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -148,4 +149,38 @@ TEST(CaptureFiles, NameChecksAndTypes) {
     for (auto [cls, ext] : types)
         EXPECT_EQ(capturefiles::extensionForClass(cls), QLatin1String(ext)) << cls;
     EXPECT_EQ(capturefiles::dialogFilterForClass(4), "MPEG1/2 files (*.mvl)");
+}
+
+// Captures kept by the start are told with how each ended, as far as the records know; several
+// of different ends share the line, each with its own, and the overwrite question names each.
+TEST(CaptureFiles, KeptCapturesAreToldWithHowTheyEnded) {
+    using platform::RecordingEnd;
+    using Stage = RecordingEnd::Stage;
+    const struct {
+        RecordingEnd end;
+        const char* cause;
+    } ends[] = {
+        {{}, "cut short when the program ended"},
+        {{Stage::Named, ENOSPC, 0}, "stopped because the disk space was exhausted"},
+        {{Stage::Unclosed, EFBIG, EIO}, "stopped because the system's file size limit was reached"},
+        {{Stage::Unclosed, 0, EIO}, "whose file could not be closed (Input/output error)"},
+        {{Stage::Unnamed, 0, EPERM}, "that could not take its name (Operation not permitted)"},
+        {{Stage::Named, 0, 0}, "not yet listed when the program ended"},
+    };
+    for (const auto& e : ends)
+        EXPECT_EQ(capturefiles::keptCause(e.end), QLatin1String(e.cause)) << e.cause;
+
+    const QStringList paths = {"/v/a.avi", "/v/b.avi", "/v/c.avi"};
+    const QHash<QString, QString> causes = {
+        {"/v/b.avi", capturefiles::keptCause({Stage::Named, 0, 0})}};
+    EXPECT_EQ(capturefiles::unfinishedCapturesNote({"/v/b.avi"}, causes),
+              "Kept from a capture not yet listed when the program ended, listed under "
+              "\"Captured\": b.avi");
+    EXPECT_EQ(capturefiles::unfinishedCapturesNote(paths, causes),
+              "Captures kept from an earlier run, listed under \"Captured\": a.avi, c.avi (cut "
+              "short when the program ended); b.avi (not yet listed when the program ended)");
+    EXPECT_EQ(capturefiles::overwriteQuestion("/v", {"b.avi"}, {"b.avi"},
+                                              {{"b.avi", causes.value("/v/b.avi")}}),
+              "Kept from a capture not yet listed when the program ended: b.avi\nDo you want to "
+              "overwrite '/v/b.avi'?");
 }

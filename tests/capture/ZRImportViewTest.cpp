@@ -1005,6 +1005,11 @@ TEST_F(ImportViewTest, FilesALiveWriterHoldsAreLeftUntouched) {
     EXPECT_EQ(card.closeKeepingWritten(), 0);
     EXPECT_EQ(framesIn(QFile::decodeName(camcorder.result().c_str())), 30.0);
     EXPECT_EQ(framesIn(file("livecard.avi")), 30.0);
+    // Finished, they are named; no page listed them, so the next start does, once.
+    hub.captured.clear();
+    view.listUnfinishedCaptures();
+    EXPECT_EQ(hub.captured.filter(QStringLiteral("live")),
+              (QStringList{"Captured:live0001.avi", "Captured:livecard.avi"}));
     hub.captured.clear();
     view.listUnfinishedCaptures();
     EXPECT_TRUE(hub.captured.filter(QStringLiteral("live")).isEmpty());

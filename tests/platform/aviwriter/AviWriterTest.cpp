@@ -516,3 +516,87 @@ TEST(AviWriter, DvOnSeveralContextsWritesTheSameBytes) {
     EXPECT_EQ(write(abandoned, 8, 40, 1), 1);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(abandoned)));
 }
+
+// A recording a failed write stops keeps no sound past its last picture, whatever pictures its
+// compressor still held (one that looks ahead holds seconds of them). Closed and named, it keeps
+// its record until the caller lets it go.
+TEST(AviWriter, ARecordingStoppedByAFailedWriteEndsItsSoundWithItsPictures) {
+    const auto present = aviCompressorNames(true);
+    for (const char* compressor : {kAviUncompressedVideo, "H.264"}) {
+        if (std::string(compressor) != kAviUncompressedVideo &&
+            std::find(present.begin(), present.end(), compressor) == present.end())
+            continue;
+        SCOPED_TRACE(compressor);
+        const QString dir = testsupport::homeFolder() + "/soundcut";
+        QDir(dir).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const std::string path = (dir + "/capture0031.avi").toStdString();
+        AviWriter writer;
+        writer.setRecording(true);
+        int calls = 0;
+        writer.setReserve([&calls](int fd, int64_t at, int64_t length) {
+            return ++calls > 200 ? ENOSPC : ::posix_fallocate(fd, at, length);
+        });
+        ASSERT_EQ(writer.openDShow(compressor, "PCM", path.c_str(), 320, 240, 25.0, 44100, 2, 16, 0,
+                                   -1, -1, -1),
+                  kAviOk);
+        // The sound of each frame, as a card delivers it: in blocks that do not fall on frames.
+        const std::vector<unsigned char> sound = silence(4096);
+        int64_t soundBytes = 0;
+        int result = 0;
+        for (int i = 0; i < 1000 && result == 0; ++i) {
+            result = writer.genVideoSample(picture(320, 240, i).data(), 320 * 4);
+            while (result == 0 && soundBytes < int64_t(i + 1) * 44100 / 25 * 4) {
+                result = writer.genAudioSample(sound.data(), int(sound.size()));
+                soundBytes += int64_t(sound.size());
+            }
+        }
+        EXPECT_EQ(result, AVERROR(ENOSPC));
+        EXPECT_EQ(writer.closeKeepingWritten(), AVERROR(ENOSPC));
+        ASSERT_EQ(writer.publishedName(), path);
+        const int64_t frames = writer.framesWritten();
+        EXPECT_GT(frames, 10);
+        EXPECT_EQ(completeCutShortAvi(path).frames, frames);
+        EXPECT_EQ(ffprobe::decodeErrors(path), "");
+        int64_t samples = 0;
+        for (const int size : chunkSizes(path, "01wb"))
+            samples += size / 4;
+        // No longer than the pictures; shorter by a frame at most, when the sound's own write
+        // was the one refused.
+        EXPECT_LE(samples, frames * 44100 / 25) << frames << " frames";
+        EXPECT_GE(samples, (frames - 1) * 44100 / 25) << frames << " frames";
+        ASSERT_EQ(writer.records().size(), 1u);
+        EXPECT_EQ(writer.records().front().path, path + ".part");
+        forgetRecordings(writer.records());
+    }
+}
+
+// A recording that finds no room for its first frame (the header had room) could not begin: it
+// leaves no file, under no name, and says why.
+TEST(AviWriter, ARecordingWithoutRoomForItsFirstFrameLeavesNoFile) {
+    const QString dir = testsupport::homeFolder() + "/noroom";
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const std::string path = (dir + "/capture0032.avi").toStdString();
+    AviWriter writer;
+    writer.setRecording(true);
+    int calls = 0;
+    writer.setReserve([&calls](int fd, int64_t at, int64_t length) {
+        return ++calls > 1 ? ENOSPC : ::posix_fallocate(fd, at, length);
+    });
+    ASSERT_EQ(writer.openDShow(kAviUncompressedVideo, "PCM", path.c_str(), 320, 240, 25.0, 44100, 2,
+                               16, 0, -1, -1, -1),
+              kAviOk);
+    const std::vector<unsigned char> sound = silence(44100 / 25 * 4);
+    int result = 0;
+    for (int i = 0; i < 10 && result == 0; ++i) {
+        result = writer.genAudioSample(sound.data(), int(sound.size()));
+        if (result == 0) result = writer.genVideoSample(picture(320, 240, i).data(), 320 * 4);
+    }
+    EXPECT_EQ(writer.closeKeepingWritten(), AVERROR(ENOSPC));
+    EXPECT_EQ(writer.framesWritten(), 0);
+    EXPECT_TRUE(writer.publishedName().empty());
+    EXPECT_TRUE(writer.unfinishedName().empty());
+    EXPECT_TRUE(writer.records().empty());
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(), "");
+}

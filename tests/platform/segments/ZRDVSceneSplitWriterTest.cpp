@@ -5,6 +5,7 @@
 #include "tests/platform/ieee1394/DvTestFiles.h"
 #include "tests/support/FullDisk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 
 using segments::ZRDVSceneSplitWriter;
 
@@ -258,4 +260,78 @@ TEST(DVSceneSplitWriter, ASegmentThatCannotBeCompletedKeepsTheCapturesRecords) {
         }
         EXPECT_EQ(writer.segments().front(), base + "01.avi");
     }
+}
+
+// A segment whose first frame finds no room holds nothing of the capture: it goes, and the
+// writer says why by its error number. A capture that could not begin leaves no file at all;
+// one that could leaves its earlier scene as the plain file.
+TEST(DVSceneSplitWriter, ASegmentWithoutRoomForItsFirstFrameGoes) {
+    struct Case {
+        const char* what;
+        size_t sceneAt; ///< where a second scene starts and the disk has no room; 0: at once
+    } cases[] = {{"no room for the first frame", 0}, {"no room after a scene cut", 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto frames = tape250();
+        for (size_t i = 0; i < frames.size(); ++i)
+            ASSERT_TRUE(segments::stampDvRecordingTime(
+                frames[i], (i < c.sceneAt ? 1700000000 : 1700090000) + int64_t(i) / 25));
+        QTemporaryDir dir;
+        const std::string base = dir.filePath("full").toStdString();
+        auto segmentsOpened = std::make_shared<int>(0);
+        // Room for what the first scene reserves, none once a later one starts.
+        ZRDVSceneSplitWriter writer([segmentsOpened, &c](int fd, int64_t at, int64_t n) {
+            if (at == 0) ++*segmentsOpened;
+            return *segmentsOpened > (c.sceneAt ? 1 : 0) ? ENOSPC : ::posix_fallocate(fd, at, n);
+        });
+        ASSERT_TRUE(writer.open(base, {0, true}));
+        size_t written = 0;
+        while (written < frames.size() &&
+               writer.write(frames[written]) == ZRDVSceneSplitWriter::Result::Written)
+            ++written;
+        EXPECT_EQ(written, c.sceneAt);
+        EXPECT_FALSE(writer.finish());
+        EXPECT_EQ(writer.errorNumber(), ENOSPC) << writer.error();
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files);
+        if (c.sceneAt == 0) {
+            EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+            EXPECT_TRUE(writer.result().empty());
+            EXPECT_TRUE(writer.records().empty());
+            continue;
+        }
+        EXPECT_EQ(left, QStringList{"full.avi"});
+        EXPECT_EQ(writer.result(), base + ".avi");
+        EXPECT_EQ(dvtest::readAvi(base + ".avi").frames.size(), c.sceneAt);
+        platform::forgetRecordings(writer.records());
+    }
+}
+
+// A finished capture keeps the records of its files (its segments and its list) until they are
+// let go, as the page does once it listed the capture: a program ended before that leaves the
+// capture for the next start to list.
+TEST(DVSceneSplitWriter, AFinishedCaptureKeepsItsRecordsUntilTheyAreLetGo) {
+    auto frames = tape250();
+    for (size_t i = 0; i < frames.size(); ++i)
+        ASSERT_TRUE(segments::stampDvRecordingTime(frames[i], (i < 100 ? 1700000000 : 1700090000) +
+                                                                  int64_t(i) / 25));
+    QTemporaryDir dir;
+    const std::string base = dir.filePath("kept").toStdString();
+    ZRDVSceneSplitWriter writer;
+    ASSERT_TRUE(writer.open(base, {0, true}));
+    for (const auto& frame : frames)
+        ASSERT_EQ(writer.write(frame), ZRDVSceneSplitWriter::Result::Written);
+    ASSERT_TRUE(writer.finish()) << writer.error();
+    ASSERT_EQ(writer.segments().size(), 2u);
+    using Kind = platform::RecordingRecord::Kind;
+    ASSERT_EQ(writer.records().size(), 3u);
+    EXPECT_EQ(writer.records()[0].kind, Kind::Pending);
+    EXPECT_EQ(writer.records()[1], (platform::RecordingRecord{Kind::Own, base + "01.avi"}));
+    EXPECT_EQ(writer.records()[2], (platform::RecordingRecord{Kind::Own, base + "02.avi"}));
+    for (const std::string& segment : writer.segments()) {
+        EXPECT_TRUE(platform::isOwnFile(segment)) << segment;
+        EXPECT_EQ(platform::ownFileEnd(segment).stage, platform::RecordingEnd::Stage::Named);
+    }
+    platform::forgetRecordings(writer.records());
+    for (const std::string& segment : writer.segments())
+        EXPECT_FALSE(platform::isOwnFile(segment)) << segment;
 }

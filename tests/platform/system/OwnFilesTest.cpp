@@ -1,8 +1,10 @@
 #include "platform/system/OwnFiles.h"
 
+#include "platform/system/FileIdentity.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -83,4 +85,44 @@ TEST(OwnFiles, AFileIsHeldOnlyOnceItsWriterIsGone) {
     ASSERT_GE(user, 0);
     ::close(user);
     EXPECT_FALSE(platform::holdOwnFile(mine));
+}
+
+// A file's record keeps how its recording's writer left it, moved along with the file; a record
+// without that line (written before records kept it) reads as a recording the process's end cut
+// short, and a file of the user's under a recorded name gets no record written.
+TEST(OwnFiles, TheRecordKeepsHowTheRecordingEnded) {
+    using platform::RecordingEnd;
+    const std::string dir = ownFolder("end");
+    const std::string segment = dir + "/capture000101.avi";
+    const int fd = platform::createOwnFile(segment, O_RDWR);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(platform::ownFileEnd(segment), RecordingEnd{});
+    const RecordingEnd named{RecordingEnd::Stage::Named, EFBIG, 0};
+    platform::setOwnFileEnd(segment, named);
+    EXPECT_EQ(platform::ownFileEnd(segment), named);
+    std::string moved;
+    ASSERT_TRUE(platform::moveOwnFile(segment, dir + "/capture0001.avi", moved));
+    EXPECT_EQ(platform::ownFileEnd(moved), named);
+    EXPECT_TRUE(platform::isOwnFile(moved));
+
+    // The older form: the path and the identity only.
+    const std::string record = platform::identityRecordPath("own", platform::absolutePath(moved));
+    QFile file(QString::fromStdString(record));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    ASSERT_GE(lines.size(), 3);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(lines[0] + '\n' + lines[1] + '\n');
+    file.close();
+    EXPECT_TRUE(platform::isOwnFile(moved));
+    EXPECT_EQ(platform::ownFileEnd(moved), RecordingEnd{});
+
+    const std::string users = dir + "/capture0002.avi";
+    const int user = ::open(users.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(user, 0);
+    ::close(user);
+    platform::setOwnFileEnd(users, named);
+    EXPECT_FALSE(platform::isOwnFile(users));
 }

@@ -1,5 +1,6 @@
 #include "platform/system/PendingFiles.h"
 
+#include "platform/system/FileIdentity.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <map>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -519,4 +522,78 @@ TEST(PendingFiles, KeptLeftoversTakeTheirNamesOnce) {
     (void)PendingFiles::removeLeftovers();
     EXPECT_EQ(namesIn(dir), "broken.avi live.avi mine.avi.part rec (2).avi rec.avi taken (2).avi "
                             "taken.avi");
+}
+
+namespace {
+
+// The record of `pending` as a start before records kept how a recording ended wrote it: the
+// same lines without the last.
+void writeRecordOfOldForm(const std::string& pending) {
+    const std::string record = platform::identityRecordPath("pending", pending);
+    QFile file(QString::fromStdString(record));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    ASSERT_GE(lines.size(), 4);
+    lines = lines.mid(0, 3);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(lines.join('\n') + '\n');
+}
+
+// What the next start finds of the recordings in `dir`, by pending name.
+std::map<std::string, PendingFiles::KeptLeftover> keptIn(const std::string& dir) {
+    std::map<std::string, PendingFiles::KeptLeftover> found;
+    for (PendingFiles::KeptLeftover& left : PendingFiles::publishKeptLeftovers({}))
+        if (left.pending.rfind(dir + "/", 0) == 0) found[left.pending] = std::move(left);
+    return found;
+}
+
+} // namespace
+
+// A recording's records keep how its writer left it, for the next start to tell: what stopped
+// it and why it could not be closed or named; one named keeps its record, saying so, until the
+// caller lets it go once it listed the recording, and a start before that finds it under its
+// name. A record of the older form, without that line, reads as a recording the process's end
+// cut short.
+TEST(PendingFiles, ARecordingsRecordsKeepHowItEnded) {
+    using Stage = platform::RecordingEnd::Stage;
+    const std::string dir = pendingFolder("ends");
+    const auto recording = [&](const char* name) {
+        auto files = std::make_unique<PendingFiles>();
+        files->setLeftover(PendingFiles::Leftover::Kept);
+        const std::string pending = files->add(dir + "/" + name, PendingFiles::Taken::FreeName);
+        EXPECT_FALSE(pending.empty());
+        putText(pending, "frames");
+        return std::make_pair(std::move(files), pending);
+    };
+    // Named: its record stays until it is let go.
+    auto [named, namedPending] = recording("named.avi");
+    named->setStopError(ENOSPC);
+    ASSERT_TRUE(named->publish());
+    EXPECT_EQ(named->recorded(), std::vector<std::string>{namedPending});
+    // Not closed: stopped by the file size limit, and the closing failed too.
+    auto [unclosed, unclosedPending] = recording("unclosed.avi");
+    unclosed->setStopError(EFBIG);
+    unclosed->keep(EIO);
+    // An export's files keep no record once published.
+    PendingFiles exported;
+    const std::string exportPending = exported.add(dir + "/export.avi");
+    putText(exportPending, "frames");
+    ASSERT_TRUE(exported.publish());
+    EXPECT_TRUE(exported.recorded().empty());
+    // Killed while recording, by a program that wrote records of the older form.
+    crashWhileWriting(dir + "/old.avi", PendingFiles::Leftover::Kept);
+    writeRecordOfOldForm(dir + "/old.avi.part");
+
+    std::map<std::string, PendingFiles::KeptLeftover> found = keptIn(dir);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[namedPending].name, dir + "/named.avi");
+    EXPECT_EQ(found[namedPending].end, (platform::RecordingEnd{Stage::Named, ENOSPC, 0}));
+    EXPECT_EQ(found[unclosedPending].name, dir + "/unclosed.avi");
+    EXPECT_EQ(found[unclosedPending].end, (platform::RecordingEnd{Stage::Unclosed, EFBIG, EIO}));
+    EXPECT_EQ(found[dir + "/old.avi.part"].end, platform::RecordingEnd{});
+    for (const auto& [pending, left] : found)
+        PendingFiles::forgetKeptLeftover(pending);
+    EXPECT_TRUE(keptIn(dir).empty());
+    EXPECT_EQ(namesIn(dir), "export.avi named.avi old.avi unclosed.avi");
 }
