@@ -54,6 +54,9 @@ void ZRThumbnailRenderer::request(IZRObject* clip, int parts, const QSize& large
         // What the render in progress was to draw is drawn again: its result is no longer the
         // latest and is not given out.
         if (m_rendering == clip) job.parts |= m_renderingParts;
+        // So is what a result not yet taken holds: it is no longer the latest either.
+        for (const Done& done : m_finished)
+            if (done.finished.clip == clip) job.parts |= done.finished.parts;
         const auto queued = std::find_if(m_jobs.begin(), m_jobs.end(),
                                          [clip](const Job& j) { return j.clip == clip; });
         if (queued != m_jobs.end()) {
@@ -87,15 +90,14 @@ std::vector<ZRThumbnailRenderer::Finished> ZRThumbnailRenderer::takeFinished() {
     std::vector<Finished> out;
     std::lock_guard state(m_state);
     for (Done& done : m_finished) {
-        // Read on the thread that destroys clips: a clip ended since cannot end meanwhile.
-        bool alive = false;
-        {
-            std::lock_guard ticket(done.ticket->mutex);
-            alive = done.ticket->alive;
-        }
         const auto latest = m_latest.find(done.finished.clip);
-        if (alive && latest != m_latest.end() && latest->second == done.number)
-            out.push_back(std::move(done.finished));
+        if (latest == m_latest.end() || latest->second != done.number) continue;
+        // The ticket is taken only for the latest result of its clip: the thread renders a clip
+        // again only for a newer request, so it holds no latest result's ticket and this never
+        // waits for a render. Read on the thread that destroys clips: a clip ended since cannot
+        // end meanwhile.
+        std::lock_guard ticket(done.ticket->mutex);
+        if (done.ticket->alive) out.push_back(std::move(done.finished));
     }
     m_finished.clear();
     return out;

@@ -35,7 +35,8 @@ struct ZRClipTicket;
 /// before any engine lock; holding it holds the renders off, and with them the thread's engine
 /// positions, which a new frame rate rewrites: whoever changes it holds the pass lock meanwhile
 /// (after the frame views' paint locks where it holds those too). The state lock guards the
-/// queue and the finished results; it is a leaf.
+/// queue and the finished results; inside it only the ticket of a clip's latest result is taken,
+/// which no render holds (the pass lock's order: pass, then a clip's ticket, then engine locks).
 /// Thread-safety: every operation but the pass lock's on the GUI thread.
 class ZRThumbnailRenderer : public QObject {
     Q_OBJECT

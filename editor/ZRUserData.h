@@ -44,7 +44,6 @@ protected:
     ZRUserData(int32_t number, int32_t kind) : number(number), kind(kind) {}
 };
 
-/// A clip of the editor's chain of clips on the video track.
 /// What a thread that renders a clip's pictures holds of the clip: whether its record, and so
 /// the clip, is still there. The record's end (the clip is being destroyed, whoever destroys it)
 /// clears `alive` under `mutex`, and so waits for a render that holds it.
@@ -53,6 +52,7 @@ struct ZRClipTicket {
     bool alive = true; ///< guarded by mutex
 };
 
+/// A clip of the editor's chain of clips on the video track.
 class ZRVideoUserData : public ZRUserData {
 public:
     enum VideoFlag : uint8_t { EffectSelected = 0x01 };

@@ -4,8 +4,11 @@
 #include "editor/ZRThumbnailRenderer.h"
 #include "tests/editor/EditorFixture.h"
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -61,4 +64,27 @@ TEST_F(ZRThumbnailRendererTest, TrimStepsRenderTheMovedMarkOnceWithTheLatestFram
     EXPECT_EQ(qBlue(record->largeFirstFrame.pixel(30, 20)), 8);
     EXPECT_EQ(qBlue(record->smallFirstFrame.pixel(20, 15)), 8);
     EXPECT_EQ(record->smallLastFrame.pixel(20, 15), QColor(Qt::white).rgb());
+}
+
+TEST_F(ZRThumbnailRendererTest, AStepAskedBeforeTheLastResultWasTakenKeepsThatResultsFrames) {
+    ASSERT_TRUE(settings()->setDoubleSetting("Framerate", 25.0));
+    IZRObject* clip = countingClip(5, 20);
+    ASSERT_NE(clip, nullptr);
+    waitForThumbnails();
+    ZRVideoUserData* record = chainlinks::clip(clip);
+    record->smallLastFrame.fill(Qt::white);
+    // The thread's signal, seen on the thread itself: the result waits, not yet taken.
+    std::atomic<bool> rendered{false};
+    QObject::connect(
+        editor->thumbnailRenderer(), &ZRThumbnailRenderer::ready, editor->thumbnailRenderer(),
+        [&rendered] { rendered = true; }, Qt::DirectConnection);
+    editor->setClipMarkOut(clip, pos(30));
+    for (int i = 0; i < 1000 && !rendered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(rendered);
+    // A mark-in step asked before the mark-out's frame reached the record renders it too.
+    editor->setClipMarkIn(clip, pos(8));
+    waitForThumbnails();
+    EXPECT_EQ(qBlue(record->smallLastFrame.pixel(20, 15)), 29);
+    EXPECT_EQ(qBlue(record->smallFirstFrame.pixel(20, 15)), 8);
 }
