@@ -194,15 +194,17 @@ TEST_F(PlaybackPipeline, EveryPlayCompletesOnceWhateverThePlayBefore) {
         for (const Row& row : rows) {
             SCOPED_TRACE(testing::Message() << row.name << " after a play "
                                             << (endedByItself ? "that ended" : "stopped"));
-            const ZRMediaTime earlierFrom = 2 * kFrame;
-            const ZRMediaTime earlierStop = endedByItself ? 6 * kFrame : 60 * kFrame;
-            p->setPositions(&earlierFrom, &earlierStop);
+            // The play before has the same stop, as the next press of Play in the same range.
+            const ZRMediaTime earlierFrom = stop - 4 * kFrame;
+            p->setPositions(&earlierFrom, &stop);
             ASSERT_TRUE(p->run());
             if (endedByItself) {
                 ASSERT_EQ(playToItsEnd(), 1);
             } else {
                 clock.advance(2 * kFrame);
                 ASSERT_TRUE(settle(*p));
+                int code = 0;
+                ASSERT_FALSE(p->getEvent(&code));
             }
             p->stop();
 
