@@ -206,13 +206,14 @@ TEST_F(MainWindowFrames, TheNextProjectStartsWithItsWholeRange) {
         addClips({600});
         window->updateContents(window.get());
         ASSERT_EQ(zrFrameOf(window->editor()->endPosition()), 600);
-        // The out mark to about 70 %, the in mark a little right, the knob to the middle.
+        // The knob to the middle (off the in mark it covered), the out mark to about 70 %, the
+        // in mark a little right.
+        dragAcross(slider, slider->knobRect().center(), QPoint(slider->width() / 2, 0));
         const int span = slider->markOutRect().left() - slider->markInRect().right();
         dragAcross(slider, slider->markOutRect().center(),
                    slider->markOutRect().center() - QPoint(span * 3 / 10, 0));
         dragAcross(slider, slider->markInRect().center(),
                    slider->markInRect().center() + QPoint(span / 10, 0));
-        dragAcross(slider, slider->knobRect().center(), QPoint(slider->width() / 2, 0));
         ASSERT_GT(slider->markOut(), 0.2);
         ASSERT_GT(slider->markIn(), 0.05);
         ASSERT_GT(slider->position(), 0.2);
