@@ -275,7 +275,8 @@ private:
     /// default format and NTSC when the settings hold none, or a format off the list.
     void lastProfile(int& format, bool& standard);
     /// Makes the format of `profile` the project's, with these frame values: the state object,
-    /// the engine's settings (inside `holdingFrameViews`), the produce page's profile.
+    /// the engine's settings (inside `holdingFrameViews`), the produce page's profile. The
+    /// project then starts whole (`startProjectWhole`).
     void applyProjectFormat(int profile, bool ntsc, int width, int height, double frameRate,
                             int sampleRate);
     /// Runs `change` with every frame view's render passes held off: their painting threads
@@ -291,6 +292,11 @@ private:
     /// view (a paint lock is not recursive: `setTimeline`, `deleteObject`, a render's start) nor
     /// for anything that waits for a render pass; the views' paint handlers only try the lock.
     void holdingFrameViews(const std::function<void()>& change);
+    /// The slider's marks at the project's ends and its knob at the start: marks and knob
+    /// belong to the project they were set in, and New, Open, a failed load and a format change
+    /// start the next one with its whole range. The produce page takes the marks over at the
+    /// next `updateContents`.
+    void startProjectWhole();
     /// Before a project file runs: the format of the first profile (the one a first start
     /// offers), which the file's own format lines then replace. A file that states no format
     /// opens so whatever project was open before.

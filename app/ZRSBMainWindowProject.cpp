@@ -206,6 +206,15 @@ void ZRSBMainWindow::applyProjectFormat(int profile, bool ntsc, int width, int h
     engine->setIntSetting("Force Background Rendering Video Format", profile == 0);
     m_producePage->selectChosenProfile();
     engine->setIntSetting("Preview Mode", 1);
+    // Every New, Open and failed load passes here: none of them keeps the range or the place
+    // the user marked in the project before, which a render of the next would otherwise cut.
+    startProjectWhole();
+}
+
+void ZRSBMainWindow::startProjectWhole() {
+    m_positionSlider->setMarkIn(0.0);
+    m_positionSlider->setMarkOut(0.0);
+    m_positionSlider->gotoPosition(0.0, this);
 }
 
 void ZRSBMainWindow::applyFirstStartFormat() {

@@ -228,7 +228,7 @@ void ZRSBPreview::doCommand(int command) {
     // A paused play stops as a running one does.
     if (state != Stopped && command == CommandStop) {
         pipeline->stop();
-        if (m_reachedEnd && m_loopEnabled && !m_stoppedByUser) {
+        if (m_reachedEnd && m_loopEnabled && !m_stoppedByUser && loopRangeHoldsAFrame()) {
             const ZRMediaTime from = zrStartTimeOf(m_startPos);
             const ZRMediaTime to = zrPlayStopTime(m_stopPos);
             pipeline->setPositions(&from, &to);
@@ -238,6 +238,11 @@ void ZRSBPreview::doCommand(int command) {
         }
         m_reachedEnd = false;
     }
+}
+
+bool ZRSBPreview::loopRangeHoldsAFrame() const {
+    // A range that ends before it starts would end each restart at once, for ever.
+    return m_startPos && m_stopPos && zrStartTimeOf(m_startPos) < zrPlayStopTime(m_stopPos);
 }
 
 void ZRSBPreview::pauseRenderer(bool pause) {
@@ -273,7 +278,7 @@ void ZRSBPreview::handleGraphEvents() {
     int code = 0;
     while (pipeline->getEvent(&code)) {
         if (code == ZRPlaybackPipeline::kEventComplete) {
-            if (m_loopEnabled) {
+            if (m_loopEnabled && loopRangeHoldsAFrame()) {
                 const ZRMediaTime from = zrStartTimeOf(m_startPos);
                 const ZRMediaTime to = zrPlayStopTime(m_stopPos);
                 pipeline->setPositions(&from, &to);

@@ -176,6 +176,8 @@ private:
     void setPlayingLook(bool playing);
     /// Holds the engine's background renderer paused (the engine counts the holds) or lets go.
     void pauseRenderer(bool pause);
+    /// True when the play range holds a frame to loop over (its start before its stop time).
+    bool loopRangeHoldsAFrame() const;
     void finishStop();
     ZRTCWidget* timecodeDisplay();
     /// Gives the buttons and the slider back after a file preview.

@@ -159,6 +159,10 @@ void ZRPlaybackPipeline::stop() {
     std::lock_guard lock(m_mutex);
     m_frames.clear();
     m_stats.queued = 0;
+    // The end told and the events not yet taken were the stopped play's: the next play tells
+    // its own end, even one that starts at or past its stop and so ends at once.
+    m_completePosted = false;
+    m_events.clear();
     m_output->restart();
 }
 

@@ -80,7 +80,8 @@ public:
     bool run();
     /// Holds the position; the surface shows (keeping its frame).
     bool pause();
-    /// Stops the threads, keeping the position.
+    /// Stops the threads, keeping the position. Ends the play: its events not yet taken are
+    /// dropped, and the next run tells its own complete event, once, whatever the last one told.
     void stop();
     State state() const;
 

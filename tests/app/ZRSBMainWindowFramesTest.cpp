@@ -158,6 +158,113 @@ TEST_F(MainWindowFrames, TheEditPagesEndIsTheProducePagesEnd) {
     EXPECT_EQ(zrFrameOf(produce->preview()->currentPosition()), 1500);
 }
 
+// What the user marked belongs to the project it was marked in: after the marks and the knob
+// of a 600-frame project were moved, New, Open, a failed load and a file opened in the first
+// profile's format (it says nothing of its format) each start the next project whole: marks at
+// its ends, the knob at its start, and the produce page's range from its first frame to its
+// last (End 00:00:09.29 of 300 frames).
+TEST_F(MainWindowFrames, TheNextProjectStartsWithItsWholeRange) {
+    QTemporaryDir dir;
+    makeNtscWindow({});
+    addClips({300});
+    const QString saved = dir.filePath(QStringLiteral("short.zrs"));
+    services.fileAnswers = {saved};
+    ASSERT_TRUE(window->slotSaveProject());
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray withoutFormat;
+    int formatLines = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const bool format = line.contains("\"Video Dimensions\"") ||
+                            line.contains("\"Framerate\"") || line.contains("\"Audio Settings\"");
+        formatLines += format;
+        if (!format) withoutFormat += line + '\n';
+    }
+    file.close();
+    ASSERT_EQ(formatLines, 3);
+    const QString unformatted = dir.filePath(QStringLiteral("no format lines.zrs"));
+    const QString broken = dir.filePath(QStringLiteral("broken.zrs"));
+    for (const auto& [path, bytes] :
+         {std::pair{unformatted, withoutFormat}, std::pair{broken, QByteArray("this is { no")}}) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+
+    ZRSBPSlider* slider = window->positionSlider();
+    ZRExportView* produce = window->producePage();
+    enum How { New, Open, FailedLoad, FirstProfile };
+    const std::pair<How, const char*> rows[] = {{New, "New"},
+                                                {Open, "Open"},
+                                                {FailedLoad, "a failed load"},
+                                                {FirstProfile, "the first profile's format"}};
+    for (const auto& [how, name] : rows) {
+        SCOPED_TRACE(name);
+        window->modeButton(1)->click();
+        appState().modified = false;
+        window->slotNewProject();
+        addClips({600});
+        window->updateContents(window.get());
+        ASSERT_EQ(zrFrameOf(window->editor()->endPosition()), 600);
+        // The knob to the middle (off the in mark it covered), the out mark to about 70 %, the
+        // in mark a little right.
+        dragAcross(slider, slider->knobRect().center(), QPoint(slider->width() / 2, 0));
+        const int span = slider->markOutRect().left() - slider->markInRect().right();
+        dragAcross(slider, slider->markOutRect().center(),
+                   slider->markOutRect().center() - QPoint(span * 3 / 10, 0));
+        dragAcross(slider, slider->markInRect().center(),
+                   slider->markInRect().center() + QPoint(span / 10, 0));
+        ASSERT_GT(slider->markOut(), 0.2);
+        ASSERT_GT(slider->markIn(), 0.05);
+        ASSERT_GT(slider->position(), 0.2);
+        window->modeButton(2)->click();
+        ASSERT_TRUE(produce->isVisible());
+        ASSERT_LT(zrFrameOf(produce->markOutPosition()), 500);
+
+        // From the produce page, where the range was taken over.
+        services.saveAnswer = ZRWindowServices::SaveAnswer::DontSave;
+        switch (how) {
+        case New:
+            window->slotNewProject();
+            break;
+        case Open:
+            services.fileAnswers = {saved};
+            window->slotOpenProject();
+            break;
+        case FailedLoad:
+            services.fileAnswers = {broken};
+            window->slotOpenProject();
+            break;
+        case FirstProfile:
+            services.fileAnswers = {unformatted};
+            window->slotOpenProject();
+            break;
+        }
+        if (window->editor()->objectCount() == 0) {
+            addClips({300});
+            window->updateContents(window.get());
+        }
+        ASSERT_EQ(zrFrameOf(window->editor()->endPosition()), 300);
+        double rate = 0;
+        timeline->settings()->getDoubleSetting("Framerate", &rate);
+        ASSERT_EQ(rate, kNtsc);
+
+        EXPECT_EQ(slider->markIn(), 0.0);
+        EXPECT_EQ(slider->markOut(), 0.0);
+        EXPECT_EQ(slider->position(), 0.0);
+        EXPECT_EQ(zrFrameOf(player()->currentPosition()), 0);
+        window->modeButton(2)->click();
+        ASSERT_TRUE(produce->isVisible());
+        EXPECT_EQ(zrFrameOf(produce->markInPosition()), 0);
+        EXPECT_EQ(zrFrameOf(produce->markOutPosition()), 299);
+        EXPECT_EQ(shownText(produce->markOutCode()), "00:00:09.29");
+        EXPECT_EQ(shownText(produce->markInCode()), "00:00:00.00");
+        EXPECT_EQ(produce->slider()->markIn(), 0.0);
+        EXPECT_EQ(produce->slider()->markOut(), 0.0);
+        EXPECT_EQ(produce->slider()->position(), 0.0);
+    }
+}
+
 // The second clip's out knob dragged left and then fully right marks its last frame again
 // (00:00:50.01 over picture 1500), and a render from the produce page then holds all 1,800
 // frames of the two clips.

@@ -354,6 +354,78 @@ TEST_F(ZRSBPreviewTest, APlayShowsItsFirstAndItsLastFrame) {
     }
 }
 
+// With the out mark moved left, a play started before the range's last frame, on it, a frame
+// past it or far past it ends by itself and goes back to the range's start: after a play that
+// ended by itself as after one the user stopped, at 25 as at 29.97.
+TEST_F(ZRSBPreviewTest, EveryPlayEndsWhateverThePlayBefore) {
+    struct Row {
+        const char* name;
+        int fromLast; ///< where the play starts, counted from the range's last frame
+    };
+    const Row rows[] = {{"before the range's end", -3},
+                        {"on the range's last frame", 0},
+                        {"a frame past it", 1},
+                        {"far past it", 60}};
+    for (const double rate : {25.0, 29.97}) {
+        makeClipProject(rate, 250);
+        slider->setMarkIn(0.0);
+        slider->setMarkOut(0.3);
+        const int last = int(std::lround(249 * 0.7));
+        const auto playFrom = [&](int frame) {
+            IZRPos* from = factory()->createPos();
+            zrSetFrame(from, frame, rate);
+            preview->gotoPosition(from, nullptr);
+            factory()->destroyPos(from);
+            preview->play();
+        };
+        for (const bool endedByItself : {true, false}) {
+            for (const Row& row : rows) {
+                SCOPED_TRACE(testing::Message()
+                             << row.name << " after a play "
+                             << (endedByItself ? "that ended by itself" : "the user stopped")
+                             << ", at " << rate);
+                playFrom(last - 5);
+                ASSERT_EQ(preview->playState(), ZRSBPreview::Playing);
+                if (endedByItself) {
+                    ASSERT_TRUE(
+                        runUntil([&] { return preview->playState() == ZRSBPreview::Stopped; }));
+                } else {
+                    int ticks = 0;
+                    ASSERT_TRUE(runUntil([&] { return ++ticks > 2; }));
+                    ASSERT_EQ(preview->playState(), ZRSBPreview::Playing);
+                    preview->stop();
+                }
+                ASSERT_EQ(preview->playState(), ZRSBPreview::Stopped);
+
+                playFrom(last + row.fromLast);
+                EXPECT_EQ(zrFrameOf(preview->stopPosition()), last);
+                EXPECT_TRUE(runUntil([&] { return preview->playState() == ZRSBPreview::Stopped; }));
+                EXPECT_FALSE(preview->stoppedByUser());
+                EXPECT_FALSE(appState().previewPlaying);
+                EXPECT_EQ(current(), 0);
+                EXPECT_TRUE(skipForward->isEnabled());
+                if (preview->playState() != ZRSBPreview::Stopped) preview->stop();
+            }
+        }
+    }
+}
+
+// A looped range that ends before it starts holds nothing to play: the play ends rather than
+// restarting for ever.
+TEST_F(ZRSBPreviewTest, ALoopOverARangeThatEndsBeforeItStartsEnds) {
+    makeProject();
+    preview->loop();
+    ASSERT_TRUE(preview->loopEnabled());
+    // Marks a page wrote crossed: the range runs from frame 199 back to frame 124.
+    slider->setMarkIn(0.8);
+    slider->setMarkOut(0.5);
+    preview->gotoPosition(pos(150), nullptr);
+    preview->play();
+    ASSERT_GT(zrFrameOf(preview->startPosition()), zrFrameOf(preview->stopPosition()));
+    EXPECT_TRUE(runUntil([&] { return preview->playState() == ZRSBPreview::Stopped; }));
+    EXPECT_FALSE(appState().previewPlaying);
+}
+
 TEST_F(ZRSBPreviewTest, FrameStepsStayInsideTheEdit) {
     makeProject();
     struct Row {
@@ -487,7 +559,16 @@ TEST_F(ZRSBPreviewTest, TheProjectIsShownInItsShape) {
         const int x = preview->width() / 2;
         preview->gotoPosition(pos(50 + ++frameShown), nullptr);
         EXPECT_EVENTUALLY_EQ(frameNumber(centre(preview)), frameShown);
-        QImage shown = preview->grab().toImage();
+        // A paint that finds a render pass holding the paint lock paints nothing, and a frame
+        // handed over meanwhile is skipped: each check waits for a picture painted whole.
+        QImage shown;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                shown = preview->grab().toImage();
+                return frameNumber(shown.pixel(x, picture.top() + 2)) == frameShown &&
+                       frameNumber(shown.pixel(x, picture.bottom() - 2)) == frameShown;
+            },
+            5000));
         if (wide) {
             EXPECT_EQ(shown.pixel(x, picture.top() - 2), qRgb(0, 0, 0));
             EXPECT_EQ(shown.pixel(x, picture.bottom() + 2), qRgb(0, 0, 0));
@@ -495,8 +576,14 @@ TEST_F(ZRSBPreviewTest, TheProjectIsShownInItsShape) {
         EXPECT_EQ(frameNumber(shown.pixel(x, picture.top() + 2)), frameShown);
         EXPECT_EQ(frameNumber(shown.pixel(x, picture.bottom() - 2)), frameShown);
 
-        preview->slotDisplayIZRImage(image);
-        shown = preview->grab().toImage();
+        // As a render hands its frames over one after another: the first the player takes.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                preview->slotDisplayIZRImage(image);
+                shown = preview->grab().toImage();
+                return shown.pixel(x, picture.top() + 2) == qRgb(0x30, 0x60, 0xF0);
+            },
+            5000));
         EXPECT_EQ(shown.pixel(x, picture.top() + 2), qRgb(0x30, 0x60, 0xF0));
         EXPECT_EQ(shown.pixel(x, 1) == qRgb(0, 0, 0), wide);
 

@@ -162,6 +162,86 @@ TEST_F(PlaybackPipeline, ASlowFrameIsDroppedAloneAndTheSoundGoesOnUnbroken) {
     EXPECT_EQ(breaks, 0);
 }
 
+// Every play tells its own end, whatever the play before it told: one that starts before its
+// stop completes there, one that starts on it, a frame past it or far past it completes at
+// once; after a play that ran to its stop as after one stopped on the way.
+TEST_F(PlaybackPipeline, EveryPlayCompletesOnceWhateverThePlayBefore) {
+    const ZRMediaTime stop = 10 * kFrame;
+    struct Row {
+        const char* name;
+        ZRMediaTime start;
+    };
+    const Row rows[] = {{"before the stop", stop - 3 * kFrame},
+                        {"on the stop", stop},
+                        {"a frame past the stop", stop + kFrame},
+                        {"far past the stop", stop + 40 * kFrame}};
+    auto p = makePipeline();
+    EventCounter notified(kNotify);
+    p->setNotifyTarget(&notified, kNotify);
+    // Moves the clock until the running play completes; the completes taken on the way.
+    const auto playToItsEnd = [&] {
+        int completes = 0;
+        waitFor([&] {
+            int code = 0;
+            while (p->getEvent(&code))
+                completes += code == ZRPlaybackPipeline::kEventComplete;
+            if (completes == 0) clock.advance(kFrame / 2);
+            return completes > 0;
+        });
+        return completes;
+    };
+    for (const bool endedByItself : {true, false}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << row.name << " after a play "
+                                            << (endedByItself ? "that ended" : "stopped"));
+            // The play before has the same stop, as the next press of Play in the same range.
+            const ZRMediaTime earlierFrom = stop - 4 * kFrame;
+            p->setPositions(&earlierFrom, &stop);
+            ASSERT_TRUE(p->run());
+            if (endedByItself) {
+                ASSERT_EQ(playToItsEnd(), 1);
+            } else {
+                clock.advance(2 * kFrame);
+                ASSERT_TRUE(settle(*p));
+                int code = 0;
+                ASSERT_FALSE(p->getEvent(&code));
+            }
+            p->stop();
+
+            p->setPositions(&row.start, &stop);
+            ASSERT_TRUE(p->run());
+            EXPECT_EQ(playToItsEnd(), 1);
+            // Told once: the clock going on tells nothing more.
+            clock.advance(3 * kFrame);
+            ASSERT_TRUE(settle(*p));
+            int code = 0;
+            EXPECT_FALSE(p->getEvent(&code));
+            p->stop();
+        }
+    }
+}
+
+// An end told by a play that was then stopped is not the next play's: that one runs until
+// its own stop.
+TEST_F(PlaybackPipeline, AnEndNotTakenBeforeTheStopIsNotTheNextPlays) {
+    auto p = makePipeline();
+    const ZRMediaTime from = 0, shortStop = 2 * kFrame, longStop = 40 * kFrame;
+    p->setPositions(&from, &shortStop);
+    ASSERT_TRUE(p->run());
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(kFrame / 2);
+        return p->stats().videoDone && p->currentPosition() >= shortStop;
+    }));
+    ASSERT_TRUE(settle(*p));
+    p->stop();
+    p->setPositions(&from, &longStop);
+    ASSERT_TRUE(p->run());
+    play(*p, 5 * kFrame, kFrame);
+    int code = 0;
+    EXPECT_FALSE(p->getEvent(&code));
+    EXPECT_EQ(p->state(), ZRPlaybackPipeline::Running);
+}
+
 TEST_F(PlaybackPipeline, CommandsWithoutASourceChangeNothing) {
     ZRPlaybackPipeline p(std::make_unique<ZRNullOutput>(&clock), &clock);
     EXPECT_FALSE(p.run());
