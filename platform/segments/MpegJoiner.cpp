@@ -43,6 +43,13 @@ struct Time {
     void reset() { known = false; }
 };
 
+bool endsWithEndCode(SegmentFile& file) {
+    const int64_t length = file.size();
+    uint8_t end[4] = {};
+    return length >= 4 && file.seek(length - 4) && file.read(end, 4) == 4 && end[0] == 0 &&
+           end[1] == 0 && end[2] == 1 && end[3] == kEndCodeId;
+}
+
 bool beginsWithSequenceHeader(const Pack& pack, const Packet& packet) {
     const int at = packet.dataStart;
     return at + 8 <= packet.end && pack[size_t(at)] == 0 && pack[size_t(at) + 1] == 0 &&
@@ -70,9 +77,21 @@ public:
             return commit() ? 0 : 1;
         }
         if (!m_previous) return 0;
+        // A segment its writer ended as a whole program stream had its tail trimmed then.
+        if (endsWithEndCode(*m_previous)) return 0;
         m_target = m_previous.get();
         if (!tail()) return 1;
         return commit() ? 0 : 1;
+    }
+
+    int trimTail(const std::string& path, int64_t* picturesDropped) {
+        m_previous = m_files.open(path);
+        if (!m_previous) return 1;
+        m_target = m_previous.get();
+        if (!tail()) return 1;
+        if (!commit()) return 1;
+        if (picturesDropped) *picturesDropped = m_picturesDropped;
+        return 0;
     }
 
 private:
@@ -419,6 +438,11 @@ private:
             const bool late = audio && packet->pts >= 0 &&
                               tickDifference(packet->pts * kTicksPerStamp, *videoCut) > 0;
             if (packet->id != kVideoId && !late) continue;
+            if (packet->id == kVideoId)
+                m_picturesDropped += countPictures(
+                    std::span<const uint8_t>(pack.data() + packet->dataStart,
+                                             size_t(packet->end - packet->dataStart)),
+                    m_pictureCarry);
             Pack blank = pack;
             if (!blankPack(blank)) return false;
             change(at, pack, blank);
@@ -478,6 +502,8 @@ private:
     int64_t m_window = kAudioWindow;
     std::map<int64_t, Change> m_changes;
     std::vector<Pack> m_appended;
+    int64_t m_picturesDropped = 0;
+    uint32_t m_pictureCarry = 0xFFFFFFFF;
 };
 
 } // namespace
@@ -485,6 +511,20 @@ private:
 int joinMpegFiles(const std::string& previous, const std::string& current,
                   SegmentFileSystem& files) {
     return JoinStep(files).run(previous, current);
+}
+
+int trimMpegTail(const std::string& path, int64_t* picturesDropped, SegmentFileSystem& files) {
+    if (picturesDropped) *picturesDropped = 0;
+    return JoinStep(files).trimTail(path, picturesDropped);
+}
+
+int64_t countPictures(std::span<const uint8_t> data, uint32_t& carry) {
+    int64_t pictures = 0;
+    for (const uint8_t byte : data) {
+        carry = carry << 8 | byte;
+        if (carry == 0x00000100) ++pictures;
+    }
+    return pictures;
 }
 
 bool MpegSegmentList(const std::string& listPath, SegmentFileSystem& files) {
