@@ -15,6 +15,7 @@
 #include "classes/helpers/ZRTextFormat.h"
 #include "platform/aviwriter/AviCompletion.h"
 #include "platform/media/MediaFile.h"
+#include "platform/segments/MpegCompletion.h"
 #include "platform/segments/ZRSegmentList.h"
 #include "platform/system/OwnFiles.h"
 #include "platform/system/PendingFiles.h"
@@ -372,14 +373,29 @@ bool isAviName(std::string_view path) {
     return path.ends_with(".avi");
 }
 
-// Makes a capture cut short whole where it lies: an AVI file is completed before its record
-// goes, so that a start cut short while it is completed does it again. Empty for a file that
-// holds nothing (not a frame, not a sound reached the disk); failed, with why, for one that
-// could not be completed (a disk read-only or full): its record stays for the next start.
+// Makes a capture cut short whole where it lies: an AVI file is completed, an MPEG segment
+// ended as a program stream, before its record goes, so that a start cut short while it is
+// completed does it again. Empty for a file that holds nothing (not a frame, not a sound, not a
+// whole pack reached the disk); failed, with why, for one that could not be completed (a disk
+// read-only or full): its record stays for the next start.
 Prepared prepareCapture(const std::string& path, std::string& why) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
         return Prepared::Empty;
+    if (std::string_view(path).ends_with(".mpg")) {
+        const segments::MpegCompletion ended = segments::completeCutShortMpeg(path);
+        switch (ended.outcome) {
+        case segments::MpegCompletion::Outcome::Failed:
+            why = ended.error;
+            return Prepared::Failed;
+        case segments::MpegCompletion::Outcome::NotMpeg:
+            return Prepared::Ready;
+        case segments::MpegCompletion::Outcome::WasWhole:
+        case segments::MpegCompletion::Outcome::Completed:
+            break;
+        }
+        return ended.packBytes > 0 ? Prepared::Ready : Prepared::Empty;
+    }
     if (!isAviName(path)) return Prepared::Ready;
     const platform::AviCompletion done = platform::completeCutShortAvi(path);
     switch (done.outcome) {

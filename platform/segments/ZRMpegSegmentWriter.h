@@ -67,6 +67,13 @@ public:
     /// reserved): the segment is ended at its last whole pack as above, and nothing more is
     /// taken; `close` names the capture.
     [[nodiscard]] bool write(const uint8_t* data, size_t size);
+    /// Replace the write and the reservation from the next pack on (an empty one keeps it).
+    void setWrite(WriteFn write) {
+        if (write) m_write = std::move(write);
+    }
+    void setReserve(Reserve reserve) {
+        if (reserve) m_reserve = std::move(reserve);
+    }
     /// Drops packs until one with a sequence header, which starts a new recording.
     void awaitSequenceHeader();
     /// Writes the whole packs held (an unfinished last one is dropped), ends the last segment,

@@ -39,11 +39,13 @@ int64_t ZRMvlWriterNode::splitLimit() const {
 void ZRMvlWriterNode::setWriteFunction(segments::ZRMpegSegmentWriter::WriteFn write) {
     std::lock_guard lock(m_mutex);
     m_write = std::move(write);
+    if (m_writer) m_writer->setWrite(m_write);
 }
 
 void ZRMvlWriterNode::setReserveFunction(segments::ZRMpegSegmentWriter::Reserve reserve) {
     std::lock_guard lock(m_mutex);
     m_reserve = std::move(reserve);
+    if (m_writer) m_writer->setReserve(m_reserve);
 }
 
 int64_t ZRMvlWriterNode::picturesKept() const {

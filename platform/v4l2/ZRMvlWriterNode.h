@@ -43,10 +43,10 @@ public:
     std::string fileName() const override;
     ZRGraphResult setSplitLimit(int64_t kilobytes) override;
     int64_t splitLimit() const;
-    /// The write the segment files use (tests make it fail); set while stopped.
+    /// The write the segment files use (tests make it fail); from the next pack on.
     void setWriteFunction(segments::ZRMpegSegmentWriter::WriteFn write);
-    /// The reservation of disk space the segment files use (tests make it fail); set while
-    /// stopped.
+    /// The reservation of disk space the segment files use (tests make it fail); from the next
+    /// pack on.
     void setReserveFunction(segments::ZRMpegSegmentWriter::Reserve reserve);
 
     int64_t packsWritten() const;
