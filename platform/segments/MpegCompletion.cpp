@@ -45,7 +45,7 @@ int64_t wholePackEnd(const std::vector<uint8_t>& b, size_t at, size_t dataEnd) {
     else
         return -1;
     for (;;) {
-        if (p == dataEnd) return int64_t(p);
+        if (p == dataEnd || p == b.size()) return int64_t(p);
         if (p + 4 > dataEnd) return -1;
         if (b[p] != 0 || b[p + 1] != 0 || b[p + 2] != 1) return -1;
         const uint8_t id = b[p + 3];
