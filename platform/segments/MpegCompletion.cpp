@@ -1,6 +1,6 @@
 #include "platform/segments/MpegCompletion.h"
 
-#include "platform/segments/MpegJoiner.h"
+#include "platform/segments/MpegTail.h"
 #include "platform/segments/MpegPack.h"
 
 #include <algorithm>
@@ -112,10 +112,10 @@ MpegCompletion completeCutShortMpeg(const std::string& path) {
         done.outcome = MpegCompletion::Outcome::Completed;
         return done;
     }
-    // The end code's place first, then the trim within the file, then the end code: a start
-    // stopped before it does all of it again.
+    // The end code's place first, then the tail made whole within the file, then the end code:
+    // a start stopped before it does all of it again.
     if (::ftruncate(fd, cut + 4) != 0) return failed("cannot cut", path);
-    (void)trimMpegTail(path);
+    (void)endTornTail(path, cut);
     if (::pwrite(fd, kEndCode, sizeof kEndCode, off_t(cut)) != ssize_t(sizeof kEndCode) ||
         ::fsync(fd) != 0)
         return failed("cannot write", path);

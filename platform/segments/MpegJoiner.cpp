@@ -84,16 +84,6 @@ public:
         return commit() ? 0 : 1;
     }
 
-    int trimTail(const std::string& path, int64_t* picturesDropped) {
-        m_previous = m_files.open(path);
-        if (!m_previous) return 1;
-        m_target = m_previous.get();
-        if (!tail()) return 1;
-        if (!commit()) return 1;
-        if (picturesDropped) *picturesDropped = m_picturesDropped;
-        return 0;
-    }
-
 private:
     enum class Read { Ok, End, NotPack, Error };
 
@@ -438,11 +428,6 @@ private:
             const bool late = audio && packet->pts >= 0 &&
                               tickDifference(packet->pts * kTicksPerStamp, *videoCut) > 0;
             if (packet->id != kVideoId && !late) continue;
-            if (packet->id == kVideoId)
-                m_picturesDropped += countPictures(
-                    std::span<const uint8_t>(pack.data() + packet->dataStart,
-                                             size_t(packet->end - packet->dataStart)),
-                    m_pictureCarry);
             Pack blank = pack;
             if (!blankPack(blank)) return false;
             change(at, pack, blank);
@@ -502,8 +487,6 @@ private:
     int64_t m_window = kAudioWindow;
     std::map<int64_t, Change> m_changes;
     std::vector<Pack> m_appended;
-    int64_t m_picturesDropped = 0;
-    uint32_t m_pictureCarry = 0xFFFFFFFF;
 };
 
 } // namespace
@@ -511,20 +494,6 @@ private:
 int joinMpegFiles(const std::string& previous, const std::string& current,
                   SegmentFileSystem& files) {
     return JoinStep(files).run(previous, current);
-}
-
-int trimMpegTail(const std::string& path, int64_t* picturesDropped, SegmentFileSystem& files) {
-    if (picturesDropped) *picturesDropped = 0;
-    return JoinStep(files).trimTail(path, picturesDropped);
-}
-
-int64_t countPictures(std::span<const uint8_t> data, uint32_t& carry) {
-    int64_t pictures = 0;
-    for (const uint8_t byte : data) {
-        carry = carry << 8 | byte;
-        if (carry == 0x00000100) ++pictures;
-    }
-    return pictures;
 }
 
 bool MpegSegmentList(const std::string& listPath, SegmentFileSystem& files) {

@@ -2,8 +2,6 @@
 
 #include "platform/segments/SegmentFile.h"
 
-#include <cstdint>
-#include <span>
 #include <string>
 
 namespace segments {
@@ -22,24 +20,12 @@ namespace segments {
 
 /// One joining step: the head of `current` (when not empty), its lead-in moved to the end of
 /// `previous` (when not empty); with `current` empty, the tail of `previous`, unless `previous`
-/// ends with the program end code (00 00 01 B9): its writer trimmed it as it ended it (see
-/// `trimMpegTail`), and a second trim would drop one more group of pictures. 0 when done, 1 on
+/// ends with the program end code (00 00 01 B9): its writer ended it whole (see MpegTail.h),
+/// and a trim would drop one more group of pictures. 0 when done, 1 on
 /// any failure (open, read, write, seek, a pack not starting with 00 00 01 BA, a header that
 /// does not fit its pack, an unrecognised stream in the tail, no packet found).
 int joinMpegFiles(const std::string& previous, const std::string& current,
                   SegmentFileSystem& files = SegmentFileSystem::local());
-
-/// The tail step of `joinMpegFiles` on `path` whatever its end: its unfinished last group of
-/// pictures and the sound after it become padding in place (the file keeps its length, so that
-/// a full disk does not stop it; bytes past its last whole pack are passed over).
-/// `picturesDropped` (when given) is the number of pictures blanked. 0 when done, 1 on failure
-/// (nothing changed then).
-int trimMpegTail(const std::string& path, int64_t* picturesDropped = nullptr,
-                 SegmentFileSystem& files = SegmentFileSystem::local());
-
-/// Counts the picture start codes (00 00 01 00) in `data`, a piece of one video elementary
-/// stream; `carry` keeps the last bytes seen between pieces (start it at 0xFFFFFFFF).
-int64_t countPictures(std::span<const uint8_t> data, uint32_t& carry);
 
 /// Reads the list at `listPath`, runs the steps (empty, first), (first, second), ..., (last,
 /// empty) whatever their results, and rewrites the list with each segment's size (0 for a

@@ -1,6 +1,6 @@
 #include "platform/segments/ZRMpegSegmentWriter.h"
 
-#include "platform/segments/MpegJoiner.h"
+#include "platform/segments/MpegTail.h"
 #include "platform/segments/MpegPack.h"
 #include "platform/segments/ZRSegmentList.h"
 #include "platform/system/OwnFiles.h"
@@ -73,7 +73,9 @@ bool ZRMpegSegmentWriter::open(const std::string& path, int64_t limitKB) {
     const size_t dot = m_base.find_last_of('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) m_base.erase(dot);
     m_limit = clampLimit(limitKB) * 1024;
-    m_failed = m_await = m_synced = false;
+    m_failed = m_synced = false;
+    // A recording starts where a decoder can.
+    m_await = true;
     m_error.clear();
     m_errno = 0;
     m_segments.clear();
@@ -322,8 +324,8 @@ bool ZRMpegSegmentWriter::endLastSegment() {
     // last.
     const int64_t ended = m_segmentBytes + int64_t(sizeof kEndCode);
     if (::ftruncate(m_fd, ended) == 0) {
-        int64_t dropped = 0;
-        if (trimMpegTail(segment, &dropped) == 0) m_pictures -= dropped;
+        if (const TailEnd trimmed = endTornTail(segment, m_segmentBytes); trimmed.done)
+            m_pictures -= trimmed.picturesDropped;
         if (::pwrite(m_fd, kEndCode, sizeof kEndCode, m_segmentBytes) == ssize_t(sizeof kEndCode))
             m_segmentBytes = ended;
     }

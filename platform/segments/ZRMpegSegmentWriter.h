@@ -25,8 +25,8 @@ namespace segments {
 /// is written, so that a full disk or the file size limit stops the capture between two packs:
 /// the segment then ends at its last whole pack (a write refused even so is cut back to it). The
 /// last segment of a capture, stopped so or by `close`, is ended as a whole program stream: its
-/// unfinished last group of pictures and the sound after it become padding in place
-/// (`trimMpegTail`, MpegJoiner.h), then the end code follows its last pack. A segment that took
+/// last picture, which may be torn, and the sound from its time on become padding in place
+/// (`endTornTail`, MpegTail.h), then the end code follows its last pack. A segment that took
 /// no pack (no room for the first one) goes, so that a capture that could not begin leaves no
 /// file.
 ///
@@ -36,8 +36,11 @@ namespace segments {
 /// for the next start to list once.
 ///
 /// Bytes before the first pack start are not written (they cannot begin a segment) and are
-/// counted; nothing else is dropped or added. With `awaitSequenceHeader` the packs are dropped
-/// until one holds a video sequence header, from which the recording starts.
+/// counted, as are those of a pack the stream stopped inside; a recording starts at the first
+/// pack that holds a video sequence header, so that it decodes from its first picture (the packs
+/// before it are dropped). Nothing else is dropped or added but the ending above. With
+/// `awaitSequenceHeader` the packs are dropped again until one holds a sequence header, from
+/// which a new recording starts.
 /// Thread-safety: one thread at a time.
 class ZRMpegSegmentWriter {
 public:

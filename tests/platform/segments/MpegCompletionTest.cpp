@@ -1,5 +1,5 @@
 // An MPEG segment whose recording was cut short, made whole at the next start: cut after its
-// last whole pack, its unfinished last group of pictures padded, ended with the program end
+// last whole pack, its last picture (and the sound from its time on) padded, ended with the program end
 // code; done once, and left to itself by the joiner's tail step afterwards.
 
 #include "platform/segments/MpegCompletion.h"
@@ -62,11 +62,16 @@ TEST(MpegCompletion, ASegmentCutShortEndsAfterItsLastWholePackAndDecodes) {
         ASSERT_EQ(int64_t(ended.size()), done.packBytes + 4);
         EXPECT_TRUE(endsWithEndCode(ended));
         keep(path);
-        // The last group of pictures became padding; every picture before it decodes.
+        // The last picture became padding; every picture before it decodes, in order.
         const std::vector<int> frames = decodedFrames(path);
         ASSERT_GT(frames.size(), 24u);
-        for (size_t i = 0; i < frames.size(); ++i)
-            EXPECT_EQ(frames[i], int(i)) << i;
+        // The dropped picture was the last sent: one that showed before the last shown may be
+        // missing among the last few.
+        EXPECT_EQ(frames.front(), 0);
+        for (size_t i = 1; i < frames.size(); ++i)
+            EXPECT_EQ(frames[i], frames[i - 1] + 1 + (i + 3 >= frames.size() &&
+                                                      frames[i] == frames[i - 1] + 2))
+                << i;
 
         // Done once: a second start, and the joiner's tail step, leave it as it is.
         EXPECT_EQ(completeCutShortMpeg(path).outcome, MpegCompletion::Outcome::WasWhole);
