@@ -52,29 +52,29 @@ bool readPes(const std::vector<uint8_t>& b, size_t p, size_t end, Pes& pes) {
     return pes.dataStart <= end;
 }
 
-// The packets of the whole packs of `b` from its first pack start on; stops at anything that
-// is no pack.
+// The next pack start at or after `from` in `b`, or its size.
+size_t nextPack(const std::vector<uint8_t>& b, size_t from) {
+    for (size_t i = from; i + 4 <= b.size(); ++i)
+        if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1 && b[i + 3] == 0xBA) return i;
+    return b.size();
+}
+
+// The packets of the packs of `b` from its first pack start on. A pack whose packets lose their
+// way (some muxers fill a pack's end with zeros) runs to the next pack start.
 std::vector<Pes> packetsOf(const std::vector<uint8_t>& b) {
     std::vector<Pes> packets;
-    size_t i = 0;
-    while (i + 4 <= b.size() && !isPackStart(std::span(b).subspan(i, 4)))
-        ++i;
-    while (i + 14 <= b.size() && isPackStart(std::span(b).subspan(i, 4))) {
+    for (size_t i = nextPack(b, 0); i + 14 <= b.size(); i = nextPack(b, i + 4)) {
         size_t p = (b[i + 4] & 0xC0) == 0x40 ? i + 14 + (b[i + 13] & 7) : i + 12;
-        for (;;) {
-            if (p + 6 > b.size() || b[p] != 0 || b[p + 1] != 0 || b[p + 2] != 1) return packets;
+        while (p + 6 <= b.size() && b[p] == 0 && b[p + 1] == 0 && b[p + 2] == 1) {
             const uint8_t id = b[p + 3];
-            if (id == 0xBA) break;
-            if (id < 0xBB) return packets;
+            if (id < 0xBB) break;
             const size_t end = p + 6 + (size_t(b[p + 4]) << 8 | b[p + 5]);
-            if (end > b.size()) return packets;
+            if (end > b.size()) break;
             Pes pes;
             if ((id == kVideoId || id == kMpegAudioId) && readPes(b, p, end, pes))
                 packets.push_back(pes);
             p = end;
-            if (p == b.size()) return packets;
         }
-        i = p;
     }
     return packets;
 }

@@ -108,6 +108,7 @@ bool ZRMpegSegmentWriter::openSegment() {
     }
     m_segments.push_back(name);
     m_segmentBytes = 0;
+    m_lastPackAt = m_lastPackPictures = 0;
     m_reserved = 0;
     return true;
 }
@@ -282,15 +283,18 @@ bool ZRMpegSegmentWriter::writePack(const uint8_t* data, size_t size, bool packS
         }
         done += size_t(n);
     }
+    m_lastPackAt = m_segmentBytes;
     m_segmentBytes += int64_t(size);
     m_bytes += int64_t(size);
     ++m_packs;
+    m_lastPackPictures = 0;
     if (packStart)
         if (const std::optional<Packet> packet = firstPacket(std::span(data, size));
             packet && packet->id == kVideoId)
-            m_pictures += countPictures(
+            m_lastPackPictures = countPictures(
                 std::span(data + packet->dataStart, size_t(packet->end - packet->dataStart)),
                 m_pictureCarry);
+    m_pictures += m_lastPackPictures;
     return true;
 }
 
@@ -300,6 +304,7 @@ bool ZRMpegSegmentWriter::reopenLast() {
     struct stat info {};
     if (m_fd >= 0 && ::fstat(m_fd, &info) == 0) {
         m_segmentBytes = m_reserved = info.st_size;
+        m_lastPackAt = m_lastPackPictures = 0;
         return true;
     }
     if (m_fd >= 0) ::close(m_fd);
@@ -320,24 +325,41 @@ bool ZRMpegSegmentWriter::endLastSegment() {
         return reopenLast() ? endLastSegment() : m_segments.empty();
     }
     // The end code's room was reserved with the last pack: the file takes its length first,
-    // the tail is trimmed within it, and the end code, which marks the segment ended, comes
+    // the tail is made whole within it, and the end code, which marks the segment ended, comes
     // last.
-    const int64_t ended = m_segmentBytes + int64_t(sizeof kEndCode);
-    if (::ftruncate(m_fd, ended) == 0) {
-        if (const TailEnd trimmed = endTornTail(segment, m_segmentBytes); trimmed.done)
-            m_pictures -= trimmed.picturesDropped;
-        if (::pwrite(m_fd, kEndCode, sizeof kEndCode, m_segmentBytes) == ssize_t(sizeof kEndCode))
-            m_segmentBytes = ended;
+    if (endAt(segment, m_segmentBytes)) {
+        m_segmentBytes += int64_t(sizeof kEndCode);
+    } else if (m_lastPackAt > 0) {
+        // No room for the end code even so (a disk that does not keep what was reserved, the
+        // size limit reached at a pack's end): the last pack makes way for it.
+        m_pictures -= m_lastPackPictures;
+        if (endAt(segment, m_lastPackAt)) m_segmentBytes = m_lastPackAt + int64_t(sizeof kEndCode);
     }
     // Without its end code the segment still ends at its last whole pack.
-    m_reserved = std::max(m_reserved, ended);
+    m_reserved = std::max(m_reserved, m_segmentBytes + int64_t(sizeof kEndCode));
     return finishSegment();
 }
 
+bool ZRMpegSegmentWriter::endAt(const std::string& segment, int64_t length) {
+    if (::ftruncate(m_fd, length + int64_t(sizeof kEndCode)) != 0) {
+        (void)::ftruncate(m_fd, m_segmentBytes);
+        return false;
+    }
+    if (const TailEnd trimmed = endTornTail(segment, length); trimmed.done)
+        m_pictures -= trimmed.picturesDropped;
+    if (::pwrite(m_fd, kEndCode, sizeof kEndCode, off_t(length)) == ssize_t(sizeof kEndCode))
+        return true;
+    (void)::ftruncate(m_fd, length);
+    return false;
+}
+
 bool ZRMpegSegmentWriter::writeList() {
-    if (!m_list.empty())
-        return ZRSegmentList::rewrite(m_list, ZRSegmentList::Kind::Mpeg, m_segments);
-    return ZRSegmentList::writeNew(m_base + ".mvl", ZRSegmentList::Kind::Mpeg, m_segments, m_list);
+    if (!(m_list.empty() ? ZRSegmentList::writeNew(m_base + ".mvl", ZRSegmentList::Kind::Mpeg,
+                                                   m_segments, m_list)
+                         : ZRSegmentList::rewrite(m_list, ZRSegmentList::Kind::Mpeg, m_segments)))
+        return false;
+    m_listed = m_segments.size();
+    return true;
 }
 
 bool ZRMpegSegmentWriter::writeFinalList() {

@@ -23,7 +23,8 @@ namespace segments {
 ///
 /// Disk space for each pack, and for the program end code after it, is reserved before the pack
 /// is written, so that a full disk or the file size limit stops the capture between two packs:
-/// the segment then ends at its last whole pack (a write refused even so is cut back to it). The
+/// the segment then ends at its last whole pack (a write refused even so is cut back to it, and
+/// when the end code finds no room even then, the last pack makes way for it). The
 /// last segment of a capture, stopped so or by `close`, is ended as a whole program stream: its
 /// last picture, which may be torn, and the sound from its time on become padding in place
 /// (`endTornTail`, MpegTail.h), then the end code follows its last pack. A segment that took
@@ -119,6 +120,10 @@ private:
     /// Ends the last segment as a whole program stream (see the class) and closes it; a segment
     /// without a pack goes.
     bool endLastSegment();
+    /// Ends the open segment after its first `length` bytes (whole packs): its tail made whole,
+    /// the end code after it. False, with the segment cut back to `length`, when the end code
+    /// could not be written.
+    bool endAt(const std::string& segment, int64_t length);
     /// Opens the last segment, finished already, again to end it.
     bool reopenLast();
     /// Reserves room for `size` more bytes of the segment and its end code; false, failed, when
@@ -151,7 +156,9 @@ private:
     std::vector<std::string> m_results;
     std::vector<platform::RecordingRecord> m_records;
     int64_t m_segmentBytes = 0;
-    int64_t m_reserved = 0; ///< bytes of the segment reserved from its start
+    int64_t m_reserved = 0;   ///< bytes of the segment reserved from its start
+    int64_t m_lastPackAt = 0; ///< where the segment's last pack starts
+    int64_t m_lastPackPictures = 0; ///< the pictures counted in it
     int64_t m_pictures = 0;
     uint32_t m_pictureCarry = 0xFFFFFFFF;
     int64_t m_packs = 0;

@@ -539,7 +539,6 @@ TEST_P(CaptureFaultTable, EndsWholeToldAndListedOnceUnderEveryFault) {
             }
 
             // The file: whole, decoding clean, its sound no longer than its pictures.
-            if (getenv("KEEPX")) { std::system(("mkdir -p /tmp/mpegkeep; ls -la '" + folder().toStdString() + "' > /tmp/mpegkeep/" + std::to_string(int(fault)) + ".ls; cp '" + capture.toStdString() + "' /tmp/mpegkeep/" + std::to_string(int(fault)) + ".mpg").c_str()); }
             const Left left = examineLeft(capture);
             EXPECT_TRUE(left.whole) << capture.toStdString();
             EXPECT_GT(left.frames, 3);
