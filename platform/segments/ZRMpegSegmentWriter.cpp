@@ -333,7 +333,12 @@ bool ZRMpegSegmentWriter::endLastSegment() {
         // No room for the end code even so (a disk that does not keep what was reserved, the
         // size limit reached at a pack's end): the last pack makes way for it.
         m_pictures -= m_lastPackPictures;
-        if (endAt(segment, m_lastPackAt)) m_segmentBytes = m_lastPackAt + int64_t(sizeof kEndCode);
+        const int64_t at = m_lastPackAt;
+        struct stat info {};
+        if (endAt(segment, at))
+            m_segmentBytes = at + int64_t(sizeof kEndCode);
+        else if (::fstat(m_fd, &info) == 0)
+            m_segmentBytes = info.st_size; // where the failure left it: whole packs
     }
     // Without its end code the segment still ends at its last whole pack.
     m_reserved = std::max(m_reserved, m_segmentBytes + int64_t(sizeof kEndCode));
