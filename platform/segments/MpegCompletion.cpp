@@ -33,8 +33,9 @@ bool readAt(int fd, uint8_t* data, size_t size, int64_t at) {
 
 // Where the pack at `at` of `b` ends when it is whole: its packets, walked by their lengths,
 // end where the next pack or the end code starts, or where the data ends (`dataEnd`: the zeros
-// of reserved room may follow); -1 when it is cut short or its packets lose their way. (A pack
-// whose own last bytes are zeros cannot be told from one cut short there: it goes too.)
+// of reserved room may follow), zero stuffing after them running to the next pack; -1 when it
+// is cut short or its packets lose their way. (A last packet whose own last bytes are zeros
+// cannot be told from one cut short there: it goes too.)
 int64_t wholePackEnd(const std::vector<uint8_t>& b, size_t at, size_t dataEnd) {
     if (at + 14 > b.size()) return -1;
     size_t p = at;
@@ -46,6 +47,14 @@ int64_t wholePackEnd(const std::vector<uint8_t>& b, size_t at, size_t dataEnd) {
         return -1;
     for (;;) {
         if (p == dataEnd || p == b.size()) return int64_t(p);
+        if (p + 3 <= b.size() && b[p] == 0 && b[p + 1] == 0 && b[p + 2] == 0) {
+            // Zeros after the packets: stuffing to the pack's end (some muxers write it), or,
+            // after the last pack, reserved room.
+            for (size_t next = p; next + 4 <= dataEnd; ++next)
+                if (b[next] == 0 && b[next + 1] == 0 && b[next + 2] == 1 && b[next + 3] == 0xBA)
+                    return int64_t(next);
+            return int64_t(p);
+        }
         if (p + 4 > dataEnd) return -1;
         if (b[p] != 0 || b[p + 1] != 0 || b[p + 2] != 1) return -1;
         const uint8_t id = b[p + 3];
@@ -53,6 +62,8 @@ int64_t wholePackEnd(const std::vector<uint8_t>& b, size_t at, size_t dataEnd) {
         if (id < 0xBB) return -1;
         if (p + 6 > b.size()) return -1;
         p += 6 + (size_t(b[p + 4]) << 8 | b[p + 5]);
+        // A packet that runs past the data was cut short.
+        if (p > dataEnd && p != b.size()) return -1;
     }
 }
 

@@ -133,47 +133,69 @@ TailEnd endTornTail(const std::string& path, int64_t length) {
     const std::vector<uint8_t> before = b;
     const std::vector<Pes> packets = packetsOf(b);
 
-    // The video's start codes, where each stands in the window.
-    struct Code {
-        uint8_t value;
-        size_t packet; // index in `packets`
-        size_t at;     // of its first 00 in the window
-    };
-    std::vector<Code> codes;
-    std::vector<std::pair<size_t, size_t>> recent; // (packet, offset) of the last three bytes
+    // The video's elementary stream, each byte's place in the window beside it, and its start
+    // codes.
+    std::vector<uint8_t> es;
+    std::vector<size_t> place;
+    std::vector<size_t> owner; // the packet of each byte
     for (size_t k = 0; k < packets.size(); ++k) {
         const Pes& pes = packets[k];
         if (pes.id != kVideoId) continue;
         for (size_t i = pes.dataStart; i < pes.end; ++i) {
-            if (recent.size() == 3 && b[recent[0].second] == 0 && b[recent[1].second] == 0 &&
-                b[recent[2].second] == 1)
-                codes.push_back({b[i], recent[0].first, recent[0].second});
-            recent.push_back({k, i});
-            if (recent.size() > 3) recent.erase(recent.begin());
+            es.push_back(b[i]);
+            place.push_back(i);
+            owner.push_back(k);
         }
     }
+    struct Code {
+        uint8_t value;
+        size_t at; // in `es`, of its first 00
+    };
+    std::vector<Code> codes;
+    for (size_t i = 0; i + 3 < es.size(); ++i)
+        if (es[i] == 0 && es[i + 1] == 0 && es[i + 2] == 1) codes.push_back({es[i + 3], i});
+    // The last picture that others may refer to (I or P): it and every picture after it go, so
+    // that no picture shown before it is missing (a B picture sent after it shows before it).
     size_t last = codes.size();
-    for (size_t c = codes.size(); c-- > 0;)
-        if (codes[c].value == 0x00) {
-            last = c;
-            break;
-        }
+    for (size_t c = codes.size(); c-- > 0;) {
+        if (codes[c].value != 0x00) continue;
+        const size_t at = codes[c].at;
+        const int type = at + 5 < es.size() ? es[at + 5] >> 3 & 7 : 0;
+        last = c;
+        if (type == 1 || type == 2) break;
+    }
     std::optional<int64_t> cutTime;
     if (last < codes.size()) {
         while (last > 0 && isHeaderBeforePicture(codes[last - 1].value))
             --last;
-        const Code& cut = codes[last];
+        const size_t cutAt = codes[last].at;
+        const size_t cutPacketIndex = owner[cutAt];
         for (size_t c = last; c < codes.size(); ++c)
             result.picturesDropped += codes[c].value == 0x00 ? 1 : 0;
-        // The time the dropped picture would have shown at: the stamp of its packet, or of the
-        // last kept packet that has one.
-        for (size_t k = cut.packet + 1; k-- > 0;)
-            if (packets[k].id == kVideoId && packets[k].pts >= 0) {
-                cutTime = packets[k].pts;
+        // Where the kept pictures' time ends, at the latest: a frame after the latest stamp of
+        // a kept picture (a packet's stamp is its first picture's that starts in it). The
+        // sound ends there too.
+        int64_t frame = 0;
+        for (size_t c = last; c-- > 0;)
+            if (codes[c].value == 0xB3 && codes[c].at + 7 < es.size()) {
+                frame = framePairTicks(es[codes[c].at + 7] & 0x0F) / 2 / kTicksPerStamp;
                 break;
             }
-        cutPacket(b, packets[cut.packet], cut.at);
-        for (size_t k = cut.packet + 1; k < packets.size(); ++k)
+        std::optional<int64_t> latest;
+        size_t stamped = packets.size(); // the packet whose first picture was met
+        for (const Code& code : codes) {
+            if (code.at >= cutAt) break;
+            if (code.value != 0x00 || owner[code.at] == stamped) continue;
+            // Only the first picture that starts in a packet has the packet's stamp.
+            stamped = owner[code.at];
+            const int64_t pts = packets[stamped].pts;
+            if (pts >= 0 &&
+                (!latest || tickDifference(pts * kTicksPerStamp, *latest * kTicksPerStamp) > 0))
+                latest = pts;
+        }
+        if (latest) cutTime = *latest + frame;
+        cutPacket(b, packets[cutPacketIndex], place[cutAt]);
+        for (size_t k = cutPacketIndex + 1; k < packets.size(); ++k)
             if (packets[k].id == kVideoId) cutPacket(b, packets[k], 0);
     }
 

@@ -473,8 +473,9 @@ TEST(KestrelCapPath, CapturesSegmentsThatJoinWithoutAGap) {
     ASSERT_GE(files.size(), 8u); // about 22 MB in pieces of 2000 kB
     for (const std::string& file : files) {
         EXPECT_TRUE(startsWithPack(file)) << file;
-        EXPECT_LE(fileSize(file), 2000 * 1024);
-        EXPECT_EQ(fileSize(file) % 2048, 0) << file;
+        EXPECT_LE(fileSize(file), 2000 * 1024 + 4);
+        // Whole packs; the last segment ends with the program end code.
+        EXPECT_EQ(fileSize(file) % 2048, file == files.back() ? 4 : 0) << file;
     }
     const std::string list = dir.filePath("take.mvl").toStdString();
     ASSERT_TRUE(segments::MpegSegmentList(list));
@@ -612,7 +613,7 @@ TEST(KestrelCapPath, LostDeviceAndFailedWriteKeepWholeFiles) {
         ASSERT_FALSE(files.empty()) << r.what;
         for (const std::string& file : files) {
             EXPECT_TRUE(startsWithPack(file)) << file;
-            EXPECT_EQ(fileSize(file) % 2048, 0) << file;
+            EXPECT_EQ(fileSize(file) % 2048, file == files.back() ? 4 : 0) << file;
         }
         std::string error;
         EXPECT_TRUE(segments::ZRSegmentList::read(dir.filePath("fail.mvl").toStdString(), &error) ||
