@@ -760,7 +760,9 @@ std::vector<uint8_t> makeJoinedList(const std::string& base) {
     segments::ZRMpegSegmentWriter writer;
     if (!writer.open(base + ".mpg", 150)) return {};
     std::vector<uint8_t> chunk(10000);
-    while (encoder.frames() < 100) {
+    // A few frames more than the tests look for: the writer ends the last segment before its
+    // last picture that others refer to.
+    while (encoder.frames() < 110) {
         const size_t n = encoder.take(chunk.data(), chunk.size());
         if (n == 0 || !writer.write(chunk.data(), n)) return {};
     }
