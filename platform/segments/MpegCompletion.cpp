@@ -1,7 +1,7 @@
 #include "platform/segments/MpegCompletion.h"
 
-#include "platform/segments/MpegTail.h"
 #include "platform/segments/MpegPack.h"
+#include "platform/segments/MpegTail.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -23,10 +23,10 @@ struct MpegCompletion {
 /// it recorded) whole where it lies, as its writer ends a segment (ZRMpegSegmentWriter.h): it is
 /// cut after its last whole pack (what follows, a pack cut short or the zeros of room reserved
 /// ahead, goes), its last picture and the sound from its time on become padding
-/// (`endTornTail`, MpegTail.h), and the program end code follows, written last: a file that ends with it
-/// is whole already and stays as it is, so that a completion stopped part way is done again the
-/// same way.
-/// Thread-safety: reentrant; the caller holds the file (no writer writes it meanwhile).
+/// (`endTornTail`, MpegTail.h), and the program end code follows, written last: a file that ends
+/// with it is whole already and stays as it is, so that a completion stopped part way is done again
+/// the same way. Thread-safety: reentrant; the caller holds the file (no writer writes it
+/// meanwhile).
 MpegCompletion completeCutShortMpeg(const std::string& path);
 
 } // namespace segments

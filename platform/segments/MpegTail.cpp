@@ -17,7 +17,7 @@ namespace {
 constexpr int64_t kWindow = 4 << 20;
 
 struct Pes {
-    size_t at = 0;        // its 00 00 01 in the window
+    size_t at = 0; // its 00 00 01 in the window
     uint8_t id = 0;
     size_t dataStart = 0; // in the window
     size_t end = 0;       // one past its last byte, in the window
@@ -228,8 +228,8 @@ TailEnd endTornTail(const std::string& path, int64_t length) {
             size_t f = at;
             for (;;) {
                 const auto here = audioFrameAt(data, int(f));
-                const bool late = cutTime && time >= 0 &&
-                                  tickDifference(time, *cutTime * kTicksPerStamp) >= 0;
+                const bool late =
+                    cutTime && time >= 0 && tickDifference(time, *cutTime * kTicksPerStamp) >= 0;
                 if (!here || f + size_t(here->length) > data.size() || late) {
                     if (f < data.size()) cutPacket(b, pes, pes.dataStart + f);
                     break;

@@ -1,7 +1,7 @@
 #include "platform/segments/ZRMpegSegmentWriter.h"
 
-#include "platform/segments/MpegTail.h"
 #include "platform/segments/MpegPack.h"
+#include "platform/segments/MpegTail.h"
 #include "platform/segments/ZRSegmentList.h"
 #include "platform/system/OwnFiles.h"
 #include "platform/system/PendingFiles.h"
@@ -369,8 +369,8 @@ bool ZRMpegSegmentWriter::writeList() {
 
 bool ZRMpegSegmentWriter::writeFinalList() {
     if (m_list.empty()) {
-        if (!ZRSegmentList::writeNew(m_base + ".mvl", ZRSegmentList::Kind::Mpeg, m_segments,
-                                     m_list, &m_records, m_errno))
+        if (!ZRSegmentList::writeNew(m_base + ".mvl", ZRSegmentList::Kind::Mpeg, m_segments, m_list,
+                                     &m_records, m_errno))
             return false;
         m_listed = m_segments.size();
         return true;

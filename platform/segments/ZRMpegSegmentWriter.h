@@ -151,13 +151,13 @@ private:
     std::string m_error;
     int m_errno = 0;
     std::vector<std::string> m_segments;
-    std::string m_list;   ///< the list once written
-    size_t m_listed = 0;  ///< the segments the list names
+    std::string m_list;  ///< the list once written
+    size_t m_listed = 0; ///< the segments the list names
     std::vector<std::string> m_results;
     std::vector<platform::RecordingRecord> m_records;
     int64_t m_segmentBytes = 0;
-    int64_t m_reserved = 0;   ///< bytes of the segment reserved from its start
-    int64_t m_lastPackAt = 0; ///< where the segment's last pack starts
+    int64_t m_reserved = 0;         ///< bytes of the segment reserved from its start
+    int64_t m_lastPackAt = 0;       ///< where the segment's last pack starts
     int64_t m_lastPackPictures = 0; ///< the pictures counted in it
     int64_t m_pictures = 0;
     uint32_t m_pictureCarry = 0xFFFFFFFF;

@@ -32,9 +32,9 @@ public:
 /// Without a file name it takes the stream and writes nothing.
 /// Thread-safety: `receive` on one upstream thread; the writer is guarded by the node's mutex.
 class ZRMvlWriterNode : public ZRGraphNode,
-                       public IZRFileSink,
-                       public IZRSplitControl,
-                       public IZRUnfinishedCapture {
+                        public IZRFileSink,
+                        public IZRSplitControl,
+                        public IZRUnfinishedCapture {
 public:
     ZRMvlWriterNode();
     ~ZRMvlWriterNode() override;

@@ -801,8 +801,8 @@ TEST_F(ImportViewTest, AnMpegCaptureKilledWhileRecordingEndsWholeAtTheNextStart)
     ASSERT_GT(packs, 100);
     const QByteArray first = stream.left(packs / 2 * kPack);
     // The second segment: whole packs, a pack cut short, and room reserved ahead.
-    const QByteArray second = stream.mid(first.size(), (packs - packs / 2 - 3) * kPack + 900) +
-                              QByteArray(5000, '\0');
+    const QByteArray second =
+        stream.mid(first.size(), (packs - packs / 2 - 3) * kPack + 900) + QByteArray(5000, '\0');
     writeSegment(file("mpgkill000101.mpg"), first);
     writeSegment(file("mpgkill000102.mpg"), second);
 

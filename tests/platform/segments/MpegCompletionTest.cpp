@@ -1,6 +1,6 @@
 // An MPEG segment whose recording was cut short, made whole at the next start: cut after its
-// last whole pack, its last picture (and the sound from its time on) padded, ended with the program end
-// code; done once, and left to itself by the joiner's tail step afterwards.
+// last whole pack, its last picture (and the sound from its time on) padded, ended with the program
+// end code; done once, and left to itself by the joiner's tail step afterwards.
 
 #include "platform/segments/MpegCompletion.h"
 #include "platform/segments/MpegJoiner.h"
@@ -34,10 +34,11 @@ TEST(MpegCompletion, ASegmentCutShortEndsAfterItsLastWholePackAndDecodes) {
         const char* what;
         Bytes tail; ///< what follows the 50 whole packs
     } cases[] = {
-        {"a pack cut short", Bytes(stream.begin() + ptrdiff_t(whole),
-                                   stream.begin() + ptrdiff_t(whole) + 1000)},
+        {"a pack cut short",
+         Bytes(stream.begin() + ptrdiff_t(whole), stream.begin() + ptrdiff_t(whole) + 1000)},
         {"room reserved ahead", Bytes(70000, 0)},
-        {"a pack cut short, then room", [&] {
+        {"a pack cut short, then room",
+         [&] {
              Bytes b(stream.begin() + ptrdiff_t(whole), stream.begin() + ptrdiff_t(whole) + 700);
              b.resize(b.size() + 9000, 0);
              return b;
@@ -69,8 +70,8 @@ TEST(MpegCompletion, ASegmentCutShortEndsAfterItsLastWholePackAndDecodes) {
         // missing among the last few.
         EXPECT_EQ(frames.front(), 0);
         for (size_t i = 1; i < frames.size(); ++i)
-            EXPECT_EQ(frames[i], frames[i - 1] + 1 + (i + 3 >= frames.size() &&
-                                                      frames[i] == frames[i - 1] + 2))
+            EXPECT_EQ(frames[i], frames[i - 1] + 1 +
+                                     (i + 3 >= frames.size() && frames[i] == frames[i - 1] + 2))
                 << i;
 
         // Done once: a second start, and the joiner's tail step, leave it as it is.

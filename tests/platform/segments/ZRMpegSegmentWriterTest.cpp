@@ -8,8 +8,8 @@
 
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <random>
 
 #include <gtest/gtest.h>
