@@ -153,6 +153,14 @@ int ZRCirrusDVRCapPath::writerStopReason() const {
     return splitter ? capturedisplay::stopReasonOf(splitter->lastErrorNumber()) : 0;
 }
 
+bool ZRCirrusDVRCapPath::frameCounts(long* captured, long* dropped) const {
+    auto* splitter = interfaceOf<ZRCldvrSplitterNode>(m_cldvr);
+    if (!splitter || !captured || !dropped) return false;
+    *captured = long(splitter->picturesKept());
+    *dropped = 0;
+    return true;
+}
+
 bool ZRCirrusDVRCapPath::getAVProp(long property, ZRAVProp* out) {
     if (!out) return false;
     *out = {};

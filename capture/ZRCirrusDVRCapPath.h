@@ -30,6 +30,8 @@ public:
     bool getAVProp(long code, ZRAVProp* out) override;
     /// From the splitter's failed write.
     int writerStopReason() const override;
+    /// The pictures the splitter's segments hold; none dropped. False without a splitter.
+    bool frameCounts(long* captured, long* dropped) const override;
 
     Filter splitter() const { return m_cldvr; }
     /// The input list's index of a board input (1 -> 1, 2 -> 2, 3 -> 0, 4 -> 1, 5 -> 3, else 0).

@@ -378,6 +378,21 @@ std::optional<QString> ZRGraphFactory::capturedFile() const {
     return std::nullopt;
 }
 
+QStringList ZRGraphFactory::furtherCapturedFiles() const {
+    QStringList files;
+    ZRGraph* graph = m_graph ? m_graph->graph() : nullptr;
+    if (!graph) return files;
+    for (ZRGraph::NodeId id : graph->nodeIds()) {
+        ZRGraphNode* node = graph->node(id);
+        if (auto* mvl = node ? node->as<ZRMvlWriterNode>() : nullptr) {
+            const std::vector<std::string> results = mvl->results();
+            for (size_t i = 1; i < results.size(); ++i)
+                files << QFile::decodeName(results[i].c_str());
+        }
+    }
+    return files;
+}
+
 QString ZRGraphFactory::unfinishedCapture() const {
     ZRGraph* graph = m_graph ? m_graph->graph() : nullptr;
     if (!graph) return {};

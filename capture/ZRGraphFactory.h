@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -137,6 +138,9 @@ public:
     /// not close or name it: its record kept, the next start completes and names it; empty
     /// when there is none.
     QString unfinishedCapture() const;
+    /// The files beyond `capturedFile` that hold the last capture, once stopped: the MPEG
+    /// segments after the first when no list naming them all could be written; empty otherwise.
+    QStringList furtherCapturedFiles() const;
     /// Whether the file `unfinishedCapture` names was closed whole and only its name could not
     /// be given (its folder refused the rename).
     bool unfinishedCaptureIsWhole() const;

@@ -8,13 +8,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 
 #include "classes/helpers/ZRTextFormat.h"
 #include "platform/aviwriter/AviCompletion.h"
 #include "platform/media/MediaFile.h"
+#include "platform/segments/MpegCompletion.h"
 #include "platform/segments/ZRSegmentList.h"
 #include "platform/system/OwnFiles.h"
 #include "platform/system/PendingFiles.h"
@@ -372,14 +375,54 @@ bool isAviName(std::string_view path) {
     return path.ends_with(".avi");
 }
 
-// Makes a capture cut short whole where it lies: an AVI file is completed before its record
-// goes, so that a start cut short while it is completed does it again. Empty for a file that
-// holds nothing (not a frame, not a sound reached the disk); failed, with why, for one that
-// could not be completed (a disk read-only or full): its record stays for the next start.
+// Whether the MPEG segment `path` ("<stem>NN.mpg") has a next one beside it ("<stem>NN+1.mpg"):
+// its writer finished it at the split, whole at its packs, and the stream goes on there.
+bool hasNextSegment(const std::string& path) {
+    const std::string_view name = std::string_view(path).substr(0, path.size() - 4);
+    size_t digits = name.size();
+    while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9')
+        --digits;
+    // The segment number is two digits, or three past the 99th.
+    for (const size_t width : {size_t(2), size_t(3)}) {
+        if (name.size() - digits < width) continue;
+        const std::string_view stem = name.substr(0, name.size() - width);
+        const int number = std::stoi(std::string(name.substr(name.size() - width)));
+        char next[16];
+        std::snprintf(next, sizeof next, "%02d", number + 1);
+        const std::string nextPath = std::string(stem) + next + ".mpg";
+        struct stat info {};
+        if (::stat(nextPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+            return true;
+    }
+    return false;
+}
+
+// Makes a capture cut short whole where it lies: an AVI file is completed, an MPEG segment
+// ended as a program stream, before its record goes, so that a start cut short while it is
+// completed does it again. Empty for a file that holds nothing (not a frame, not a sound, not a
+// whole pack reached the disk); failed, with why, for one that could not be completed (a disk
+// read-only or full): its record stays for the next start.
 Prepared prepareCapture(const std::string& path, std::string& why) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
         return Prepared::Empty;
+    if (std::string_view(path).ends_with(".mpg")) {
+        // Only the last segment of a capture was being written: the stream goes on beyond the
+        // others.
+        if (hasNextSegment(path)) return Prepared::Ready;
+        const segments::MpegCompletion ended = segments::completeCutShortMpeg(path);
+        switch (ended.outcome) {
+        case segments::MpegCompletion::Outcome::Failed:
+            why = ended.error;
+            return Prepared::Failed;
+        case segments::MpegCompletion::Outcome::NotMpeg:
+            return Prepared::Ready;
+        case segments::MpegCompletion::Outcome::WasWhole:
+        case segments::MpegCompletion::Outcome::Completed:
+            break;
+        }
+        return ended.packBytes > 0 ? Prepared::Ready : Prepared::Empty;
+    }
     if (!isAviName(path)) return Prepared::Ready;
     const platform::AviCompletion done = platform::completeCutShortAvi(path);
     switch (done.outcome) {

@@ -111,11 +111,13 @@ struct UnfinishedCaptures {
 /// while recording, or the writer could not close them): non-empty files it created with a segment
 /// extension (".avi", ".mpg") that are still its own, and the files a capture wrote under a pending
 /// name, which take their own names now (or a free one beside a file that came under it). An AVI
-/// file among them is completed, so that it plays in full (platform/aviwriter/AviCompletion.h); one
-/// that holds no frame and no sound is removed. A file its writer still writes (another copy of the
-/// program records into it) is passed over. Empty segments are left to `removeEmptyCaptureFiles`.
-/// So are the captures a run finished and named but ended before it listed them: a segment list
-/// among them (".ovl", ".mvl") is kept for the segments it names, which are not kept apart.
+/// file among them is completed, so that it plays in full (platform/aviwriter/AviCompletion.h), an
+/// MPEG segment ended as a whole program stream (platform/segments/MpegCompletion.h); one that
+/// holds no frame and no sound (no whole pack) is removed. A file its writer still writes (another
+/// copy of the program records into it) is passed over. Empty segments are left to
+/// `removeEmptyCaptureFiles`. So are the captures a run finished and named but ended before it
+/// listed them: a segment list among them (".ovl", ".mvl") is kept for the segments it names, which
+/// are not kept apart.
 ///
 /// Made whole and named, they are recordings, but their records stay until
 /// `forgetTakenCaptures`, once the caller has listed them and saved the list: a start stopped

@@ -441,6 +441,7 @@ void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame,
     const QString writerError = m_factory->writerError();
     const int writerErrorNumber = m_factory->writerErrorNumber();
     const std::optional<QString> written = m_factory->capturedFile();
+    const QStringList writtenAlso = m_factory->furtherCapturedFiles();
     const QString unfinished = m_factory->unfinishedCapture();
     const bool unfinishedWhole = m_factory->unfinishedCaptureIsWhole();
     const std::vector<platform::RecordingRecord> records = m_factory->captureRecords();
@@ -455,8 +456,15 @@ void ZRImportView::finishCapture(bool fromGraphStop, const QString& nothingCame,
     if (m_transport) m_transport->resetStates();
     // A capture its writer could not close is no file to list yet: the next start completes
     // and lists it.
-    const QString kept = unfinished.isEmpty() ? collectCapture(fromGraphStop, written) : QString();
+    QString kept = unfinished.isEmpty() ? collectCapture(fromGraphStop, written) : QString();
     const bool captured = !kept.isEmpty();
+    // Segments no list could name are the capture themselves: each is listed, and named.
+    if (captured)
+        for (const QString& segment : writtenAlso)
+            if (QFileInfo(segment).isFile()) {
+                announce(QFileInfo(segment).absoluteFilePath());
+                kept += QStringLiteral("', '") + QFileInfo(segment).absoluteFilePath();
+            }
 
     // A capture that wrote nothing leaves its name free for the next one.
     if (captured || capturefiles::nameInUse(QDir::fromNativeSeparators(folderText()), fileText()))

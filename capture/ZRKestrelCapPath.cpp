@@ -331,6 +331,14 @@ int ZRKestrelCapPath::writerStopReason() const {
     return writer ? capturedisplay::stopReasonOf(writer->lastErrorNumber()) : 0;
 }
 
+bool ZRKestrelCapPath::frameCounts(long* captured, long* dropped) const {
+    auto* writer = interfaceOf<ZRMvlWriterNode>(m_writer);
+    if (!writer || !captured || !dropped) return false;
+    *captured = long(writer->picturesKept());
+    *dropped = 0;
+    return true;
+}
+
 bool ZRKestrelCapPath::getAVProp(long property, ZRAVProp* out) {
     if (!out) return false;
     *out = {};

@@ -43,6 +43,9 @@ public:
     bool getAVProp(long code, ZRAVProp* out) override;
     /// From the multi-file writer's failed write.
     int writerStopReason() const override;
+    /// The pictures the multi-file writer's segments hold (the encoder's stream has no frames
+    /// of its own to count); none dropped. False without a writer.
+    bool frameCounts(long* captured, long* dropped) const override;
 
     bool intelliActive() const { return m_intelli; }
     Filter writer() const { return m_writer; }

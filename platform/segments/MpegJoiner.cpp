@@ -43,6 +43,13 @@ struct Time {
     void reset() { known = false; }
 };
 
+bool endsWithEndCode(SegmentFile& file) {
+    const int64_t length = file.size();
+    uint8_t end[4] = {};
+    return length >= 4 && file.seek(length - 4) && file.read(end, 4) == 4 && end[0] == 0 &&
+           end[1] == 0 && end[2] == 1 && end[3] == kEndCodeId;
+}
+
 bool beginsWithSequenceHeader(const Pack& pack, const Packet& packet) {
     const int at = packet.dataStart;
     return at + 8 <= packet.end && pack[size_t(at)] == 0 && pack[size_t(at) + 1] == 0 &&
@@ -70,6 +77,8 @@ public:
             return commit() ? 0 : 1;
         }
         if (!m_previous) return 0;
+        // A segment its writer ended as a whole program stream had its tail trimmed then.
+        if (endsWithEndCode(*m_previous)) return 0;
         m_target = m_previous.get();
         if (!tail()) return 1;
         return commit() ? 0 : 1;

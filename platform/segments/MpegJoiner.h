@@ -19,7 +19,9 @@ namespace segments {
 /// Thread-safety: free functions; two joins must not work on the same files at once.
 
 /// One joining step: the head of `current` (when not empty), its lead-in moved to the end of
-/// `previous` (when not empty); with `current` empty, the tail of `previous`. 0 when done, 1 on
+/// `previous` (when not empty); with `current` empty, the tail of `previous`, unless `previous`
+/// ends with the program end code (00 00 01 B9): its writer ended it whole (see MpegTail.h),
+/// and a trim would drop one more group of pictures. 0 when done, 1 on
 /// any failure (open, read, write, seek, a pack not starting with 00 00 01 BA, a header that
 /// does not fit its pack, an unrecognised stream in the tail, no packet found).
 int joinMpegFiles(const std::string& previous, const std::string& current,

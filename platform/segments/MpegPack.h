@@ -21,6 +21,8 @@ inline constexpr uint8_t kPrivate1Id = 0xBD;
 inline constexpr uint8_t kPrivate2Id = 0xBF;
 inline constexpr uint8_t kPaddingId = 0xBE;
 inline constexpr uint8_t kSystemHeaderId = 0xBB;
+/// The program end code that closes a program stream (00 00 01 B9).
+inline constexpr uint8_t kEndCodeId = 0xB9;
 
 /// `a - b` for time values taken from 33-bit stamps, brought into (-period/2, period/2]: the
 /// difference across a wrap of the stamps is the short way round.

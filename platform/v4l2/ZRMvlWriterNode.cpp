@@ -39,6 +39,28 @@ int64_t ZRMvlWriterNode::splitLimit() const {
 void ZRMvlWriterNode::setWriteFunction(segments::ZRMpegSegmentWriter::WriteFn write) {
     std::lock_guard lock(m_mutex);
     m_write = std::move(write);
+    if (m_writer) m_writer->setWrite(m_write);
+}
+
+void ZRMvlWriterNode::setReserveFunction(segments::ZRMpegSegmentWriter::Reserve reserve) {
+    std::lock_guard lock(m_mutex);
+    m_reserve = std::move(reserve);
+    if (m_writer) m_writer->setReserve(m_reserve);
+}
+
+int64_t ZRMvlWriterNode::picturesKept() const {
+    std::lock_guard lock(m_mutex);
+    return m_writer ? m_writer->picturesKept() : m_pictures;
+}
+
+std::vector<std::string> ZRMvlWriterNode::results() const {
+    std::lock_guard lock(m_mutex);
+    return m_results;
+}
+
+std::vector<platform::RecordingRecord> ZRMvlWriterNode::records() const {
+    std::lock_guard lock(m_mutex);
+    return m_records;
 }
 
 int64_t ZRMvlWriterNode::packsWritten() const {
@@ -63,18 +85,20 @@ int ZRMvlWriterNode::lastErrorNumber() const {
 
 std::string ZRMvlWriterNode::result() const {
     std::lock_guard lock(m_mutex);
-    return m_result;
+    return m_results.empty() ? std::string() : m_results.front();
 }
 
 ZRGraphResult ZRMvlWriterNode::onPause(ZRGraphState from) {
     if (from != ZRGraphState::Stopped) return kZRGraphOk;
     std::lock_guard lock(m_mutex);
     m_writer.reset();
-    m_result.clear();
+    m_results.clear();
+    m_records.clear();
+    m_pictures = 0;
     m_error.clear();
     m_errno = 0;
     if (m_path.empty()) return kZRGraphOk;
-    m_writer = std::make_unique<segments::ZRMpegSegmentWriter>(m_write);
+    m_writer = std::make_unique<segments::ZRMpegSegmentWriter>(m_write, m_reserve);
     if (!m_writer->open(m_path, m_limit)) return kZRGraphFail;
     openedLocked(*m_writer);
     return kZRGraphOk;
@@ -86,9 +110,10 @@ ZRGraphResult ZRMvlWriterNode::onStop() {
     const bool wasFailed = m_writer->failed();
     const bool ok = m_writer->close();
     m_segments = m_writer->segments();
-    m_result = m_segments.size() == 1 && !m_writer->failed() ? m_segments.front()
-               : m_segments.empty()                          ? std::string()
-                                                             : m_writer->listPath();
+    // Only what was written is handed back: the writer names the files that hold the capture.
+    m_results = m_writer->results();
+    m_records = m_writer->records();
+    m_pictures = m_writer->picturesKept();
     m_packs = m_writer->packsWritten();
     m_error = m_writer->error();
     m_errno = m_writer->errorNumber();

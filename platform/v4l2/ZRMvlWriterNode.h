@@ -25,11 +25,16 @@ public:
 
 /// "Orvand MVL MultiFile Writer": writes the MPEG program stream it receives at "Input" into
 /// segment files and their "OVMP" list (see ZRMpegSegmentWriter.h). The writing starts when
-/// the graph leaves the stopped state and completes when it stops. A failed write posts error
-/// abort (3), the segments and the list staying whole; without a file name it takes the stream
-/// and writes nothing.
+/// the graph leaves the stopped state and completes when it stops. A failed write (a full disk,
+/// the file size limit: the room of each pack is reserved before it is written) posts error
+/// abort (3), the last segment ending whole at its last pack; the capture is named when the
+/// graph stops, and its files keep their records until the caller has listed it (`records`).
+/// Without a file name it takes the stream and writes nothing.
 /// Thread-safety: `receive` on one upstream thread; the writer is guarded by the node's mutex.
-class ZRMvlWriterNode : public ZRGraphNode, public IZRFileSink, public IZRSplitControl {
+class ZRMvlWriterNode : public ZRGraphNode,
+                        public IZRFileSink,
+                        public IZRSplitControl,
+                        public IZRUnfinishedCapture {
 public:
     ZRMvlWriterNode();
     ~ZRMvlWriterNode() override;
@@ -38,14 +43,26 @@ public:
     std::string fileName() const override;
     ZRGraphResult setSplitLimit(int64_t kilobytes) override;
     int64_t splitLimit() const;
-    /// The write the segment files use (tests make it fail); set while stopped.
+    /// The write the segment files use (tests make it fail); from the next pack on.
     void setWriteFunction(segments::ZRMpegSegmentWriter::WriteFn write);
+    /// The reservation of disk space the segment files use (tests make it fail); from the next
+    /// pack on.
+    void setReserveFunction(segments::ZRMpegSegmentWriter::Reserve reserve);
 
     int64_t packsWritten() const;
     std::vector<std::string> segmentFiles() const;
     /// What the last capture left, once stopped: its list, or its single file (under the names
-    /// they took); empty when nothing was written.
+    /// they took), or its first segment when no list could name them all (`results`); empty
+    /// when nothing was written.
     std::string result() const;
+    /// Every file that holds the last capture, once stopped: its list or single file, or its
+    /// segments when no list naming them all could be written.
+    std::vector<std::string> results() const;
+    /// The pictures the capture's segments hold so far (as ended, once stopped).
+    int64_t picturesKept() const;
+    /// The writer names every capture it kept: nothing is left unfinished.
+    std::string unfinishedPath() const override { return {}; }
+    std::vector<platform::RecordingRecord> records() const override;
     std::string lastError() const;
     /// The system error number of the last capture's failed write (ENOSPC, ...); 0 when none.
     int lastErrorNumber() const;
@@ -67,9 +84,12 @@ private:
     std::string m_path;
     int64_t m_limit = segments::ZRMpegSegmentWriter::kDefaultLimitKB;
     segments::ZRMpegSegmentWriter::WriteFn m_write;
+    segments::ZRMpegSegmentWriter::Reserve m_reserve;
     std::vector<std::string> m_segments;
-    std::string m_result;
+    std::vector<std::string> m_results;
+    std::vector<platform::RecordingRecord> m_records;
     int64_t m_packs = 0;
+    int64_t m_pictures = 0;
     std::string m_error;
     int m_errno = 0;
 };

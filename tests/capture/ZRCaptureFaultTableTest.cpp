@@ -1,5 +1,6 @@
 // The capture page's captures under the faults of a disk and a program, device by device: the
-// card's uncompressed and H.264 captures and the camcorder's, each onto a disk that fills while it
+// card's uncompressed and H.264 captures, the MPEG encoder card's in PAL and NTSC, and the
+// camcorder's, each onto a disk that fills while it
 // records, a disk without room for its start, the file size limit, a folder that refuses the
 // rename, a closing refused even with its room kept back, and the program ended before the page
 // listed the capture. Each row checks the file left (whole, decoding clean, holding the frames the
@@ -15,6 +16,7 @@
 #include "platform/aviwriter/AviCompletion.h"
 #include "platform/aviwriter/AviCompressors.h"
 #include "platform/graph/ZRSceneSplitWriterNode.h"
+#include "platform/v4l2/ZRMvlWriterNode.h"
 #include "tests/capture/CardTestSupport.h"
 #include "tests/capture/DVCameraFixture.h"
 #include "tests/capture/ImportViewFixture.h"
@@ -34,7 +36,11 @@
 
 namespace capturefaults {
 
-enum class Device { CardUncompressed, CardH264, Camcorder };
+enum class Device { CardUncompressed, CardH264, MpegPal, MpegNtsc, Camcorder };
+
+bool isMpeg(Device d) {
+    return d == Device::MpegPal || d == Device::MpegNtsc;
+}
 enum class Fault { DiskFull, NoRoomToBegin, SizeLimit, RenameRefused, CloseRefused, EndedUnlisted };
 
 const char* nameOf(Device d) {
@@ -43,6 +49,10 @@ const char* nameOf(Device d) {
         return "TV card, uncompressed";
     case Device::CardH264:
         return "TV card, H.264";
+    case Device::MpegPal:
+        return "MPEG encoder card, PAL";
+    case Device::MpegNtsc:
+        return "MPEG encoder card, NTSC";
     case Device::Camcorder:
         return "DV camcorder";
     }
@@ -96,6 +106,9 @@ protected:
         card.speed = 25;
         tv = cards.backend->addCard("simfault:tv", card);
         cards.backend->addSound("simfault line in", 1.0);
+        zrv4l2::SimConfig mpeg = zrv4l2::SimConfig::mpegEncoder("Fault MPEG Encoder");
+        mpeg.speed = 25;
+        cards.backend->addCard("simfault:mpeg", mpeg);
     }
     void TearDown() override {
         page.reset();
@@ -103,6 +116,8 @@ protected:
         ZRWindowServices::install(nullptr);
         appState().hub = nullptr;
         appState().splitSize = 0;
+        appState().ntsc = false;
+        appState().formatIndex = 0;
         appState().setSettings(nullptr, nullptr);
         for (long kind : ZRGraphFactory::kSlotKinds)
             ZRGraphFactory::registerPathMaker(kind, {});
@@ -140,8 +155,11 @@ protected:
             camera = std::make_unique<capturetest::DVCameraFixture>(capturetest::tape250());
             camera->camera->setFreeRunningGate([gate = gate] { return gate->load(); });
         }
+        // The encoder's project: a VCD stream, small enough to fill a disk soon.
+        appState().ntsc = device == Device::MpegNtsc;
+        appState().formatIndex = isMpeg(device) ? 1 : 0;
         ZRImportView& view = page ? *page : showPage();
-        if (device != Device::Camcorder) {
+        if (device == Device::CardUncompressed || device == Device::CardH264) {
             const int sound = view.audioDeviceCombo()->findText(QStringLiteral("simfault line in"),
                                                                 Qt::MatchContains);
             ASSERT_GT(sound, 0);
@@ -154,10 +172,11 @@ protected:
             view.encoderCombo()->setCurrentIndex(encoder);
             view.slotVideoEncoderSelected(encoder);
         }
-        const int row = view.videoDeviceCombo()->findText(device == Device::Camcorder
-                                                              ? QStringLiteral("DV CAM/VCR")
-                                                              : QStringLiteral("WDM Fault TV Card"),
-                                                          Qt::MatchStartsWith);
+        const int row = view.videoDeviceCombo()->findText(
+            device == Device::Camcorder ? QStringLiteral("DV CAM/VCR")
+            : isMpeg(device)            ? QStringLiteral("Kestrel 200 / Wren 100")
+                                        : QStringLiteral("WDM Fault TV Card"),
+            Qt::MatchStartsWith);
         ASSERT_GT(row, 0);
         view.videoDeviceCombo()->setCurrentIndex(row);
         view.slotVideoDeviceSelected(row);
@@ -169,6 +188,13 @@ protected:
         if (!g || !g->graph()) return nullptr;
         for (ZRGraph::NodeId id : g->graph()->nodeIds())
             if (auto* w = g->graph()->node(id)->as<ZRSceneSplitWriterNode>()) return w;
+        return nullptr;
+    }
+    ZRMvlWriterNode* mvlWriter() const {
+        ZRGraphBase* g = page && page->factory() ? page->factory()->graph() : nullptr;
+        if (!g || !g->graph()) return nullptr;
+        for (ZRGraph::NodeId id : g->graph()->nodeIds())
+            if (auto* w = g->graph()->node(id)->as<ZRMvlWriterNode>()) return w;
         return nullptr;
     }
     /// The camcorder's writer replaced by one that reserves through `reserve`, as the graph
@@ -230,6 +256,8 @@ protected:
 struct Left {
     int64_t frames = 0; ///< counted by its header and index, once whole
     double videoSeconds = 0, audioSeconds = 0;
+    /// How much longer than the pictures the sound may be: what one sound frame lasts.
+    double soundFrame = 1e-3;
     bool whole = false;
     std::string decodeErrors;
 };
@@ -247,6 +275,27 @@ Left examine(const QString& path) {
     return left;
 }
 
+/// What an MPEG program stream a capture left holds: pictures and sound as decoded.
+Left examineMpeg(const QString& path, double rate) {
+    Left left;
+    const std::string name = QFile::encodeName(path).toStdString();
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        // Whole: it starts with a pack and ends with the program end code.
+        left.whole = bytes.startsWith(QByteArray("\0\0\1\xBA", 4)) &&
+                     bytes.endsWith(QByteArray("\0\0\1\xB9", 4));
+    }
+    const ffprobe::Decoded decoded = ffprobe::decoded(name);
+    left.frames = decoded.pictures;
+    left.videoSeconds = double(decoded.pictures) / rate;
+    left.audioSeconds = decoded.soundSeconds();
+    if (decoded.sampleRate > 0)
+        left.soundFrame = double(decoded.samplesPerSoundFrame) / decoded.sampleRate;
+    left.decodeErrors = ffprobe::decodeErrors(name);
+    return left;
+}
+
 class CaptureFaultTable : public CaptureFaultTest, public ::testing::WithParamInterface<Device> {};
 
 TEST_P(CaptureFaultTable, EndsWholeToldAndListedOnceUnderEveryFault) {
@@ -258,10 +307,17 @@ TEST_P(CaptureFaultTable, EndsWholeToldAndListedOnceUnderEveryFault) {
         std::find(compressors.begin(), compressors.end(), "H.264") == compressors.end())
         GTEST_SKIP() << "no H.264 compressor here";
     {
-        const bool card = device != Device::Camcorder;
+        const bool mpeg = isMpeg(device);
+        const bool camcorder = device == Device::Camcorder;
+        const bool card = !mpeg && !camcorder;
+        const double rate = device == Device::MpegNtsc ? 30000.0 / 1001.0 : 25.0;
         // Reservations before the disk fills: an encoder that looks ahead holds its first
-        // pictures for a while, during which only the sound takes room.
-        const int roomCalls = device == Device::CardH264 ? 250 : 50;
+        // pictures for a while, during which only the sound takes room; the MPEG writer
+        // reserves a quarter megabyte at a time.
+        const int roomCalls = device == Device::CardH264 ? 250 : mpeg ? 2 : 50;
+        const auto examineLeft = [mpeg, rate](const QString& path) {
+            return mpeg ? examineMpeg(path, rate) : examine(path);
+        };
         for (const Fault fault : faults) {
             SCOPED_TRACE(std::string(nameOf(device)) + ": " + nameOf(fault));
             startAfresh();
@@ -285,25 +341,32 @@ TEST_P(CaptureFaultTable, EndsWholeToldAndListedOnceUnderEveryFault) {
                 break;
             case Fault::RenameRefused:
                 // The camcorder's capture reaches a segment split once its folder refuses.
-                if (!card) appState().splitSize = 3000;
+                if (camcorder) appState().splitSize = 3000;
                 break;
             case Fault::EndedUnlisted:
                 break;
             }
             if (reserve) {
-                if (card)
+                if (card) {
                     dynamic_cast<ZRWDMCapPath*>(view.factory()->activePath())
                         ->setWriterReserve(reserve);
-                else
+                } else if (mpeg) {
+                    ZRMvlWriterNode* writer = mvlWriter();
+                    ASSERT_NE(writer, nullptr);
+                    writer->setReserveFunction(reserve);
+                } else {
                     ASSERT_NO_FATAL_FAILURE(replaceDvWriter(reserve));
+                }
             }
             if (fault == Fault::CloseRefused)
-                limit.emplace(device == Device::CardH264 ? (1 << 20) : (6 << 20));
+                limit.emplace(device == Device::CardH264 || mpeg ? (1 << 20) : (6 << 20));
 
             view.slotStartRec();
             gate->store(true);
             if (fault == Fault::NoRoomToBegin && card) {
-                // The card's writer cannot begin: the record ends at once.
+                // The card's writer cannot begin: the record ends at once. (The encoder's
+                // writer learns it with the first pack, a moment after Record: the record ends
+                // then, below.)
                 EXPECT_EQ(view.recordState(), ZRImportView::Idle);
             }
             // The capture runs until its writer ends it, or for some frames.
@@ -311,7 +374,7 @@ TEST_P(CaptureFaultTable, EndsWholeToldAndListedOnceUnderEveryFault) {
                                       fault == Fault::SizeLimit || fault == Fault::CloseRefused;
             if (fault == Fault::RenameRefused) {
                 ASSERT_TRUE(waitFor([&] { return framesWritten() >= 5; }));
-                if (!card) gate->store(false);
+                if (camcorder) gate->store(false);
                 unwritable.emplace(QFile::encodeName(folder()).toStdString());
                 if (!unwritable->works()) {
                     // Nothing here refuses a rename: the row cannot be run.
@@ -324,7 +387,7 @@ TEST_P(CaptureFaultTable, EndsWholeToldAndListedOnceUnderEveryFault) {
             }
             if (endsByItself) {
                 ASSERT_TRUE(waitFor([&] { return view.recordState() == ZRImportView::Idle; }));
-            } else if (fault == Fault::RenameRefused && !card) {
+            } else if (fault == Fault::RenameRefused && camcorder) {
                 // The split's next segment cannot be made: the writer ends the capture.
                 ASSERT_TRUE(waitFor([&] { return view.recordState() == ZRImportView::Idle; }));
             } else {
@@ -346,7 +409,7 @@ TEST_P(CaptureFaultTable, EndsWholeToldAndListedOnceUnderEveryFault) {
                 << services.informations.join('|').toStdString();
             const QString native = QDir::toNativeSeparators(folder());
             // What the capture's own box says, and where the capture went.
-            QString capture = file("capture0001.avi");
+            QString capture = file(mpeg ? "capture0001.mpg" : "capture0001.avi");
             bool keptForTheNextStart = false;
             switch (fault) {
             case Fault::DiskFull:
@@ -364,8 +427,9 @@ TEST_P(CaptureFaultTable, EndsWholeToldAndListedOnceUnderEveryFault) {
                         .match(told);
                 ASSERT_TRUE(counted.hasMatch()) << told.toStdString();
                 EXPECT_EQ(counted.captured(2), QDir::toNativeSeparators(capture));
-                EXPECT_EQ(examine(capture).frames, counted.captured(1).toLongLong());
-                EXPECT_EQ(listingsOf("capture0001"), QStringList{"Captured:capture0001.avi"});
+                EXPECT_EQ(examineLeft(capture).frames, counted.captured(1).toLongLong());
+                EXPECT_EQ(listingsOf("capture0001"),
+                          QStringList{"Captured:" + QFileInfo(capture).fileName()});
                 break;
             }
             case Fault::NoRoomToBegin:
@@ -378,6 +442,7 @@ TEST_P(CaptureFaultTable, EndsWholeToldAndListedOnceUnderEveryFault) {
                 EXPECT_TRUE(hub.captured.isEmpty()) << hub.captured.join(' ').toStdString();
                 // Its name stays free, and the preview runs again for the next Record.
                 EXPECT_TRUE(view.capturePath().endsWith(QStringLiteral("capture0001.avi")) ||
+                            view.capturePath().endsWith(QStringLiteral("capture0001.mvl")) ||
                             view.capturePath().endsWith(QStringLiteral("capture0001.ovl")));
                 EXPECT_NE(view.factory()->activePath(), nullptr);
                 EXPECT_TRUE(view.button(ZRImportView::RecordHddButton)->isEnabled());
@@ -394,12 +459,15 @@ TEST_P(CaptureFaultTable, EndsWholeToldAndListedOnceUnderEveryFault) {
                     EXPECT_TRUE(examine(capture + ".part").whole);
                     keptForTheNextStart = true;
                 } else {
-                    // Listed under its segment's name, and no file is said to have come.
-                    capture = file("capture000101.avi");
+                    // Listed under its segment's name, and no file is said to have come: the
+                    // camcorder's writer ends the capture at the split it cannot make, the
+                    // encoder's cannot give the name when Stop ends it.
+                    capture = file(mpeg ? "capture000101.mpg" : "capture000101.avi");
                     EXPECT_TRUE(told.contains(QString::fromLocal8Bit(std::strerror(EPERM))) ||
                                 told.contains(QString::fromLocal8Bit(std::strerror(EACCES))))
                         << told.toStdString();
-                    EXPECT_EQ(listingsOf("capture0001"), QStringList{"Captured:capture000101.avi"});
+                    EXPECT_EQ(listingsOf("capture0001"),
+                              QStringList{"Captured:" + QFileInfo(capture).fileName()});
                     EXPECT_TRUE(hub.messages.filter("a file had come under its name").isEmpty())
                         << hub.messages.join('|').toStdString();
                     EXPECT_FALSE(hub.messages.filter("could not take its own name").isEmpty())
@@ -409,10 +477,23 @@ TEST_P(CaptureFaultTable, EndsWholeToldAndListedOnceUnderEveryFault) {
             case Fault::CloseRefused: {
                 EXPECT_TRUE(told.startsWith(capturedisplay::stopMessage(capturedisplay::SizeLimit)))
                     << told.toStdString();
+                if (mpeg) {
+                    // A program stream has no closing index to be refused: the write the limit
+                    // refuses ends it at its last whole pack, and it is named and listed now.
+                    const QRegularExpressionMatch counted =
+                        QRegularExpression(QStringLiteral("\nThe (\\d+) frames captured until "
+                                                          "then are kept in '(.*)'\\.$"))
+                            .match(told);
+                    ASSERT_TRUE(counted.hasMatch()) << told.toStdString();
+                    EXPECT_EQ(counted.captured(2), QDir::toNativeSeparators(capture));
+                    EXPECT_EQ(examineLeft(capture).frames, counted.captured(1).toLongLong());
+                    EXPECT_EQ(listingsOf("capture0001"), QStringList{"Captured:capture0001.mpg"});
+                    break;
+                }
                 EXPECT_TRUE(told.endsWith("and tried again at the next start."))
                     << told.toStdString();
                 EXPECT_TRUE(hub.captured.isEmpty()) << hub.captured.join(' ').toStdString();
-                if (!card) capture = file("capture000101.avi");
+                if (camcorder) capture = file("capture000101.avi");
                 keptForTheNextStart = true;
                 break;
             }
@@ -458,12 +539,12 @@ TEST_P(CaptureFaultTable, EndsWholeToldAndListedOnceUnderEveryFault) {
             }
 
             // The file: whole, decoding clean, its sound no longer than its pictures.
-            const Left left = examine(capture);
+            const Left left = examineLeft(capture);
             EXPECT_TRUE(left.whole) << capture.toStdString();
             EXPECT_GT(left.frames, 3);
             EXPECT_EQ(left.decodeErrors, "");
-            EXPECT_NEAR(left.videoSeconds, double(left.frames) / 25.0, 0.01);
-            EXPECT_LE(left.audioSeconds, left.videoSeconds + 1e-3)
+            EXPECT_NEAR(left.videoSeconds, double(left.frames) / rate, 0.01);
+            EXPECT_LE(left.audioSeconds, left.videoSeconds + left.soundFrame)
                 << left.audioSeconds << " s of sound, " << left.videoSeconds << " s of pictures";
             EXPECT_GT(left.audioSeconds, 0.0);
         }
@@ -473,13 +554,17 @@ TEST_P(CaptureFaultTable, EndsWholeToldAndListedOnceUnderEveryFault) {
 // One row a device; a device added here runs every fault.
 INSTANTIATE_TEST_SUITE_P(Devices, CaptureFaultTable,
                          ::testing::Values(Device::CardUncompressed, Device::CardH264,
-                                           Device::Camcorder),
+                                           Device::MpegPal, Device::MpegNtsc, Device::Camcorder),
                          [](const ::testing::TestParamInfo<Device>& info) {
                              switch (info.param) {
                              case Device::CardUncompressed:
                                  return std::string("CardUncompressed");
                              case Device::CardH264:
                                  return std::string("CardH264");
+                             case Device::MpegPal:
+                                 return std::string("MpegPal");
+                             case Device::MpegNtsc:
+                                 return std::string("MpegNtsc");
                              case Device::Camcorder:
                                  return std::string("Camcorder");
                              }

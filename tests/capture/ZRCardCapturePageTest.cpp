@@ -374,19 +374,18 @@ TEST_F(CardPageTest, AFailingWriteCollectsTheCaptureWithItsReason) {
         view.slotStartRec();
         ASSERT_TRUE(waitFor([&] { return view.recordState() == ZRImportView::Idle; }, 20000));
 
-        // The list of the segment written, announced, the segment ending at its last whole
-        // pack, and the reason told.
-        EXPECT_EQ(hub.captured, QStringList{QStringLiteral("Captured:capture0001.mvl")});
-        std::string why;
-        const auto list = segments::ZRSegmentList::read(
-            file(QStringLiteral("capture0001.mvl")).toStdString(), &why);
-        ASSERT_TRUE(list) << why;
-        ASSERT_EQ(list->readableSegments().size(), 1u);
-        const std::string part = list->readableSegments().front();
+        // The segment written, named as the capture's single file and announced, ending at its
+        // last whole pack with the program end code, and the reason told.
+        EXPECT_EQ(hub.captured, QStringList{QStringLiteral("Captured:capture0001.mpg")});
+        EXPECT_FALSE(QFile::exists(file(QStringLiteral("capture0001.mvl"))));
+        const std::string part = file(QStringLiteral("capture0001.mpg")).toStdString();
         EXPECT_TRUE(startsWithPack(part));
         const int64_t size = sizeOf(QString::fromStdString(part));
         EXPECT_GT(size, 0);
         EXPECT_LE(size, int64_t(100 * 1024 + 77));
+        QFile written(QString::fromStdString(part));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().endsWith(QByteArray("\0\0\1\xB9", 4)));
         ASSERT_EQ(services.informations.size(), 1);
         EXPECT_TRUE(services.informations.first().contains(QLatin1String(c.message)))
             << services.informations.first().toStdString();

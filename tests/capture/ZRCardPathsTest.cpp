@@ -473,8 +473,9 @@ TEST(KestrelCapPath, CapturesSegmentsThatJoinWithoutAGap) {
     ASSERT_GE(files.size(), 8u); // about 22 MB in pieces of 2000 kB
     for (const std::string& file : files) {
         EXPECT_TRUE(startsWithPack(file)) << file;
-        EXPECT_LE(fileSize(file), 2000 * 1024);
-        EXPECT_EQ(fileSize(file) % 2048, 0) << file;
+        EXPECT_LE(fileSize(file), 2000 * 1024 + 4);
+        // Whole packs; the last segment ends with the program end code.
+        EXPECT_EQ(fileSize(file) % 2048, file == files.back() ? 4 : 0) << file;
     }
     const std::string list = dir.filePath("take.mvl").toStdString();
     ASSERT_TRUE(segments::MpegSegmentList(list));
@@ -612,7 +613,7 @@ TEST(KestrelCapPath, LostDeviceAndFailedWriteKeepWholeFiles) {
         ASSERT_FALSE(files.empty()) << r.what;
         for (const std::string& file : files) {
             EXPECT_TRUE(startsWithPack(file)) << file;
-            EXPECT_EQ(fileSize(file) % 2048, 0) << file;
+            EXPECT_EQ(fileSize(file) % 2048, file == files.back() ? 4 : 0) << file;
         }
         std::string error;
         EXPECT_TRUE(segments::ZRSegmentList::read(dir.filePath("fail.mvl").toStdString(), &error) ||
@@ -759,7 +760,9 @@ std::vector<uint8_t> makeJoinedList(const std::string& base) {
     segments::ZRMpegSegmentWriter writer;
     if (!writer.open(base + ".mpg", 150)) return {};
     std::vector<uint8_t> chunk(10000);
-    while (encoder.frames() < 100) {
+    // A few frames more than the tests look for: the writer ends the last segment before its
+    // last picture that others refer to.
+    while (encoder.frames() < 110) {
         const size_t n = encoder.take(chunk.data(), chunk.size());
         if (n == 0 || !writer.write(chunk.data(), n)) return {};
     }

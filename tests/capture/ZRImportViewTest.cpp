@@ -15,6 +15,7 @@
 #include "platform/system/OwnFiles.h"
 #include "tests/capture/ImportViewFixture.h"
 #include "tests/platform/aviwriter/KilledRecording.h"
+#include "tests/plugins/export/FFprobe.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/Unwritable.h"
 
@@ -779,6 +780,50 @@ TEST_F(ImportViewTest, ManyKilledSegmentsAreToldOnOneShortLine) {
     EXPECT_TRUE(line.contains(QStringLiteral(" more"))) << line.toStdString();
     EXPECT_FALSE(line.contains(dir.path())) << line.toStdString();
     EXPECT_LT(line.size(), 160) << line.toStdString();
+}
+
+// An MPEG encoder card's capture killed while it recorded its second segment: the next start
+// ends the segment it was writing as a whole program stream (cut after its last whole pack, its
+// last picture padded, the end code after it), so that it decodes cleanly, and leaves the
+// segment before it, finished at the split, as it is.
+TEST_F(ImportViewTest, AnMpegCaptureKilledWhileRecordingEndsWholeAtTheNextStart) {
+    const QString source = dir.filePath(QStringLiteral("source.mpg"));
+    bool ran = false;
+    (void)ffprobe::spawnAndRead(
+        "ffmpeg",
+        {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=352x288:rate=25:duration=4", "-f",
+         "lavfi", "-i", "sine=frequency=440:duration=4", "-target", "pal-vcd", "-y", source},
+        ffprobe::Outputs::Errors, std::string(), &ran);
+    ASSERT_TRUE(ran);
+    const QByteArray stream = bytesIn(source);
+    constexpr int kPack = 2324;
+    const int packs = int(stream.size() / kPack);
+    ASSERT_GT(packs, 100);
+    const QByteArray first = stream.left(packs / 2 * kPack);
+    // The second segment: whole packs, a pack cut short, and room reserved ahead.
+    const QByteArray second =
+        stream.mid(first.size(), (packs - packs / 2 - 3) * kPack + 900) + QByteArray(5000, '\0');
+    writeSegment(file("mpgkill000101.mpg"), first);
+    writeSegment(file("mpgkill000102.mpg"), second);
+
+    ZRImportView& view = shown();
+    hub.captured.clear();
+    EXPECT_EQ(view.listUnfinishedCaptures(), 2);
+    EXPECT_EQ(hub.captured.filter(QStringLiteral("mpgkill")),
+              (QStringList{"Captured:mpgkill000101.mpg", "Captured:mpgkill000102.mpg"}));
+    EXPECT_EQ(bytesIn(file("mpgkill000101.mpg")), first);
+    const QByteArray ended = bytesIn(file("mpgkill000102.mpg"));
+    EXPECT_EQ(ended.size(), (packs - packs / 2 - 3) * kPack + 4);
+    EXPECT_TRUE(ended.endsWith(QByteArray("\0\0\1\xB9", 4)));
+    // The capture, its two segments one after the other, decodes cleanly to its end.
+    const QString joined = dir.filePath(QStringLiteral("joined.mpg"));
+    {
+        QFile out(joined);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(first + ended);
+    }
+    EXPECT_EQ(ffprobe::decodeErrors(QFile::encodeName(joined).toStdString()), "");
+    EXPECT_GT(ffprobe::decoded(QFile::encodeName(joined).toStdString()).pictures, 60);
 }
 
 // Captures killed while they recorded: the camcorder's segment under its own name, the capture

@@ -1,10 +1,15 @@
 #include "platform/segments/ZRMpegSegmentWriter.h"
 #include "platform/segments/ZRSegmentList.h"
+#include "platform/system/OwnFiles.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -49,6 +54,13 @@ std::vector<uint8_t> writerStream(int packs) {
     return s;
 }
 
+// `stream` as the last segment of a capture holds it: ended by the program end code.
+std::vector<uint8_t> ended(std::vector<uint8_t> stream) {
+    const uint8_t end[4] = {0, 0, 1, 0xB9};
+    stream.insert(stream.end(), end, end + 4);
+    return stream;
+}
+
 std::vector<uint8_t> writtenBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -83,10 +95,10 @@ TEST(MpegSegmentWriter, CutsOnlyWherePacksStartAndLosesNothing) {
         ASSERT_GE(bytes.size(), 4u);
         EXPECT_TRUE(bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0xBA) << i;
         EXPECT_LE(bytes.size(), size_t(150 * 1024));
-        EXPECT_EQ(bytes.size() % kPack, 0u);
+        EXPECT_EQ(bytes.size() % kPack, i + 1 == w.segments().size() ? 4u : 0u);
         joined.insert(joined.end(), bytes.begin(), bytes.end());
     }
-    EXPECT_EQ(joined, stream);
+    EXPECT_EQ(joined, ended(stream));
     EXPECT_EQ(w.segments()[0], base + "01.mpg");
     EXPECT_EQ(w.segments()[1], base + "02.mpg");
     std::string error;
@@ -110,7 +122,7 @@ TEST(MpegSegmentWriter, OneSegmentLeavesThePlainFile) {
     ASSERT_TRUE(w.close());
     ASSERT_EQ(w.segments().size(), 1u);
     EXPECT_EQ(w.segments()[0], base + ".mpg");
-    EXPECT_EQ(writtenBytes(base + ".mpg"), packs);
+    EXPECT_EQ(writtenBytes(base + ".mpg"), ended(packs));
     EXPECT_FALSE(std::ifstream(base + ".mvl").good());
     EXPECT_FALSE(std::ifstream(base + "01.mpg").good());
     EXPECT_EQ(w.bytesSkipped(), 5);
@@ -119,28 +131,106 @@ TEST(MpegSegmentWriter, OneSegmentLeavesThePlainFile) {
 TEST(MpegSegmentWriter, FailedWriteEndsAtTheLastWholePack) {
     QTemporaryDir dir;
     const std::string base = dir.filePath("full").toStdString();
-    // The disk fills up in the middle of the 40th pack.
+    // Reservations that the disk does not keep: the disk fills up in the middle of the 40th
+    // pack.
     size_t room = 39 * kPack + 1000;
-    ZRMpegSegmentWriter w([&room](int fd, const void* data, size_t size) -> ssize_t {
-        if (room == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        const size_t n = std::min(room, size);
-        room -= n;
-        return ::write(fd, data, n);
-    });
+    ZRMpegSegmentWriter w(
+        [&room](int fd, const void* data, size_t size) -> ssize_t {
+            if (room == 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            const size_t n = std::min(room, size);
+            room -= n;
+            return ::write(fd, data, n);
+        },
+        [](int, int64_t, int64_t) { return 0; });
     ASSERT_TRUE(w.open(base + ".mpg", 0));
     EXPECT_FALSE(feedWriter(w, writerStream(100), 3));
     EXPECT_TRUE(w.failed());
     EXPECT_NE(w.error().find(std::strerror(ENOSPC)), std::string::npos) << w.error();
+    EXPECT_EQ(w.errorNumber(), ENOSPC);
     EXPECT_FALSE(w.close());
-    // The segment keeps its 39 whole packs under its own name, with its list.
-    EXPECT_EQ(writtenBytes(base + "01.mpg").size(), 39 * kPack);
-    std::string error;
-    const auto list = ZRSegmentList::read(base + ".mvl", &error);
-    ASSERT_TRUE(list) << error;
-    EXPECT_EQ(list->entries().size(), 1u);
+    // The capture keeps its 39 whole packs, ended, under its own name.
+    EXPECT_EQ(w.results(), std::vector<std::string>{base + ".mpg"});
+    EXPECT_EQ(writtenBytes(base + ".mpg"), ended(writerStream(39)));
+    EXPECT_FALSE(std::ifstream(base + ".mvl").good());
+}
+
+// The room of each pack and of the end code is reserved before the pack is written: a disk that
+// fills up, or the file size limit, stops the capture between two packs, the capture is named
+// and listed, and its records stay, saying why it stopped, until the caller lets them go. One
+// whose first pack finds no room leaves no file.
+TEST(MpegSegmentWriter, RefusedRoomEndsTheCaptureBetweenPacksAndKeepsItsRecords) {
+    struct Case {
+        const char* what;
+        int error;
+        int roomCalls; ///< reservations granted before they fail
+        int packs;     ///< packs fed
+        int64_t limitKB;
+    } cases[] = {
+        {"disk full in the first segment", ENOSPC, 1, 200, 0},
+        {"size limit in the first segment", EFBIG, 1, 200, 0},
+        {"disk full as the third segment begins", ENOSPC, 2, 400, 150},
+        {"no room for the first pack", ENOSPC, 0, 20, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const std::string base = dir.filePath("capture0001").toStdString();
+        auto calls = std::make_shared<int>(0);
+        auto reserved = std::make_shared<int64_t>(0);
+        ZRMpegSegmentWriter w({}, [calls, reserved, c](int fd, int64_t at, int64_t length) {
+            if (++*calls > c.roomCalls) return c.error;
+            *reserved = at + length;
+            return ::posix_fallocate(fd, at, length);
+        });
+        ASSERT_TRUE(w.open(base + ".mpg", c.limitKB));
+        EXPECT_FALSE(feedWriter(w, writerStream(c.packs), 5));
+        EXPECT_EQ(w.errorNumber(), c.error);
+        EXPECT_FALSE(w.close());
+        if (c.roomCalls == 0) {
+            EXPECT_TRUE(w.results().empty());
+            EXPECT_TRUE(w.records().empty());
+            EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty())
+                << QDir(dir.path()).entryList(QDir::Files).join(' ').toStdString();
+            continue;
+        }
+        ASSERT_EQ(w.results().size(), 1u);
+        const std::string kept = w.results().front();
+        std::vector<uint8_t> joined;
+        for (const std::string& segment : w.segments()) {
+            const auto bytes = writtenBytes(segment);
+            joined.insert(joined.end(), bytes.begin(), bytes.end());
+        }
+        // Whole packs only, from the stream's start, the end code after the last.
+        ASSERT_GT(joined.size(), 4u);
+        EXPECT_EQ((joined.size() - 4) % kPack, 0u);
+        EXPECT_EQ(joined, ended(writerStream(int((joined.size() - 4) / kPack))));
+        EXPECT_EQ(int64_t(joined.size()) - 4, w.bytesWritten());
+        // Nothing reserved beyond the end stays with the last segment.
+        EXPECT_EQ(int64_t(writtenBytes(w.segments().back()).size()),
+                  QFileInfo(QString::fromStdString(w.segments().back())).size());
+        if (w.segments().size() == 1) {
+            EXPECT_EQ(kept, base + ".mpg");
+        } else {
+            EXPECT_EQ(kept, base + ".mvl");
+            std::string error;
+            const auto list = ZRSegmentList::read(kept, &error);
+            ASSERT_TRUE(list) << error;
+            EXPECT_EQ(list->readableSegments(), w.segments());
+        }
+        // Every file of the capture stays recorded, saying what stopped it.
+        EXPECT_EQ(w.records().size(), w.segments().size() + (w.segments().size() > 1 ? 1 : 0));
+        for (const std::string& segment : w.segments()) {
+            EXPECT_TRUE(platform::isOwnFile(segment)) << segment;
+            EXPECT_EQ(platform::ownFileEnd(segment),
+                      (platform::RecordingEnd{platform::RecordingEnd::Stage::Named, c.error, 0}));
+        }
+        platform::forgetRecordings(w.records());
+        for (const std::string& segment : w.segments())
+            EXPECT_FALSE(platform::isOwnFile(segment)) << segment;
+    }
 }
 
 TEST(MpegSegmentWriter, NewRecordingStartsAtASequenceHeader) {
@@ -157,7 +247,7 @@ TEST(MpegSegmentWriter, NewRecordingStartsAtASequenceHeader) {
     // Packs 0-4, then from pack 12 (the next with a sequence header) on.
     std::vector<uint8_t> expected(stream.begin(), stream.begin() + 5 * kPack);
     expected.insert(expected.end(), stream.begin() + 12 * kPack, stream.end());
-    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(bytes, ended(expected));
 }
 
 TEST(MpegSegmentWriter, SplitLimitDefaultAndRange) {
@@ -211,7 +301,7 @@ TEST(MpegSegmentWriter, NeverWritesOverAFileUnderItsNames) {
         const auto bytes = writtenBytes(entry.path);
         joined.insert(joined.end(), bytes.begin(), bytes.end());
     }
-    EXPECT_EQ(joined, stream);
+    EXPECT_EQ(joined, ended(stream));
 
     ZRMpegSegmentWriter single;
     ASSERT_TRUE(single.open(base + ".mpg", 0));
