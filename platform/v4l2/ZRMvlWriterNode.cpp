@@ -2,6 +2,10 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
+#include <unistd.h>
+
 ZRMvlWriterNode::ZRMvlWriterNode() : ZRMvlWriterNode("MVL MultiFile Writer") {}
 
 ZRMvlWriterNode::ZRMvlWriterNode(std::string kind) : ZRGraphNode(std::move(kind)) {
@@ -118,11 +122,26 @@ ZRGraphResult ZRMvlWriterNode::onStop() {
     m_error = m_writer->error();
     m_errno = m_writer->errorNumber();
     m_writer.reset();
+    if (m_pictures == 0 && !m_segments.empty()) dropPictureless();
     if (!ok && !wasFailed) {
         qWarning("MVL writer: %s", m_error.c_str());
         notify(kZREventErrorAbort, kZRGraphFail);
     }
     return kZRGraphOk;
+}
+
+void ZRMvlWriterNode::dropPictureless() {
+    // Sound or stream headers alone, before the first picture reached the disk (a disk with room
+    // for a pack or two): no capture, so no file is left to be listed as one.
+    for (const std::string& path : m_results)
+        if (std::find(m_segments.begin(), m_segments.end(), path) == m_segments.end())
+            ::unlink(path.c_str());
+    for (const std::string& segment : m_segments)
+        ::unlink(segment.c_str());
+    platform::forgetRecordings(m_records);
+    m_segments.clear();
+    m_results.clear();
+    m_records.clear();
 }
 
 void ZRMvlWriterNode::receive(ZRGraphPin*, const ZRMediaSample& sample) {

@@ -81,6 +81,9 @@ protected:
     std::unique_ptr<segments::ZRMpegSegmentWriter> m_writer;
 
 private:
+    /// Removes a capture whose files hold no picture and lets their records go. Under m_mutex.
+    void dropPictureless();
+
     std::string m_path;
     int64_t m_limit = segments::ZRMpegSegmentWriter::kDefaultLimitKB;
     segments::ZRMpegSegmentWriter::WriteFn m_write;
