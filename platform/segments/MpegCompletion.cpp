@@ -37,14 +37,9 @@ bool readAt(int fd, uint8_t* data, size_t size, int64_t at) {
 // is cut short or its packets lose their way. (A last packet whose own last bytes are zeros
 // cannot be told from one cut short there: it goes too.)
 int64_t wholePackEnd(const std::vector<uint8_t>& b, size_t at, size_t dataEnd) {
-    if (at + 14 > b.size()) return -1;
-    size_t p = at;
-    if ((b[at + 4] & 0xC0) == 0x40)
-        p += 14 + (b[at + 13] & 7);
-    else if ((b[at + 4] & 0xF0) == 0x20)
-        p += 12;
-    else
-        return -1;
+    const int header = packHeaderLength(std::span(b).subspan(std::min(at, b.size())));
+    if (header == 0) return -1;
+    size_t p = at + size_t(header);
     for (;;) {
         if (p == dataEnd || p == b.size()) return int64_t(p);
         if (p + 3 <= b.size() && b[p] == 0 && b[p + 1] == 0 && b[p + 2] == 0) {

@@ -116,6 +116,13 @@ bool readPesHeader(std::span<const uint8_t> pack, Packet& packet) {
 
 } // namespace
 
+int packHeaderLength(std::span<const uint8_t> pack) {
+    if (pack.size() < 14) return 0;
+    if ((pack[4] & 0xC0) == 0x40) return 14 + (pack[13] & 7);
+    if ((pack[4] & 0xF0) == 0x20) return 12;
+    return 0;
+}
+
 std::optional<Packet> firstPacket(std::span<const uint8_t> pack) {
     int at = findPrefix(pack, 4);
     while (at >= 0) {

@@ -52,6 +52,9 @@ struct Packet {
     bool mpeg2 = false;  ///< its header has the MPEG-2 layout
     bool hasDts = false; ///< a DTS follows the PTS
 };
+/// The length of the pack header `pack` starts with: 14 bytes and their stuffing for MPEG-2, 12
+/// for MPEG-1; 0 when it is neither or shorter than 14 bytes.
+int packHeaderLength(std::span<const uint8_t> pack);
 /// The first packet of `pack`; nothing when there is none or its header does not fit the pack.
 std::optional<Packet> firstPacket(std::span<const uint8_t> pack);
 /// The 33-bit time stamp stored in 5 bytes at `at`.

@@ -174,13 +174,9 @@ void ZRMpegSegmentWriter::fail(const std::string& reason, int errorNumber) {
 int64_t ZRMpegSegmentWriter::packLength(size_t at, bool atEnd) const {
     const std::vector<uint8_t>& b = m_held;
     if (at + 14 > b.size()) return -1;
-    size_t p = at;
-    if ((b[at + 4] & 0xC0) == 0x40)
-        p += 14 + (b[at + 13] & 7);
-    else if ((b[at + 4] & 0xF0) == 0x20)
-        p += 12;
-    else
-        return 0;
+    const int header = packHeaderLength(std::span(b).subspan(at));
+    if (header == 0) return 0;
+    size_t p = at + size_t(header);
     for (;;) {
         // At the stream's end a pack whose packets fill what came is whole.
         if (atEnd && p == b.size()) return int64_t(p - at);
