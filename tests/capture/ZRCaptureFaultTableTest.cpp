@@ -24,13 +24,13 @@
 #include "tests/support/FullDisk.h"
 #include "tests/support/Unwritable.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -215,16 +215,9 @@ protected:
         ASSERT_EQ(g->connectPins(feed, added->inputPin(0)), kZRGraphOk);
         page->factory()->setGraphState(2);
     }
-    template <class Fn> static bool waitFor(Fn done, int ms = 30000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(5);
-        }
-        QCoreApplication::processEvents();
-        return true;
+    /// The event loop run until `done`, for half a minute at most: a capture on a busy machine.
+    static bool waitFor(const std::function<bool()>& done) {
+        return capturetest::DVCameraFixture::waitFor(done, 30000);
     }
     /// Frames the capture's writer wrote so far.
     int64_t framesWritten() const {
