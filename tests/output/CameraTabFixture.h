@@ -259,12 +259,12 @@ protected:
         return camera;
     }
 
-    /// Camera tab, the watched bus's camcorder chosen, "Timeline" pressed once it can be: the
-    /// page, or null (with a failure added) when timeline mode did not start.
-    ZRExportCameraView* enterTimelineModeOnWatchedBus() {
+    /// Camera tab, the camcorder `device` chosen, "Timeline" pressed once it can be: the page, or
+    /// null (with a failure added) when timeline mode did not start.
+    ZRExportCameraView* enterTimelineModeOn(const QString& device) {
         view->show();
         ZRExportCameraView* camera = cameratab::showCameraTab(*view);
-        if (!cameratab::chooseDevice(camera, WatchedBus::deviceName())) {
+        if (!cameratab::chooseDevice(camera, device)) {
             ADD_FAILURE() << "chosen: " << camera->deviceName().toStdString();
             return nullptr;
         }
@@ -278,6 +278,10 @@ protected:
             return nullptr;
         }
         return camera;
+    }
+    /// The same on the watched bus's camcorder.
+    ZRExportCameraView* enterTimelineModeOnWatchedBus() {
+        return enterTimelineModeOn(WatchedBus::deviceName());
     }
 
     /// Sends the camcorder transport code `code` as its own buttons would.

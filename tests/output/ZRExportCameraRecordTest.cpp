@@ -721,26 +721,6 @@ FaultyBus& faultyBus() {
     return *bus;
 }
 
-/// The camera tab of `page` with the device `device` chosen and "Timeline" pressed once it can
-/// be: the camera page, or null (with a failure added) when timeline mode did not start.
-ZRExportCameraView* timelineModeOn(ZRExportView& page, const QString& device) {
-    ZRExportCameraView* camera = cameratab::showCameraTab(page);
-    if (!cameratab::chooseDevice(camera, device)) {
-        ADD_FAILURE() << "chosen: " << camera->deviceName().toStdString();
-        return nullptr;
-    }
-    if (!QTest::qWaitFor([&] { return camera->timelineButton()->isEnabled(); }, 5000)) {
-        ADD_FAILURE() << "\"Timeline\" stays off";
-        return nullptr;
-    }
-    camera->timelineButton()->click();
-    if (!page.liveOutput()) {
-        ADD_FAILURE() << "no live output";
-        return nullptr;
-    }
-    return camera;
-}
-
 bool anySaysLost(const std::vector<QString>& messages) {
     return std::any_of(messages.begin(), messages.end(),
                        [](const QString& m) { return m.contains(QLatin1String("lost")); });
@@ -770,7 +750,7 @@ TEST_F(CameraTimelinePlayTest, AFailedWriteStopsTheRecordAndSaysSo) {
     makeShades();
     view->show();
     FaultyBus& bus = faultyBus();
-    ZRExportCameraView* camera = timelineModeOn(*view, FaultyBus::deviceName());
+    ZRExportCameraView* camera = enterTimelineModeOn(FaultyBus::deviceName());
     ASSERT_NE(camera, nullptr);
     auto* record = camera->findChild<ZRPushButton*>(QStringLiteral("RECORD"));
     for (const Case& c : cases) {
@@ -811,7 +791,7 @@ TEST_F(CameraTimelinePlayTest, ALostCamcorderLeavesTheTabAndComesBackByRefresh) 
     for (const bool recording : {true, false}) {
         SCOPED_TRACE(recording ? "during a record" : "while waiting");
         FaultyBus& bus = faultyBus();
-        ZRExportCameraView* camera = timelineModeOn(*view, FaultyBus::deviceName());
+        ZRExportCameraView* camera = enterTimelineModeOn(FaultyBus::deviceName());
         ASSERT_NE(camera, nullptr);
         view->transportButton(ZRExportView::Rewind)->click();
         hub.messages.clear();
