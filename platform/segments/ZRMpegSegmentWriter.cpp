@@ -243,8 +243,10 @@ void ZRMpegSegmentWriter::process(bool flush) {
 
 bool ZRMpegSegmentWriter::writePack(const uint8_t* data, size_t size, bool packStart) {
     if (m_await) {
-        if (!packStart) return true;
-        if (!holdsSequenceHeader(data, size)) return true;
+        if (!packStart || !holdsSequenceHeader(data, size)) {
+            m_skipped += int64_t(size);
+            return true;
+        }
         m_await = false;
     }
     if (m_fd < 0 && m_segments.empty() && !openSegment()) return false;

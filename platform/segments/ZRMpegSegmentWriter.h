@@ -36,10 +36,11 @@ namespace segments {
 /// capture and lets the records go (`records`): a process ended before that leaves the capture
 /// for the next start to list once.
 ///
-/// Bytes before the first pack start are not written (they cannot begin a segment) and are
-/// counted, as are those of a pack the stream stopped inside; a recording starts at the first
-/// pack that holds a video sequence header, so that it decodes from its first picture (the packs
-/// before it are dropped). Nothing else is dropped or added but the ending above. With
+/// Bytes before the first pack start are not written (they cannot begin a segment); a recording
+/// starts at the first pack that holds a video sequence header, so that it decodes from its first
+/// picture (the packs before it are dropped). These bytes are counted (`bytesSkipped`), as are
+/// those of a pack the stream stopped inside. Nothing else is dropped or added but the ending
+/// above. With
 /// `awaitSequenceHeader` the packs are dropped again until one holds a sequence header, from
 /// which a new recording starts.
 /// Thread-safety: one thread at a time.
@@ -107,6 +108,8 @@ public:
     /// ending of the last segment turned into padding taken off.
     int64_t picturesKept() const { return m_pictures; }
     int64_t packsWritten() const { return m_packs; }
+    /// The bytes of the stream not written: before the first pack, in packs dropped before a
+    /// sequence header, in a pack the stream stopped inside.
     int64_t bytesSkipped() const { return m_skipped; }
     int64_t bytesWritten() const { return m_bytes; }
 

@@ -5,6 +5,7 @@
 #include "platform/ieee1394/ZRAvcCommands.h"
 #include "platform/segments/DvFrame.h"
 #include "platform/segments/ZRDVSceneSplitWriter.h"
+#include "platform/system/RecordingRecords.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +73,8 @@ void checkFrame(std::span<const uint8_t> bytes, bool complete) {
     if ((r == Result::Rejected) == whole) std::abort();
     if (writer.framesWritten() != (r == Result::Written ? 1 : 0)) std::abort();
     (void)writer.finish();
+    // The files go below: their records, kept for the next start to list, go with them.
+    platform::forgetRecordings(writer.records());
     for (const char* name : {"/cap.avi", "/cap01.avi", "/cap.ovl"})
         ::unlink((folder() + name).c_str());
 }

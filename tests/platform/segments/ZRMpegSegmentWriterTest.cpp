@@ -248,6 +248,8 @@ TEST(MpegSegmentWriter, NewRecordingStartsAtASequenceHeader) {
     std::vector<uint8_t> expected(stream.begin(), stream.begin() + 5 * kPack);
     expected.insert(expected.end(), stream.begin() + 12 * kPack, stream.end());
     EXPECT_EQ(bytes, ended(expected));
+    // The packs dropped are counted as not written.
+    EXPECT_EQ(w.bytesSkipped(), int64_t(7 * kPack));
 }
 
 TEST(MpegSegmentWriter, SplitLimitDefaultAndRange) {
