@@ -193,12 +193,12 @@ TEST_F(MainWindowFrames, TheNextProjectStartsWithItsWholeRange) {
 
     ZRSBPSlider* slider = window->positionSlider();
     ZRExportView* produce = window->producePage();
-    enum How { New, Open, FailedLoad, FirstProfile };
-    const std::pair<How, const char*> rows[] = {{New, "New"},
-                                                {Open, "Open"},
-                                                {FailedLoad, "a failed load"},
-                                                {FirstProfile, "the first profile's format"}};
-    for (const auto& [how, name] : rows) {
+    // Each row's file is opened; New where it has none.
+    const std::pair<const char*, QString> rows[] = {{"New", QString()},
+                                                    {"Open", saved},
+                                                    {"a failed load", broken},
+                                                    {"the first profile's format", unformatted}};
+    for (const auto& [name, opened] : rows) {
         SCOPED_TRACE(name);
         window->modeButton(1)->click();
         appState().modified = false;
@@ -223,22 +223,11 @@ TEST_F(MainWindowFrames, TheNextProjectStartsWithItsWholeRange) {
 
         // From the produce page, where the range was taken over.
         services.saveAnswer = ZRWindowServices::SaveAnswer::DontSave;
-        switch (how) {
-        case New:
+        if (opened.isEmpty()) {
             window->slotNewProject();
-            break;
-        case Open:
-            services.fileAnswers = {saved};
+        } else {
+            services.fileAnswers = {opened};
             window->slotOpenProject();
-            break;
-        case FailedLoad:
-            services.fileAnswers = {broken};
-            window->slotOpenProject();
-            break;
-        case FirstProfile:
-            services.fileAnswers = {unformatted};
-            window->slotOpenProject();
-            break;
         }
         if (window->editor()->objectCount() == 0) {
             addClips({300});
